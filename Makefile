@@ -1,0 +1,31 @@
+# The commands of the README. Each one installs what is missing first.
+.PHONY: deps build demo test bench clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+demo: build
+	@scripts/play-demo build/release
+
+# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+	cmake --preset asan-morphos
+	cmake --build --preset asan-morphos -j $(JOBS)
+	ctest --preset asan-morphos -j $(JOBS)
+
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS)
+	@for b in build/bench/bench/zv_bench_*; do [ -x "$$b" ] && "$$b"; done; true
+
+clean:
+	rm -rf build

@@ -1,0 +1,164 @@
+// The machine's state: threads with their value stack and call frames, the
+// global record shared by all threads, and the process-wide engine globals.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vm/object.h"
+
+struct VmErrorJump;
+struct VmDebugRecord;
+typedef void (*VmHook)(VmThread* L, VmDebugRecord* ar);
+typedef int (*VmPanicHook)(VmThread* L);
+
+// Frame state bits.
+enum : int32_t {
+  VM_FRAME_NATIVE = 1,
+  VM_FRAME_RUNNING = 2,   // an interpreter loop runs this frame
+  VM_FRAME_CALLING = 4,   // calling another script function
+  VM_FRAME_SAVEDPC = 8,   // savedPc is valid
+  VM_FRAME_SUSPENDED = 16
+};
+
+// Hook mask bits.
+enum : uint8_t { VM_MASK_CALL = 1, VM_MASK_RET = 2, VM_MASK_LINE = 4, VM_MASK_COUNT = 8 };
+
+struct VmCallFrame {
+  VmValue* base;  // first argument or register 0
+  VmValue* top;   // highest slot the function may use
+  int32_t state;
+  const VmInstruction* savedPc;          // next instruction when not running
+  const VmInstruction** pcPointer;       // the interpreter's live position
+  int32_t lostTailCalls;
+};
+
+struct VmThread : VmObject {
+  VmValue* top;
+  VmValue* base;
+  struct VmGlobal* global;
+  VmCallFrame* frame;
+  VmValue* stackLast;  // stack + stackSize - 6
+  VmValue* stack;
+  int32_t stackSize;
+  VmCallFrame* framesEnd;
+  VmCallFrame* frames;
+  int32_t frameCount;  // frames allocated
+  uint16_t nativeNesting;
+  uint8_t hookMask;
+  uint8_t hooksAllowed;
+  uint8_t hooksInitialised;
+  int32_t hookCountBase;
+  int32_t hookCount;
+  VmHook hook;
+  VmValue globals;
+  VmObject* openUpvalues;  // VmUpvalue list, highest slot first
+  VmObject* gclist;
+  VmErrorJump* errorJump;
+  int32_t errorHandler;
+};
+
+struct VmStringTable {
+  VmObject** buckets;
+  uint32_t count;  // strings in use
+  int32_t size;    // buckets, a power of two
+};
+
+enum { VM_TAG_METHOD_COUNT = 23 };
+
+struct VmGlobal {
+  VmStringTable strings;
+  VmObject* objects;     // all collectable objects but userdata and strings
+  VmObject* userdata;    // all full userdata
+  VmObject* finalizers;  // userdata waiting for their "__gc" call
+  char* textBuffer;
+  size_t textBufferSize;
+  uint64_t gcThreshold;     // bytes; a collection runs when allocatedBytes reaches it
+  uint64_t allocatedBytes;  // bytes held by the machine
+  VmPanicHook panic;
+  VmValue registry;
+  VmValue defaultMetatable;
+  VmThread* mainThread;
+  VmTableNode emptyNode;
+  VmString* tagMethodNames[VM_TAG_METHOD_COUNT];
+};
+
+// ---- Process-wide globals of the engine -----------------------------------
+// One record, reset by VmOpen, so that every machine starts clean.
+
+enum { VM_GOSUB_STACK_SIZE = 4096, VM_ERROR_TEXT_SIZE = 1024, VM_COMMAND_NAME_SIZE = 256 };
+
+struct VmGosubEntry {
+  const VmInstruction* pc;  // return position
+  int32_t frameIndex;       // frame that pushed it (position in the frame array)
+  const VmProto* proto;     // the function whose code pc points into
+};
+
+struct VmEngineGlobals {
+  int32_t QuitFlag;
+  int32_t CurrentLine;
+  int32_t LastError;
+  char ErrorArgText[VM_ERROR_TEXT_SIZE];
+  int32_t ErrorArgNumber;
+  int32_t JumpOffset;
+  int32_t CurrentCallPc;
+  int32_t TraceEnabled;
+  int32_t GosubDepth;
+  VmGosubEntry GosubStack[VM_GOSUB_STACK_SIZE];
+  char CurrentCommandName[VM_COMMAND_NAME_SIZE];
+};
+
+extern VmEngineGlobals vmEngine;
+
+// Resets every field of vmEngine (CurrentLine becomes -1).
+void VmResetEngineGlobals();
+
+// Services of the player that the engine calls. Any of them may be null.
+struct VmHostHooks {
+  // A native function returned an error code (1000 and up).
+  void (*RaiseCommandError)(VmThread* L, uint32_t code);
+  // Names the failing command and fills CurrentLine before an error unwinds.
+  void (*LocateCurrentCommand)(VmThread* L);
+  // Formatted output to standard output (the call tracer).
+  void (*PrintFormatted)(const char* format, ...);
+  // Lower-cases a NUL-terminated text in place.
+  void (*LowerCaseInPlace)(char* text);
+};
+
+extern VmHostHooks vmHostHooks;
+
+// ---- Machine creation and memory ------------------------------------------
+
+VmThread* VmOpen();
+void VmClose(VmThread* L);
+
+// The machine's only allocator. newSize 0 frees. Failure raises 1000 when L is
+// given, returns null otherwise. Keeps allocatedBytes up to date.
+void* VmRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
+inline void VmFree(VmThread* L, void* block, size_t size) { VmRealloc(L, block, size, 0); }
+// Allocates n elements of T (zeroed), raising 1000 on failure or overflow.
+void* VmAllocArray(VmThread* L, size_t n, size_t elemSize);
+// Resizes an array of elements, raising 1000 on failure or overflow.
+void* VmReallocArray(VmThread* L, void* block, size_t oldN, size_t newN, size_t elemSize);
+
+// Makes room for n more stack slots, moving the stack if needed.
+void VmGrowStack(VmThread* L, int n);
+inline void VmEnsureStack(VmThread* L, int n) {
+  if ((char*)L->stackLast - (char*)L->top <= (ptrdiff_t)(n * (int)sizeof(VmValue))) VmGrowStack(L, n);
+}
+void VmReallocStack(VmThread* L, int newSize);
+void VmReallocFrames(VmThread* L, int newCount);
+// Grows the frame array when the last frame is in use (4096-frame limit).
+void VmGrowFrames(VmThread* L);
+
+// Makes sure the shared text buffer holds at least n bytes; returns it.
+char* VmTextBuffer(VmThread* L, size_t n);
+
+// Runs a full collection when allocatedBytes has reached the threshold.
+void VmCollectionStep(VmThread* L);
+
+inline VmTable* VmRegistry(VmThread* L) { return VmValueTable(&L->global->registry); }
+inline VmTable* VmDefaultMetatable(VmThread* L) { return VmValueTable(&L->global->defaultMetatable); }
+
+// Position of a frame in the thread's frame array.
+inline int VmFrameIndex(VmThread* L, const VmCallFrame* f) { return int(f - L->frames); }

@@ -1,0 +1,17 @@
+// Interned strings and the string table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "vm/state.h"
+
+// Hash of the bytes (unsigned bytes, 32-bit arithmetic).
+uint32_t VmHashBytes(const char* bytes, size_t length);
+// The interned string of those bytes, created if new. Raises 1000.
+VmString* VmInternString(VmThread* L, const char* bytes, size_t length);
+VmString* VmInternText(VmThread* L, const char* text);  // NUL-terminated
+// Resizes the string table to newSize buckets (a power of two).
+void VmResizeStringTable(VmThread* L, int newSize);
+// Frees every string (machine close).
+void VmFreeAllStrings(VmThread* L);
