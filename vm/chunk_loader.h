@@ -70,7 +70,8 @@ struct VmChunkStream {
   void* data;               // the reader's data
   const char* name;         // chunk name, for messages
   VmThread* L;
-  VmChunkBuffer* buffer;    // look-ahead storage; null: counts are not pre-checked
+  VmChunkBuffer* buffer;    // look-ahead storage (set by UndumpChunk)
+  bool inBuffer;            // the current block is the look-ahead buffer
   bool ended;               // the reader has reported the end
 };
 
