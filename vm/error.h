@@ -36,3 +36,6 @@ int32_t VmPCallCore(VmThread* L, VmProtectedBody body, void* data, ptrdiff_t sav
 int32_t VmCurrentLine(VmThread* L, VmCallFrame* frame);
 // Sets ErrorArgText from a printf-style format (truncated to fit).
 void VmSetErrorText(const char* format, ...);
+// As VmRaiseError, with the offending variable's name (or "??") followed by
+// the suffix ("{}" for tables, "()" for functions) in ErrorArgText.
+[[noreturn]] void RaiseTypeError(VmThread* L, const VmValue* slot, int32_t code, const char* suffix);

@@ -123,6 +123,8 @@ struct VmHostHooks {
   void (*PrintFormatted)(const char* format, ...);
   // Lower-cases a NUL-terminated text in place.
   void (*LowerCaseInPlace)(char* text);
+  // The one command before whose call LastError is not cleared.
+  VmNativeFunction GetLastErrorCommand;
 };
 
 extern VmHostHooks vmHostHooks;
@@ -150,6 +152,22 @@ void VmReallocStack(VmThread* L, int newSize);
 void VmReallocFrames(VmThread* L, int newCount);
 // Grows the frame array when the last frame is in use (4096-frame limit).
 void VmGrowFrames(VmThread* L);
+
+// Non-raising forms for the collector's shrinking and for cleanups: they
+// return null (or 0) when the memory is not available and change nothing.
+void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
+int VmTryReallocStack(VmThread* L, int newSize);
+int VmTryReallocFrames(VmThread* L, int newCount);
+
+// Test seam: when 0 or more, the number of allocations that still succeed
+// before every further one fails as if memory had run out. -1 (the default)
+// turns it off.
+extern int64_t vmAllocFailAfter;
+
+// A further thread sharing L's globals, linked into the object list.
+VmThread* VmNewThreadObject(VmThread* L);
+// Frees a thread other than the main one (the collector's sweep).
+void VmFreeThread(VmThread* L, VmThread* th);
 
 // Makes sure the shared text buffer holds at least n bytes; returns it.
 char* VmTextBuffer(VmThread* L, size_t n);

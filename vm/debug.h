@@ -1,0 +1,41 @@
+// The debug interface: frame levels, function information, variable names
+// and the debug hook.
+#pragma once
+
+#include "vm/state.h"
+
+enum VmHookEvent { VM_HOOK_CALL = 0, VM_HOOK_RET = 1, VM_HOOK_LINE = 2, VM_HOOK_COUNT = 3, VM_HOOK_TAILRET = 4 };
+
+enum { VM_SHORT_SOURCE_SIZE = 60 };
+
+struct VmDebugInfo {
+  int32_t event;
+  const char* name;      // option n
+  const char* nameKind;  // "global", "local", "field", "method" or ""
+  const char* what;      // "C", "main", "Zorvane" or "tail"
+  const char* source;
+  int32_t currentLine;
+  int32_t upvalueCount;
+  int32_t lineDefined;
+  char shortSource[VM_SHORT_SOURCE_SIZE];
+  int32_t frameNumber;   // position in the frame array, 0 for a lost tail call
+};
+// The hook record type named in state.h.
+struct VmDebugRecord : VmDebugInfo {};
+
+int VmSetHook(VmThread* L, VmHook hook, int mask, int count);
+VmHook VmGetHook(VmThread* L);
+int VmGetHookMask(VmThread* L);
+int VmGetHookCount(VmThread* L);
+int VmGetStack(VmThread* L, int level, VmDebugInfo* ar);
+int VmGetInfo(VmThread* L, const char* options, VmDebugInfo* ar);
+// Name of the value in register `reg` of a script frame at its current
+// instruction; null when none is found. *kind receives the name kind.
+const char* VmVariableName(VmThread* L, VmCallFrame* frame, int reg, const char** kind);
+void VmCallHook(VmThread* L, int event, int line);
+void VmInitHooks(VmThread* L);
+
+// The script closure of a frame (null for a native frame).
+VmScriptClosure* VmFrameScriptClosure(const VmCallFrame* frame);
+// Index of the instruction a script frame is executing (-1 before the first).
+int VmFrameCurrentPc(VmThread* L, VmCallFrame* frame);
