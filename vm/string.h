@@ -13,5 +13,10 @@ VmString* VmInternString(VmThread* L, const char* bytes, size_t length);
 VmString* VmInternText(VmThread* L, const char* text);  // NUL-terminated
 // Resizes the string table to newSize buckets (a power of two).
 void VmResizeStringTable(VmThread* L, int newSize);
+// As VmResizeStringTable, but returns 0 and changes nothing when the memory
+// is not available (the collector's shrinking).
+int VmTryResizeStringTable(VmThread* L, int newSize);
+// Frees one string that has left the string table.
+void VmFreeString(VmThread* L, VmString* s);
 // Frees every string (machine close).
 void VmFreeAllStrings(VmThread* L);
