@@ -1,0 +1,167 @@
+// Bitmaps in memory: allocation with checked sizes, the screen's format and
+// pens, the window view and bitmap locks.
+#include "gfx/bitmap.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "gfx/pixel_format.h"
+
+static int32_t screenFormat = PIXFMT_BGRA32;
+static uint32_t penColors[256] = {0x000000, 0xFFFFFF};
+static zvBitmap* windowBitmap = nullptr;
+static int32_t windowLeft = 0, windowTop = 0;
+
+bool BitmapSizeAllowed(int64_t width, int64_t height) {
+  if (width < 1 || height < 1) return false;
+  if (width > ZV_BITMAP_MAX_SIDE || height > ZV_BITMAP_MAX_SIDE) return false;
+  return width * height <= ZV_BITMAP_MAX_PIXELS;
+}
+
+static zvBitmap* NewHeader() {
+  return (zvBitmap*)calloc(1, sizeof(zvBitmap));
+}
+
+static void SetPixelHeader(zvBitmap* bm, int32_t width, int32_t height, int32_t format,
+                           int32_t bytesPerRow) {
+  bm->Kind = ZV_BITMAP_PIXELS;
+  bm->Width = width;
+  bm->Height = height;
+  bm->Rows = height;
+  bm->Format = format;
+  bm->BytesPerPixel = PixelFormatBytes(format);
+  bm->Depth = PixelFormatDepth(format);
+  bm->BytesPerRow = bytesPerRow;
+}
+
+zvBitmap* AllocBitmapRows(int32_t width, int32_t height, int32_t format, int32_t rowPixels) {
+  int32_t bytes = PixelFormatBytes(format);
+  if (bytes == 0 || !BitmapSizeAllowed(width, height)) return nullptr;
+  if (rowPixels < width || rowPixels > 2 * ZV_BITMAP_MAX_SIDE) return nullptr;
+  int64_t bytesPerRow = (int64_t)rowPixels * bytes;
+  zvBitmap* bm = NewHeader();
+  if (!bm) return nullptr;
+  bm->Planes[0] = (uint8_t*)calloc((size_t)height, (size_t)bytesPerRow);
+  if (!bm->Planes[0]) { free(bm); return nullptr; }
+  SetPixelHeader(bm, width, height, format, (int32_t)bytesPerRow);
+  bm->OwnsMemory = 1;
+  return bm;
+}
+
+zvBitmap* AllocBitmap(int32_t width, int32_t height, int32_t format) {
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
+  return AllocBitmapRows(width, height, format, (width + 15) & ~15);
+}
+
+zvBitmap* WrapBitmap(uint8_t* memory, int32_t width, int32_t height, int32_t format,
+                     int32_t bytesPerRow) {
+  int32_t bytes = PixelFormatBytes(format);
+  if (!memory || bytes == 0 || !BitmapSizeAllowed(width, height)) return nullptr;
+  if (bytesPerRow % bytes != 0 || (int64_t)bytesPerRow < (int64_t)width * bytes) return nullptr;
+  zvBitmap* bm = NewHeader();
+  if (!bm) return nullptr;
+  bm->Planes[0] = memory;
+  SetPixelHeader(bm, width, height, format, bytesPerRow);
+  return bm;
+}
+
+// A zeroed plane bitmap: `planes` planes of bytesPerRow x height bytes each.
+static zvBitmap* AllocPlanes(int32_t kind, int32_t width, int32_t height, int32_t planes, int32_t bytesPerRow) {
+  size_t planeBytes = (size_t)bytesPerRow * (size_t)height;
+  zvBitmap* bm = NewHeader();
+  if (!bm) return nullptr;
+  uint8_t* memory = (uint8_t*)calloc((size_t)planes, planeBytes);
+  if (!memory) { free(bm); return nullptr; }
+  for (int32_t i = 0; i < planes; i++) bm->Planes[i] = memory + (size_t)i * planeBytes;
+  bm->Kind = kind;
+  bm->BytesPerRow = bytesPerRow;
+  bm->Width = width;
+  bm->Height = height;
+  bm->Format = -1;
+  bm->OwnsMemory = 1;
+  return bm;
+}
+
+zvBitmap* AllocPlanarBitmap(int32_t width, int32_t height, int32_t depth) {
+  if (depth < 1 || depth > 8 || !BitmapSizeAllowed(width, height)) return nullptr;
+  zvBitmap* bm = AllocPlanes(ZV_BITMAP_PLANAR, width, height, depth, ((width + 15) >> 3) & ~1);
+  if (bm) {
+    bm->Rows = height;
+    bm->Depth = depth;
+  }
+  return bm;
+}
+
+zvBitmap* AllocChunkyBitmap(int32_t width, int32_t height) {
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
+  return AllocPlanes(ZV_BITMAP_CHUNKY, width, height, 1, width);
+}
+
+void DisposeBitmap(zvBitmap* bm) {
+  if (!bm) return;
+  if (bm == windowBitmap) windowBitmap = nullptr;
+  if (bm->OwnsMemory) free(bm->Planes[0]);
+  free(bm);
+}
+
+void SetScreenPixelFormat(int32_t format) {
+  if (PixelFormatBytes(format) != 0) screenFormat = format;
+}
+
+int32_t ScreenPixelFormat() { return screenFormat; }
+
+zvBitmap* AllocScreenBitmap(int32_t width, int32_t height) {
+  return AllocBitmap(width, height, screenFormat);
+}
+
+zvBitmap* AllocFriendBitmap(int32_t width, int32_t height) {
+  return AllocBitmap(width, height, screenFormat);
+}
+
+void SetPenColor(int32_t pen, uint32_t colour) {
+  penColors[pen & 0xFF] = colour & 0xFFFFFF;
+}
+
+uint32_t PenColor(int32_t pen) { return penColors[pen & 0xFF]; }
+
+void SetWindowBitmap(zvBitmap* bitmap, int32_t left, int32_t top) {
+  windowBitmap = bitmap;
+  windowLeft = left;
+  windowTop = top;
+}
+
+zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
+  *left = windowLeft;
+  *top = windowTop;
+  return windowBitmap;
+}
+
+zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y) {
+  if (destination) return destination;
+  if (!windowBitmap) return nullptr;
+  *x += windowLeft;
+  *y += windowTop;
+  return windowBitmap;
+}
+
+uintptr_t LockBitmapPixels(zvBitmap* bm, zvBitmapLock* lock) {
+  lock->lockHandle = 0;
+  if (!bm || bm->Kind != ZV_BITMAP_PIXELS || !bm->Planes[0]) return 0;
+  lock->base = bm->Planes[0];
+  lock->format = bm->Format;
+  lock->bytesPerPixel = bm->BytesPerPixel;
+  lock->rowPixels = bm->BytesPerRow / bm->BytesPerPixel;
+  lock->height = bm->Height;
+  lock->width = bm->Width;
+  lock->lockHandle = (uintptr_t)bm;
+  return lock->lockHandle;
+}
+
+void UnlockBitmapPixels(zvBitmapLock* lock) {
+  lock->lockHandle = 0;
+}
+
+void PrintNullDestination(const char* line) {
+  fputs(line, stdout);
+  fflush(stdout);
+}

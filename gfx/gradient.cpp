@@ -1,0 +1,105 @@
+// The linear gradient at an angle. For a rectangle of width W and height h:
+// s = trunc(255 sin a), c = trunc(-255 cos a); by quadrant four integers E,
+// G0, D, F0; H = W s - c E and step = s E D; in row i J starts at
+// G0 W s - (F0 + D i) c E and grows by step per pixel; the pixel's level is
+// K = J / H (truncated) and each channel from + (to - from) * K / h.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+#include "gfx/clip.h"
+#include "gfx/colour_ops.h"
+#include "gfx/pixel_traits.h"
+
+struct zvGradientPlan {
+  int64_t H, step, rowStart, rowStep;  // J of row i = rowStart + i * rowStep
+};
+
+static zvGradientPlan PlanGradient(int32_t angle, int64_t W, int64_t h) {
+  int32_t a = angle < 0 ? 360 - (int32_t)((-(int64_t)angle) % 360) : angle;
+  a %= 360;
+  const double radians = a * (std::numbers::pi / 180.0);
+  int64_t s = (int64_t)(255.0 * std::sin(radians)), c = (int64_t)(-255.0 * std::cos(radians));
+  int64_t E, G0, D, F0;
+  if (a <= 90) { E = h; G0 = 0; D = 1; F0 = 0; }
+  else if (a <= 180) { E = -h; G0 = 0; D = -1; F0 = h; }
+  else if (a <= 270) { E = h; G0 = h; D = -1; F0 = h; }
+  else { E = -h; G0 = h; D = 1; F0 = 0; }
+  zvGradientPlan plan;
+  plan.H = W * s - c * E;
+  plan.step = s * E * D;
+  plan.rowStart = G0 * W * s - F0 * c * E;
+  plan.rowStep = -D * c * E;
+  return plan;
+}
+
+// The native pixel of every level K in 0..h-1, stored bytes in a table.
+static uint8_t* LevelTable(const zvGradientJob* job, int32_t bytes) {
+  uint8_t* table = (uint8_t*)malloc((size_t)job->height * (size_t)bytes);
+  if (!table) return nullptr;
+  int64_t h = job->height;
+  int64_t fr = job->from >> 16 & 0xFF, fg = job->from >> 8 & 0xFF, fb = job->from & 0xFF;
+  int64_t tr = job->to >> 16 & 0xFF, tg = job->to >> 8 & 0xFF, tb = job->to & 0xFF;
+  for (int64_t k = 0; k < h; k++) {
+    uint32_t r = (uint32_t)(fr + (tr - fr) * k / h), g = (uint32_t)(fg + (tg - fg) * k / h),
+             b = (uint32_t)(fb + (tb - fb) * k / h);
+    StorePixelValue(table + k * bytes, bytes, ColorToPixel(r << 16 | g << 8 | b, job->format));
+  }
+  return table;
+}
+
+template <int BYTES>
+static void GradientRows(const zvGradientJob* job) {
+  if (job->width <= 0 || job->height <= 0 || job->drawWidth <= 0 || job->drawHeight <= 0) return;
+  uint8_t* table = LevelTable(job, BYTES);
+  if (!table) return;
+  const int64_t maxK = job->height - 1;
+  zvGradientPlan plan = PlanGradient(job->angle, job->width, job->height);
+  const double H = (double)plan.H;
+  const int32_t firstColumn = job->drawX - job->x;
+  for (int32_t i = 0; i < job->drawHeight; i++) {
+    int32_t row = job->drawY - job->y + i;
+    uint8_t* d = job->pixels + ((size_t)(job->drawY + i) * (size_t)job->rowPixels + (size_t)job->drawX) * BYTES;
+    if (i > 0 && plan.rowStep == 0) {
+      // Every row equals the first one.
+      memcpy(d, d - (size_t)job->rowPixels * BYTES, (size_t)job->drawWidth * BYTES);
+      continue;
+    }
+    int64_t J = plan.rowStart + row * plan.rowStep + firstColumn * plan.step;
+    for (int32_t j = 0; j < job->drawWidth; j++, J += plan.step, d += BYTES) {
+      // |J| stays far below 2^53 and the quotient's distance from the next
+      // whole number is at least 1/|H|, so the double division truncates exactly.
+      int64_t K = (int64_t)((double)J / H);
+      K = K < 0 ? 0 : K > maxK ? maxK : K;
+      memcpy(d, table + K * BYTES, BYTES);
+    }
+  }
+  free(table);
+}
+
+void FillGradientPixels24(const zvGradientJob* job) { GradientRows<3>(job); }
+void FillGradientPixels32(const zvGradientJob* job) { GradientRows<4>(job); }
+void FillGradientPixels16(const zvGradientJob* job) { GradientRows<2>(job); }
+
+void DrawGradient(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t from,
+                  uint32_t to, int32_t angle) {
+  if (!dst) {
+    PrintNullDestination("ERROR! DRAWGRADIENT() CALLED WITH DST=NULL!\n");
+    return;
+  }
+  zvBitmapLock lock;
+  if (!LockBitmapPixels(dst, &lock)) return;
+  zvClipRect r;
+  if (ClipToArea(x, y, width, height, lock.width, lock.height, &r)) {
+    zvGradientJob job = {lock.base, x, y, width, height, from, to, angle, lock.rowPixels, lock.format,
+                         r.x, r.y, r.w, r.h};
+    switch (lock.bytesPerPixel) {
+      case 3: FillGradientPixels24(&job); break;
+      case 4: FillGradientPixels32(&job); break;
+      case 2: FillGradientPixels16(&job); break;
+      default: break;
+    }
+  }
+  UnlockBitmapPixels(&lock);
+}
