@@ -9,4 +9,5 @@ VmHostHooks vmHostHooks;
 void VmResetEngineGlobals() {
   std::memset(&vmEngine, 0, sizeof vmEngine);
   vmEngine.CurrentLine = -1;
+  std::strcpy(vmEngine.CurrentCommandName, "----");
 }

@@ -1,0 +1,33 @@
+// The final error report.
+#include "player/error_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "player/messages.h"
+#include "vm/state.h"
+
+static const char* FilePart(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  const char* colon = std::strrchr(path, ':');
+  const char* cut = slash > colon ? slash : colon;
+  return cut != nullptr ? cut + 1 : path;
+}
+
+void FormatErrorRequesterText(const char* message, const char* file, int line, char* buffer, unsigned size) {
+  const char* fileLabel = LookupCatalogText(MSG_FILE);
+  const char* lineLabel = LookupCatalogText(MSG_CURRENT_LINE);
+  if (std::strcmp(vmEngine.CurrentCommandName, "----") == 0) {
+    std::snprintf(buffer, size, "%s\n%s: %s (%s: %d)", message, fileLabel, FilePart(file), lineLabel, line);
+  } else {
+    std::snprintf(buffer, size, "%s\n%s: %s (%s: %d - %s: %s)", message, fileLabel, FilePart(file), lineLabel, line,
+                  LookupCatalogText(MSG_IN_FUNCTION), vmEngine.CurrentCommandName);
+  }
+}
+
+void ShowErrorRequester(VmThread* L, const char* message, const char* file, int line) {
+  (void)L;
+  char text[4096];
+  FormatErrorRequesterText(message, file, line, text, sizeof text);
+  std::fprintf(stderr, "ZorvanePlayer: %s\n", text);
+}

@@ -1,0 +1,49 @@
+// The input event queue: 256 time-stamped entries that the event pump
+// appends and the event dispatcher reads and removes, in arrival order.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+struct VmThread;
+
+enum zvInputEventType : int32_t {
+  ZV_EVENT_LEFT_MOUSE = 1,
+  ZV_EVENT_RIGHT_MOUSE = 2,
+  ZV_EVENT_KEY = 3,
+  ZV_EVENT_WINDOW_MOVED = 4,
+  ZV_EVENT_WINDOW_RESIZED = 5,
+  ZV_EVENT_INACTIVE = 6,
+  ZV_EVENT_CLOSE = 7,
+  ZV_EVENT_ACTIVE = 8,
+  ZV_EVENT_HIDDEN = 9,
+  ZV_EVENT_SHOWN = 10
+};
+
+struct zvInputEvent {
+  int32_t type;
+  int32_t a, b, c;  // mouse: x, y, pressed; key: pressed, qualifier, key id
+  uint32_t seconds, microseconds;
+};
+
+enum { ZV_EVENT_QUEUE_SIZE = 256 };
+
+struct zvEventQueue {
+  zvInputEvent* entries;  // ZV_EVENT_QUEUE_SIZE, zero-filled
+  int count;
+  std::recursive_mutex* lock;
+};
+
+extern zvEventQueue EventQueue;
+
+int CreateEventQueue();
+void FreeEventQueue();
+// Appends an entry stamped with the system time; dropped when the queue is full.
+void QueueEvent(int32_t type, int32_t a, int32_t b, int32_t c);
+// Copies entry i and returns i + 1, or returns 0 when there is no entry i.
+// The caller holds EventQueue.lock.
+int ReadQueuedEvent(VmThread* L, int i, zvInputEvent* out);
+// Removes entries 0..i; i = -1 or 255 empties the queue.
+void RemoveQueuedEvents(VmThread* L, int i, int takeLock);
+// Drops the entries older than the event time-out (broker attribute 1).
+void ExpireQueuedEvents();

@@ -1,0 +1,49 @@
+// The command libraries. A library whose commands are not built yet opens
+// with an empty command table: it registers its name and offers nothing.
+#include "player/library_table.h"
+
+#include "player/runtime.h"
+
+template <const char* Name>
+static int OpenEmptyLibrary(VmThread* L) {
+  static const zvCommandEntry noCommands[] = {{nullptr, nullptr}};
+  RegisterCommandTable(noCommands, Name);
+  return 0;
+}
+
+static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "graphics", kDraw[] = "draw",
+                      kMoveObject[] = "moveobject", kDos[] = "dos", kEvent[] = "event", kSystem[] = "system",
+                      kLayers[] = "layers", kText[] = "text", kAnim[] = "anim", kDisplay[] = "display",
+                      kSound[] = "sound", kBrush[] = "brush", kBgpic[] = "bgpic", kTransitionFx[] = "transitionfx",
+                      kSprite[] = "sprite", kMemblock[] = "memblock", kArexx[] = "arexx";
+
+const zvLibrary LibraryTable[] = {
+  {kString, OpenEmptyLibrary<kString>},
+  {kMath, OpenEmptyLibrary<kMath>},
+  {kGraphics, OpenEmptyLibrary<kGraphics>},
+  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kMoveObject, OpenEmptyLibrary<kMoveObject>},
+  {kDos, OpenEmptyLibrary<kDos>},
+  {kEvent, OpenEmptyLibrary<kEvent>},
+  {kSystem, OpenEmptyLibrary<kSystem>},
+  {kLayers, OpenEmptyLibrary<kLayers>},
+  {kText, OpenEmptyLibrary<kText>},
+  {kAnim, OpenEmptyLibrary<kAnim>},
+  {kDisplay, OpenEmptyLibrary<kDisplay>},
+  {kSound, OpenEmptyLibrary<kSound>},
+  {kBrush, OpenEmptyLibrary<kBrush>},
+  {kBgpic, OpenEmptyLibrary<kBgpic>},
+  {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
+  {kSprite, OpenEmptyLibrary<kSprite>},
+  {kMemblock, OpenEmptyLibrary<kMemblock>},
+  {kArexx, OpenEmptyLibrary<kArexx>},
+};
+const int LibraryCount = sizeof LibraryTable / sizeof LibraryTable[0];
+
+void CleanupLibraries(VmThread* L) {
+  // In this order: pixel-engine scaling tables, all sound stopped, graphics,
+  // draw, display, brushes, background pictures, sprites, system, text,
+  // anims, layers, dos, memblock, arexx, event, sound. None of these
+  // libraries holds objects yet.
+  (void)L;
+}

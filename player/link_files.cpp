@@ -1,0 +1,97 @@
+// The link-file database of the LINKFILES option.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "player/options.h"
+#include "player/runtime.h"
+
+static bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
+  SetErrorArgText(fileName);
+  std::FILE* f = std::fopen(fileName, "rb");
+  if (f == nullptr) return 1045;
+  if (std::fseek(f, 0, SEEK_END) != 0) {
+    std::fclose(f);
+    return 1045;
+  }
+  long size = std::ftell(f);
+  std::rewind(f);
+  if (size < 0 || size > (1L << 30)) {
+    std::fclose(f);
+    return 1045;
+  }
+  char* buffer = static_cast<char*>(std::calloc(size_t(size) + 2, 1));
+  if (buffer == nullptr) {
+    std::fclose(f);
+    return 1000;
+  }
+  size_t got = std::fread(buffer, 1, size_t(size), f);
+  std::fclose(f);
+  if (got != size_t(size)) {
+    std::free(buffer);
+    return 1045;
+  }
+  size_t lines = 1;
+  for (long i = 0; i < size; i++) lines += buffer[i] == '\n';
+  zvLinkedFileEntry* table = static_cast<zvLinkedFileEntry*>(std::calloc(lines + 1, sizeof *table));
+  if (table == nullptr) {
+    std::free(buffer);
+    return 1000;
+  }
+  // Names are cut out in place: each gets a terminating zero where its
+  // delimiter was, which the buffer's two spare bytes make room for.
+  size_t count = 0;
+  char* p = buffer;
+  char* end = buffer + size;
+  int error = 0;
+  while (p < end && error == 0) {
+    while (p < end && (IsSpace(*p) || *p == '\r' || *p == '\n')) p++;
+    if (p >= end) break;
+    char* name;
+    if (*p == '"') {
+      name = ++p;
+      while (p < end && *p != '"' && *p != '\r' && *p != '\n') p++;
+      if (p >= end || *p != '"') {
+        error = 1304;
+        break;
+      }
+      *p++ = '\0';
+    } else {
+      name = p;
+      while (p < end && !IsSpace(*p) && *p != '\r' && *p != '\n') p++;
+      char delimiter = p < end ? *p : '\0';
+      *p = '\0';
+      if (delimiter == '\n') {
+        p++;
+        goto store;
+      }
+      if (p < end) p++;
+      if (delimiter == '\r') goto after_cr;
+    }
+    while (p < end && IsSpace(*p)) p++;
+    if (p < end && *p == '\r') p++;
+  after_cr:
+    if (p < end && *p != '\n') {
+      error = 1304;
+      break;
+    }
+    if (p < end) p++;
+  store: {
+      bool duplicate = false;
+      for (size_t i = 0; i < count; i++)
+        if (strcasecmp(table[i].name, name) == 0) duplicate = true;
+      if (!duplicate && count < lines) table[count++].name = name;
+    }
+  }
+  if (error != 0 || count == 0) {
+    std::free(table);
+    std::free(buffer);
+    return error;
+  }
+  s->linkedFiles = table;
+  s->linkedFileNames = buffer;
+  return 0;
+}

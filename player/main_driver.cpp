@@ -1,0 +1,205 @@
+// The main driver.
+#include "player/main_driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "player/applet_reader.h"
+#include "player/broker.h"
+#include "player/display_standin.h"
+#include "player/event_pump.h"
+#include "player/event_queue.h"
+#include "player/library_table.h"
+#include "player/link_record.h"
+#include "player/messages.h"
+#include "player/options.h"
+#include "player/platform/system.h"
+#include "player/preload.h"
+#include "player/runtime.h"
+#include "vm/api.h"
+#include "vm/call.h"
+#include "vm/chunk_loader.h"
+#include "vm/debug.h"
+#include "vm/error.h"
+
+void GetProgramPath(char* buffer, size_t size) {
+  ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
+  buffer[n > 0 ? n : 0] = '\0';
+}
+
+const char* ReadScriptChunk(VmThread* L, void* data, size_t* size) {
+  int* flag = static_cast<int*>(data);
+  zvPlayerState* state = GetPlayerState(L);
+  if (*flag != 0 || state == nullptr || state->scriptBuffer == nullptr) {
+    *size = 0;
+    return nullptr;
+  }
+  *flag = 1;
+  *size = state->scriptSize;
+  return reinterpret_cast<const char*>(state->scriptBuffer);
+}
+
+int RunScript(VmThread* L) {
+  // The loaded main chunk is the only value on the stack.
+  return VmProtectedCall(L, 0, 0, 0);
+}
+
+// Start-up steps that touch the engine run protected, so that an error
+// raised inside them is reported like any other.
+struct StartStep {
+  zvPlayerState* state;
+  int result;
+};
+
+static void PrepareRegistry(VmThread* L, void* data) {
+  StartStep* step = static_cast<StartStep*>(data);
+  SetRegistryPointer(L, "clargs", step->state);
+  VmPushString(L, "_g");
+  VmPushValue(L, VM_GLOBALSINDEX);
+  VmSetTable(L, VM_GLOBALSINDEX);
+}
+
+static void OpenLibraries(VmThread* L, void* data) {
+  StartStep* step = static_cast<StartStep*>(data);
+  for (int i = 0; i < LibraryCount && step->result == 0; i++) {
+    VmPushValue(L, VM_GLOBALSINDEX);
+    step->result = LibraryTable[i].open(L);
+    VmSetTop(L, 0);
+  }
+}
+
+static void ReadAppletStep(VmThread* L, void* data) {
+  StartStep* step = static_cast<StartStep*>(data);
+  step->result = ReadApplet(L, step->state);
+}
+
+static int Protected(VmThread* L, VmProtectedBody body, StartStep* step) {
+  step->result = 0;
+  int32_t status = VmRunProtected(L, body, step);
+  return status != 0 ? status : step->result;
+}
+
+static void ReportError(VmThread* L, int code, zvPlayerState* state) {
+  const char* file = "";
+  int line = 0;
+  FormatErrorMessage(L, code, state->message, &file, &line);
+  if (DebugDeviceFlag) {
+    std::printf("@_zverror%d:%s*%s\n", line, file, state->message);
+    std::fflush(stdout);
+    return;
+  }
+  ShowErrorRequester(L, state->message, file, line);
+}
+
+int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
+  SetAttribute(L, ZVA_PRELOADING, 0);
+  SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
+  CleanupLibraries(L);
+  CloseDisplay();
+  FreeCommandLineArgs(&state->commandLineArgs);
+  FreePreloadList(state);
+  std::free(state->scriptBuffer);
+  state->scriptBuffer = nullptr;
+  std::free(state->linkedFiles);
+  state->linkedFiles = nullptr;
+  std::free(state->linkedFileNames);
+  state->linkedFileNames = nullptr;
+  std::free(DumpFileName);
+  DumpFileName = nullptr;
+  if (state->startDirFd >= 0) {
+    if (fchdir(state->startDirFd) != 0) std::perror("ZorvanePlayer");
+    close(state->startDirFd);
+    state->startDirFd = -1;
+  }
+  std::free(state->backfillBrushFile);
+  state->backfillBrushFile = nullptr;
+  if (code > 0 && code != 1003) ReportError(L, code, state);
+  FreeRuntimeLists();
+  FreeLineRanges();
+  VmClose(L);
+  std::free(state);
+  CloseSystem();
+  DebugDeviceFlag = 0;
+  return 0;
+}
+
+static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state) {
+  uint32_t appended = ReadLinkRecordOffset();
+  int code = OpenSystem();
+  if (code != 0) return code;
+  SetPlayerDefaults(state);
+  if (appended != ZV_LINK_NOTHING_APPENDED) state->linkedImageBase = appended;
+  GetProgramPath(state->programPath, sizeof state->programPath);
+
+  char* options = static_cast<char*>(std::calloc(ZV_OPTION_STRING_SIZE, 1));
+  if (options == nullptr) return 1000;
+  zvOptionValues values{};
+  code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
+  if (code == 0) code = ParseOptionString(options, &values, &state->commandLineArgs);
+  std::free(options);
+  if (code == 0) {
+    if (values.given[OPT_PATH]) {
+      std::snprintf(state->scriptFile, sizeof state->scriptFile, "%s", values.value[OPT_PATH]);
+      if (values.given[OPT_COMPILE])
+        std::snprintf(state->compileTarget, sizeof state->compileTarget, "%s", values.value[OPT_COMPILE]);
+      if (state->linkedImageBase != 0) std::memcpy(state->scriptFile, state->programPath, sizeof state->scriptFile);
+    } else if (state->linkedImageBase != 0) {
+      std::memcpy(state->scriptFile, state->programPath, sizeof state->scriptFile);
+    } else {
+      code = 1003;
+    }
+  }
+  if (code == 0 && values.given[OPT_COMPILE]) state->compileOnly = 1;
+  if (code == 0) code = ApplyOptions(&values, state);
+  FreeOptionValues(&values);
+  if (code != 0) return code;
+
+  if (state->linkedImageBase != 0) state->quiet = 1;
+  SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
+  if ((code = CreateEventQueue()) != 0) return code;
+
+  StartStep step{state, 0};
+  if ((code = Protected(L, PrepareRegistry, &step)) != 0) return code;
+  if ((code = Protected(L, OpenLibraries, &step)) != 0) return code;
+  // The graphics, text and sound libraries' attribute handlers join the
+  // chains here once those libraries exist.
+  SetAttribute(nullptr, ZVA_NOSOUND, uintptr_t(state->noSound));
+  SetAttribute(nullptr, ZVA_MASTER_VOLUME, uintptr_t(state->masterVolume));
+  if (DumpFileName != nullptr) {
+    DumpCommandTables(DumpFileName);
+    return 0;
+  }
+  if ((code = Protected(L, ReadAppletStep, &step)) != 0) return code;
+
+  int chunkFlag = 0;
+  int loaded = VmLoadChunk(L, ReadScriptChunk, &chunkFlag, nullptr);
+  VmSetHook(L, PumpEvents, VM_MASK_LINE, 0);
+  if (loaded != 0) return loaded;
+  if ((code = CheckLabelPositions(L)) != 0) return code;
+  if (state->compileOnly) return 1211;
+  if ((code = RunPreloads(L, state)) != 0) return code;
+  if ((code = OpenDisplay(L, state)) != 0) return code;
+  return RunScript(L);
+}
+
+int RunPlayer(int argc, char** argv) {
+  zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
+  if (state == nullptr) {
+    std::puts("Not enough memory.");
+    return 0;
+  }
+  VmThread* L = VmOpen();
+  if (L == nullptr) {
+    std::puts("Not enough memory.");
+    std::free(state);
+    return 0;
+  }
+  state->startDirFd = -1;
+  ResetBroker();
+  InstallRuntimeHooks();
+  int code = StartPlayer(argc, argv, L, state);
+  ShutdownPlayer(code, L, state);
+  return 0;
+}

@@ -1,0 +1,15 @@
+// The main driver: start-up in its fixed order, one protected call of the
+// script's main chunk, and the one shutdown every run ends with.
+#pragma once
+
+#include "player/player_state.h"
+
+struct VmThread;
+
+int RunPlayer(int argc, char** argv);
+int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state);
+// The chunk reader handed to the loader: the whole script in one block.
+const char* ReadScriptChunk(VmThread* L, void* data, size_t* size);
+int RunScript(VmThread* L);
+// The program's own path.
+void GetProgramPath(char* buffer, size_t size);

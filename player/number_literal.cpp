@@ -1,0 +1,82 @@
+// Number literals.
+#include "player/number_literal.h"
+
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <locale.h>
+
+static int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Digits of a base read as an unsigned 32-bit number, saturating at
+// 4294967295 as the runtime's 32-bit conversion does.
+static double ReadUnsigned(const char* p, int base, int* length) {
+  uint64_t value = 0;
+  int n = 0;
+  for (;; n++) {
+    int d = HexDigit(p[n]);
+    if (d < 0 || d >= base) break;
+    value = value * uint64_t(base) + uint64_t(d);
+    if (value > 0xFFFFFFFFull) value = 0xFFFFFFFFull + 1;
+  }
+  if (value > 0xFFFFFFFFull) value = 0xFFFFFFFFull;
+  *length = n;
+  return double(value);
+}
+
+static locale_t CLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+double ParseNumberLiteral(const char* text, int* consumed, int* error) {
+  *consumed = 0;
+  *error = 0;
+  const char* p = text;
+  bool negative = false;
+  if (*p == '-') {
+    negative = true;
+    p++;
+  }
+  double value;
+  int length = 0;
+  if (*p == '$') {
+    p++;
+    if (*p == '-') {
+      negative = true;
+      p++;
+    }
+    value = ReadUnsigned(p, 16, &length);
+    if (length == 0) {
+      *error = 1018;
+      return 0;
+    }
+    p += length;
+  } else if (*p == '%') {
+    p++;
+    value = ReadUnsigned(p, 2, &length);
+    p += length;
+  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    p += 2;
+    value = ReadUnsigned(p, 16, &length);
+    if (length == 0) {
+      *error = 1018;
+      return 0;
+    }
+    p += length;
+  } else if (*p >= '0' && *p <= '9') {
+    char* end;
+    value = strtod_l(p, &end, CLocale());
+    p = end;
+  } else {
+    *error = 1024;
+    return 0;
+  }
+  *consumed = int(p - text);
+  return negative ? -value : value;
+}

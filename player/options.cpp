@@ -1,0 +1,278 @@
+// The option table, the option-string lexer and the application of options.
+#include "player/options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "player/number_literal.h"
+
+char* DumpFileName = nullptr;
+int DebugDeviceFlag = 0;
+
+const zvOption OptionTable[] = {
+  {"MODEID", OPT_MODEID, 1}, {"WINDOW", OPT_WINDOW, 0}, {"BORDERLESS", OPT_BORDERLESS, 0},
+  {"SIZEABLE", OPT_SIZEABLE, 0}, {"BACKFILL", OPT_BACKFILL, 1}, {"HIDETITLEBAR", OPT_HIDETITLEBAR, 0},
+  {"BRUSH", OPT_BRUSH, 1}, {"STARTCOLOR", OPT_STARTCOLOR, 1}, {"ENDCOLOR", OPT_ENDCOLOR, 1},
+  {"DEPTH", OPT_DEPTH, 1}, {"COMPILE", OPT_COMPILE, 1}, {"QUIET", OPT_QUIET, 0},
+  {"PUBSCREEN", OPT_PUBSCREEN, 1}, {"BRUSHFILE", OPT_BRUSHFILE, 1}, {"MASTERVOLUME", OPT_MASTERVOLUME, 1},
+  {"FIXED", OPT_FIXED, 0}, {"NOSOUND", OPT_NOSOUND, 0}, {"EXETYPE", OPT_EXETYPE, 1},
+  {"BESTFIT", OPT_BESTFIT, 0}, {"SCALEPICTURE", OPT_SCALEPICTURE, 0}, {"PICXPOS", OPT_PICXPOS, 1},
+  {"PICYPOS", OPT_PICYPOS, 1}, {"PICTRANS", OPT_PICTRANS, 1}, {"FULLSCREEN", OPT_FULLSCREEN, 0},
+  {"PRIVATE1", OPT_PRIVATE1, 1}, {"USEQUARTZ", OPT_USEQUARTZ, 0}, {"NOHIDE", OPT_NOHIDE, 0},
+  {"OWNSCREEN", OPT_OWNSCREEN, 0}, {"SCRWIDTH", OPT_SCRWIDTH, 1}, {"SCRHEIGHT", OPT_SCRHEIGHT, 1},
+  {"FAKEFULLSCREEN", OPT_FAKEFULLSCREEN, 0}, {"HIDEPOINTER", OPT_HIDEPOINTER, 0},
+  {"NOMODESWITCH", OPT_NOMODESWITCH, 0}, {"LINKFILES", OPT_LINKFILES, 1}, {"DEBUGDEVICE", OPT_DEBUGDEVICE, 1},
+  {nullptr, 0, 0},
+};
+
+struct zvExeType {
+  const char* name;
+  int value;
+};
+static const zvExeType ExeTypeTable[] = {
+  {"CLASSIC", 0}, {"MORPHOS", 1}, {"WARPOS", 3}, {"AMIGAOS4", 2}, {"AROS", 4},
+  {"APPLET", 5}, {"WIN32", 6}, {"LINUX", 7}, {"MACOS", 8}, {nullptr, 0},
+};
+
+void FreeOptionValues(zvOptionValues* v) {
+  for (int i = 0; i < ZV_OPTION_SLOTS; i++) {
+    std::free(v->value[i]);
+    v->value[i] = nullptr;
+    v->given[i] = 0;
+  }
+}
+
+void FreeCommandLineArgs(zvCommandLineArg** args) {
+  while (*args != nullptr) {
+    zvCommandLineArg* next = (*args)->next;
+    std::free((*args)->name);
+    std::free((*args)->value);
+    std::free(*args);
+    *args = next;
+  }
+}
+
+int BuildCommandLineOptions(int argc, char** argv, char* out, size_t size) {
+  size_t used = 0;
+  out[0] = '\0';
+  for (int i = 1; i < argc; i++) {
+    const char* word = argv[i];
+    bool plain = word[0] == '-';
+    size_t need = std::strlen(word) + (i > 1 ? 1 : 0) + (plain ? 0 : 2);
+    if (used + need + 1 > size) return 1060;
+    used += size_t(std::snprintf(out + used, size - used, plain ? "%s%s" : "%s\"%s\"", i > 1 ? " " : "", word));
+  }
+  return 0;
+}
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+static bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+static const zvOption* FindOption(const char* name, size_t length) {
+  for (const zvOption* o = OptionTable; o->name != nullptr; o++)
+    if (std::strlen(o->name) == length && strncasecmp(o->name, name, length) == 0) return o;
+  return nullptr;
+}
+
+static char* CopyRange(const char* start, size_t length) {
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, start, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg** args) {
+  int pendingSlot = -1;
+  zvCommandLineArg* pendingArg = nullptr;
+  zvCommandLineArg** tail = args;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  const char* p = text;
+  while (*p != '\0') {
+    if (IsBlank(*p)) {
+      p++;
+      continue;
+    }
+    if (*p == '-') {
+      if (pendingSlot >= 0) return 1060;
+      const char* name = ++p;
+      while (IsNameChar(*p)) p++;
+      size_t length = size_t(p - name);
+      if (*p != '\0') p++;  // the character that ends the name is dropped
+      while (IsBlank(*p)) p++;
+      const zvOption* option = FindOption(name, length);
+      pendingArg = nullptr;
+      if (option != nullptr && option->takesValue) {
+        pendingSlot = option->slot;
+      } else if (option != nullptr) {
+        values->given[option->slot] = 1;
+      } else {
+        zvCommandLineArg* arg = static_cast<zvCommandLineArg*>(std::calloc(1, sizeof *arg));
+        if (arg == nullptr || (arg->name = CopyRange(name, length)) == nullptr) {
+          std::free(arg);
+          return 1000;
+        }
+        *tail = arg;
+        tail = &arg->next;
+        pendingArg = arg;
+      }
+      continue;
+    }
+    const char* start;
+    size_t length;
+    if (*p == '"') {
+      start = ++p;
+      const char* close = std::strchr(p, '"');
+      if (close == nullptr) return 1060;
+      length = size_t(close - start);
+      p = close + 1;
+    } else {
+      start = p;
+      while (*p != '\0' && !IsBlank(*p)) p++;
+      length = size_t(p - start);
+    }
+    char* word = CopyRange(start, length);
+    if (word == nullptr) return 1000;
+    if (pendingSlot >= 0) {
+      std::free(values->value[pendingSlot]);
+      values->value[pendingSlot] = word;
+      values->given[pendingSlot] = 1;
+      pendingSlot = -1;
+    } else if (pendingArg != nullptr) {
+      pendingArg->value = word;
+      pendingArg = nullptr;
+    } else if (values->given[OPT_PATH]) {
+      std::free(word);
+      return 1060;
+    } else {
+      if (length >= ZV_PATH_SIZE) {
+        std::free(word);
+        return 1060;
+      }
+      values->value[OPT_PATH] = word;
+      values->given[OPT_PATH] = 1;
+    }
+  }
+  return pendingSlot >= 0 ? 1060 : 0;
+}
+
+// A number option, truncated toward zero and saturated to 32 bits.
+static int NumberOption(const zvOptionValues* v, int slot, int32_t* out) {
+  int consumed, error;
+  double d = ParseNumberLiteral(v->value[slot], &consumed, &error);
+  if (error != 0) return error;
+  if (std::isnan(d)) d = 0;
+  d = std::trunc(d);
+  if (slot == OPT_MODEID && d >= 2147483648.0) {
+    *out = int32_t(uint32_t(d > 4294967295.0 ? 4294967295.0 : d));
+    return 0;
+  }
+  *out = d >= 2147483647.0 ? INT32_MAX : d <= -2147483648.0 ? INT32_MIN : int32_t(d);
+  return 0;
+}
+
+static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
+  static const struct { const char* name; int kind; } kinds[] = {
+    {"COLOR", 1}, {"RAINBOW", 2}, {"GRADIENT", 2}, {"TEXTURE", 3}, {"PICTURE", 4}};
+  int kind = 0;
+  for (const auto& k : kinds)
+    if (strcasecmp(k.name, v->value[OPT_BACKFILL]) == 0) kind = k.kind;
+  if (kind == 0) return 1242;
+  bool brush = v->given[OPT_BRUSH], brushFile = v->given[OPT_BRUSHFILE];
+  bool start = v->given[OPT_STARTCOLOR], end = v->given[OPT_ENDCOLOR];
+  if (brush && brushFile) return 1242;
+  if (kind == 1 && !start) return 1242;
+  if (kind == 2 && (!start || !end)) return 1242;
+  if ((kind == 3 || kind == 4) && !brush && !brushFile) return 1242;
+  s->backfillKind = kind;
+  int e;
+  if (brush && (e = NumberOption(v, OPT_BRUSH, &s->backfillBrush)) != 0) return e;
+  if (brushFile && (s->backfillBrushFile = strdup(v->value[OPT_BRUSHFILE])) == nullptr) return 1000;
+  if (start && (e = NumberOption(v, OPT_STARTCOLOR, &s->backfillStartColor)) != 0) return e;
+  if (end && (e = NumberOption(v, OPT_ENDCOLOR, &s->backfillEndColor)) != 0) return e;
+  return 0;
+}
+
+// There are no named public screens here: only the default one exists.
+static int LockNamedPubScreen(const char* name, zvPlayerState* s) {
+  if (name[0] != '\0' && strcasecmp(name, "Workbench") != 0) return 1067;
+  s->windowed = 1;
+  return 0;
+}
+
+static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
+  int32_t n;
+  int e = 0;
+  switch (slot) {
+    case OPT_MODEID:
+      if ((e = NumberOption(v, slot, &n)) == 0) s->modeId = uint32_t(n);
+      return e;
+    case OPT_WINDOW: s->windowed = 1; return 0;
+    case OPT_BORDERLESS: s->borderless = 1; return 0;
+    case OPT_SIZEABLE: s->sizeable = 1; return 0;
+    case OPT_BACKFILL: return ApplyBackfill(v, s);
+    case OPT_HIDETITLEBAR: s->hideTitleBar = 1; return 0;
+    case OPT_DEPTH: return NumberOption(v, slot, &s->depth);
+    case OPT_COMPILE: s->compileOnly = 1; return 0;
+    case OPT_QUIET: s->quiet = 1; return 0;
+    case OPT_PUBSCREEN: return LockNamedPubScreen(v->value[slot], s);
+    case OPT_MASTERVOLUME: return NumberOption(v, slot, &s->masterVolume);
+    case OPT_FIXED: s->fixed = 1; return 0;
+    case OPT_NOSOUND: s->noSound = 1; return 0;
+    case OPT_EXETYPE:
+      for (const zvExeType* t = ExeTypeTable; t->name != nullptr; t++) {
+        if (strcasecmp(t->name, v->value[slot]) == 0) {
+          s->exeType = t->value;
+          return 0;
+        }
+      }
+      return 1265;
+    case OPT_BESTFIT: s->bestFit = 1; return 0;
+    case OPT_SCALEPICTURE: s->scalePicture = 1; return 0;
+    case OPT_PICXPOS: return NumberOption(v, slot, &s->backfillPicX);
+    case OPT_PICYPOS: return NumberOption(v, slot, &s->backfillPicY);
+    case OPT_PICTRANS: return NumberOption(v, slot, &s->picTransparency);
+    case OPT_PRIVATE1:
+      std::free(DumpFileName);
+      DumpFileName = strdup(v->value[slot]);
+      return DumpFileName == nullptr ? 1000 : 0;
+    case OPT_NOHIDE: s->noHide = 1; return 0;
+    case OPT_OWNSCREEN:
+      if (v->given[OPT_FULLSCREEN] || v->given[OPT_FAKEFULLSCREEN]) return 1060;
+      s->windowed = 0;
+      return 0;
+    case OPT_SCRWIDTH: return NumberOption(v, slot, &s->screenWidth);
+    case OPT_SCRHEIGHT: return NumberOption(v, slot, &s->screenHeight);
+    case OPT_HIDEPOINTER: s->hidePointer = 1; return 0;
+    case OPT_NOMODESWITCH: s->noModeSwitch = 1; return 0;
+    case OPT_DEBUGDEVICE: DebugDeviceFlag = 1; return 0;
+    default: return 0;  // read elsewhere (BRUSH, STARTCOLOR, ...) or without effect
+  }
+}
+
+
+
+int ApplyOptions(const zvOptionValues* v, zvPlayerState* s) {
+  for (int slot = 1; slot < ZV_OPTION_SLOTS; slot++) {
+    if (!v->given[slot]) continue;
+    int e;
+    if (slot == OPT_LINKFILES)
+      e = v->given[OPT_COMPILE] ? ReadLinkFileDatabase(v->value[slot], s) : 0;
+    else
+      e = ApplyOne(v, slot, s);
+    if (e != 0) return e;
+  }
+  if (v->given[OPT_FAKEFULLSCREEN]) {
+    if (v->given[OPT_OWNSCREEN] || v->given[OPT_FULLSCREEN]) return 1060;
+    s->displayMode = 6;
+  } else if (v->given[OPT_FULLSCREEN]) {
+    if (v->given[OPT_OWNSCREEN]) return 1060;
+    s->displayMode = 2;
+  }
+  return 0;
+}

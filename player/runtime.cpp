@@ -1,0 +1,167 @@
+// Runtime services shared by the command libraries.
+#include "player/runtime.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "player/broker.h"
+#include "player/event_queue.h"
+#include "vm/call.h"
+#include "vm/debug.h"
+#include "vm/error.h"
+
+zvCommandLibrary* CommandRegistryHead = nullptr;
+
+static void CopyText(char* out, size_t size, const char* text) {
+  std::snprintf(out, size, "%s", text != nullptr ? text : "");
+}
+
+zvPlayerState* GetPlayerState(VmThread* L) {
+  return static_cast<zvPlayerState*>(GetRegistryUserdata(L, "clargs"));
+}
+
+VmThread* CheckArgCount(VmThread* L, int min, int max) {
+  int n = VmGetTop(L);
+  if (min == 0 && max == 0 && n > 0) VmRaiseError(L, 1192);
+  if (n < min) VmRaiseError(L, 1014);
+  if (max > 0 && n > max) VmRaiseError(L, 1192);
+  return L;
+}
+
+void SetErrorArgText(const char* text) { CopyText(vmEngine.ErrorArgText, sizeof vmEngine.ErrorArgText, text); }
+
+int32_t SetErrorArgNumber(int32_t n) {
+  vmEngine.ErrorArgNumber = n;
+  return n;
+}
+
+static bool NoCommandNamed() { return std::strcmp(vmEngine.CurrentCommandName, "----") == 0; }
+
+static void SetCommandName(const char* name) {
+  CopyText(vmEngine.CurrentCommandName, ZV_COMMAND_NAME_SIZE, name);
+}
+
+// The command table's own spelling of a native command's name.
+static const char* RegisteredSpelling(const char* name) {
+  for (zvCommandLibrary* lib = CommandRegistryHead; lib != nullptr; lib = lib->next)
+    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++)
+      if (strcasecmp(e->name, name) == 0) return e->name;
+  return name;
+}
+
+void LocateCurrentCommand(VmThread* L) {
+  VmDebugInfo ar;
+  for (int level = 0; VmGetStack(L, level, &ar); level++) {
+    VmGetInfo(L, "Sn", &ar);
+    bool native = std::strcmp(ar.what, "C") == 0;
+    bool script = std::strcmp(ar.what, "Zorvane") == 0;
+    if (ar.name != nullptr && ar.nameKind[0] != '\0') {
+      if (NoCommandNamed()) SetCommandName(native ? RegisteredSpelling(ar.name) : ar.name);
+    } else if (script && NoCommandNamed()) {
+      SetCommandName("<<unnamed>>");
+    }
+    if (vmEngine.CurrentLine == -1) {
+      VmDebugInfo caller;
+      if (VmGetStack(L, 1, &caller) && VmGetInfo(L, "l", &caller)) vmEngine.CurrentLine = caller.currentLine;
+    }
+  }
+}
+
+void RaiseCommandError(VmThread* L, uint32_t code) {
+  vmEngine.LastError = int32_t(code);
+  if (zvBroker.CallbackDepth != 0) {
+    if (!zvBroker.ExitOnError) return;
+    LocateCurrentCommand(L);
+    ThrowError(L, int32_t(code));
+  }
+  if (!zvBroker.ExitOnError) {
+    SetCommandName("----");
+    vmEngine.CurrentLine = -1;
+    return;
+  }
+  LocateCurrentCommand(L);
+  vmEngine.QuitFlag = 1;
+  ThrowError(L, int32_t(code));
+}
+
+int RegisterCommandTable(const zvCommandEntry* entries, const char* libraryName) {
+  zvCommandLibrary* lib = static_cast<zvCommandLibrary*>(std::calloc(1, sizeof *lib));
+  if (lib == nullptr) return 1000;
+  lib->entries = entries;
+  CopyText(lib->name, sizeof lib->name, libraryName);
+  zvCommandLibrary** tail = &CommandRegistryHead;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = lib;
+  return 0;
+}
+
+void FreeCommandRegistry() {
+  while (CommandRegistryHead != nullptr) {
+    zvCommandLibrary* next = CommandRegistryHead->next;
+    std::free(CommandRegistryHead);
+    CommandRegistryHead = next;
+  }
+}
+
+void DumpCommandTables(const char* fileName) {
+  std::FILE* f = std::fopen(fileName, "wb");
+  if (f == nullptr) return;
+  for (zvCommandLibrary* lib = CommandRegistryHead; lib != nullptr; lib = lib->next) {
+    long count = 0;
+    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) count++;
+    std::fprintf(f, "::%s\n%ld\n", lib->name, count);
+    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) std::fprintf(f, "%s\n", e->name);
+  }
+  std::fputs("::end\n", f);
+  std::fclose(f);
+}
+
+int32_t CallScriptCommand(VmThread* L, const char* name, std::initializer_list<zvScriptArg> args) {
+  if (L == nullptr) return 0;
+  char lower[64];
+  CopyText(lower, sizeof lower, name);
+  LowerCaseInPlace(lower);
+  VmPushString(L, lower);
+  VmGetTable(L, VM_GLOBALSINDEX);
+  for (const zvScriptArg& a : args) {
+    switch (a.type) {
+      case ZV_ARG_STRING: VmPushString(L, a.text); break;
+      case ZV_ARG_UINT: VmPushNumber(L, double(uint32_t(a.number))); break;
+      default: VmPushNumber(L, double(int32_t(a.number))); break;
+    }
+  }
+  return int32_t(VmCall(L, int(args.size()), 0));
+}
+
+char* LowerCaseInPlace(char* text) {
+  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p; p++) {
+    unsigned c = *p;
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) *p = static_cast<unsigned char>(c + 0x20);
+  }
+  return text;
+}
+
+static void PrintFormatted(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::vprintf(format, ap);
+  va_end(ap);
+}
+
+static void LowerCaseHook(char* text) { LowerCaseInPlace(text); }
+
+void InstallRuntimeHooks() {
+  vmHostHooks.RaiseCommandError = RaiseCommandError;
+  vmHostHooks.LocateCurrentCommand = LocateCurrentCommand;
+  vmHostHooks.PrintFormatted = PrintFormatted;
+  vmHostHooks.LowerCaseInPlace = LowerCaseHook;
+}
+
+void FreeRuntimeLists() {
+  FreeAttributeHandlers();
+  FreeCommandRegistry();
+  FreeEventQueue();
+}
