@@ -1,5 +1,5 @@
 # The commands of the README. Each one installs what is missing first.
-.PHONY: deps build demo test bench clean
+.PHONY: deps build demo test fuzz bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -21,6 +21,13 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
+	fuzz/run 60
+
+# The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
+# also run by `make test` as ordinary tests).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	fuzz/run $(FUZZ_SECONDS)
 
 bench: deps
 	cmake --preset bench
