@@ -11,10 +11,11 @@
 #include "vm/api.h"
 
 class ApiMachine : public ::testing::Test {
- protected:
+ public:
   using Body = std::function<VmCommandResult(VmThread*)>;
   using Pusher = std::function<void(VmThread*)>;
 
+ protected:
   void SetUp() override {
     vmHostHooks = VmHostHooks{};
     L = VmOpen();
