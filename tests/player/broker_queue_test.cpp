@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include "player/broker.h"
+#include "player/event_queue.h"
+#include "player/exec_list.h"
+#include "player/platform/system_time.h"
+
+namespace {
+
+class BrokerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetBroker(); }
+  void TearDown() override {
+    FreeAttributeHandlers();
+    ResetBroker();
+  }
+};
+
+int volumeSeen = -1;
+int SoundSet(VmThread*, uint32_t tag, uintptr_t value) {
+  if (tag != ZVA_MASTER_VOLUME) return 0;
+  volumeSeen = int(value);
+  return 1;
+}
+int TextGet(VmThread*, uint32_t tag, uintptr_t result) {
+  if (tag != ZVA_CURSOR_X) return 0;
+  *reinterpret_cast<int32_t*>(result) = 77;
+  return 1;
+}
+
+TEST_F(BrokerTest, CallbackDepthCountsUpAndDown) {
+  EXPECT_EQ(SetAttributes(nullptr, {{ZVA_CALLBACK_DEPTH, 1}, {ZVA_CALLBACK_DEPTH, 1}, {ZVA_CALLBACK_DEPTH, 0}}), 3);
+  int32_t depth = -1;
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_CALLBACK_DEPTH, &depth), 1);
+  EXPECT_EQ(depth, 1);
+}
+
+TEST_F(BrokerTest, UnownedTagsAreNotCountedAndResultsStayUntouched) {
+  EXPECT_EQ(SetAttributes(nullptr, {{ZVA_QUIET, 1}, {99, 5}}), 1);
+  int32_t exitOnError = 1234;
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_EXIT_ON_ERROR, &exitOnError), 0);
+  EXPECT_EQ(exitOnError, 1234);
+  // Before the chains exist, a library's tag goes nowhere.
+  volumeSeen = -1;
+  EXPECT_EQ(SetAttribute(nullptr, ZVA_MASTER_VOLUME, 40), 0);
+  EXPECT_EQ(volumeSeen, -1);
+}
+
+TEST_F(BrokerTest, HandlersTakeTheirTagsInListOrder) {
+  ASSERT_EQ(AddSetHandler(SoundSet), 0);
+  ASSERT_EQ(AddGetHandler(TextGet), 0);
+  EXPECT_EQ(SetAttribute(nullptr, ZVA_MASTER_VOLUME, 40), 1);
+  EXPECT_EQ(volumeSeen, 40);
+  int32_t x = 0, timeout = 0;
+  EXPECT_EQ(GetAttributes(nullptr, {{ZVA_CURSOR_X, uintptr_t(&x)}, {ZVA_EVENT_TIMEOUT, uintptr_t(&timeout)}}), 2);
+  EXPECT_EQ(x, 77);
+  EXPECT_EQ(timeout, 1500);
+  // A list may set a tag and read it back later in the same call.
+  int32_t quiet = 0;
+  ASSERT_EQ(SetAttribute(nullptr, ZVA_QUIET, 1), 1);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_QUIET, &quiet), 1);
+  EXPECT_EQ(quiet, 1);
+}
+
+class QueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetBroker();
+    ASSERT_EQ(CreateEventQueue(), 0);
+  }
+  void TearDown() override { FreeEventQueue(); }
+};
+
+TEST_F(QueueTest, The257thEventIsDropped) {
+  for (int i = 0; i < 257; i++) QueueEvent(ZV_EVENT_KEY, 1, 0, i);
+  EXPECT_EQ(EventQueue.count, 256);
+  zvInputEvent e;
+  EXPECT_EQ(ReadQueuedEvent(nullptr, 255, &e), 256);
+  EXPECT_EQ(e.c, 255);
+  EXPECT_EQ(ReadQueuedEvent(nullptr, 256, &e), 0);
+}
+
+TEST_F(QueueTest, RemovingAPrefixKeepsTheOrder) {
+  for (int i = 0; i < 3; i++) QueueEvent(ZV_EVENT_LEFT_MOUSE, i, i, 1);
+  RemoveQueuedEvents(nullptr, 0, 1);
+  ASSERT_EQ(EventQueue.count, 2);
+  zvInputEvent e;
+  ASSERT_EQ(ReadQueuedEvent(nullptr, 0, &e), 1);
+  EXPECT_EQ(e.a, 1);
+  EXPECT_EQ(ReadQueuedEvent(nullptr, 2, &e), 0);  // i equal to the count
+  RemoveQueuedEvents(nullptr, 300, 1);             // out of range: nothing changes
+  EXPECT_EQ(EventQueue.count, 2);
+  RemoveQueuedEvents(nullptr, EventQueue.count - 1, 0);
+  EXPECT_EQ(EventQueue.count, 0);
+  QueueEvent(ZV_EVENT_CLOSE, 0, 0, 0);
+  RemoveQueuedEvents(nullptr, -1, 1);
+  EXPECT_EQ(EventQueue.count, 0);
+}
+
+TEST_F(QueueTest, StaleEntriesExpire) {
+  QueueEvent(ZV_EVENT_KEY, 1, 0, 1);
+  QueueEvent(ZV_EVENT_KEY, 1, 0, 2);
+  QueueEvent(ZV_EVENT_KEY, 1, 0, 3);
+  zvTimeVal now;
+  GetSystemTime(&now);
+  // Age the first two entries by 2 s and 1 s.
+  EventQueue.entries[0].seconds = now.seconds - 2;
+  EventQueue.entries[1].seconds = now.seconds - 1;
+  ExpireQueuedEvents();
+  ASSERT_EQ(EventQueue.count, 2);
+  EXPECT_EQ(EventQueue.entries[0].c, 2);
+}
+
+struct Item {
+  zvNode node;
+  int value;
+};
+
+TEST(ExecList, InsertAndRemoveAtBothEnds) {
+  zvList list;
+  InitList(&list);
+  EXPECT_TRUE(IsListEmpty(&list));
+  EXPECT_EQ(RemoveHeadNode(&list), nullptr);
+  EXPECT_EQ(RemoveTailNode(&list), nullptr);
+  Item a{{}, 1}, b{{}, 2}, c{{}, 3};
+  AddTailNode(&list, &b.node);
+  InsertNode(&list, &a.node, nullptr);  // at the head
+  InsertNode(&list, &c.node, &b.node);  // behind b
+  std::vector<int> seen;
+  for (zvNode* n = list.head; n->succ != nullptr; n = n->succ) seen.push_back(reinterpret_cast<Item*>(n)->value);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
+  RemoveNode(&b.node);
+  EXPECT_EQ(RemoveTailNode(&list), &c.node);
+  EXPECT_EQ(RemoveHeadNode(&list), &a.node);
+  EXPECT_TRUE(IsListEmpty(&list));
+}
+
+}  // namespace
