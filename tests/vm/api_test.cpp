@@ -316,6 +316,22 @@ TEST_F(Api, NativeClosureTakesTheTopValuesAsUpvalues) {
   EXPECT_EQ(VmToNumber(L, -1), 3);
 }
 
+TEST_F(Api, AClosureHoldsAt255Upvalues) {
+  EXPECT_EQ(Run([](VmThread* T) {
+              for (int i = 0; i < 256; i++) VmPushNumber(T, i);
+              VmPushNativeClosure(T, ReadUpvalues, 256);
+            }),
+            1066);
+  EXPECT_EQ(Run([](VmThread* T) {
+              for (int i = 0; i < 255; i++) VmPushNumber(T, i);
+              VmPushNativeClosure(T, ReadUpvalues, 255);
+              EXPECT_EQ(VmGetTop(T), 1);
+              EXPECT_STREQ(VmGetUpvalue(T, 1, 255), "");
+              EXPECT_EQ(VmToNumber(T, -1), 254);
+            }),
+            0);
+}
+
 // ---- Tables ---------------------------------------------------------------------
 
 static VmCommandResult IndexReturnsKeyTwice(VmThread* T) {
@@ -399,6 +415,36 @@ TEST_F(Api, RawAccessByIntegerAndTheNilAndNaNKeys) {
               VmGetTable(T, 1);
             }),
             1131);
+}
+
+TEST_F(Api, EndlessIndexChainsStopAfter100Steps) {
+  // t's metatable sends every missing field back to t itself.
+  auto loop = [](VmThread* T) {
+    VmNewTable(T);
+    VmNewTable(T);
+    VmPushString(T, "__index");
+    VmPushValue(T, 1);
+    VmRawSet(T, 2);
+    VmPushString(T, "__newindex");
+    VmPushValue(T, 1);
+    VmRawSet(T, 2);
+    VmSetMetatable(T, 1);
+  };
+  EXPECT_EQ(Run([&](VmThread* T) {
+              loop(T);
+              VmPushString(T, "missing");
+              VmGetTable(T, 1);
+            }),
+            1133);
+  EXPECT_STREQ(vmEngine.ErrorArgText, "#1");
+  EXPECT_EQ(Run([&](VmThread* T) {
+              loop(T);
+              VmPushString(T, "missing");
+              VmPushNumber(T, 1);
+              VmSetTable(T, 1);
+            }),
+            1133);
+  EXPECT_STREQ(vmEngine.ErrorArgText, "#2");
 }
 
 TEST_F(Api, MetatablesOfTablesAndOtherValues) {
