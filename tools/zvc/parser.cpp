@@ -691,11 +691,11 @@ int Cond(Parser* p) {
   return v.f;
 }
 
-void BreakStat(Parser* p) {
+// Jumps out of the innermost loop, closing the upvalues of the blocks it leaves.
+void BreakJump(Parser* p) {
   FuncState* fs = p->fs;
   zvc::Block* bl = fs->bl;
   bool upval = false;
-  Next(p);
   while (bl && !bl->isbreakable) {
     upval |= bl->upval;
     bl = bl->previous;
@@ -703,6 +703,11 @@ void BreakStat(Parser* p) {
   if (!bl) ZvcSyntaxError(&p->ls, "no loop to break");
   if (upval) CodeABC(fs, OpClose, bl->nactvar, 0, 0);
   Concat(fs, &bl->breaklist, Jump(fs));
+}
+
+void BreakStat(Parser* p) {
+  Next(p);
+  BreakJump(p);
 }
 
 void WhileStat(Parser* p, int line) {
@@ -720,16 +725,27 @@ void WhileStat(Parser* p, int line) {
   PatchToHere(fs, condexit);
 }
 
+// The condition sees the locals of the loop's body.
 void RepeatStat(Parser* p, int line) {
   FuncState* fs = p->fs;
   int repeatInit = GetLabel(fs);
-  zvc::Block bl;
-  EnterBlock(fs, &bl, true);
+  zvc::Block loop, scope;
+  EnterBlock(fs, &loop, true);
+  EnterBlock(fs, &scope, false);
   Next(p);
-  BlockStat(p);
+  Chunk(p);
   CheckMatch(p, TK_UNTIL, TK_REPEAT, line);
   int condexit = Cond(p);
-  PatchList(fs, condexit, repeatInit);
+  if (!scope.upval) {
+    LeaveBlock(fs);
+    PatchList(fs, condexit, repeatInit);
+  } else {
+    // A captured local must be closed on both ways out.
+    BreakJump(p);
+    PatchToHere(fs, condexit);
+    LeaveBlock(fs);
+    PatchList(fs, Jump(fs), repeatInit);
+  }
   LeaveBlock(fs);
 }
 
