@@ -2,8 +2,11 @@
 #include <cstring>
 
 #include "player/line_range.h"
+#include "player/player_state.h"
 #include "player/messages.h"
 #include "vm/state.h"
+
+static_assert(ZV_ERROR_MESSAGE_SIZE == ZV_MESSAGE_SIZE, "the report formats into the state's message field");
 
 // The format of a code's message; null for the codes whose message is
 // ErrorArgText itself.
@@ -17,24 +20,32 @@ static const char* ErrorMessageFormat(int32_t code) {
   return format != nullptr ? format : "Unknown error code!";
 }
 
-char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, size_t size, zvErrorLocation* location) {
-  if (buffer != nullptr && size > 0) {
-    // The engine's text may lack its terminator after a careless writer.
-    size_t textLength = strnlen(vmEngine.ErrorArgText, sizeof vmEngine.ErrorArgText);
-    const char* format = ErrorMessageFormat(code);
-    if (format == nullptr) {
-      // Shown as it is: the text is no format.
-      size_t n = textLength < size - 1 ? textLength : size - 1;
-      std::memcpy(buffer, vmEngine.ErrorArgText, n);
-      buffer[n] = '\0';
-    } else {
-      char text[sizeof vmEngine.ErrorArgText + 1];
-      std::memcpy(text, vmEngine.ErrorArgText, textLength);
-      text[textLength] = '\0';
-      zvMessageArg arg = {text, vmEngine.ErrorArgNumber};
-      FillMessageText(buffer, size, format, &arg, 1);
-    }
+char* FormatErrorText(int32_t code, char* buffer, size_t size) {
+  if (buffer == nullptr || size == 0) return buffer;
+  // The engine's text may lack its terminator after a careless writer.
+  size_t textLength = strnlen(vmEngine.ErrorArgText, sizeof vmEngine.ErrorArgText);
+  const char* format = ErrorMessageFormat(code);
+  if (format == nullptr) {
+    // Shown as it is: the text is no format.
+    size_t n = textLength < size - 1 ? textLength : size - 1;
+    std::memcpy(buffer, vmEngine.ErrorArgText, n);
+    buffer[n] = '\0';
+    return buffer;
   }
-  if (location != nullptr) FindErrorLocation(L, location);
+  char text[sizeof vmEngine.ErrorArgText + 1];
+  std::memcpy(text, vmEngine.ErrorArgText, textLength);
+  text[textLength] = '\0';
+  zvMessageArg arg = {text, vmEngine.ErrorArgNumber};
+  return FillMessageText(buffer, size, format, &arg, 1);
+}
+
+char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, const char** file, int32_t* line) {
+  static zvErrorLocation where;
+  FormatErrorText(code, buffer, ZV_ERROR_MESSAGE_SIZE);
+  if (file != nullptr || line != nullptr) {
+    FindErrorLocation(L, &where);
+    if (file != nullptr) *file = where.file;
+    if (line != nullptr) *line = where.line;
+  }
   return buffer;
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 struct VmThread;
-struct zvErrorLocation;
 
 enum {
   ZV_MESSAGE_COUNT = 372,     // message ids 0..371
@@ -101,10 +100,16 @@ int IsErrorArgTextCode(int32_t code);
 // The text of code 1264, which has no message id.
 extern const char* const ErrorText1264;
 
-// The message of an error code into buffer (size bytes; the player uses
-// ZV_MESSAGE_SIZE, 2048): codes outside 1000..1304 and codes without a message
-// "Unknown error code!"; 1064 and 1238 ErrorArgText as it is; otherwise the
-// code's text with its placeholder filled from ErrorArgText or
-// ErrorArgNumber. With location given, the file and line of the failing
-// statement are filled as well (FindErrorLocation). Returns buffer.
-char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, size_t size, zvErrorLocation* location);
+enum { ZV_ERROR_MESSAGE_SIZE = 2048 };  // the final report's message buffer
+
+// The message of an error code into buffer (size bytes, cut when too long):
+// codes outside 1000..1304 and codes without a message "Unknown error code!";
+// 1064 and 1238 ErrorArgText as it is; otherwise the code's text with its
+// placeholder filled from ErrorArgText or ErrorArgNumber. Returns buffer.
+char* FormatErrorText(int32_t code, char* buffer, size_t size);
+
+// The final report's form: the message into buffer, which holds
+// ZV_ERROR_MESSAGE_SIZE bytes; when asked, the file and line of the failing
+// statement (FindErrorLocation). *file points to a record that stays valid
+// until the next call. Returns buffer.
+char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, const char** file, int32_t* line);

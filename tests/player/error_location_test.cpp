@@ -170,12 +170,21 @@ TEST_F(ErrorLocation, FormatErrorMessageFillsMessageFileAndLine) {
   AppletRead();
   vmEngine.CurrentLine = 120;
   vmEngine.ErrorArgNumber = 1;
-  char message[2048];
-  zvErrorLocation w;
-  FormatErrorMessage(L, 1173, message, sizeof message, &w);
+  char message[ZV_ERROR_MESSAGE_SIZE];
+  const char* file = nullptr;
+  int32_t line = 0;
+  FormatErrorMessage(L, 1173, message, &file, &line);
   EXPECT_STREQ(message, "Could not find brush 1!");
-  EXPECT_STREQ(w.file, "inc");
-  EXPECT_EQ(w.line, 21);
+  ASSERT_NE(file, nullptr);
+  EXPECT_STREQ(file, "inc");
+  EXPECT_EQ(line, 21);
+  // Either output may be left out.
+  vmEngine.CurrentLine = 10;
+  FormatErrorMessage(L, 1000, message, nullptr, &line);
+  EXPECT_STREQ(message, "Out of memory!");
+  EXPECT_EQ(line, 10 - 1 + 1 + 1);
+  FormatErrorMessage(L, 1000, message, &file, nullptr);
+  EXPECT_STREQ(file, "main");
 }
 
 TEST_F(ErrorLocation, FreeingTheListClearsTheAttribute) {

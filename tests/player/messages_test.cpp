@@ -31,7 +31,7 @@ class Messages : public ::testing::Test {
   static std::string Format(int32_t code) {
     char buffer[2048];
     std::memset(buffer, 'Z', sizeof buffer);
-    FormatErrorMessage(nullptr, code, buffer, sizeof buffer, nullptr);
+    FormatErrorMessage(nullptr, code, buffer, nullptr, nullptr);
     EXPECT_NE(std::memchr(buffer, '\0', sizeof buffer), nullptr);
     return buffer;
   }
@@ -205,9 +205,9 @@ TEST_F(Messages, LongTextsAreCutToTheBuffer) {
   SetArgs(longText.c_str(), 0);
   for (size_t size : {size_t(1), size_t(2), size_t(13), size_t(100)}) {
     std::unique_ptr<char[]> buffer(new char[size]);  // exact size: ASan sees any overflow
-    FormatErrorMessage(nullptr, 1064, buffer.get(), size, nullptr);
+    FormatErrorText(1064, buffer.get(), size);
     EXPECT_EQ(std::strlen(buffer.get()), size - 1);
-    FormatErrorMessage(nullptr, 1025, buffer.get(), size, nullptr);
+    FormatErrorText(1025, buffer.get(), size);
     EXPECT_EQ(std::string(buffer.get()), std::string("Cannot open ").append(longText).substr(0, size - 1));
   }
   // The full message buffer holds the longest message with the longest argument.
@@ -222,9 +222,9 @@ TEST_F(Messages, UnterminatedErrorArgTextIsReadOnlyToItsEnd) {
 }
 
 TEST_F(Messages, NullOrEmptyBufferIsLeftAlone) {
-  EXPECT_EQ(FormatErrorMessage(nullptr, 1000, nullptr, 100, nullptr), nullptr);
+  EXPECT_EQ(FormatErrorText(1000, nullptr, 100), nullptr);
   char one = 'x';
-  FormatErrorMessage(nullptr, 1000, &one, 0, nullptr);
+  FormatErrorText(1000, &one, 0);
   EXPECT_EQ(one, 'x');
 }
 
