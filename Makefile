@@ -33,6 +33,7 @@ bench: deps
 	cmake --preset bench
 	cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bench/zv_bench_*; do [ -x "$$b" ] && "$$b"; done; true
+	bench/vm/run.sh build/bench
 
 clean:
 	rm -rf build
