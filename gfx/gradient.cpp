@@ -34,14 +34,16 @@ static zvGradientPlan PlanGradient(int32_t angle, int64_t W, int64_t h) {
   return plan;
 }
 
-// The native pixel of every level K in 0..h-1, stored bytes in a table.
+// The native pixel of every level K in 0..h, stored bytes in a table. (The
+// first two quadrants give levels 0..h-1; the other two count from the far
+// side and reach h, which is the second colour itself.)
 static uint8_t* LevelTable(const zvGradientJob* job, int32_t bytes) {
-  uint8_t* table = (uint8_t*)malloc((size_t)job->height * (size_t)bytes);
-  if (!table) return nullptr;
   int64_t h = job->height;
+  uint8_t* table = (uint8_t*)malloc((size_t)(h + 1) * (size_t)bytes);
+  if (!table) return nullptr;
   int64_t fr = job->from >> 16 & 0xFF, fg = job->from >> 8 & 0xFF, fb = job->from & 0xFF;
   int64_t tr = job->to >> 16 & 0xFF, tg = job->to >> 8 & 0xFF, tb = job->to & 0xFF;
-  for (int64_t k = 0; k < h; k++) {
+  for (int64_t k = 0; k <= h; k++) {
     uint32_t r = (uint32_t)(fr + (tr - fr) * k / h), g = (uint32_t)(fg + (tg - fg) * k / h),
              b = (uint32_t)(fb + (tb - fb) * k / h);
     StorePixelValue(table + k * bytes, bytes, ColorToPixel(r << 16 | g << 8 | b, job->format));
@@ -54,7 +56,7 @@ static void GradientRows(const zvGradientJob* job) {
   if (job->width <= 0 || job->height <= 0 || job->drawWidth <= 0 || job->drawHeight <= 0) return;
   uint8_t* table = LevelTable(job, BYTES);
   if (!table) return;
-  const int64_t maxK = job->height - 1;
+  const int64_t maxK = job->height;
   zvGradientPlan plan = PlanGradient(job->angle, job->width, job->height);
   const double H = (double)plan.H;
   const int32_t firstColumn = job->drawX - job->x;
