@@ -20,6 +20,7 @@ struct FinalizerLog {
   std::vector<VmUserdata*> calls;
   std::vector<int> hooksAllowed;
   int raiseFrom = 0;  // finalizers raise 1173 while calls.size() >= raiseFrom > 0
+  bool resurrect = false;  // finalizers store their userdata at registry[1]
 };
 FinalizerLog finalizerLog;
 
@@ -28,6 +29,7 @@ VmCommandResult RecordFinalizer(VmThread* L) {
   EXPECT_EQ(L->base->tag, VM_TUSERDATA);
   finalizerLog.calls.push_back(VmValueUserdata(L->base));
   finalizerLog.hooksAllowed.push_back(L->hooksAllowed);
+  if (finalizerLog.resurrect) *VmTableSetInt(L, VmRegistry(L), 1) = *L->base;
   if (finalizerLog.raiseFrom > 0 && int(finalizerLog.calls.size()) >= finalizerLog.raiseFrom) VmRaiseError(L, 1173);
   return 0;
 }
@@ -214,13 +216,18 @@ TEST_F(Collector, UserdataWithoutGcIsFreedAtOnce) {
 TEST_F(Collector, AResurrectedUserdataIsNotFinalizedAgain) {
   VmTable* mt = FinalizerMetatable(0);
   NewUserdata(mt);
+  finalizerLog.resurrect = true;
   ASSERT_EQ(Collect(), 0);
   ASSERT_EQ(finalizerLog.calls.size(), 1u);
-  // The finalizer's object is brought back and dropped again.
-  VmSetUserdata(S(1), finalizerLog.calls[0]);
+  // The finalizer brought its object back; it lives until dropped again.
   ASSERT_EQ(Collect(), 0);
-  VmSetNil(S(1));
+  const VmValue* kept = VmTableGetInt(VmRegistry(L), 1);
+  ASSERT_EQ(kept->tag, VM_TUSERDATA);
+  EXPECT_EQ(VmValueUserdata(kept), finalizerLog.calls[0]);
+  EXPECT_EQ(L->global->userdata, finalizerLog.calls[0]);
+  *VmTableSetInt(L, VmRegistry(L), 1) = Nil();
   ASSERT_EQ(Collect(), 0);
+  EXPECT_EQ(L->global->userdata, nullptr);
   VmClose(L);
   L = nullptr;
   EXPECT_EQ(finalizerLog.calls.size(), 1u);
