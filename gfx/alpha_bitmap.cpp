@@ -12,37 +12,53 @@
 // Weight 255 becomes 256 so that MoveToward lands exactly on the source.
 static inline uint32_t FullWeight(uint32_t a) { return a + (a == 255); }
 
+#if defined(__SSE2__)
+// Four pixels whose per-pixel weights sit in the low four 16-bit lanes of w
+// and whose keep mask (0xFF where alpha is 0 or 255) in the low four bytes of
+// keep: d + ((s - d) * w >> 8) per byte, computed as a signed high multiply of
+// (s - d) << 7 by w << 1, exact for w up to 256.
+static inline __m128i Blend4(__m128i sv, __m128i dv, __m128i w, __m128i keep, __m128i alphaBytes) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i w2 = _mm_slli_epi16(_mm_unpacklo_epi16(w, w), 1);
+  __m128i wlo = _mm_unpacklo_epi32(w2, w2), whi = _mm_unpackhi_epi32(w2, w2);
+  __m128i dlo = _mm_unpacklo_epi8(dv, zero), dhi = _mm_unpackhi_epi8(dv, zero);
+  __m128i lo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(sv, zero), dlo), 7);
+  __m128i hi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(sv, zero), dhi), 7);
+  lo = _mm_add_epi16(dlo, _mm_mulhi_epi16(lo, wlo));
+  hi = _mm_add_epi16(dhi, _mm_mulhi_epi16(hi, whi));
+  __m128i r = _mm_packus_epi16(lo, hi);
+  keep = _mm_unpacklo_epi8(keep, keep);
+  keep = _mm_unpacklo_epi16(keep, keep);
+  return _mm_andnot_si128(_mm_andnot_si128(keep, alphaBytes), r);
+}
+#endif
+
 template <typename P>
 static void AlphaRow32(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
   int32_t j = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);
-  const __m128i full = _mm_set1_epi16(256);
+  const __m128i ones = _mm_set1_epi8(-1);
+  // The alpha byte survives only where the weight is 0 or 255.
   const __m128i alphaBytes = _mm_set1_epi32((int)(0xFFu << (8 * P::A)));
-  for (; j + 4 <= n; j += 4) {
-    uint32_t a4;
-    memcpy(&a4, alpha + j, 4);
-    if (a4 == 0) continue;
-    if (a4 == 0xFFFFFFFFu) { memcpy(d + 4 * j, s + 4 * j, 16); continue; }
-    __m128i sv = _mm_loadu_si128((const __m128i*)(s + 4 * j));
-    __m128i dv = _mm_loadu_si128((const __m128i*)(d + 4 * j));
-    __m128i a8 = _mm_cvtsi32_si128((int)a4);
-    __m128i a16 = _mm_unpacklo_epi8(a8, zero);
+  for (; j + 8 <= n; j += 8) {
+    uint64_t a8;
+    memcpy(&a8, alpha + j, 8);
+    if (a8 == 0) continue;
+    if (a8 == ~0ull) { memcpy(d + 4 * j, s + 4 * j, 32); continue; }
+    __m128i av = _mm_loadl_epi64((const __m128i*)(alpha + j));
+    __m128i a16 = _mm_unpacklo_epi8(av, zero);
     __m128i w = _mm_sub_epi16(a16, _mm_cmpeq_epi16(a16, all));
-    __m128i w2 = _mm_unpacklo_epi16(w, w);
-    __m128i wlo = _mm_unpacklo_epi32(w2, w2), whi = _mm_unpackhi_epi32(w2, w2);
-    __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(dv, zero), _mm_sub_epi16(full, wlo)),
-                               _mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), wlo));
-    __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(dv, zero), _mm_sub_epi16(full, whi)),
-                               _mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), whi));
-    __m128i r = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
-    // The alpha byte survives only where the weight is 0 or 255.
-    __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(a8, zero), _mm_cmpeq_epi8(a8, _mm_set1_epi8(-1)));
-    keep = _mm_unpacklo_epi8(keep, keep);
-    keep = _mm_unpacklo_epi16(keep, keep);
-    r = _mm_andnot_si128(_mm_andnot_si128(keep, alphaBytes), r);
-    _mm_storeu_si128((__m128i*)(d + 4 * j), r);
+    __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(av, zero), _mm_cmpeq_epi8(av, ones));
+    uint8_t* dp = d + 4 * j;
+    const uint8_t* sp = s + 4 * j;
+    __m128i r0 = Blend4(_mm_loadu_si128((const __m128i*)sp), _mm_loadu_si128((const __m128i*)dp), w, keep,
+                        alphaBytes);
+    __m128i r1 = Blend4(_mm_loadu_si128((const __m128i*)(sp + 16)), _mm_loadu_si128((const __m128i*)(dp + 16)),
+                        _mm_unpackhi_epi64(w, w), _mm_srli_si128(keep, 4), alphaBytes);
+    _mm_storeu_si128((__m128i*)dp, r0);
+    _mm_storeu_si128((__m128i*)(dp + 16), r1);
   }
 #endif
   for (; j < n; j++) {
@@ -67,9 +83,55 @@ static void AlphaRow24(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
   }
 }
 
+#if defined(__SSE2__)
+// One field of eight 16-bit words (mask at bit `shift`) moved toward the
+// source's by the weights (already doubled): d + floor((s - d) * w / 256).
+template <int SHIFT, int MASK>
+static inline __m128i BlendField(__m128i sw, __m128i dw, __m128i w2) {
+  const __m128i mask = _mm_set1_epi16(MASK);
+  __m128i fs = _mm_and_si128(_mm_srli_epi16(sw, SHIFT), mask);
+  __m128i fd = _mm_and_si128(_mm_srli_epi16(dw, SHIFT), mask);
+  __m128i r = _mm_add_epi16(fd, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(fs, fd), 7), w2));
+  return _mm_slli_epi16(r, SHIFT);
+}
+
+static inline __m128i SwapBytes16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
+#endif
+
+// Blending works field by field, so red and blue need not be told apart, and
+// a 15-bit green blends in its 5 bits exactly as in the 6-bit working form.
+// Weight 0 keeps the destination word and 255 takes the source word as they are.
 template <typename P>
 static void AlphaRow16(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
-  for (int32_t j = 0; j < n; j++) {
+  int32_t j = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i all = _mm_set1_epi16(255);
+  for (; j + 8 <= n; j += 8) {
+    uint64_t a8;
+    memcpy(&a8, alpha + j, 8);
+    if (a8 == 0) continue;
+    if (a8 == ~0ull) { memcpy(d + 2 * j, s + 2 * j, 16); continue; }
+    __m128i a16 = _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)(alpha + j)), zero);
+    __m128i full = _mm_cmpeq_epi16(a16, all), none = _mm_cmpeq_epi16(a16, zero);
+    __m128i w2 = _mm_slli_epi16(_mm_sub_epi16(a16, full), 1);
+    __m128i sraw = _mm_loadu_si128((const __m128i*)(s + 2 * j));
+    __m128i draw = _mm_loadu_si128((const __m128i*)(d + 2 * j));
+    __m128i sw = P::swapped ? sraw : SwapBytes16(sraw), dw = P::swapped ? draw : SwapBytes16(draw);
+    __m128i r;
+    if (P::fifteen)
+      r = _mm_or_si128(_mm_or_si128(BlendField<10, 31>(sw, dw, w2), BlendField<5, 31>(sw, dw, w2)),
+                       BlendField<0, 31>(sw, dw, w2));
+    else
+      r = _mm_or_si128(_mm_or_si128(BlendField<11, 31>(sw, dw, w2), BlendField<5, 63>(sw, dw, w2)),
+                       BlendField<0, 31>(sw, dw, w2));
+    r = P::swapped ? r : SwapBytes16(r);
+    r = _mm_or_si128(_mm_and_si128(full, sraw), _mm_andnot_si128(full, r));
+    r = _mm_or_si128(_mm_and_si128(none, draw), _mm_andnot_si128(none, r));
+    _mm_storeu_si128((__m128i*)(d + 2 * j), r);
+  }
+#endif
+  for (; j < n; j++) {
     uint32_t a = alpha[j];
     if (a == 0) continue;
     if (a == 255) { memcpy(d + 2 * j, s + 2 * j, 2); continue; }
