@@ -17,6 +17,9 @@
 #include "player/options.h"
 #include "player/platform/system.h"
 #include "player/preload.h"
+#include "player/preload_runner.h"
+#include "player/error_report.h"
+#include "player/line_range.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 #include "vm/call.h"
@@ -99,7 +102,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   CleanupLibraries(L);
   CloseDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
-  FreePreloadList(state);
+  FreePreloadList();
   std::free(state->scriptBuffer);
   state->scriptBuffer = nullptr;
   std::free(state->linkedFiles);
@@ -117,7 +120,6 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   state->backfillBrushFile = nullptr;
   if (code > 0 && code != 1003) ReportError(L, code, state);
   FreeRuntimeLists();
-  FreeLineRanges();
   VmClose(L);
   std::free(state);
   CloseSystem();

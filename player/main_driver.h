@@ -2,6 +2,8 @@
 // script's main chunk, and the one shutdown every run ends with.
 #pragma once
 
+#include <cstddef>
+
 #include "player/player_state.h"
 
 struct VmThread;

@@ -9,6 +9,7 @@
 
 #include "player/broker.h"
 #include "player/event_queue.h"
+#include "player/line_range.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"
@@ -163,5 +164,6 @@ void InstallRuntimeHooks() {
 void FreeRuntimeLists() {
   FreeAttributeHandlers();
   FreeCommandRegistry();
+  FreeLineRangeList();
   FreeEventQueue();
 }
