@@ -8,6 +8,7 @@
 
 #include "tests/tools/support/zvc_machine.h"
 #include "tools/zvc/zvc.h"
+#include "vm/aux.h"
 
 namespace {
 
@@ -329,6 +330,21 @@ TEST_F(ZvcCompile, LimitsAreErrors) {
   for (int i = 0; i < 300; i++) wide += std::string(i ? "," : "") + "1";
   wide += ")";
   EXPECT_EQ(ErrorOf(wide), "test:1: function or expression too complex (more than 250 registers)");
+}
+
+TEST(ZvcConstants, LibraryTablesAsTheRegistryHoldsThem) {
+  const zvConstantEntry entries[] = {
+      {"CENTER", nullptr, -100000}, {"MODE_READ", nullptr, 1005}, {"Greeting", "Hello", 0}, {nullptr, nullptr, 0}};
+  const zvConstantEntry later[] = {{"center", nullptr, 5}, {nullptr, nullptr, 0}};
+  ZvcConstantTable table;
+  AddConstantEntries(&table, entries);
+  AddConstantEntries(&table, later);
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table["center"].number, 5);
+  EXPECT_FALSE(table["center"].isString);
+  EXPECT_EQ(table["mode_read"].number, 1005);
+  EXPECT_TRUE(table["greeting"].isString);
+  EXPECT_EQ(table["greeting"].text, "Hello");
 }
 
 TEST(ZvcConstants, ConstantsFileLines) {

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "tools/zvc/zvc.h"
+#include "vm/aux.h"
 
 namespace {
 
@@ -68,11 +69,31 @@ void AddStringConstant(ZvcConstantTable* table, const std::string& name, const s
   (*table)[Lower(name)] = c;
 }
 
-// The player registers each command library's script constants from a table
-// of {name, text, number} entries. When those tables land, list them here
-// (for each entry: a string constant when text is set, else a number) so
-// that zvc knows every constant the player registers.
-void AddLibraryConstants(ZvcConstantTable* table) { (void)table; }
+void AddConstantEntries(ZvcConstantTable* table, const zvConstantEntry* entries) {
+  for (const zvConstantEntry* e = entries; e != nullptr && e->name != nullptr; e++) {
+    if (e->text != nullptr) {
+      AddStringConstant(table, e->name, e->text);
+    } else {
+      AddNumberConstant(table, e->name, e->number);
+    }
+  }
+}
+
+namespace {
+
+// The constant tables the command libraries pass to RegisterConstants, in
+// the order the player opens the libraries (a later one overrides an earlier
+// one's name, as in the registry). Add each library's table here as it
+// lands, and link its library into zv_tools.
+const zvConstantEntry* const kLibraryConstantTables[] = {
+    nullptr,
+};
+
+}  // namespace
+
+void AddLibraryConstants(ZvcConstantTable* table) {
+  for (const zvConstantEntry* entries : kLibraryConstantTables) AddConstantEntries(table, entries);
+}
 
 int ParseConstantsText(const std::string& text, const std::string& fileName, ZvcConstantTable* table,
                        std::string* error) {

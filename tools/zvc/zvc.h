@@ -31,6 +31,8 @@
 
 #include "tools/chunk_builder.h"
 
+struct zvConstantEntry;
+
 // A script constant (#NAME): a number or a string.
 struct ZvcConstant {
   bool isString = false;
@@ -70,6 +72,9 @@ std::string FormatLabelTable(const std::vector<ZvcLabel>& labels);
 
 // Adds the constants of the command libraries that are linked into the tools.
 void AddLibraryConstants(ZvcConstantTable* table);
+// Adds a library's constant table (ended by an entry whose name is null), as
+// RegisterConstants would register it.
+void AddConstantEntries(ZvcConstantTable* table, const zvConstantEntry* entries);
 // Adds one constant under its lower-cased name (a later one replaces an earlier one).
 void AddNumberConstant(ZvcConstantTable* table, const std::string& name, double value);
 void AddStringConstant(ZvcConstantTable* table, const std::string& name, const std::string& text);
