@@ -14,9 +14,9 @@ static inline uint32_t FullWeight(uint32_t a) { return a + (a == 255); }
 
 #if defined(__SSE2__)
 // Four pixels whose per-pixel weights sit in the low four 16-bit lanes of w
-// and whose keep mask (0xFF where alpha is 0 or 255) in the low four bytes of
-// keep: d + ((s - d) * w >> 8) per byte, computed as a signed high multiply of
-// (s - d) << 7 by w << 1, exact for w up to 256.
+// and whose keep mask (all ones where alpha is 0 or 255) in the low four
+// 16-bit lanes of keep: d + ((s - d) * w >> 8) per byte, computed as a signed
+// high multiply of (s - d) << 7 by w << 1, exact for w up to 256.
 static inline __m128i Blend4(__m128i sv, __m128i dv, __m128i w, __m128i keep, __m128i alphaBytes) {
   const __m128i zero = _mm_setzero_si128();
   __m128i w2 = _mm_slli_epi16(_mm_unpacklo_epi16(w, w), 1);
@@ -27,7 +27,6 @@ static inline __m128i Blend4(__m128i sv, __m128i dv, __m128i w, __m128i keep, __
   lo = _mm_add_epi16(dlo, _mm_mulhi_epi16(lo, wlo));
   hi = _mm_add_epi16(dhi, _mm_mulhi_epi16(hi, whi));
   __m128i r = _mm_packus_epi16(lo, hi);
-  keep = _mm_unpacklo_epi8(keep, keep);
   keep = _mm_unpacklo_epi16(keep, keep);
   return _mm_andnot_si128(_mm_andnot_si128(keep, alphaBytes), r);
 }
@@ -39,7 +38,6 @@ static void AlphaRow32(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);
-  const __m128i ones = _mm_set1_epi8(-1);
   // The alpha byte survives only where the weight is 0 or 255.
   const __m128i alphaBytes = _mm_set1_epi32((int)(0xFFu << (8 * P::A)));
   for (; j + 8 <= n; j += 8) {
@@ -49,14 +47,15 @@ static void AlphaRow32(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
     if (a8 == ~0ull) { memcpy(d + 4 * j, s + 4 * j, 32); continue; }
     __m128i av = _mm_loadl_epi64((const __m128i*)(alpha + j));
     __m128i a16 = _mm_unpacklo_epi8(av, zero);
-    __m128i w = _mm_sub_epi16(a16, _mm_cmpeq_epi16(a16, all));
-    __m128i keep = _mm_or_si128(_mm_cmpeq_epi8(av, zero), _mm_cmpeq_epi8(av, ones));
+    __m128i full = _mm_cmpeq_epi16(a16, all);
+    __m128i w = _mm_sub_epi16(a16, full);
+    __m128i keep = _mm_or_si128(full, _mm_cmpeq_epi16(a16, zero));
     uint8_t* dp = d + 4 * j;
     const uint8_t* sp = s + 4 * j;
     __m128i r0 = Blend4(_mm_loadu_si128((const __m128i*)sp), _mm_loadu_si128((const __m128i*)dp), w, keep,
                         alphaBytes);
     __m128i r1 = Blend4(_mm_loadu_si128((const __m128i*)(sp + 16)), _mm_loadu_si128((const __m128i*)(dp + 16)),
-                        _mm_unpackhi_epi64(w, w), _mm_srli_si128(keep, 4), alphaBytes);
+                        _mm_unpackhi_epi64(w, w), _mm_unpackhi_epi64(keep, keep), alphaBytes);
     _mm_storeu_si128((__m128i*)dp, r0);
     _mm_storeu_si128((__m128i*)(dp + 16), r1);
   }

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 template <int BYTES>
 struct zvSelectTable {
   uint8_t bytes[256][8 * BYTES];
@@ -22,21 +26,50 @@ constexpr zvSelectTable<BYTES> MakeSelectTable() {
 template <int BYTES>
 inline constexpr zvSelectTable<BYTES> kSelectTable = MakeSelectTable<BYTES>();
 
+// Selects 8 * BYTES bytes: d = (s & sel) | (d & ~sel), 16 bytes at a time
+// where SSE2 is there, then 8.
+template <int BYTES>
+inline void SelectBytes(const uint8_t* sp, uint8_t* dp, const uint8_t* sel) {
+  int k = 0;
+#if defined(__SSE2__)
+  for (; k + 16 <= 8 * BYTES; k += 16) {
+    __m128i m = _mm_loadu_si128((const __m128i*)(sel + k));
+    __m128i sv = _mm_loadu_si128((const __m128i*)(sp + k));
+    __m128i dv = _mm_loadu_si128((const __m128i*)(dp + k));
+    _mm_storeu_si128((__m128i*)(dp + k), _mm_or_si128(_mm_and_si128(m, sv), _mm_andnot_si128(m, dv)));
+  }
+#endif
+  for (; k < 8 * BYTES; k += 8) {
+    uint64_t sv, dv, mv;
+    memcpy(&sv, sp + k, 8);
+    memcpy(&dv, dp + k, 8);
+    memcpy(&mv, sel + k, 8);
+    dv = (sv & mv) | (dv & ~mv);
+    memcpy(dp + k, &dv, 8);
+  }
+}
+
 // Copies n pixels of BYTES bytes from s to d where the bit of mask at column
 // bit + j is set (leftmost pixel in the top bit). s and d must not overlap.
+// Whole mask bytes that are all set or all clear are a copy or nothing, and
+// are first looked at eight at a time.
 template <int BYTES>
 inline void MaskedCopyRow(const uint8_t* s, uint8_t* d, const uint8_t* mask, int32_t bit, int32_t n) {
   int32_t j = 0;
   for (; j < n && ((bit + j) & 7); j++)
     if (mask[(bit + j) >> 3] >> (7 - ((bit + j) & 7)) & 1) memcpy(d + j * BYTES, s + j * BYTES, BYTES);
-  for (; j + 8 <= n; j += 8) {
-    uint32_t m = mask[(bit + j) >> 3];
-    if (m == 0) continue;
-    const uint8_t* sp = s + j * BYTES;
-    uint8_t* dp = d + j * BYTES;
-    if (m == 0xFF) { memcpy(dp, sp, 8 * BYTES); continue; }
-    const uint8_t* sel = kSelectTable<BYTES>.bytes[m];
-    for (int k = 0; k < 8 * BYTES; k++) dp[k] = (uint8_t)((sp[k] & sel[k]) | (dp[k] & ~sel[k]));
+  while (j + 8 <= n) {
+    const uint8_t* m = mask + ((bit + j) >> 3);
+    if (j + 64 <= n) {
+      uint64_t m8;
+      memcpy(&m8, m, 8);
+      if (m8 == 0) { j += 64; continue; }
+      if (m8 == ~0ull) { memcpy(d + j * BYTES, s + j * BYTES, 64 * BYTES); j += 64; continue; }
+    }
+    uint32_t bits = *m;
+    if (bits == 0xFF) memcpy(d + j * BYTES, s + j * BYTES, 8 * BYTES);
+    else if (bits) SelectBytes<BYTES>(s + j * BYTES, d + j * BYTES, kSelectTable<BYTES>.bytes[bits]);
+    j += 8;
   }
   for (; j < n; j++)
     if (mask[(bit + j) >> 3] >> (7 - ((bit + j) & 7)) & 1) memcpy(d + j * BYTES, s + j * BYTES, BYTES);
