@@ -1,0 +1,133 @@
+// The real player program on applets built at test time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/player/support/player_run.h"
+#include "tools/zvpack/stand_alone.h"
+
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(PlayerProgram, NoArgumentsEndsQuietly) {
+  PlayerRun run = RunPlayerProgram({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(PlayerProgram, AScriptRunsToItsEnd) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local x = 1\nx = x + 1\n", "ok.zvs"));
+  PlayerRun run = RunPlayerProgram({dir.File("ok.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+}
+
+struct FailingScript {
+  const char* source;
+  const char* line;  // the DEBUGDEVICE line expected on standard output
+};
+
+TEST(PlayerProgram, ScriptErrorsAreReportedWithFileLineAndMessage) {
+  const FailingScript cases[] = {
+    {"local t = {}\nlocal y = t.missing\n", "@_zverror2:err.zvs*Table field \"missing\" was not initialized!\n"},
+    {"local a = 1\n\nfoo()\n", "@_zverror3:err.zvs*Function foo() not found!\n"},
+    {"local a = 1 / 0\n", "@_zverror1:err.zvs*Division by zero!\n"},
+    {"local a = 1\nlocal b = a .. {}\n", "@_zverror2:err.zvs*Wrong data types for concatenation!\n"},
+  };
+  for (const FailingScript& c : cases) {
+    ScratchDir dir;
+    WriteFileBytes(dir.File("err.zva"), SimpleApplet(c.source, "err.zvs"));
+    PlayerRun run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
+    EXPECT_EQ(run.status, 0) << c.source;
+    EXPECT_EQ(run.output, c.line) << c.source;
+  }
+}
+
+TEST(PlayerProgram, WithoutDebugDeviceTheRequesterTextGoesToStandardError) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("err.zva"), SimpleApplet("local t = {}\nlocal y = t.missing\n", "err.zvs"));
+  PlayerRun run = RunPlayerProgram({dir.File("err.zva")});
+  EXPECT_EQ(run.output, "");
+  EXPECT_NE(run.errors.find("Table field \"missing\" was not initialized!\nFile: err.zvs (current line: 2)"),
+            std::string::npos)
+      << run.errors;
+}
+
+TEST(PlayerProgram, StartUpRefusals) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("text.zva"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  AppletWriter newer;
+  newer.Version(3, 2).Script(CompileForTest("local a = 1\n", "v.zvs"));
+  WriteFileBytes(dir.File("newer.zva"), newer.Build());
+  WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local a = 1\n", "ok.zvs"));
+  struct Case {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+    {{dir.File("missing.zva"), "-DEBUGDEVICE", "1"}, "@_zverror0:*File " + dir.File("missing.zva") + " does not exist!\n"},
+    {{dir.File("text.zva"), "-DEBUGDEVICE", "1"}, "@_zverror-1:---*text.zva is no Zorvane applet!\n"},
+    {{dir.File("newer.zva"), "-DEBUGDEVICE", "1"}, "@_zverror-1:---*This applet requires at least Zorvane 3.2!\n"},
+    {{dir.File("ok.zva"), "-COMPILE", "out", "-DEBUGDEVICE", "1"},
+     "@_zverror-1:---*Compilation is not possible with ZorvanePlayer!\n"},
+    {{"a", "b", "-DEBUGDEVICE", "1"}, ""},  // 1060 before DEBUGDEVICE is applied: reported on standard error
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = RunPlayerProgram(c.args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, c.line) << c.args[0];
+  }
+  PlayerRun twoPaths = RunPlayerProgram({"a", "b"});
+  EXPECT_NE(twoPaths.errors.find("Wrong arguments specified!"), std::string::npos) << twoPaths.errors;
+}
+
+TEST(PlayerProgram, CommandTableDumpListsTheLibrariesInOrder) {
+  ScratchDir dir;
+  WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local a = 1\n", "ok.zvs"));
+  PlayerRun run = RunPlayerProgram({dir.File("ok.zva"), "-PRIVATE1", dir.File("dump.txt")});
+  EXPECT_EQ(run.status, 0);
+  std::string dump = ReadText(dir.File("dump.txt"));
+  const char* order[] = {"string", "math", "graphics", "draw", "moveobject", "dos", "event", "system", "layers", "text",
+                         "anim", "display", "sound", "brush", "bgpic", "transitionfx", "sprite", "memblock", "arexx"};
+  size_t at = 0;
+  for (const char* lib : order) {
+    size_t found = dump.find(std::string("::") + lib + "\n", at);
+    ASSERT_NE(found, std::string::npos) << lib;
+    at = found + 1;
+  }
+  EXPECT_EQ(dump.substr(dump.size() - 6), "::end\n");
+}
+
+TEST(PlayerProgram, AnAppletInAnotherFolderIsFound) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.File("sub"));
+  WriteFileBytes(dir.File("sub/app.zva"), SimpleApplet("local t = {}\nlocal y = t.x\n", "app.zvs"));
+  PlayerRun run = RunPlayerProgram({"sub/app.zva", "-DEBUGDEVICE", "1"}, dir.path());
+  EXPECT_EQ(run.output, "@_zverror2:app.zvs*Table field \"x\" was not initialized!\n");
+}
+
+TEST(PlayerProgram, AStandAloneProgramRunsItsAppendedApplet) {
+  ScratchDir dir;
+  Bytes player, program;
+  ASSERT_TRUE(ReadWholeFile(ZV_PLAYER_PATH, &player));
+  std::string error;
+  ASSERT_TRUE(LinkApplet(player, SimpleApplet("local t = {}\nlocal b = t.x\n", "own.zvs"), &program, &error)) << error;
+  ASSERT_TRUE(WriteWholeFile(dir.File("own"), program, true));
+  // A path given on the command line is ignored: the appended applet runs.
+  std::string out = dir.File("out.txt");
+  std::string command = dir.File("own") + " -DEBUGDEVICE 1 ignored.zva > " + out + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadText(out), "@_zverror2:own.zvs*Table field \"x\" was not initialized!\n");
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "tests/player/support/player_run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tools/zvc/zvc.h"
+
+extern char** environ;
+
+ScratchDir::ScratchDir() {
+  char pattern[] = "/tmp/zvplayer-XXXXXX";
+  char* made = mkdtemp(pattern);
+  path_ = made != nullptr ? made : "";
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<uint8_t> CompileForTest(const std::string& source, const std::string& name) {
+  ZvcOptions options;
+  ZvcOutput out;
+  std::string error;
+  int rc = CompileScript(source, "@" + name, options, &out, &error);
+  EXPECT_EQ(rc, 0) << error;
+  return out.chunk;
+}
+
+AppletLineRange WholeFileRange(const std::string& source, const std::string& name) {
+  AppletLineRange r;
+  r.first = 1;
+  r.last = int32_t(std::count(source.begin(), source.end(), '\n')) + 1;
+  r.base = 0;  // the report shows line - first + base + 1
+  r.name = name;
+  return r;
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& name) {
+  AppletWriter w;
+  w.LineRanges({WholeFileRange(source, name)});
+  w.Script(CompileForTest(source, name));
+  return w.Build();
+}
+
+static std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  return text;
+}
+
+PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd) {
+  PlayerRun run;
+  char outName[] = "/tmp/zvplayer-out-XXXXXX";
+  char errName[] = "/tmp/zvplayer-err-XXXXXX";
+  int outFd = mkstemp(outName);
+  int errFd = mkstemp(errName);
+  std::vector<std::string> words{ZV_PLAYER_PATH};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  pid_t pid;
+  int rc = posix_spawn(&pid, ZV_PLAYER_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  lseek(outFd, 0, SEEK_SET);
+  lseek(errFd, 0, SEEK_SET);
+  run.output = ReadAll(outFd);
+  run.errors = ReadAll(errFd);
+  close(outFd);
+  close(errFd);
+  unlink(outName);
+  unlink(errName);
+  return run;
+}
