@@ -18,6 +18,14 @@ VmCommandResult NextCommand(VmThread* L) {
   return 1;
 }
 
+// waitevent(): jumps to the label in eventLabel on every call (the way the
+// event dispatcher answers with a label jump).
+int32_t eventLabel = -1;
+VmCommandResult WaitEventCommand(VmThread* L) {
+  vmEngine.JumpOffset = eventLabel - vmEngine.CurrentCallPc;
+  return GosubRequest;
+}
+
 class ZvcRun : public ZvcMachine {
  protected:
   void SetUp() override {
@@ -27,7 +35,6 @@ class ZvcRun : public ZvcMachine {
 
   // Compiles and runs source; returns the run's status.
   int32_t RunScript(const std::string& source) {
-    ZvcOutput out;
     std::string error;
     if (CompileScript(source, "@test", options, &out, &error) != 0) {
       ADD_FAILURE() << error;
@@ -43,6 +50,7 @@ class ZvcRun : public ZvcMachine {
   }
 
   ZvcOptions options;
+  ZvcOutput out;
 };
 
 TEST_F(ZvcRun, IntegerAndBitOperators) {
@@ -164,6 +172,21 @@ TEST_F(ZvcRun, GosubRunsTheLabelsCodeAndReturns) {
   Expect("log = '' gosub a return\n::a:: log = log .. 'a' for i = 1, 2 do gosub b end return gosub\n"
          "::b:: log = log .. 'b' return gosub",
          {{"log", ZStr("abb")}});
+}
+
+// A waiting command inside a loop jumps to a label's code, which runs above
+// the loop's registers and returns to the loop.
+TEST_F(ZvcRun, WaitingCommandJumpsToALabel) {
+  Register("waitevent", WaitEventCommand);
+  std::string script =
+      "c = 0 for i = 1, 3 do for k, v in next, {7} do WaitEvent() end end return\n"
+      "::onevent:: local t = {c, 1} c = t[0] + t[1] return gosub";
+  std::string error;
+  ASSERT_EQ(CompileScript(script, "@test", options, &out, &error), 0) << error;
+  ASSERT_EQ(out.labels.size(), 1u);
+  eventLabel = out.labels[0].index;
+  ASSERT_EQ(Run(out.chunk), 0);
+  EXPECT_EQ(Global("c"), ZNum(3));
 }
 
 TEST_F(ZvcRun, ReturnWithoutGosubIsAnError) {
