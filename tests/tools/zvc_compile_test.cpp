@@ -273,7 +273,7 @@ TEST_F(ZvcCompile, ScriptConstantsAreResolvedAtCompileTime) {
 
 TEST_F(ZvcCompile, ErrorsNameFileLineAndCause) {
   struct Case {
-    const char* source;
+    std::string source;
     const char* error;
   };
   const Case cases[] = {
@@ -286,6 +286,7 @@ TEST_F(ZvcCompile, ErrorsNameFileLineAndCause) {
       {"x = 1e", "test:1: malformed number"},
       {"x = 3a", "test:1: malformed number"},
       {"x = @", "test:1: unexpected character '@'"},
+      {std::string("x = 1 ") + '\0', "test:1: unexpected character (code 0)"},
       {"x = #nosuch", "test:1: unknown constant near '#nosuch'"},
       {"function f(...) return ... end", "test:1: '...' is no value here: the extra arguments are in the "
                                          "table 'arg' near '...'"},

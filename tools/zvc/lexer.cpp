@@ -277,10 +277,15 @@ void ReadToken(ZvcLexer* ls, ZvcTokenInfo* t) {
           }
           return;
         }
-        if (std::strchr("+*%^&|(){};,]", c) != nullptr) {
+        if (c != 0 && std::strchr("+*%^&|(){};,]", c) != nullptr) {
           ls->pos++;
           t->token = c;
           return;
+        }
+        if (c < 32 || c > 126) {
+          char code[8];
+          std::snprintf(code, sizeof code, "%d", c);
+          ZvcErrorAt(ls, ls->line, std::string("unexpected character (code ") + code + ")");
         }
         ZvcErrorAt(ls, ls->line, std::string("unexpected character '") + char(c) + "'");
     }
