@@ -68,6 +68,7 @@ void VmCallHook(VmThread* L, int event, int line) {
 }
 
 int VmGetStack(VmThread* L, int level, VmDebugInfo* ar) {
+  if (level < 0) return 0;  // would otherwise pass for a lost tail call
   VmCallFrame* f = L->frame;
   for (; level > 0 && f > L->frames; f--) {
     level--;
