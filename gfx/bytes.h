@@ -40,3 +40,6 @@ inline void StorePixelValue(uint8_t* p, int32_t bytesPerPixel, uint32_t v) {
     default: break;
   }
 }
+
+// n copies of one pixel value: the first stored, the rest doubled by copies.
+void FillPixelRow(uint8_t* row, int32_t bytesPerPixel, uint32_t value, int32_t n);

@@ -7,15 +7,20 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 
-// Fills a clipped rectangle of a pixel bitmap with one native pixel value:
-// the first row by doubling copies of its first pixel, the others from it.
-static void FillPixels(zvBitmap* dst, const zvClipRect& r, uint32_t pixel) {
-  size_t bytes = (size_t)dst->BytesPerPixel, rowBytes = (size_t)r.w * bytes;
-  uint8_t* first = BitmapPixel(dst, r.x, r.y);
-  StorePixelValue(first, (int32_t)bytes, pixel);
+void FillPixelRow(uint8_t* row, int32_t bytesPerPixel, uint32_t value, int32_t n) {
+  size_t bytes = (size_t)bytesPerPixel, rowBytes = (size_t)n * bytes;
+  if (n <= 0) return;
+  StorePixelValue(row, bytesPerPixel, value);
   for (size_t done = bytes; done < rowBytes; done *= 2)
-    memcpy(first + done, first, done < rowBytes - done ? done : rowBytes - done);
-  for (int32_t i = 1; i < r.h; i++) memcpy(BitmapPixel(dst, r.x, r.y + i), first, rowBytes);
+    memcpy(row + done, row, done < rowBytes - done ? done : rowBytes - done);
+}
+
+// Fills a clipped rectangle of a pixel bitmap with one native pixel value:
+// the first row, then the others copied from it.
+static void FillPixels(zvBitmap* dst, const zvClipRect& r, uint32_t pixel) {
+  uint8_t* first = BitmapPixel(dst, r.x, r.y);
+  FillPixelRow(first, dst->BytesPerPixel, pixel, r.w);
+  for (int32_t i = 1; i < r.h; i++) memcpy(BitmapPixel(dst, r.x, r.y + i), first, (size_t)r.w * dst->BytesPerPixel);
 }
 
 void FillRectRGB(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {

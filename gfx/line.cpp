@@ -18,6 +18,22 @@ static bool StepRange(int64_t a, int64_t dir, int64_t length, int64_t size, int6
   return *first <= *last;
 }
 
+// Steps first..last along the major axis, one pixel each where the minor
+// coordinate falls inside the bitmap.
+template <int BYTES>
+static void PlotSteps(zvBitmap* dst, bool xMajor, int64_t first, int64_t last, int64_t major, int64_t minor,
+                      int64_t majorStart, int64_t majorDir, int64_t minorStart, int64_t minorDir,
+                      int64_t minorSize, uint32_t pixel) {
+  for (int64_t n = first; n <= last; n++) {
+    int64_t offset = major == 0 ? 0 : (int64_t)((2 * (__int128)n * minor + major) / (2 * (__int128)major));
+    int64_t m = minorStart + minorDir * offset;
+    if (m < 0 || m >= minorSize) continue;
+    int64_t a = majorStart + majorDir * n;
+    int32_t x = (int32_t)(xMajor ? a : m), y = (int32_t)(xMajor ? m : a);
+    StorePixelValue(BitmapPixel(dst, x, y), BYTES, pixel);
+  }
+}
+
 void DrawLineRGB(zvBitmap* dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   int64_t ox = 0, oy = 0;
   dst = DrawDestination(dst, &ox, &oy);
@@ -32,14 +48,11 @@ void DrawLineRGB(zvBitmap* dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   int64_t majorSize = xMajor ? dst->Width : dst->Height, minorSize = xMajor ? dst->Height : dst->Width;
   int64_t first, last;
   if (!StepRange(majorStart, majorDir, major, majorSize, &first, &last)) return;
-  int32_t bytes = dst->BytesPerPixel;
   uint32_t pixel = ColorToPixel(colour, dst->Format);
-  for (int64_t n = first; n <= last; n++) {
-    int64_t offset = major == 0 ? 0 : (int64_t)((2 * (__int128)n * minor + major) / (2 * (__int128)major));
-    int64_t m = minorStart + minorDir * offset;
-    if (m < 0 || m >= minorSize) continue;
-    int64_t a = majorStart + majorDir * n;
-    int32_t x = (int32_t)(xMajor ? a : m), y = (int32_t)(xMajor ? m : a);
-    StorePixelValue(BitmapPixel(dst, x, y), bytes, pixel);
+  switch (dst->BytesPerPixel) {
+    case 2: PlotSteps<2>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
+    case 3: PlotSteps<3>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
+    case 4: PlotSteps<4>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
+    default: break;
   }
 }

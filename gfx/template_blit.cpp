@@ -21,8 +21,7 @@ static void TemplateColour(const zvPlane* templ, zvBitmap* dst, const zvBlitRect
   int32_t bytes = dst->BytesPerPixel;
   uint8_t* row = (uint8_t*)malloc((size_t)r.w * (size_t)bytes);
   if (!row) return;
-  uint32_t pixel = ColorToPixel(colour, dst->Format);
-  for (int32_t j = 0; j < r.w; j++) StorePixelValue(row + (size_t)j * bytes, bytes, pixel);
+  FillPixelRow(row, bytes, ColorToPixel(colour, dst->Format), r.w);
   for (int32_t i = 0; i < r.h; i++) {
     const uint8_t* m = templ->Planes[0] + (size_t)(r.sy + i) * (size_t)templ->BytesPerRow;
     MaskedCopyRowBytes(bytes, row, BitmapPixel(dst, r.dx, r.dy + i), m, r.sx, r.w);
