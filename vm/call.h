@@ -24,3 +24,7 @@ int VmIsMarkerPointer(const VmValue* p);
 
 // Runs the script function whose frame VmPreCall pushed (the interpreter).
 VmValue* ExecuteFunction(VmThread* L);
+// The frames from firstFrame (a position in the frame array) up are ending:
+// their gosub entries can no longer be returned to, so that a later frame in
+// the same position meets 1040 instead of resuming the ended one's code.
+void VmEndGosubEntries(int firstFrame);

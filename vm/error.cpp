@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/gc.h"
 
@@ -30,6 +31,7 @@ int32_t VmPCallCore(VmThread* L, VmProtectedBody body, void* data, ptrdiff_t sav
   L->errorHandler = int32_t(handler);
   int32_t status = VmRunProtected(L, body, data);
   if (status != 0) {
+    VmEndGosubEntries(int(oldFrame) + 1);
     VmCloseUpvalues(L, reinterpret_cast<VmValue*>(reinterpret_cast<char*>(L->stack) + savedTop));
     L->nativeNesting = oldNesting;
     L->frame = L->frames + oldFrame;

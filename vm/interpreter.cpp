@@ -24,9 +24,9 @@ static void CommandFailed(VmThread* L, uint32_t code) {
 }
 
 // Line and count hooks, before the instruction at pc - 1 runs.
-static void TraceExecution(VmThread* L, const VmInstruction* pc) {
+static void TraceExecution(VmThread* L, const VmInstruction* pc, bool countDue) {
   uint8_t mask = L->hookMask;
-  if ((mask & VM_MASK_COUNT) && L->hookCount == 0) {
+  if (countDue) {
     L->hookCount = L->hookCountBase;
     VmCallHook(L, VM_HOOK_COUNT, -1);
     return;
@@ -51,9 +51,21 @@ static void TraceExecution(VmThread* L, const VmInstruction* pc) {
   }
 }
 
+void VmEndGosubEntries(int firstFrame) {
+  // Entries of ending frames lie on top, above any entry of an older frame
+  // (an entry under an ended one can never be popped again).
+  for (int d = vmEngine.GosubDepth - 1; d >= 0; d--) {
+    VmGosubEntry* e = &vmEngine.GosubStack[d];
+    if (e->frameIndex < firstFrame) break;
+    e->frameIndex = -1;
+    e->proto = nullptr;
+  }
+}
+
 // Stops the activation early: pops the frames it pushed back to its entry
 // frame and closes their upvalues.
 static VmValue* StopActivation(VmThread* L, VmCallFrame* entry) {
+  VmEndGosubEntries(VmFrameIndex(L, entry));
   VmCloseUpvalues(L, entry->base);
   L->frame = entry;
   L->base = entry->base;
@@ -96,9 +108,11 @@ retentry:
   for (;;) {
     if (vmEngine.QuitFlag) return StopActivation(L, entry);
     const VmInstruction i = *pc++;
-    if ((L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) &&
-        (--L->hookCount == 0 || (L->hookMask & VM_MASK_LINE))) {
-      PROTECT(TraceExecution(L, pc));
+    if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {
+      // Only the count hook counts, and only down to its event: a line hook
+      // that runs for hours must not drive the count into an overflow.
+      bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0;
+      if (countDue || (L->hookMask & VM_MASK_LINE)) PROTECT(TraceExecution(L, pc, countDue));
     }
     VmValue* ra = RA(i);
     switch (GetOpcode(i)) {
@@ -279,12 +293,13 @@ retentry:
             (L->frame - 1)->state = VM_FRAME_SAVEDPC | VM_FRAME_CALLING;
           } else {
             VmCallFrame* caller = L->frame - 1;
+            VmEndGosubEntries(VmFrameIndex(L, caller));
             base = caller->base;
             ra = RA(i);
             VmCloseUpvalues(L, base);
             int n = 0;
             for (; ra + n < L->top; n++) base[n - 1] = ra[n];
-            caller->top = L->top = base + n;
+            caller->top = L->top = base + n - 1;  // the callee's frame top
             caller->savedPc = L->frame->savedPc;
             caller->lostTailCalls++;
             caller->state = VM_FRAME_SAVEDPC;
@@ -334,6 +349,7 @@ retentry:
         VmCallFrame* caller = L->frame - 1;
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b - 1;
+        VmEndGosubEntries(VmFrameIndex(L, L->frame));
         VmCloseUpvalues(L, base);
         L->frame->state = VM_FRAME_SAVEDPC;
         L->frame->savedPc = pc;
@@ -430,7 +446,8 @@ retentry:
         VmValue object = *RB(i);
         VmValue key = *rc;
         ra[1] = object;
-        PROTECT(VmGetTableValue(L, &object, &key, base + GetArgA(i)));
+        // The register, not a copy: an error names the variable.
+        PROTECT(VmGetTableValue(L, RB(i), &key, base + GetArgA(i)));
         break;
       }
       default:
