@@ -1,12 +1,9 @@
 // Drawing a bitmap through its 8-bit alpha channel.
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "gfx/alpha.h"
 #include "gfx/clip.h"
+#include "gfx/pixel_simd.h"
 #include "gfx/pixel_traits.h"
 
 // Weight 255 becomes 256 so that MoveToward lands exactly on the source.
@@ -82,23 +79,6 @@ static void AlphaRow24(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
   }
 }
 
-#if defined(__SSE2__)
-// One field of eight 16-bit words (mask at bit `shift`) moved toward the
-// source's by the weights (already doubled): d + floor((s - d) * w / 256).
-template <int SHIFT, int MASK>
-static inline __m128i BlendField(__m128i sw, __m128i dw, __m128i w2) {
-  const __m128i mask = _mm_set1_epi16(MASK);
-  __m128i fs = _mm_and_si128(_mm_srli_epi16(sw, SHIFT), mask);
-  __m128i fd = _mm_and_si128(_mm_srli_epi16(dw, SHIFT), mask);
-  __m128i r = _mm_add_epi16(fd, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(fs, fd), 7), w2));
-  return _mm_slli_epi16(r, SHIFT);
-}
-
-static inline __m128i SwapBytes16(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8)); }
-#endif
-
-// Blending works field by field, so red and blue need not be told apart, and
-// a 15-bit green blends in its 5 bits exactly as in the 6-bit working form.
 // Weight 0 keeps the destination word and 255 takes the source word as they are.
 template <typename P>
 static void AlphaRow16(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
@@ -116,14 +96,7 @@ static void AlphaRow16(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
     __m128i w2 = _mm_slli_epi16(_mm_sub_epi16(a16, full), 1);
     __m128i sraw = _mm_loadu_si128((const __m128i*)(s + 2 * j));
     __m128i draw = _mm_loadu_si128((const __m128i*)(d + 2 * j));
-    __m128i sw = P::swapped ? sraw : SwapBytes16(sraw), dw = P::swapped ? draw : SwapBytes16(draw);
-    __m128i r;
-    if (P::fifteen)
-      r = _mm_or_si128(_mm_or_si128(BlendField<10, 31>(sw, dw, w2), BlendField<5, 31>(sw, dw, w2)),
-                       BlendField<0, 31>(sw, dw, w2));
-    else
-      r = _mm_or_si128(_mm_or_si128(BlendField<11, 31>(sw, dw, w2), BlendField<5, 63>(sw, dw, w2)),
-                       BlendField<0, 31>(sw, dw, w2));
+    __m128i r = MoveWords8<P>(LoadWords8<P>(s + 2 * j), LoadWords8<P>(d + 2 * j), w2);
     r = P::swapped ? r : SwapBytes16(r);
     r = _mm_or_si128(_mm_and_si128(full, sraw), _mm_andnot_si128(full, r));
     r = _mm_or_si128(_mm_and_si128(none, draw), _mm_andnot_si128(none, r));

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "gfx/bytes.h"
 #include "gfx/clip.h"
 #include "gfx/colour_ops.h"
 #include "gfx/pixel_traits.h"
@@ -51,14 +52,24 @@ static uint8_t* LevelTable(const zvGradientJob* job, int32_t bytes) {
   return table;
 }
 
+// The level of J: trunc(J / H) kept in 0..h, for H > 0. It is 0 below H,
+// k from k H on, and h from h H on, so along a row it only moves one way and
+// can follow J without dividing.
+static int64_t LevelOf(int64_t J, int64_t H, int64_t h) {
+  int64_t K = J / H;
+  return K < 0 ? 0 : K > h ? h : K;
+}
+
 template <int BYTES>
 static void GradientRows(const zvGradientJob* job) {
   if (job->width <= 0 || job->height <= 0 || job->drawWidth <= 0 || job->drawHeight <= 0) return;
   uint8_t* table = LevelTable(job, BYTES);
   if (!table) return;
-  const int64_t maxK = job->height;
+  const int64_t h = job->height;
   zvGradientPlan plan = PlanGradient(job->angle, job->width, job->height);
-  const double H = (double)plan.H;
+  // trunc(J / H) = trunc(-J / -H): make H positive.
+  if (plan.H < 0) { plan.H = -plan.H; plan.step = -plan.step; plan.rowStart = -plan.rowStart; plan.rowStep = -plan.rowStep; }
+  const int64_t H = plan.H;
   const int32_t firstColumn = job->drawX - job->x;
   for (int32_t i = 0; i < job->drawHeight; i++) {
     int32_t row = job->drawY - job->y + i;
@@ -69,11 +80,20 @@ static void GradientRows(const zvGradientJob* job) {
       continue;
     }
     int64_t J = plan.rowStart + row * plan.rowStep + firstColumn * plan.step;
+    int64_t K = LevelOf(J, H, h);
+    if (plan.step == 0) {
+      FillPixelRow(d, BYTES, LoadPixelValue(table + K * BYTES, BYTES), job->drawWidth);
+      continue;
+    }
+    // The J at which the level next changes, upwards or downwards.
+    const bool up = plan.step > 0;
+    int64_t next = up ? (K < h ? (K + 1) * H : INT64_MAX) : (K > 0 ? K * H : INT64_MIN);
     for (int32_t j = 0; j < job->drawWidth; j++, J += plan.step, d += BYTES) {
-      // |J| stays far below 2^53 and the quotient's distance from the next
-      // whole number is at least 1/|H|, so the double division truncates exactly.
-      int64_t K = (int64_t)((double)J / H);
-      K = K < 0 ? 0 : K > maxK ? maxK : K;
+      if (up) {
+        while (J >= next) { K++; next = K < h ? next + H : INT64_MAX; }
+      } else {
+        while (J < next) { K--; next = K > 0 ? next - H : INT64_MIN; }
+      }
       memcpy(d, table + K * BYTES, BYTES);
     }
   }

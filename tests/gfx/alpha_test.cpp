@@ -11,26 +11,6 @@
 
 namespace {
 
-// Working precision of a channel: 5/6/5 for 2-byte formats (15-bit green
-// widened to 6 bits), 8 bits otherwise.
-int WorkBits(int32_t format, char channel) {
-  if (RefBytes(format) != 2) return 8;
-  return channel == 'G' ? 6 : 5;
-}
-
-uint8_t MoveChannel(int32_t format, char ch, uint8_t d, uint8_t t, int32_t a) {
-  int shift = 8 - WorkBits(format, ch);
-  int32_t f = d >> shift, tf = t >> shift;
-  return (uint8_t)((f + ((tf - f) * a >> 8)) << shift);
-}
-
-// The blend rule at the format's precision; 32-bit results get alpha 0.
-RefColour MoveColour(int32_t format, RefColour d, RefColour t, int32_t a) {
-  RefColour r = {0, MoveChannel(format, 'R', d.r, t.r, a), MoveChannel(format, 'G', d.g, t.g, a),
-                 MoveChannel(format, 'B', d.b, t.b, a)};
-  return RefQuantise(format, r);
-}
-
 zvPlane* RandomAlpha(int32_t w, int32_t h, uint64_t seed) {
   zvPlane* p = AllocChunkyPlane(w, h, 1);
   TestRandom rnd(seed);
@@ -85,7 +65,7 @@ TEST(AlphaBitMap, EveryFormatFollowsTheBlendRuleAtItsPrecision) {
           if (j >= 0 && j < w && i >= 0 && i < h && ax >= 0 && ay >= 0 && ax < alpha->Width && ay < 7) {
             int32_t a = alpha->Planes[0][ay * alpha->BytesPerRow + ax];
             if (a == 255) want = PixelAt(src, ax, ay);
-            else if (a != 0) want = MoveColour(f, want, PixelAt(src, ax, ay), a);
+            else if (a != 0) want = RefMove(f, want, PixelAt(src, ax, ay), a);
           }
           ASSERT_TRUE(PixelAt(dst, x, y) == want) << "format " << f << " at " << x << "," << y;
         }

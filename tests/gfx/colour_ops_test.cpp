@@ -157,6 +157,41 @@ TEST(Tint, LevelZeroKeepsAndFullLevelStopsOneStepShort) {
   }
 }
 
+TEST(Tint, EveryFormatFollowsTheRuleAtItsPrecision) {
+  for (int32_t f : kAllFormats) {
+    zvBitmap* bm = MakeRandomBitmap(f, 37, 3, 8);
+    zvBitmap* before = ConvertBitmap(bm, f);
+    Tint(bm, 1, 0, 35, 3, 0x3C86D2, 97);
+    // 2-byte members get the colour as an RGB16 value: a 6-bit green even on 15-bit screens.
+    RefColour colour = {0, 0x3C, 0x86, 0xD2};
+    RefColour target = RefBytes(f) == 2 ? RefQuantise(PIXFMT_RGB16, colour) : colour;
+    for (int32_t y = 0; y < 3; y++)
+      for (int32_t x = 0; x < 37; x++) {
+        bool inside = x >= 1 && x < 36;
+        RefColour want = inside ? RefMove(f, PixelAt(before, x, y), target, 97) : PixelAt(before, x, y);
+        ASSERT_TRUE(PixelAt(bm, x, y) == want) << "format " << f << " at " << x << "," << y;
+      }
+    DisposeBitmap(bm);
+    DisposeBitmap(before);
+  }
+}
+
+TEST(Blend, EveryFormatFollowsTheRuleAtItsPrecision) {
+  for (int32_t f : kAllFormats) {
+    zvBitmap* src = MakeRandomBitmap(f, 37, 3, 1);
+    zvBitmap* dst = MakeRandomBitmap(f, 37, 3, 2);
+    zvBitmap* before = ConvertBitmap(dst, f);
+    Blend(dst, src, nullptr, 0, 77);
+    for (int32_t y = 0; y < 3; y++)
+      for (int32_t x = 0; x < 37; x++)
+        ASSERT_TRUE(PixelAt(dst, x, y) == RefMove(f, PixelAt(src, x, y), PixelAt(before, x, y), 255 - 77))
+            << "format " << f << " at " << x << "," << y;
+    DisposeBitmap(src);
+    DisposeBitmap(dst);
+    DisposeBitmap(before);
+  }
+}
+
 TEST(Tint, ARectangleInEveryLayout) {
   for (int32_t f : kAllFormats)
     EXPECT_TRUE(SameAsCanonical(f, [](zvBitmap* d, zvBitmap*) { Tint(d, 3, 2, 30, 5, 0x3C82D2, 97); }));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "gfx/colour_ops.h"
 #include "gfx/pixel_format.h"
 #include "gfx/raster.h"
@@ -59,6 +62,41 @@ TEST(Gradient, DirectionsOfTheFourQuadrants) {
   DrawGradient(bm, 0, 0, 8, 8, 0x000000, 0xFF0000, 180);
   for (int32_t y = 0; y < 8; y++) EXPECT_EQ(Colour(bm, 5, y) >> 16, 255u * (8 - y) / 8) << y;
   DisposeBitmap(bm);
+}
+
+// The rule as written, one division per pixel.
+static uint32_t LiteralGradient(int32_t angle, int64_t W, int64_t h, int64_t x, int64_t y, uint32_t from,
+                                uint32_t to) {
+  int32_t a = angle < 0 ? 360 - (-angle) % 360 : angle;
+  a %= 360;
+  int64_t s = (int64_t)(255 * std::sin(a * M_PI / 180)), c = (int64_t)(-255 * std::cos(a * M_PI / 180));
+  int64_t E, G0, D, F0;
+  if (a <= 90) { E = h; G0 = 0; D = 1; F0 = 0; }
+  else if (a <= 180) { E = -h; G0 = 0; D = -1; F0 = h; }
+  else if (a <= 270) { E = h; G0 = h; D = -1; F0 = h; }
+  else { E = -h; G0 = h; D = 1; F0 = 0; }
+  int64_t H = W * s - c * E, step = s * E * D;
+  int64_t J = G0 * W * s - (F0 + D * y) * c * E + x * step;
+  int64_t K = J / H;
+  uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    int64_t f = from >> shift & 0xFF, t = to >> shift & 0xFF;
+    out |= (uint32_t)(f + (t - f) * K / h) << shift;
+  }
+  return out;
+}
+
+TEST(Gradient, EveryAngleFollowsTheRuleAsWritten) {
+  for (int32_t angle = -720; angle <= 720; angle += 7)
+    for (auto size : {std::pair<int, int>{23, 9}, {5, 31}, {1, 1}, {64, 2}}) {
+      zvBitmap* bm = MakeTestBitmap(PIXFMT_RGB24, size.first, size.second);
+      DrawGradient(bm, 0, 0, size.first, size.second, 0x0A4B8C, 0xF5B47A, angle);
+      for (int32_t y = 0; y < size.second; y++)
+        for (int32_t x = 0; x < size.first; x++)
+          ASSERT_EQ(Colour(bm, x, y), LiteralGradient(angle, size.first, size.second, x, y, 0x0A4B8C, 0xF5B47A))
+              << "angle " << angle << " at " << x << "," << y << " of " << size.first << "x" << size.second;
+      DisposeBitmap(bm);
+    }
 }
 
 TEST(Gradient, EveryLayoutAndEveryAngle) {

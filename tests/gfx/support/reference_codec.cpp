@@ -103,3 +103,16 @@ RefColour RefQuantise(int format, RefColour c) {
   RefEncode(format, c, bytes);
   return RefDecode(format, bytes);
 }
+
+static uint8_t RefMoveChannel(int format, char channel, uint8_t v, uint8_t t, int weight) {
+  int bits = RefBytes(format) != 2 ? 8 : channel == 'G' ? 6 : 5;
+  int shift = 8 - bits;
+  int f = v >> shift, tf = t >> shift;
+  return (uint8_t)((f + ((tf - f) * weight >> 8)) << shift);
+}
+
+RefColour RefMove(int format, RefColour v, RefColour t, int weight) {
+  RefColour r = {0, RefMoveChannel(format, 'R', v.r, t.r, weight), RefMoveChannel(format, 'G', v.g, t.g, weight),
+                 RefMoveChannel(format, 'B', v.b, t.b, weight)};
+  return RefQuantise(format, r);
+}

@@ -23,3 +23,8 @@ RefColour RefDecode(int format, const uint8_t* in);
 // The colour with each channel cut to the format's precision (alpha kept for
 // 32-bit formats, 0 otherwise).
 RefColour RefQuantise(int format, RefColour c);
+
+// The blend rule at the format's working precision (5/6/5 fields for 2-byte
+// formats, a 15-bit green widened to 6 bits; 8 bits otherwise): each channel
+// v + ((t - v) * weight >> 8), the result quantised, alpha 0.
+RefColour RefMove(int format, RefColour v, RefColour t, int weight);
