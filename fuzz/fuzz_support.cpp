@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "tools/chunk_builder.h"
 #include "tools/disassembler.h"
 #include "vm/gc.h"
 #include "vm/opcodes.h"
@@ -34,4 +36,58 @@ void ExerciseLoadedChunk(VmThread* L) {
   std::string listing;
   DisassembleProto(listing, p);
   VmCollectGarbage(L);
+}
+
+namespace {
+
+struct StructuredInput {
+  const uint8_t* data;
+  size_t size;
+  size_t position = 0;
+  uint8_t Byte() { return position < size ? data[position++] : 0; }
+};
+
+}  // namespace
+
+std::vector<uint8_t> BuildStructuredChunk(const uint8_t* data, size_t size) {
+  StructuredInput in{data, size};
+  uint8_t flags = in.Byte();
+  ChunkBuilder b;
+  ChunkFunction& f = b.main.AddFunction();
+  f.registerCount = in.Byte();
+  uint8_t upvalues = in.Byte();
+  f.paramCount = in.Byte();
+  f.isVararg = in.Byte();
+  for (int k = in.Byte() & 63; k > 0; k--) {
+    uint8_t v = in.Byte();
+    if (v % 3 == 0)
+      f.RawConstant(VM_CHUNK_CONST_NIL);
+    else if (v % 3 == 1)
+      f.NumberConstant(v / 3);
+    else
+      f.StringConstant("k" + std::to_string(v / 3));
+  }
+  for (int n = in.Byte() & 3; n > 0; n--) {
+    ChunkFunction& g = f.AddFunction();
+    g.upvalueCount = in.Byte();
+    g.EmitReturn();
+  }
+  while (in.size - in.position >= 4) {
+    uint32_t word = 0;
+    for (int i = 0; i < 4; i++) word |= uint32_t(in.Byte()) << (8 * i);
+    f.Emit(word);
+  }
+  switch ((flags >> 1) & 3) {
+    case 1: f.writeLineInfo = false; break;
+    case 2: if (!f.lineInfo.empty()) f.lineInfo.pop_back(); break;
+    case 3: f.lineInfo.push_back(1); break;
+  }
+
+  std::vector<ChunkCapture> captures;
+  for (int i = 0; i < upvalues; i++) captures.push_back(ChunkCapture::Register(i % VM_MAX_REGISTERS));
+  b.main.registerCount = VM_MAX_REGISTERS;
+  b.main.EmitClosure(0, 0, captures);
+  b.main.EmitABC(OpCall, 0, 1, 1);
+  b.main.EmitReturn();
+  return b.Bytes(flags & 1 ? ChunkByteOrder::Little : ChunkByteOrder::Big);
 }

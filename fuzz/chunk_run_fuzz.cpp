@@ -1,0 +1,39 @@
+// Fuzz target: runs the code the verifier accepts. Inputs are built as for
+// the verifier target (see BuildStructuredChunk); a chunk that loads is called
+// in a protected call and stopped after a budget of instructions. Any read or
+// write outside the frame's registers, the constants or the code shows up
+// under the sanitizers.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "vm/call.h"
+#include "vm/chunk_loader.h"
+#include "vm/debug.h"
+
+namespace {
+
+enum { HOOK_PERIOD = 1000, HOOK_BUDGET = 50 };
+int hookCalls;
+
+// Stops the script before its next instruction once the budget is spent.
+void StopAfterBudget(VmThread*, VmDebugRecord*) {
+  if (++hookCalls >= HOOK_BUDGET) vmEngine.QuitFlag = 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> bytes = BuildStructuredChunk(data, size);
+  FuzzBlockReader reader{bytes.data(), bytes.size(), 0, 0, {}};
+  VmThread* L = VmOpen();
+  if (L == nullptr) return 0;
+  if (VmLoadChunk(L, ReadFuzzBlocks, &reader, "=fuzz") == 0) {
+    hookCalls = 0;
+    VmSetHook(L, StopAfterBudget, VM_MASK_COUNT, HOOK_PERIOD);
+    VmProtectedCall(L, 0, 0, 0);
+  }
+  VmClose(L);
+  return 0;
+}
