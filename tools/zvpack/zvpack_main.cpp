@@ -10,7 +10,8 @@
 //   --name TEXT  --applet-version TEXT  --description TEXT
 //   --setting TAG VALUE   a one-byte setting (16, 18 to 21, 23 to 25)
 //   --screen W H          screen size           --backfill KIND [VALUE...]
-//   --label NAME=PC       a label (all --label options form one record)
+//   --label NAME=PC       a label (all --label and --labels options form one record)
+//   --labels FILE         labels from a file of "NAME PC" lines (zvc's label table)
 //   --line-range FIRST:LAST:BASE:NAME   (all form one record)
 //   --preload TYPE:ID:NAME[,KEY=VALUE...]   (all form one record) with TYPE
 //       bgpic brush anim music sample button keydown sprite file, and KEY
@@ -97,6 +98,20 @@ static bool ParsePreload(const std::string& spec, AppletPreload* e, std::string*
   return true;
 }
 
+// "NAME PC" lines.
+static bool ReadLabelTable(const std::string& path, std::vector<AppletLabel>* labels) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return false;
+  char name[1024];
+  long pc;
+  bool ok = true;
+  int n;
+  while ((n = std::fscanf(f, "%1023s %ld", name, &pc)) == 2) labels->push_back({name, int32_t(pc)});
+  if (n != EOF) ok = false;
+  std::fclose(f);
+  return ok;
+}
+
 // FIRST:LAST:BASE:NAME
 static bool ParseLineRange(const std::string& spec, AppletLineRange* r) {
   long first, last, base;
@@ -146,6 +161,8 @@ int main(int argc, char** argv) {
       long pc;
       if (eq == std::string::npos || !ParseLong(spec.substr(eq + 1), &pc)) return Usage("--label wants NAME=PC");
       labels.push_back({spec.substr(0, eq), int32_t(pc)});
+    } else if (a == "--labels" && next(1)) {
+      if (!ReadLabelTable(argv[++i], &labels)) return Usage(("cannot read the label table " + std::string(argv[i])).c_str());
     } else if (a == "--line-range" && next(1)) {
       AppletLineRange r;
       if (!ParseLineRange(argv[++i], &r)) return Usage("--line-range wants FIRST:LAST:BASE:NAME");
