@@ -90,7 +90,7 @@ static void GrowBuffer(VmChunkStream* z, size_t need) {
 
 int VmStreamEnsure(VmChunkStream* z, uint64_t n) {
   if (z->left >= n) return 1;
-  if (z->ended) return 0;
+  if (z->ended || z->buffer == nullptr) return 0;
   // Move what is left of the current block to the start of the buffer: the
   // reader may reuse the block's memory once it is asked for the next one.
   size_t have = z->left;

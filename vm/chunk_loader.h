@@ -87,8 +87,8 @@ int VmStreamFill(VmChunkStream* z);
 size_t VmStreamRead(VmChunkStream* z, void* destination, size_t n);
 // Makes sure at least n more bytes can be read, pulling blocks from the reader
 // into the look-ahead buffer (growing with the bytes actually delivered, never
-// with n). Returns 0 when the input ends first. Raises 1000 when the buffer
-// cannot grow.
+// with n). Returns 0 when the input ends first (or no buffer is attached).
+// Raises 1000 when the buffer cannot grow.
 int VmStreamEnsure(VmChunkStream* z, uint64_t n);
 // Frees the look-ahead buffer.
 void VmFreeChunkBuffer(VmThread* L, VmChunkBuffer* buffer);
