@@ -70,12 +70,30 @@ static void AlphaRow32(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32
   }
 }
 
-static void AlphaRow24(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
-  for (int32_t j = 0; j < n; j++) {
+static void AlphaPixels24(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t from, int32_t to) {
+  for (int32_t j = from; j < to; j++) {
     uint32_t w = FullWeight(alpha[j]);
     d[3 * j] = (uint8_t)MoveToward(d[3 * j], s[3 * j], w);
     d[3 * j + 1] = (uint8_t)MoveToward(d[3 * j + 1], s[3 * j + 1], w);
     d[3 * j + 2] = (uint8_t)MoveToward(d[3 * j + 2], s[3 * j + 2], w);
+  }
+}
+
+// Groups of eight fully transparent or fully opaque pixels are skipped or
+// copied whole; mixed groups and the rest go pixel by pixel without branches.
+static void AlphaRow24(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
+  int32_t j = 0;
+  while (j < n) {
+    int32_t end = n;
+    if (j + 8 <= n) {
+      uint64_t a8;
+      memcpy(&a8, alpha + j, 8);
+      if (a8 == 0) { j += 8; continue; }
+      if (a8 == ~0ull) { memcpy(d + 3 * j, s + 3 * j, 24); j += 8; continue; }
+      end = j + 8;
+    }
+    AlphaPixels24(s, d, alpha, j, end);
+    j = end;
   }
 }
 

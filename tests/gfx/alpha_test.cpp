@@ -11,13 +11,22 @@
 
 namespace {
 
+// Random weights, with runs of transparent and opaque pixels in every other
+// row so that the whole-group paths are taken too.
 zvPlane* RandomAlpha(int32_t w, int32_t h, uint64_t seed) {
   zvPlane* p = AllocChunkyPlane(w, h, 1);
   TestRandom rnd(seed);
-  for (int32_t i = 0; i < w * h; i++) {
-    uint32_t v = rnd.Next();
-    p->Planes[0][i] = (uint8_t)(v % 4 == 0 ? 0 : v % 4 == 1 ? 255 : v >> 8);
-  }
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w;) {
+      uint32_t v = rnd.Next();
+      if (y % 2) {
+        int32_t run = rnd.Range(1, 20);
+        uint8_t a = (uint8_t)(v % 3 == 0 ? 0 : v % 3 == 1 ? 255 : v >> 8);
+        for (; run > 0 && x < w; run--, x++) p->Planes[0][y * w + x] = a;
+      } else {
+        p->Planes[0][y * w + x++] = (uint8_t)(v % 4 == 0 ? 0 : v % 4 == 1 ? 255 : v >> 8);
+      }
+    }
   return p;
 }
 
@@ -51,15 +60,15 @@ TEST(AlphaBitMap, EveryFormatFollowsTheBlendRuleAtItsPrecision) {
   TestRandom rnd(12);
   for (int32_t f : kAllFormats)
     for (int round = 0; round < 12; round++) {
-      zvBitmap* src = MakeRandomBitmap(f, 21, 7, round);
-      zvBitmap* dst = MakeRandomBitmap(f, 17, 9, round + 50);
+      zvBitmap* src = MakeRandomBitmap(f, 41, 7, round);
+      zvBitmap* dst = MakeRandomBitmap(f, 37, 9, round + 50);
       zvBitmap* before = ConvertBitmap(dst, f);
-      zvPlane* alpha = RandomAlpha(round % 3 ? 21 : 12, 7, round);
+      zvPlane* alpha = RandomAlpha(round % 3 ? 41 : 12, 7, round);
       int32_t sx = rnd.Range(-5, 10), sy = rnd.Range(-3, 5), dx = rnd.Range(-5, 10), dy = rnd.Range(-3, 5);
-      int32_t w = rnd.Range(0, 25), h = rnd.Range(0, 10);
+      int32_t w = rnd.Range(0, 45), h = rnd.Range(0, 10);
       BltAlphaBitMap(src, sx, sy, dst, dx, dy, w, h, alpha);
       for (int32_t y = 0; y < 9; y++)
-        for (int32_t x = 0; x < 17; x++) {
+        for (int32_t x = 0; x < 37; x++) {
           int32_t j = x - dx, i = y - dy, ax = sx + j, ay = sy + i;
           RefColour want = PixelAt(before, x, y);
           if (j >= 0 && j < w && i >= 0 && i < h && ax >= 0 && ay >= 0 && ax < alpha->Width && ay < 7) {
