@@ -171,6 +171,7 @@ void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* 
   // The caller's sizes bound the copy, and so do the planes and bitmaps themselves.
   int32_t sw = sourceWidth, sh = sourceHeight, dw = Min32(destWidth, dl.width), dh = Min32(destHeight, dl.height);
   if (mode != 3) { sw = Min32(sw, coverage->Width); sh = Min32(sh, coverage->Height); }
+  else sw = Min32(sw, coverage16Stride);  // the 16-bit rows hold `stride` values
   if (texture) { sw = Min32(sw, tl.width); sh = Min32(sh, tl.height); }
   if (destAlpha) { dw = Min32(dw, destAlpha->Width); dh = Min32(dh, destAlpha->Height); }
   zvBlitRect r;

@@ -75,7 +75,8 @@ struct zvGradientJob {
 // Angle 0 runs from the top row (from) to the bottom, 90 from left to right,
 // 180 bottom to top, 270 right to left; a height of 0 draws nothing. Angles
 // above 90 up to 270 count their levels from the far side: their last pixel
-// is `to` itself and their first is one step past `from`.
+// is `to` itself and their first is one step past `from`. Rectangles with a
+// side above 2^24 draw nothing.
 void FillGradientPixels24(const zvGradientJob* job);
 void FillGradientPixels32(const zvGradientJob* job);
 void FillGradientPixels16(const zvGradientJob* job);

@@ -35,22 +35,48 @@ static zvGradientPlan PlanGradient(int32_t angle, int64_t W, int64_t h) {
   return plan;
 }
 
-// The native pixel of every level K in 0..h, stored bytes in a table. (The
-// first two quadrants give levels 0..h-1; the other two count from the far
-// side and reach h, which is the second colour itself.)
+// The native pixel of level K: each channel from + (to - from) * K / h.
+static uint32_t LevelPixel(const zvGradientJob* job, int64_t k) {
+  int64_t h = job->height;
+  uint32_t out = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    int64_t f = job->from >> shift & 0xFF, t = job->to >> shift & 0xFF;
+    out |= (uint32_t)(f + (t - f) * k / h) << shift;
+  }
+  return ColorToPixel(out, job->format);
+}
+
+// The stored bytes of every level K in 0..h. (The first two quadrants give
+// levels 0..h-1; the other two count from the far side and reach h, which is
+// the second colour itself.) A taller rectangle than a bitmap can be gets no
+// table: its levels are computed as they change.
+enum { GRADIENT_TABLE_MAX = 65536 };
+
 static uint8_t* LevelTable(const zvGradientJob* job, int32_t bytes) {
   int64_t h = job->height;
+  if (h >= GRADIENT_TABLE_MAX) return nullptr;
   uint8_t* table = (uint8_t*)malloc((size_t)(h + 1) * (size_t)bytes);
   if (!table) return nullptr;
-  int64_t fr = job->from >> 16 & 0xFF, fg = job->from >> 8 & 0xFF, fb = job->from & 0xFF;
-  int64_t tr = job->to >> 16 & 0xFF, tg = job->to >> 8 & 0xFF, tb = job->to & 0xFF;
-  for (int64_t k = 0; k <= h; k++) {
-    uint32_t r = (uint32_t)(fr + (tr - fr) * k / h), g = (uint32_t)(fg + (tg - fg) * k / h),
-             b = (uint32_t)(fb + (tb - fb) * k / h);
-    StorePixelValue(table + k * bytes, bytes, ColorToPixel(r << 16 | g << 8 | b, job->format));
-  }
+  for (int64_t k = 0; k <= h; k++) StorePixelValue(table + k * bytes, bytes, LevelPixel(job, k));
   return table;
 }
+
+// Stored bytes of level K, from the table or computed once per change.
+template <int BYTES>
+struct zvLevelSource {
+  const zvGradientJob* job;
+  const uint8_t* table;
+  int64_t cachedLevel = -1;
+  uint8_t cached[4] = {0};
+  const uint8_t* Bytes(int64_t k) {
+    if (table) return table + k * BYTES;
+    if (k != cachedLevel) {
+      StorePixelValue(cached, BYTES, LevelPixel(job, k));
+      cachedLevel = k;
+    }
+    return cached;
+  }
+};
 
 // The level of J: trunc(J / H) kept in 0..h, for H > 0. It is 0 below H,
 // k from k H on, and h from h H on, so along a row it only moves one way and
@@ -60,11 +86,17 @@ static int64_t LevelOf(int64_t J, int64_t H, int64_t h) {
   return K < 0 ? 0 : K > h ? h : K;
 }
 
+// Sides up to 2^24 keep every J, H and level boundary far inside 64 bits;
+// larger rectangles draw nothing.
+enum { GRADIENT_SIDE_MAX = 1 << 24 };
+
 template <int BYTES>
 static void GradientRows(const zvGradientJob* job) {
   if (job->width <= 0 || job->height <= 0 || job->drawWidth <= 0 || job->drawHeight <= 0) return;
+  if (job->width > GRADIENT_SIDE_MAX || job->height > GRADIENT_SIDE_MAX) return;
   uint8_t* table = LevelTable(job, BYTES);
-  if (!table) return;
+  if (!table && job->height < GRADIENT_TABLE_MAX) return;
+  zvLevelSource<BYTES> levels = {job, table};
   const int64_t h = job->height;
   zvGradientPlan plan = PlanGradient(job->angle, job->width, job->height);
   // trunc(J / H) = trunc(-J / -H): make H positive.
@@ -82,7 +114,7 @@ static void GradientRows(const zvGradientJob* job) {
     int64_t J = plan.rowStart + row * plan.rowStep + firstColumn * plan.step;
     int64_t K = LevelOf(J, H, h);
     if (plan.step == 0) {
-      FillPixelRow(d, BYTES, LoadPixelValue(table + K * BYTES, BYTES), job->drawWidth);
+      FillPixelRow(d, BYTES, LoadPixelValue(levels.Bytes(K), BYTES), job->drawWidth);
       continue;
     }
     // The J at which the level next changes, upwards or downwards.
@@ -94,7 +126,7 @@ static void GradientRows(const zvGradientJob* job) {
       } else {
         while (J < next) { K--; next = K > 0 ? next - H : INT64_MIN; }
       }
-      memcpy(d, table + K * BYTES, BYTES);
+      memcpy(d, levels.Bytes(K), BYTES);
     }
   }
   free(table);

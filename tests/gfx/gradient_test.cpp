@@ -123,6 +123,25 @@ TEST(Gradient, ClippedGradientsArePiecesOfTheWholeOne) {
   }
 }
 
+TEST(Gradient, HugeRectanglesStayExact) {
+  // Taller than any level table: the levels are computed as they change.
+  zvBitmap* bm = MakeTestBitmap(PIXFMT_RGB24, 9, 5);
+  const int32_t angles[] = {0, 33, 90, 150, 200, 290};
+  for (int32_t angle : angles) {
+    DrawGradient(bm, -70000, -100000, 140000, 200000, 0x0A4B8C, 0xF5B47A, angle);
+    for (int32_t y = 0; y < 5; y++)
+      for (int32_t x = 0; x < 9; x++)
+        ASSERT_EQ(Colour(bm, x, y), LiteralGradient(angle, 140000, 200000, x + 70000, y + 100000, 0x0A4B8C, 0xF5B47A))
+            << angle;
+  }
+  zvBitmap* before = ConvertBitmap(bm, PIXFMT_RGB24);
+  DrawGradient(bm, -(1 << 30), -(1 << 30), INT32_MAX, INT32_MAX, 0, 0xFFFFFF, 45);
+  EXPECT_TRUE(SamePixels(bm, before));  // beyond 2^24 per side: nothing
+  EXPECT_TRUE(PaddingIntact(bm));
+  DisposeBitmap(bm);
+  DisposeBitmap(before);
+}
+
 TEST(Gradient, NothingForAZeroHeightOrANullDestination) {
   zvBitmap* bm = MakeRandomBitmap(PIXFMT_RGB24, 4, 4, 1);
   zvBitmap* before = ConvertBitmap(bm, PIXFMT_RGB24);
