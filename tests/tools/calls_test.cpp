@@ -11,6 +11,7 @@
 
 #include "tests/tools/support/script_machine.h"
 #include "vm/call.h"
+#include "vm/debug.h"
 #include "vm/error.h"
 #include "vm/opcodes.h"
 
@@ -289,6 +290,78 @@ TEST_F(Calls, CallingANonFunctionRaises1132WithTheName) {
     EXPECT_STREQ(vmEngine.ErrorArgText, c.text);
     EXPECT_EQ(vmEngine.CurrentLine, kCallLine) << c.text;
   }
+}
+
+TEST_F(Calls, AnErrorClosesTheUpvaluesOfTheFramesItEnds) {
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 2);
+  ChunkFunction& g = NestedFunction(f, 3);  // local x = 5; getter = function() return x end; error
+  EmitGetterOfFive(g);
+  g.EmitABC(OpNewTable, 2, 0, 0);
+  g.EmitABC(OpGetTable, 2, 2, g.RkString("x"));
+  g.EmitReturn();
+  f.EmitClosure(0, 0, {});
+  f.EmitABC(OpCall, 0, 1, 1);
+  f.EmitReturn();
+  EXPECT_EQ(Run(chunk), 1158);
+  EXPECT_EQ(L->openUpvalues, nullptr);
+  ASSERT_EQ(CallGlobal("getter"), 0);
+  EXPECT_EQ(results, std::vector<Val>{VNum(5)});
+}
+
+std::vector<int> locatedLines;
+void RecordLocate(VmThread*) { locatedLines.push_back(vmEngine.CurrentLine); }
+
+VmCommandResult CallNil(VmThread* L) {
+  NativePush(L, VmNilObject);
+  return VmCall(L, 0, 0);
+}
+
+TEST_F(Calls, ErrorsRecordTheLineThenLetThePlayerLocateTheCommand) {
+  Register("callnil", CallNil);
+  vmHostHooks.LocateCurrentCommand = RecordLocate;
+  locatedLines.clear();
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 2);
+  f.EmitABx(OpGetGlobal, 0, f.StringConstant("missing"));
+  f.SetLine(kCallLine);
+  f.EmitABC(OpCall, 0, 1, 1);
+  f.EmitReturn();
+  EXPECT_EQ(Run(chunk), 1132);
+  EXPECT_EQ(locatedLines, std::vector<int>{kCallLine});
+  // Raised in a native frame: no line of its own, no variable name.
+  locatedLines.clear();
+  EXPECT_EQ(CallGlobal("callnil"), 1132);
+  EXPECT_EQ(locatedLines, std::vector<int>{-1});
+  EXPECT_STREQ(vmEngine.ErrorArgText, "?" "?()");
+}
+
+std::vector<int> hookEvents;
+void RecordEvent(VmThread*, VmDebugRecord* ar) { hookEvents.push_back(ar->event); }
+
+TEST_F(Calls, CallAndReturnHooksSeeEveryCallAndEachLostTailCall) {
+  Register("nothing", [](VmThread*) -> VmCommandResult { return 0; });
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 2);
+  ChunkFunction& g = NestedFunction(f, 2);  // g(): return h()
+  g.EmitABx(OpGetGlobal, 0, g.StringConstant("h"));
+  g.EmitABC(OpTailCall, 0, 1, 0);
+  g.EmitReturn(0, 0);
+  NestedFunction(f, 1, 40).EmitReturn();  // h()
+  f.EmitClosure(0, 1, {});
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("h"));
+  f.EmitClosure(0, 0, {});
+  f.EmitABC(OpCall, 0, 1, 1);
+  f.EmitABx(OpGetGlobal, 0, f.StringConstant("nothing"));
+  f.EmitABC(OpCall, 0, 1, 1);
+  f.EmitReturn();
+  hookEvents.clear();
+  VmSetHook(L, RecordEvent, VM_MASK_CALL | VM_MASK_RET, 0);
+  ASSERT_EQ(Run(chunk), 0);
+  VmSetHook(L, nullptr, 0, 0);
+  const int C = VM_HOOK_CALL, R = VM_HOOK_RET, T = VM_HOOK_TAILRET;
+  // main, g, h (replacing g); h returns with g lost; nothing; main returns.
+  EXPECT_EQ(hookEvents, (std::vector<int>{C, C, C, R, T, C, R, R}));
 }
 
 // ---- The native protocol ----------------------------------------------------------------------------

@@ -432,12 +432,7 @@ TEST_F(Gosub, QuitFlagStopsBeforeTheNextInstruction) {
   ChunkBuilder chunk;
   ChunkFunction& f = MainFunction(chunk, 3);
   ChunkFunction& g = NestedFunction(f, 3);  // g(): local x = 5; getter = function() return x end; quit(); after = 1
-  ChunkFunction& getter = NestedFunction(g, 1, 31);
-  getter.EmitABC(OpGetUpvalue, 0, 0, 0);
-  getter.EmitReturn(0, 2);
-  g.EmitABx(OpLoadConstant, 0, g.NumberConstant(5));
-  g.EmitClosure(1, 0, {ChunkCapture::Register(0)});
-  g.EmitABx(OpSetGlobal, 1, g.StringConstant("getter"));
+  EmitGetterOfFive(g);
   g.EmitABx(OpGetGlobal, 2, g.StringConstant("quit"));
   g.EmitABC(OpCall, 2, 1, 1);
   g.EmitABx(OpSetGlobal, 0, g.StringConstant("after"));

@@ -13,6 +13,7 @@
 #include "tests/tools/support/script_machine.h"
 #include "vm/call.h"
 #include "vm/debug.h"
+#include "vm/gc.h"
 #include "vm/opcodes.h"
 #include "vm/string.h"
 #include "vm/table.h"
@@ -661,6 +662,61 @@ TEST_F(InterpreterMeta, EndlessIndexChainsRaise1133) {
   }
 }
 
+// A metamethod that answers with its own name, held as its upvalue.
+VmCommandResult OwnName(VmThread* L) {
+  NativePush(L, AsNative(VmValueClosure(L->base - 1))->upvalues()[0]);
+  return 1;
+}
+
+const char* const kOperatorEvents[] = {"__add", "__sub", "__mul", "__div",    "__divint", "__mod", "__lsh",
+                                       "__rsh", "__or",  "__and", "__xor",    "__pow",    "__unm", "__not",
+                                       "__concat"};
+
+TEST_F(Interpreter, OperatorsOnATableCallTheirOwnMetamethod) {
+  // The global obj: a table whose metatable answers every operator event.
+  VmTable* mt = VmCreateTable(L, 0, 4);
+  VmValue mtv;
+  VmSetTable(&mtv, mt);
+  SetGlobalValue("mt", mtv);
+  for (const char* event : kOperatorEvents) {
+    VmNativeClosure* c = VmNewNativeClosure(L, 1);
+    c->f = OwnName;
+    VmSetString(&c->upvalues()[0], VmInternText(L, event));
+    VmValue key, fn;
+    VmSetString(&key, VmInternText(L, event));
+    VmSetFunction(&fn, c);
+    *VmTableSet(L, mt, &key) = fn;
+  }
+  VmTable* obj = VmCreateTable(L, 0, 0);
+  obj->metatable = mt;
+  VmValue objv;
+  VmSetTable(&objv, obj);
+  SetGlobalValue("obj", objv);
+
+  for (int op = OpAdd; op <= OpPower; op++) {
+    ChunkBuilder chunk;
+    ChunkFunction& f = MainFunction(chunk, 3);
+    f.EmitABx(OpGetGlobal, 0, f.StringConstant("obj"));
+    f.EmitABC(op, 1, 0, f.RkNumber(2));  // from the first operand
+    f.EmitABC(op, 2, f.RkString("7"), 0);  // from the second
+    f.EmitReturn(1, 3);
+    ASSERT_EQ(Run(chunk), 0);
+    std::string event = kOperatorEvents[op - OpAdd];
+    EXPECT_EQ(results, (std::vector<Val>{VStr(event), VStr(event)})) << VmOpcodeName(op);
+  }
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 5);
+  f.EmitABx(OpGetGlobal, 0, f.StringConstant("obj"));
+  f.EmitABC(OpNegate, 1, 0, 0);
+  f.EmitABC(OpBitNot, 2, 0, 0);
+  f.EmitABx(OpLoadConstant, 3, f.StringConstant("a"));
+  f.EmitABC(OpMove, 4, 0, 0);
+  f.EmitABC(OpConcat, 3, 3, 4);
+  f.EmitReturn(1, 4);
+  ASSERT_EQ(Run(chunk), 0);
+  EXPECT_EQ(results, (std::vector<Val>{VStr("__unm"), VStr("__not"), VStr("__concat")}));
+}
+
 TEST_F(Interpreter, NewTableRefusesPartsAbove2To24) {
   struct Case {
     int b, c;
@@ -938,6 +994,47 @@ TEST_F(Interpreter, GenericForWithoutNextRaises1132) {
   GenericForChunk(chunk);
   EXPECT_EQ(Run(chunk), 1132);
   EXPECT_EQ(vmEngine.CurrentLine, kOpLine);
+}
+
+// for i in upto3, nil, 0 do sum = sum + i end, over an iterator function.
+VmCommandResult UpTo3(VmThread* L) {
+  double i = NativeArg(L, 2)->n + 1;
+  if (i > 3)
+    NativePush(L, VmNilObject);
+  else
+    NativePushNumber(L, i);
+  return 1;
+}
+
+TEST_F(Interpreter, GenericForOverAnIteratorFunction) {
+  Register("upto3", UpTo3);
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 8);
+  f.EmitABx(OpLoadConstant, 0, f.NumberConstant(0));
+  f.EmitABx(OpGetGlobal, 1, f.StringConstant("upto3"));
+  f.EmitABC(OpLoadNil, 2, 2, 0);
+  f.EmitABx(OpLoadConstant, 3, f.NumberConstant(0));
+  ChunkLabel loop = f.NewLabel();
+  f.EmitAsBxTo(OpTableForPrep, 1, loop);
+  ChunkLabel body = f.Here();
+  f.EmitABC(OpAdd, 0, 0, 3);
+  f.Bind(loop);
+  f.EmitABC(OpTableForLoop, 1, 0, 0);  // R3 = R1(R2, R3)
+  f.EmitJumpTo(body);
+  f.EmitReturn(0, 2);
+  ASSERT_EQ(Run(chunk), 0);
+  EXPECT_EQ(results, std::vector<Val>{VNum(6)});
+}
+
+TEST_F(Interpreter, WithoutLineInfoErrorsAreOnLine0) {
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 2, 5);
+  f.writeLineInfo = false;
+  f.EmitABC(OpNewTable, 0, 0, 0);
+  f.EmitABC(OpGetTable, 1, 0, f.RkString("x"));
+  f.EmitReturn();
+  EXPECT_EQ(Run(chunk), 1158);
+  EXPECT_EQ(vmEngine.CurrentLine, 0);
 }
 
 // ---- The line hook ------------------------------------------------------------------------------------

@@ -232,3 +232,12 @@ ChunkFunction& NestedFunction(ChunkFunction& f, int registers, int lineDefined) 
   g.SetLine(lineDefined + 1);
   return g;
 }
+
+void EmitGetterOfFive(ChunkFunction& g) {
+  ChunkFunction& getter = NestedFunction(g, 1, g.lineDefined + 1);
+  getter.EmitABC(OpGetUpvalue, 0, 0, 0);
+  getter.EmitReturn(0, 2);
+  g.EmitABx(OpLoadConstant, 0, g.NumberConstant(5));
+  g.EmitClosure(1, int(g.nested.size()) - 1, {ChunkCapture::Register(0)});
+  g.EmitABx(OpSetGlobal, 1, g.StringConstant("getter"));
+}

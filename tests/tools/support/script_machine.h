@@ -87,3 +87,6 @@ ChunkFunction& MainFunction(ChunkBuilder& b, int registers, int line = 1);
 // A nested function of f defined on that line, whose instructions record the
 // line after it.
 ChunkFunction& NestedFunction(ChunkFunction& f, int registers, int lineDefined = 30);
+// In g (at least 2 registers): local x = 5; getter = function() return x end,
+// leaving x an open upvalue in R0.
+void EmitGetterOfFive(ChunkFunction& g);
