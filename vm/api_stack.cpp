@@ -18,9 +18,8 @@ VmValue* VmIndexSlot(VmThread* L, int index) {
   if (index == VM_REGISTRYINDEX) return &L->global->registry;
   if (index == VM_GLOBALSINDEX) return &L->globals;
   // Upvalue of the running native closure.
-  const VmValue* func = L->base - 1;
-  if (func->tag != VM_TFUNCTION) return nullptr;
-  VmClosure* cl = VmValueClosure(func);
+  VmClosure* cl = L->frame->closure;
+  if (cl == nullptr) return nullptr;
   int n = VM_GLOBALSINDEX - index;
   if (!cl->isNative || n > cl->upvalueCount) return nullptr;
   return &AsNative(cl)->upvalues()[n - 1];

@@ -168,12 +168,11 @@ const char* VmSetUpvalue(VmThread* L, int index, int n) {
 }
 
 int VmPushUpvalues(VmThread* L) {
-  const VmValue* func = L->base - 1;
-  if (func->tag != VM_TFUNCTION || !VmValueClosure(func)->isNative) return 0;
-  int n = VmValueClosure(func)->upvalueCount;
+  VmClosure* running = L->frame->closure;
+  if (running == nullptr || !running->isNative) return 0;
+  int n = running->upvalueCount;
   VmGrowFrameTop(L, n);
-  // The stack may have moved.
-  VmNativeClosure* cl = AsNative(VmValueClosure(L->base - 1));
+  VmNativeClosure* cl = AsNative(running);
   for (int i = 0; i < n; i++) *L->top++ = cl->upvalues()[i];
   return n;
 }

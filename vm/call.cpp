@@ -107,6 +107,7 @@ VmValue* VmPreCall(VmThread* L, VmValue* func, uint32_t* errorCode) {
     frame->pcPointer = nullptr;
     frame->lostTailCalls = 0;
     frame->state = VM_FRAME_SAVEDPC;
+    frame->closure = cl;
     while (L->top < frame->top) VmSetNil(L->top++);
     L->top = frame->top;
     return nullptr;
@@ -119,6 +120,7 @@ VmValue* VmPreCall(VmThread* L, VmValue* func, uint32_t* errorCode) {
   frame->savedPc = nullptr;
   frame->pcPointer = nullptr;
   frame->lostTailCalls = 0;
+  frame->closure = cl;
   if ((L->hookMask & VM_MASK_CALL) && L->hooksAllowed) VmCallHook(L, VM_HOOK_CALL, -1);
   if (vmEngine.TraceEnabled && !vmEngine.QuitFlag) TraceNativeCall(L);
   VmNativeFunction f = AsNative(cl)->f;

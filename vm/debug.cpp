@@ -11,10 +11,8 @@
 
 VmScriptClosure* VmFrameScriptClosure(const VmCallFrame* frame) {
   if (frame->state & VM_FRAME_NATIVE) return nullptr;
-  const VmValue* f = frame->base - 1;
-  if (f->tag != VM_TFUNCTION) return nullptr;
-  VmClosure* cl = VmValueClosure(f);
-  return cl->isNative ? nullptr : AsScript(cl);
+  VmClosure* cl = frame->closure;
+  return cl == nullptr || cl->isNative ? nullptr : AsScript(cl);
 }
 
 int VmFrameCurrentPc(VmThread* L, VmCallFrame* frame) {
@@ -230,7 +228,10 @@ int VmGetInfo(VmThread* L, const char* options, VmDebugInfo* ar) {
     options++;
   } else if (ar->frameNumber != 0) {
     frame = L->frames + ar->frameNumber;
-    func = *(frame->base - 1);
+    if (frame->closure != nullptr)
+      VmSetFunction(&func, frame->closure);
+    else
+      VmSetNil(&func);
   } else {
     tail = true;
     VmSetNil(&func);

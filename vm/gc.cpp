@@ -156,6 +156,8 @@ static void TraverseThread(GCState* st, VmThread* th) {
   if (highest > end) highest = end;
   VmValue* o = th->stack;
   for (; o < th->top; o++) MarkValue(st, o);
+  for (VmCallFrame* f = th->frames; f != nullptr && f <= th->frame; f++)
+    if (f->closure != nullptr) MarkObject(st, f->closure);
   for (; o <= highest; o++) VmSetNil(o);  // dead slots must not keep objects
   CheckStackSizes(th, highest);
 }

@@ -86,7 +86,8 @@ static inline int NumberCompare(int op, double a, double b) {
 #define TAKE_FOLLOWING_JUMP() (pc += GetJumpOffset(*pc) + 1)
 
 VmValue* ExecuteFunction(VmThread* L) {
-  VmCallFrame* entry = L->frame;
+  // The frame array may move while the function runs: keep positions.
+  const ptrdiff_t entry = L->frame - L->frames;
   VmScriptClosure* cl;
   const VmValue* k;
   const VmInstruction* pc;
@@ -101,12 +102,12 @@ callentry:
 retentry:
   L->frame->state = VM_FRAME_RUNNING;
   pc = L->frame->savedPc;
-  cl = AsScript(VmValueClosure(L->base - 1));
+  cl = AsScript(L->frame->closure);
   k = cl->proto->constants;
   base = L->base;
 
   for (;;) {
-    if (vmEngine.QuitFlag) return StopActivation(L, entry);
+    if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);
     const VmInstruction i = *pc++;
     if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {
       // Only the count hook counts, and only down to its event: a line hook
@@ -301,6 +302,7 @@ retentry:
             for (; ra + n < L->top; n++) base[n - 1] = ra[n];
             caller->top = L->top = base + n - 1;  // the callee's frame top
             caller->savedPc = L->frame->savedPc;
+            caller->closure = L->frame->closure;
             caller->lostTailCalls++;
             caller->state = VM_FRAME_SAVEDPC;
             L->frame--;
@@ -353,7 +355,7 @@ retentry:
         VmCloseUpvalues(L, base);
         L->frame->state = VM_FRAME_SAVEDPC;
         L->frame->savedPc = pc;
-        if (!(caller->state & VM_FRAME_CALLING) || L->frame == entry) return ra;
+        if (!(caller->state & VM_FRAME_CALLING) || L->frame == L->frames + entry) return ra;
         int wanted = GetArgC(*(caller->savedPc - 1)) - 1;
         VmPostCall(L, wanted, ra);
         if (wanted >= 0) L->top = L->frame->top;

@@ -166,6 +166,7 @@ static void InitStack(VmThread* L) {
   VmCallFrame* f = L->frames;
   L->frame = f;
   f->state = VM_FRAME_NATIVE;
+  f->closure = nullptr;
   VmSetNil(L->top++);  // function slot of frame 0
   L->base = f->base = L->top;
   f->top = L->top + VM_NATIVE_STACK_MIN;

@@ -31,6 +31,9 @@ struct VmCallFrame {
   const VmInstruction* savedPc;          // next instruction when not running
   const VmInstruction** pcPointer;       // the interpreter's live position
   int32_t lostTailCalls;
+  // The running function. The collector keeps it alive from here, since
+  // hostile code may overwrite the function's stack slot while it runs.
+  VmClosure* closure;
 };
 
 struct VmThread : VmObject {
