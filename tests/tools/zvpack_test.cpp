@@ -240,6 +240,7 @@ TEST_F(ZvpackCommand, WritesAnAppletThePlayerReads) {
   EXPECT_STREQ(PreloadList->next->name, "ESC");
   ASSERT_NE(PreloadList->next->next, nullptr);
   EXPECT_EQ(PreloadList->next->next->buttonX2, 3);
+  EXPECT_EQ(PreloadList->next->next->name, nullptr);
   ASSERT_NE(s->linkedFiles, nullptr);
   EXPECT_STREQ(s->linkedFiles[0].name, "Logo.png");
   EXPECT_STREQ(s->linkedFiles[1].name, "b.png");

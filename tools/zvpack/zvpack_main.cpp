@@ -60,6 +60,7 @@ static bool ParsePreload(const std::string& spec, AppletPreload* e, std::string*
   e->id = uint32_t(id);
   size_t comma = rest.find(',');
   e->name = rest.substr(0, comma);
+  e->hasName = !e->name.empty();  // buttons have none
   while (comma != std::string::npos) {
     size_t next = rest.find(',', comma + 1);
     std::string item = rest.substr(comma + 1, next == std::string::npos ? next : next - comma - 1);
