@@ -451,6 +451,39 @@ TEST_F(Gosub, QuitFlagStopsBeforeTheNextInstruction) {
   EXPECT_EQ(results, std::vector<Val>{VNum(5)});
 }
 
+// g(n): if n > 0 then g(n - 1) else quit() end; after = 1 (calls, not tail calls)
+TEST_F(Gosub, QuitFlagStopsAfterTheFrameArrayMoved) {
+  Register("quit", Quit);
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 2);
+  ChunkFunction& g = NestedFunction(f, 3);
+  g.paramCount = 1;
+  ChunkLabel recurse = g.NewLabel(), done = g.NewLabel();
+  g.EmitABC(OpEqual, 0, 0, g.RkNumber(0));
+  g.EmitJumpTo(recurse);
+  g.EmitABx(OpGetGlobal, 1, g.StringConstant("quit"));
+  g.EmitABC(OpCall, 1, 1, 1);
+  g.EmitJumpTo(done);
+  g.Bind(recurse);
+  g.EmitABx(OpGetGlobal, 1, g.StringConstant("g"));
+  g.EmitABC(OpSubtract, 2, 0, g.RkNumber(1));
+  g.EmitABC(OpCall, 1, 2, 1);
+  g.Bind(done);
+  g.EmitABx(OpSetGlobal, 0, g.StringConstant("after"));
+  g.EmitReturn();
+  f.EmitClosure(0, 0, {});
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("g"));
+  f.EmitABx(OpLoadConstant, 1, f.NumberConstant(100));  // far beyond the first 8 frames
+  f.EmitABC(OpCall, 0, 2, 1);
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("mainafter"));
+  f.EmitReturn();
+  int framesBefore = L->frameCount;
+  EXPECT_EQ(Run(chunk), 0);
+  EXPECT_GT(L->frameCount, framesBefore);
+  EXPECT_EQ(Global("after"), VNil());
+  EXPECT_EQ(Global("mainafter"), VNil());
+}
+
 TEST_F(Gosub, QuitFlagStopsEveryActivation) {
   // A command sets QuitFlag inside a script callback: the callback, the
   // command's caller and the main function all stop.
