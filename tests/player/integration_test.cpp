@@ -25,7 +25,7 @@ TEST(PlayerProgram, NoArgumentsEndsQuietly) {
 }
 
 TEST(PlayerProgram, AScriptRunsToItsEnd) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local x = 1\nx = x + 1\n", "ok.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("ok.zva"), "-DEBUGDEVICE", "1"});
   EXPECT_EQ(run.status, 0);
@@ -46,7 +46,7 @@ TEST(PlayerProgram, ScriptErrorsAreReportedWithFileLineAndMessage) {
     {"local a = 1\nlocal b = a .. {}\n", "@_zverror2:err.zvs*Wrong data types for concatenation!\n"},
   };
   for (const FailingScript& c : cases) {
-    ScratchDir dir;
+    TempDir dir;
     WriteFileBytes(dir.File("err.zva"), SimpleApplet(c.source, "err.zvs"));
     PlayerRun run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
     EXPECT_EQ(run.status, 0) << c.source;
@@ -55,7 +55,7 @@ TEST(PlayerProgram, ScriptErrorsAreReportedWithFileLineAndMessage) {
 }
 
 TEST(PlayerProgram, WithoutDebugDeviceTheRequesterTextGoesToStandardError) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFileBytes(dir.File("err.zva"), SimpleApplet("local t = {}\nlocal y = t.missing\n", "err.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("err.zva")});
   EXPECT_EQ(run.output, "");
@@ -65,7 +65,7 @@ TEST(PlayerProgram, WithoutDebugDeviceTheRequesterTextGoesToStandardError) {
 }
 
 TEST(PlayerProgram, StartUpRefusals) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFileBytes(dir.File("text.zva"), {'h', 'e', 'l', 'l', 'o', '\n'});
   AppletWriter newer;
   newer.Version(3, 2).Script(CompileForTest("local a = 1\n", "v.zvs"));
@@ -92,7 +92,7 @@ TEST(PlayerProgram, StartUpRefusals) {
 }
 
 TEST(PlayerProgram, CommandTableDumpListsTheLibrariesInOrder) {
-  ScratchDir dir;
+  TempDir dir;
   WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local a = 1\n", "ok.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("ok.zva"), "-PRIVATE1", dir.File("dump.txt")});
   EXPECT_EQ(run.status, 0);
@@ -109,7 +109,7 @@ TEST(PlayerProgram, CommandTableDumpListsTheLibrariesInOrder) {
 }
 
 TEST(PlayerProgram, AnAppletInAnotherFolderIsFound) {
-  ScratchDir dir;
+  TempDir dir;
   std::filesystem::create_directory(dir.File("sub"));
   WriteFileBytes(dir.File("sub/app.zva"), SimpleApplet("local t = {}\nlocal y = t.x\n", "app.zvs"));
   PlayerRun run = RunPlayerProgram({"sub/app.zva", "-DEBUGDEVICE", "1"}, dir.path());
@@ -117,7 +117,7 @@ TEST(PlayerProgram, AnAppletInAnotherFolderIsFound) {
 }
 
 TEST(PlayerProgram, AStandAloneProgramRunsItsAppendedApplet) {
-  ScratchDir dir;
+  TempDir dir;
   Bytes player, program;
   ASSERT_TRUE(ReadWholeFile(ZV_PLAYER_PATH, &player));
   std::string error;

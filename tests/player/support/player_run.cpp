@@ -17,17 +17,6 @@
 
 extern char** environ;
 
-ScratchDir::ScratchDir() {
-  char pattern[] = "/tmp/zvplayer-XXXXXX";
-  char* made = mkdtemp(pattern);
-  path_ = made != nullptr ? made : "";
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
 std::vector<uint8_t> CompileForTest(const std::string& source, const std::string& name) {
   ZvcOptions options;
   ZvcOutput out;

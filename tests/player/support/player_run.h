@@ -5,24 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/player/support/temp_dir.h"
 #include "tools/zvpack/applet_writer.h"
 
 struct PlayerRun {
   int status = -1;     // exit status of the player program
   std::string output;  // what it wrote to standard output
   std::string errors;  // what it wrote to standard error
-};
-
-// A fresh scratch folder, removed when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
 };
 
 // Compiles source (its chunk source name is name) and returns the chunk;
