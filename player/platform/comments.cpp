@@ -1,0 +1,41 @@
+// File comments in an extended attribute.
+#include "player/platform/comments.h"
+
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "player/platform/assigns.h"
+#include "player/platform/locks.h"
+
+void ReadHostComment(const char* hostPath, char* buffer, size_t size) {
+  if (size == 0) return;
+  buffer[0] = '\0';
+  char text[ZV_COMMENT_MAX + 1];
+  ssize_t n = getxattr(hostPath, ZV_COMMENT_XATTR, text, ZV_COMMENT_MAX);
+  if (n <= 0) return;  // none, or longer than a comment may be (ERANGE)
+  size_t length = strnlen(text, size_t(n));
+  if (length >= size) length = size - 1;
+  std::memcpy(buffer, text, length);
+  buffer[length] = '\0';
+}
+
+bool SetFileComment(const char* path, const char* text) {
+  size_t length = std::strlen(text);
+  char host[ZV_HOST_PATH_SIZE];
+  if (length > ZV_COMMENT_MAX || !ResolveAssignPath(path, host, sizeof host)) return false;
+  struct stat st;
+  char pinned[ZV_DESCRIPTOR_PATH_SIZE];
+  int fd = PinHostObject(host, pinned, &st);
+  if (fd < 0) return false;
+  bool ok = true;
+  if (length > 0) {
+    ok = setxattr(pinned, ZV_COMMENT_XATTR, text, length, 0) == 0;
+  } else if (removexattr(pinned, ZV_COMMENT_XATTR) != 0) {
+    ok = errno == ENODATA || errno == ENOTSUP;
+  }
+  close(fd);
+  return ok;
+}

@@ -1,0 +1,127 @@
+// Starting programs with posix_spawn through the shell; the children of
+// asynchronous runs are reaped by a detached thread each, so none is left
+// behind as a zombie.
+#include "player/platform/run_command.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "player/platform/assigns.h"
+
+extern char** environ;
+
+// Pending children whose reaper thread could not be started.
+enum { ZV_PENDING_CHILDREN = 64 };
+static pid_t PendingChildren[ZV_PENDING_CHILDREN];
+
+static void ReapPendingChildren() {
+  for (pid_t& pid : PendingChildren)
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = 0;
+}
+
+static void* ReapChild(void* argument) {
+  pid_t pid = pid_t(reinterpret_cast<intptr_t>(argument));
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return nullptr;
+}
+
+static void ReapLater(pid_t pid) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
+    started = pthread_create(&thread, &attr, ReapChild, reinterpret_cast<void*>(intptr_t(pid))) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (started) return;
+  for (pid_t& slot : PendingChildren) {
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+  }
+}
+
+char* BuildCommandLine(const char* program, const char* arguments) {
+  char host[ZV_HOST_PATH_SIZE];
+  if (!ResolveAssignPath(program, host, sizeof host)) return nullptr;
+  // The program in single quotes, each quote of its own as '\''.
+  size_t length = 2;
+  for (const char* p = host; *p != '\0'; p++) length += *p == '\'' ? 4 : 1;
+  if (arguments != nullptr) length += 1 + std::strlen(arguments);
+  char* line = static_cast<char*>(std::malloc(length + 1));
+  if (line == nullptr) return nullptr;
+  char* out = line;
+  *out++ = '\'';
+  for (const char* p = host; *p != '\0'; p++) {
+    if (*p == '\'') {
+      std::memcpy(out, "'\\''", 4);
+      out += 4;
+    } else {
+      *out++ = *p;
+    }
+  }
+  *out++ = '\'';
+  if (arguments != nullptr) {
+    *out++ = ' ';
+    size_t n = std::strlen(arguments);
+    std::memcpy(out, arguments, n);
+    out += n;
+  }
+  *out = '\0';
+  return line;
+}
+
+pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchronous) {
+  ReapPendingChildren();
+  char* line = BuildCommandLine(program, arguments);
+  if (line == nullptr) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (asynchronous) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&attr, 0);
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  char shell[] = "/bin/sh", option[] = "-c";
+  char* argv[] = {shell, option, line, nullptr};
+  pid_t pid;
+  int failed = posix_spawn(&pid, shell, &actions, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&actions);
+  std::free(line);
+  if (failed != 0) return -1;
+  if (asynchronous) {
+    ReapLater(pid);
+  } else {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return pid;
+}
+
+void RunCommandLine(const char* program, const char* arguments, bool asynchronous) {
+  SpawnCommandLine(program, arguments, asynchronous);
+}
