@@ -8,7 +8,9 @@
 #include <strings.h>
 
 #include "player/broker.h"
+#include "player/messages.h"
 #include "player/platform/chunk_file.h"
+#include "player/platform/status_console.h"
 #include "player/preload.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -88,8 +90,11 @@ struct EntryCall {
   int32_t result;
 };
 
-static void CallEntry(VmThread* L, void* data) {
-  EntryCall* c = static_cast<EntryCall*>(data);
+// Runs as a native function under VmCPCall, so that a raised error unwinds
+// only this call and the frames and the stack are as they were afterwards
+// (the loaded main chunk waits on the stack below).
+static VmCommandResult CallEntry(VmThread* L) {
+  EntryCall* c = static_cast<EntryCall*>(VmToUserdata(L, 1));
   const zvPreloadEntry* e = c->entry;
   const char* name = c->name;
   switch (e->type) {
@@ -117,9 +122,11 @@ static void CallEntry(VmThread* L, void* data) {
       break;
     }
   }
+  return 0;
 }
 
 int RunPreloads(VmThread* L, zvPlayerState* state) {
+  if (state->isApplet) ShowStatusLine(LookupCatalogText(MSG_LOADING_APPLET), state->scriptFile, 1);
   MarkPreloadCache();
   SetAttribute(L, ZVA_PRELOADING, 1);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->isApplet ? 1 : state->quiet));
@@ -133,16 +140,25 @@ int RunPreloads(VmThread* L, zvPlayerState* state) {
     const char* name = e->name != nullptr ? e->name : "";
     if (e->dataLength > 0 && BuildChunkFileName(name, subName, sizeof subName, e->dataOffset, e->dataLength, state) == 0)
       name = subName;
+    char commandName[sizeof vmEngine.CurrentCommandName];
+    std::memcpy(commandName, vmEngine.CurrentCommandName, sizeof commandName);
     EntryCall call{e, name, 0};
-    int32_t status = VmRunProtected(L, CallEntry, &call);
-    VmSetTop(L, 0);
+    int32_t status = VmCPCall(L, CallEntry, &call);
     int32_t code = status != 0 ? status : call.result;
-    if (code != 0) return code;
+    if (code != 0) {
+      // A raised error records the line and command of the running script
+      // frame, and there is none here: the entry's own stand for them.
+      vmEngine.CurrentLine = e->line;
+      std::memcpy(vmEngine.CurrentCommandName, commandName, sizeof commandName);
+      return code;
+    }
     if (e->type != ZV_PRELOAD_BUTTON) std::strcpy(vmEngine.CurrentCommandName, "----");
   }
   FreePreloadList();
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
   vmEngine.CurrentLine = savedLine;
+  // The graphics cache is freed here once the graphics library keeps one.
+  if (state->isApplet) ShowStatusDone();
   return 0;
 }
