@@ -19,7 +19,7 @@
 #include "player/platform/path_text.h"
 
 enum : uint8_t { W_STR = 1, W_ANY, W_CLASS, W_EMPTY, W_STAR, W_NOT, W_ALT, W_SEQ, W_ANYTEXT };
-enum { W_PARSED = 'W', W_HEADER = 2, W_NESTING_MAX = 32, W_SIZE_MAX = 0xFFFF };
+enum { W_PARSED = 'W', W_HEADER = 2, W_LEVELS_MAX = 32, W_SIZE_MAX = 0xFFFF };
 
 static uint32_t Get16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 
@@ -37,6 +37,7 @@ struct zvPatternWriter {
   int error;
   int wild;       // an operator was met
   int groups;     // open groups
+  int levels;     // open operators and groups
   int nesting;    // open nodes
   int maxNesting;
 };
@@ -55,7 +56,7 @@ static size_t OpenNode(zvPatternWriter* w, uint8_t op) {
   Emit(w, op);
   Emit(w, 0);
   Emit(w, 0);
-  if (++w->nesting > W_NESTING_MAX) w->error = 1;
+  w->nesting++;
   if (w->nesting > w->maxNesting) w->maxNesting = w->nesting;
   return at;
 }
@@ -126,6 +127,7 @@ static void ParseItem(zvPatternWriter* w) {
     return;
   }
   w->p++;
+  if (++w->levels > W_LEVELS_MAX) w->error = 1;
   switch (c) {
     case '#':
       w->wild = 1;
@@ -188,6 +190,7 @@ static void ParseItem(zvPatternWriter* w) {
       EmitLiteral(w, c);
       break;
   }
+  w->levels--;
 }
 
 static bool IsOperator(int c) {
