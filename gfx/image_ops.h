@@ -1,0 +1,57 @@
+// Operations on whole images (a bitmap with an optional 1-bit mask and an
+// optional 8-bit alpha channel) that brushes, background pictures, anims,
+// sprites and transitions share: scaling, tinting, mixing, duplicating, and
+// masks from a key colour. Results are 0, 1000 ("Out of memory!") or 1151
+// ("Could not lock bitmap!"); a failing operation frees what it made and
+// leaves the caller's objects as they were.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+
+enum : int32_t {
+  ZV_ERR_OUT_OF_MEMORY = 1000,
+  ZV_ERR_LOCK_BITMAP = 1151
+};
+
+// Scales the source rectangle (sx, sy, sourceWidth x sourceHeight, cut to
+// the source bitmap) to destWidth x destHeight. Into the given destination
+// bitmap (from its top-left corner, as far as it reaches) only the pixels
+// are scaled; without one a new screen bitmap is made, with a new mask when
+// the source has a mask and a new alpha plane when it has an alpha channel,
+// handed out through outBitmap, outMask and outAlpha (NULL out arguments
+// leave those planes to be freed here). A destination size below 1 does
+// nothing and returns 0. The coordinate tables are kept between calls.
+int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane* sourceAlpha, int32_t sx,
+               int32_t sy, zvBitmap* destination, int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth,
+               int32_t destHeight, int32_t sourceAlphaBytesPerRow, int smooth, zvBitmap** outBitmap,
+               zvPlane** outMask, zvPlane** outAlpha);
+// Frees the kept coordinate tables (at shutdown).
+void FreeScaleTables();
+
+// Moves every channel of the rectangle toward the colour by level / 256.
+int TintImage(zvBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
+              int32_t level);
+
+// Mixes the source rectangle into the destination: each channel becomes
+// s + ((255 - level) * (d - s) >> 8) where the source mask is set (level 255
+// gives the source). With a source alpha the source is drawn through its
+// alpha scaled by level / 255 instead (the alpha plane being alphaWidth x
+// alphaHeight).
+int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourceMask, int32_t dx, int32_t dy,
+             int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t level, const zvPlane* sourceAlpha,
+             int32_t alphaWidth, int32_t alphaHeight);
+
+// A new screen bitmap with copies of the pixels, the mask and the alpha
+// channel (the planes only where given).
+int DuplicateImage(const zvBitmap* bitmap, const zvPlane* mask, const zvPlane* alpha, int32_t width,
+                   int32_t height, zvBitmap** outBitmap, zvPlane** outMask, zvPlane** outAlpha);
+// Copies of single planes; NULL when memory is short.
+zvPlane* DuplicateMask(const zvBitmap* model, const zvPlane* mask, int32_t width, int32_t height);
+zvPlane* DuplicateAlpha(const zvPlane* alpha, int32_t width, int32_t height);
+
+// A new mask over width x height pixels of the bitmap, clear where the pixel
+// equals the key colour (0xRRGGBB in the bitmap's format; 32-bit pixels
+// compare whole words). NULL when the bitmap cannot be locked or memory is short.
+zvPlane* CreateMaskFromKeyColor(zvBitmap* bitmap, int32_t width, int32_t height, uint32_t key);

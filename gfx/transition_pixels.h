@@ -1,0 +1,131 @@
+// The pixel workers that transition effects call once per frame: block
+// pixelation, the random reveal, the strip copies of rolls, the water ripple
+// and the swirl with their tables. The effects own the pictures, planes and
+// tables and lock the bitmaps; these workers only compute pixels. Addresses
+// are lock bases or plane data; sizes and counts are signed 32-bit.
+#pragma once
+
+#include <cstdint>
+
+struct zvPixelateJob {
+  const uint8_t* sourcePixels;
+  uint8_t* destPixels;
+  const uint8_t* sourceMask;
+  uint8_t* destMask;
+  const uint8_t* sourceAlpha;
+  uint8_t* destAlpha;
+  int32_t sourceRowPixels, destRowPixels;
+  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
+  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
+  int32_t width, height;
+  int32_t blockSize;  // below 1 counts as 1
+};
+
+// Every block of blockSize x blockSize pixels (the last ones partial) takes
+// the source pixel at its top-left corner, with the mask bit set and the
+// alpha byte of that pixel (0 without a source alpha). A corner that is
+// transparent (mask bit clear or alpha 0) makes the whole block transparent:
+// destination mask bits cleared, or without a mask alpha bytes 0, and its
+// pixels left alone.
+void PixelateBlocks32(const zvPixelateJob* job);
+void PixelateBlocks24(const zvPixelateJob* job);
+void PixelateBlocks16(const zvPixelateJob* job);
+
+struct zvRevealJob {
+  const uint8_t* sourceMask;  // or NULL
+  uint8_t* revealMask;
+  int32_t width, height;
+  int32_t sourceMaskBytesPerRow, revealMaskBytesPerRow;
+  int32_t level;
+  const uint8_t* thresholds;  // width x height bytes, packed
+  uint8_t* done;              // width x height bytes, cleared before the first frame
+};
+
+// Every pixel not yet done whose threshold is below the level is done now;
+// it is revealed (its reveal mask bit set) unless a source mask hides it.
+void RevealByThreshold(const zvRevealJob* job);
+
+struct zvRollJob {
+  const uint8_t* sourcePixels;
+  uint8_t* destPixels;
+  const uint8_t* sourceMask;
+  uint8_t* destMask;
+  const uint8_t* sourceAlpha;
+  uint8_t* destAlpha;
+  const int32_t* offsets;  // one entry per table line
+  int32_t sourceRowPixels, destRowPixels;
+  int32_t width, height;
+  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
+  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
+  int32_t columns;      // non-zero: the lines are columns
+  int32_t tableLength;
+  int32_t position;
+  int32_t bytesPerPixel;
+  // Results.
+  int32_t copies;       // strips that copied at least one row
+  int32_t firstLine;    // first destination line copied, -100000 when none
+  int32_t positionOut;
+};
+
+// For j = 1 .. tableLength - 1 the source line offsets[j] + position is
+// copied to the destination line position - tableLength + j, when both lie
+// inside the picture.
+void CopyRollStrips(zvRollJob* job);
+
+// Copies width x height pixels from (sx, sy) to (dx, dy), clipped to the
+// picture: where a source mask exists only pixels whose bit is set (the
+// destination bit follows the source bit), where a source alpha exists only
+// pixels whose alpha is not 0 (the alpha byte is copied). 1 when at least
+// one row was copied.
+int CopyRollStrip32(const zvRollJob* job, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                    int32_t dy);
+int CopyRollStrip24(const zvRollJob* job, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                    int32_t dy);
+int CopyRollStrip16(const zvRollJob* job, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+                    int32_t dy);
+
+struct zvWaveJob {
+  const uint8_t* newPixels;
+  const uint8_t* oldPixels;
+  uint8_t* outPixels;
+  int32_t newRowPixels, oldRowPixels, outRowPixels;
+  int32_t* offsets;          // frames x height
+  int32_t* distances;        // height x width
+  int32_t* columnDistances;  // width entries
+  int32_t* rowDistances;     // height entries
+  int32_t type;              // 1 radial, 2 horizontal
+  int32_t width, height;
+  int32_t frame, frames;
+  int32_t format;
+};
+
+// Fills the job's four tables (the caller allocates them at the sizes above).
+void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step);
+// The frame's ripple, blended from the old picture toward the new one by
+// frame * 255 / frames. Frames outside 0 .. frames - 1 draw nothing.
+void RenderWaveFrame24(const zvWaveJob* job);
+void RenderWaveFrame32(const zvWaveJob* job);
+void RenderWaveFrame16(const zvWaveJob* job);
+
+enum : int32_t { ZV_SWIRL_STEPS = 630 };
+
+struct zvSwirlJob {
+  const uint8_t* newPixels;
+  const uint8_t* oldPixels;
+  uint8_t* outPixels;
+  int32_t newRowPixels, oldRowPixels, outRowPixels;
+  double* falloff;  // width x height, row by row
+  double* sine;     // ZV_SWIRL_STEPS entries
+  double* cosine;
+  int32_t width, height;
+  int32_t angle;    // 0..719
+  int32_t format;
+};
+
+// Fills the falloff, sine and cosine tables (allocated by the caller).
+void BuildSwirlTables(zvSwirlJob* job);
+// The picture turned about its centre, most there and less with the
+// distance, blended from the old picture toward the new one by angle * 255 / 720.
+void RenderSwirlFrame24(const zvSwirlJob* job);
+void RenderSwirlFrame32(const zvSwirlJob* job);
+void RenderSwirlFrame16(const zvSwirlJob* job);

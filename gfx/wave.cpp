@@ -1,0 +1,98 @@
+// The water ripple: rows (radial) or columns (horizontal) of both pictures
+// displaced by a wave that grows and fades over the frames, blended from
+// the old picture toward the new one.
+//
+// Each output row is first gathered from the new picture into place and from
+// the old picture into a work row; the blend members then mix the two.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/colour_ops.h"
+#include "gfx/transition_pixels.h"
+
+// floor(sqrt(i * i + j * j)) for j = 0 .. width - 1, following the root up
+// as j grows.
+static void DistanceRow(int64_t i, int32_t width, int32_t* out) {
+  int64_t d = i, ii = i * i;
+  for (int32_t j = 0; j < width; j++) {
+    int64_t v = ii + (int64_t)j * j;
+    while ((d + 1) * (d + 1) <= v) d++;
+    out[j] = (int32_t)d;
+  }
+}
+
+void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step) {
+  int32_t w = job->width, h = job->height;
+  if (w <= 0 || h <= 0) return;
+  if (job->distances)
+    for (int32_t i = 0; i < h; i++) DistanceRow(i, w, job->distances + (size_t)i * (size_t)w);
+  if (job->offsets)
+    for (int32_t f = 0; f < job->frames; f++) {
+      int64_t a = f < amplitude ? f : 2 * (int64_t)amplitude - f;
+      for (int32_t k = 0; k < h; k++) {
+        double degrees = (double)(((int64_t)k - f) * step);
+        job->offsets[(size_t)f * (size_t)h + k] = (int32_t)std::trunc((double)a * std::sin(degrees * M_PI / 180.0));
+      }
+    }
+  if (job->rowDistances)
+    for (int32_t k = 0; k < h; k++) job->rowDistances[k] = w * std::abs(k - h / 2);
+  if (job->columnDistances)
+    for (int32_t j = 0; j < w; j++) job->columnDistances[j] = std::abs(j - w / 2);
+}
+
+typedef void (*zvBlendMember)(const zvBlendJob* job);
+
+// n pixels of out, which holds the new picture's pixels, become
+// old + ((new - old) * level >> 8), the old pixels coming from the work row.
+static void MixRow(zvBlendMember blend, const uint8_t* old, uint8_t* out, int32_t n, int32_t level, int32_t format) {
+  zvBlendJob job = {old, out, nullptr, 0, n, 1, 255 - level, n, n, 0, format};
+  blend(&job);
+}
+
+template <int BYTES>
+static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
+  const int32_t w = job->width, h = job->height, f = job->frame;
+  if (w <= 0 || h <= 0 || f < 0 || f >= job->frames || !job->offsets || !job->newPixels || !job->oldPixels ||
+      !job->outPixels)
+    return;
+  if (job->type == 1 && (!job->distances || !job->rowDistances || !job->columnDistances)) return;
+  if (job->type != 1 && job->type != 2) return;
+  int32_t level = (int32_t)((int64_t)f * 255 / job->frames);
+  uint8_t* work = (uint8_t*)malloc((size_t)w * BYTES);
+  if (!work) return;
+  const int32_t* offsets = job->offsets + (size_t)f * (size_t)h;
+  const size_t ns = (size_t)job->newRowPixels * BYTES, os = (size_t)job->oldRowPixels * BYTES;
+  for (int32_t i = 0; i < h; i++) {
+    uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    if (job->type == 1) {
+      const int32_t* distances = job->distances + job->rowDistances[i];
+      for (int32_t j = 0; j < w; j++) {
+        // Distances beyond the table's last line read its last line.
+        int32_t r = distances[job->columnDistances[j]];
+        r = r < 0 ? 0 : r > h - 1 ? h - 1 : r;
+        int64_t y = (int64_t)i + offsets[r];
+        y = y < 0 ? 0 : y > h - 1 ? h - 1 : y;
+        memcpy(out + (size_t)j * BYTES, job->newPixels + (size_t)y * ns + (size_t)j * BYTES, BYTES);
+        memcpy(work + (size_t)j * BYTES, job->oldPixels + (size_t)y * os + (size_t)j * BYTES, BYTES);
+      }
+    } else {
+      // The row turned by the offset, wrapping around: two runs.
+      int64_t start = ((int64_t)w + offsets[i]) % w;
+      if (start < 0) start += w;
+      size_t head = (size_t)(w - start) * BYTES, tail = (size_t)start * BYTES;
+      const uint8_t* nr = job->newPixels + (size_t)i * ns;
+      const uint8_t* orow = job->oldPixels + (size_t)i * os;
+      memcpy(out, nr + tail, head);
+      memcpy(out + head, nr, tail);
+      memcpy(work, orow + tail, head);
+      memcpy(work + head, orow, tail);
+    }
+    MixRow(blend, work, out, w, level, job->format);
+  }
+  free(work);
+}
+
+void RenderWaveFrame24(const zvWaveJob* job) { RenderWave<3>(job, BlendPixels24); }
+void RenderWaveFrame32(const zvWaveJob* job) { RenderWave<4>(job, BlendPixels32); }
+void RenderWaveFrame16(const zvWaveJob* job) { RenderWave<2>(job, BlendPixels16); }
