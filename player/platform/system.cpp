@@ -1,14 +1,52 @@
-// The platform side of start-up and shutdown. Timers, the wait loop, signals,
-// catalogs and the temporary directory join this file's services as the
-// system layer grows.
+// The platform side of start-up and shutdown.
 #include "player/platform/system.h"
 
+#include <SDL.h>
+
 #include <clocale>
+
+#include "player/platform/clock.h"
+#include "player/platform/signals.h"
+#include "player/platform/temporary_dir.h"
+#include "player/platform/timer_requests.h"
+#include "player/platform/waits.h"
+#include "player/runtime.h"
+
+static bool SdlOpen = false;
+
+static int OpenSdl() {
+  // The break and termination signals belong to the player, not to SDL.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetErrorArgText("SDL events");
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return 1025;
+  SdlOpen = true;
+  SetErrorArgText("SDL timers");
+  if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return 1025;
+  return 0;
+}
 
 int OpenSystem() {
   // Numbers are always formatted and parsed in the C locale.
   std::setlocale(LC_ALL, "C");
-  return 0;
+  SelectClockFromEnvironment();
+  int code = OpenSdl();
+  if (code == 0) code = OpenSignals();
+  if (code == 0) code = OpenTimerRequests();
+  if (code == 0) code = StartWaitTask();
+  if (code == 0) {
+    SetErrorArgText("T:");
+    if (MakeTemporaryDirectory() != 0) code = 1025;
+  }
+  return code;
 }
 
-void CloseSystem() {}
+void CloseSystem() {
+  StopWaitTask();
+  CloseTimerRequests();
+  RemoveTemporaryDirectory();
+  CloseSignals();
+  if (SdlOpen) {
+    SDL_Quit();
+    SdlOpen = false;
+  }
+}

@@ -1,6 +1,11 @@
 // Opening and closing the platform side of the player.
 #pragma once
 
-// Prepares the process for the player; a non-zero result stops the start.
+// In this order: the C locale for numbers, the clock (ZV_VIRTUAL_CLOCK),
+// SDL2's event and timer subsystems, the main task's signals with the break
+// handler, the timer requests, the wait task and the private T: directory.
+// Returns 0, or 1025 "Cannot open %s !" (naming the part in ErrorArgText),
+// 1301 for a signal or port, 1000 for the main signal.
 int OpenSystem();
+// Undoes OpenSystem; safe after any failure of it, and when called twice.
 void CloseSystem();

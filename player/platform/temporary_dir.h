@@ -1,12 +1,12 @@
 // The private temporary directory behind the assign T:. OpenSystem makes it
-// (mode 0700, under $TMPDIR or /tmp) and CloseSystem removes it with all it
-// holds; the path services map "T:" onto it.
+// (mode 0700, under $TMPDIR or else /tmp) and CloseSystem removes it with
+// all it holds; the path services map "T:" onto it.
 #pragma once
 
-// Makes the directory; 0, or 1000 when it cannot be made.
+// Makes the directory; 0, or -1 when it cannot be made.
 int MakeTemporaryDirectory();
 // Removes the directory and everything in it without following symbolic
-// links; nothing outside it is touched. Safe when it was never made.
+// links: a link is removed, never what it points at. Safe when it was never made.
 void RemoveTemporaryDirectory();
 // Its host path without a trailing slash, or NULL while none exists.
 const char* TemporaryDirectory();

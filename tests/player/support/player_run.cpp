@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -55,7 +56,35 @@ static std::string ReadAll(int fd) {
   return text;
 }
 
-PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd) {
+// Whether the process pid ignores or catches the signal, from /proc.
+static bool HandlesSignal(pid_t pid, int signal) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  unsigned long long handled = 0;
+  while (std::getline(f, line)) {
+    if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
+      handled |= std::stoull(line.substr(7), nullptr, 16);
+  }
+  return (handled >> (signal - 1)) & 1;
+}
+
+// Sends the signal every 20 ms until the child ends, but only once the child
+// handles it (the default action would end it before the player runs). A
+// child that has not ended after 30 s is killed.
+static int WaitSignalling(pid_t pid, int signal) {
+  int status = 0;
+  for (int round = 0; round < 1500; round++) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (HandlesSignal(pid, signal)) kill(pid, signal);
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+static PlayerRun RunPlayer(const std::vector<std::string>& args, const std::string& cwd,
+                           const std::vector<std::string>& env, int signal) {
   PlayerRun run;
   char outName[] = "/tmp/zvplayer-out-XXXXXX";
   char errName[] = "/tmp/zvplayer-err-XXXXXX";
@@ -66,6 +95,11 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  std::vector<std::string> envWords(env);
+  std::vector<char*> envp;
+  for (std::string& w : envWords) envp.push_back(w.data());
+  for (char** e = environ; *e != nullptr; e++) envp.push_back(*e);
+  envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
@@ -73,11 +107,15 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
-  int rc = posix_spawn(&pid, ZV_PLAYER_PATH, &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, ZV_PLAYER_PATH, &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (signal != 0) {
+      status = WaitSignalling(pid, signal);
+    } else {
+      waitpid(pid, &status, 0);
+    }
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   lseek(outFd, 0, SEEK_SET);
@@ -89,4 +127,13 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
   unlink(outName);
   unlink(errName);
   return run;
+}
+
+PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd) {
+  return RunPlayer(args, cwd, {}, 0);
+}
+
+PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
+                                      const std::vector<std::string>& env) {
+  return RunPlayer(args, "", env, signal);
 }

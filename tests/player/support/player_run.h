@@ -25,3 +25,8 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& name);
 // Runs the player with the arguments, in the folder cwd (empty: the current one).
 PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd = "");
+// Runs the player with extra environment entries ("NAME=value") and sends
+// it the signal (0: none) again and again until it ends; one that has not
+// ended after 30 s is killed (status 128 + SIGKILL).
+PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
+                                      const std::vector<std::string>& env = {});

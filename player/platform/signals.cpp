@@ -1,0 +1,134 @@
+// The main task's signals. Raising one sets its bit and writes to an
+// eventfd; the sleeping main task waits on that eventfd with ppoll.
+#include "player/platform/signals.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "player/platform/clock.h"
+#include "vm/state.h"
+
+static std::atomic<uint32_t> pendingSignals{0};
+static std::atomic<int> wakeFd{-1};
+static uint32_t allocatedSignals = 0;
+static struct sigaction previousInterrupt;
+static bool interruptInstalled = false;
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the break handler needs lock-free atomics");
+
+static void Wake() {
+  int fd = wakeFd.load();
+  if (fd < 0) return;
+  uint64_t one = 1;
+  ssize_t n = write(fd, &one, sizeof one);
+  (void)n;  // a full counter already wakes the sleeper
+}
+
+static void DrainWake() {
+  int fd = wakeFd.load();
+  if (fd < 0) return;
+  uint64_t count;
+  ssize_t n = read(fd, &count, sizeof count);
+  (void)n;
+}
+
+static void OnInterrupt(int) {
+  int saved = errno;
+  SignalMainTask(SIGBREAKF_CTRL_C);
+  errno = saved;
+}
+
+int OpenSignals() {
+  CloseSignals();
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return 1301;
+  wakeFd.store(fd);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(SIGINT, &action, &previousInterrupt) == 0) interruptInstalled = true;
+  return 0;
+}
+
+void CloseSignals() {
+  if (interruptInstalled) {
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    interruptInstalled = false;
+  }
+  int fd = wakeFd.exchange(-1);
+  if (fd >= 0) close(fd);
+  pendingSignals.store(0);
+  allocatedSignals = 0;
+}
+
+int AllocSignal(int wanted) {
+  if (wanted >= 0) {
+    if (wanted < 16 || wanted > 31 || (allocatedSignals & (1u << wanted)) != 0) return -1;
+    allocatedSignals |= 1u << wanted;
+    TakeSignals(1u << wanted);
+    return wanted;
+  }
+  for (int n = 31; n >= 16; n--) {
+    if ((allocatedSignals & (1u << n)) == 0) return AllocSignal(n);
+  }
+  return -1;
+}
+
+void FreeSignal(int n) {
+  if (n < 16 || n > 31) return;
+  allocatedSignals &= ~(1u << n);
+  TakeSignals(1u << n);
+}
+
+void SignalMainTask(uint32_t mask) {
+  pendingSignals.fetch_or(mask);
+  Wake();
+}
+
+uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
+  uint32_t old = pendingSignals.load();
+  while (!pendingSignals.compare_exchange_weak(old, (old & ~mask) | (newBits & mask))) {
+  }
+  if ((newBits & mask) != 0) Wake();
+  return old;
+}
+
+uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
+
+int TakeBreakSignal() {
+  if ((pendingSignals.load() & SIGBREAKF_CTRL_C) == 0) return 0;
+  if (TakeSignals(SIGBREAKF_CTRL_C) == 0) return 0;
+  vmEngine.QuitFlag = 1;
+  return 1;
+}
+
+void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
+  if ((pendingSignals.load() & mask) != 0) return;
+  int64_t now = ClockNowUs();
+  if (deadlineUs != ZV_NO_DEADLINE && ClockIsVirtual()) {
+    AdvanceVirtualClockTo(deadlineUs);
+    return;
+  }
+  int64_t waitUs = -1;
+  if (deadlineUs != ZV_NO_DEADLINE) waitUs = deadlineUs > now ? deadlineUs - now : 0;
+  if (sliceMs >= 0 && (waitUs < 0 || waitUs > int64_t(sliceMs) * 1000)) waitUs = int64_t(sliceMs) * 1000;
+  int fd = wakeFd.load();
+  if (fd < 0) {
+    // No wake-up without the system layer: only the time can pass.
+    if (waitUs < 0) return;
+    timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+    return;
+  }
+  pollfd p{fd, POLLIN, 0};
+  timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+  ppoll(&p, 1, waitUs < 0 ? nullptr : &ts, nullptr);
+  DrainWake();
+}
