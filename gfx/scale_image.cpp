@@ -68,6 +68,8 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
                zvPlane** outMask, zvPlane** outAlpha) {
   zvScaleJob job = {};
   if (destWidth <= 0 || destHeight <= 0) return 0;
+  // No bitmap is larger, so no table needs to be.
+  if (destWidth > ZV_BITMAP_MAX_SIDE || destHeight > ZV_BITMAP_MAX_SIDE) return ZV_ERR_OUT_OF_MEMORY;
   if (!EnsureTable(&xTable, destWidth) || !EnsureTable(&yTable, destHeight)) return ZV_ERR_OUT_OF_MEMORY;
 
   NewImage image = {};

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "gfx/pixel_format.h"
+#include "gfx/plane.h"
+#include "gfx/transition_pixels.h"
+#include "tests/gfx/support/bitmap_factory.h"
+#include "tests/gfx/support/plane_factory.h"
+
+namespace {
+
+int32_t RowPixels(const zvBitmap* bm) { return bm->BytesPerRow / bm->BytesPerPixel; }
+
+bool SamePixelBytes(const zvBitmap* a, int32_t ax, int32_t ay, const zvBitmap* b, int32_t bx, int32_t by) {
+  return memcmp(BitmapPixel(a, ax, ay), BitmapPixel(b, bx, by), (size_t)a->BytesPerPixel) == 0;
+}
+
+// ---- Pixelation -----------------------------------------------------------
+
+struct Planes {
+  zvPlane* mask;
+  zvPlane* alpha;
+};
+
+void Pixelate(const zvBitmap* src, Planes sp, zvBitmap* dst, Planes dp, int32_t block) {
+  zvPixelateJob job = {src->Planes[0],
+                       dst->Planes[0],
+                       sp.mask ? sp.mask->Planes[0] : nullptr,
+                       dp.mask ? dp.mask->Planes[0] : nullptr,
+                       sp.alpha ? sp.alpha->Planes[0] : nullptr,
+                       dp.alpha ? dp.alpha->Planes[0] : nullptr,
+                       RowPixels(src),
+                       RowPixels(dst),
+                       sp.mask ? sp.mask->BytesPerRow : 0,
+                       dp.mask ? dp.mask->BytesPerRow : 0,
+                       sp.alpha ? sp.alpha->BytesPerRow : 0,
+                       dp.alpha ? dp.alpha->BytesPerRow : 0,
+                       src->Width,
+                       src->Height,
+                       block};
+  switch (src->BytesPerPixel) {
+    case 4: PixelateBlocks32(&job); break;
+    case 3: PixelateBlocks24(&job); break;
+    default: PixelateBlocks16(&job); break;
+  }
+}
+
+}  // namespace
+
+TEST(PixelateBlocks, BlockOneCopiesAndALargeBlockTakesTheCorner) {
+  for (int32_t f : kAllFormats) {
+    zvBitmap* src = MakeRandomBitmap(f, 21, 6, 1);
+    zvBitmap* one = MakeTestBitmap(f, 21, 6);
+    Pixelate(src, {}, one, {}, 1);
+    EXPECT_TRUE(SamePixels(one, src));
+    zvBitmap* big = MakeTestBitmap(f, 21, 6);
+    Pixelate(src, {}, big, {}, 40);
+    for (int32_t y = 0; y < 6; y++)
+      for (int32_t x = 0; x < 21; x++) ASSERT_TRUE(SamePixelBytes(big, x, y, src, 0, 0));
+    EXPECT_TRUE(PaddingIntact(one));
+    EXPECT_TRUE(PaddingIntact(big));
+    DisposeBitmap(src);
+    DisposeBitmap(one);
+    DisposeBitmap(big);
+  }
+}
+
+TEST(PixelateBlocks, TransparentCornersLeaveTheirBlocks) {
+  for (int32_t f : {PIXFMT_RGB15PC, PIXFMT_BGR24, PIXFMT_RGBA32})
+    for (int32_t block : {1, 2, 3, 5})
+      for (int withMask = 0; withMask < 2; withMask++) {
+        const int32_t w = 19, h = 11;
+        zvBitmap* src = MakeRandomBitmap(f, w, h, 2);
+        Planes sp = {withMask ? RandomMask(w, h, 3) : nullptr, RandomAlpha(w, h, 4)};
+        zvBitmap* dst = MakeRandomBitmap(f, w, h, 5);
+        zvBitmap* before = ConvertBitmap(dst, f);
+        Planes dp = {withMask ? RandomMask(w, h, 6) : nullptr, RandomAlpha(w, h, 7)};
+        Pixelate(src, sp, dst, dp, block);
+        for (int32_t y = 0; y < h; y++)
+          for (int32_t x = 0; x < w; x++) {
+            int32_t cx = x / block * block, cy = y / block * block;
+            uint8_t a = PlaneByteAt(sp.alpha, cx, cy);
+            bool visible = (!sp.mask || MaskBitAt(sp.mask, cx, cy)) && a != 0;
+            if (visible) {
+              ASSERT_TRUE(SamePixelBytes(dst, x, y, src, cx, cy));
+              ASSERT_EQ(PlaneByteAt(dp.alpha, x, y), a);
+              if (dp.mask) ASSERT_TRUE(MaskBitAt(dp.mask, x, y));
+            } else {
+              ASSERT_TRUE(SamePixelBytes(dst, x, y, before, x, y));
+              if (dp.mask) ASSERT_FALSE(MaskBitAt(dp.mask, x, y));
+              else ASSERT_EQ(PlaneByteAt(dp.alpha, x, y), 0);
+            }
+          }
+        DisposeBitmap(src);
+        DisposeBitmap(dst);
+        DisposeBitmap(before);
+        FreeMaskPlane(sp.mask);
+        FreeMaskPlane(dp.mask);
+        FreePlane(sp.alpha);
+        FreePlane(dp.alpha);
+      }
+}
+
+// ---- Reveal ----------------------------------------------------------------
+
+TEST(RevealByThreshold, EachPixelIsDecidedOnceInsideTheSourceMask) {
+  for (int32_t w : {5, 16, 37}) {
+    const int32_t h = 4;
+    zvPlane* source = RandomMask(w, h, 8);
+    zvPlane* reveal = AllocMaskPlane(nullptr, w, h, 1);
+    std::vector<uint8_t> thresholds((size_t)w * h), done((size_t)w * h, 0);
+    TestRandom rnd(w);
+    for (auto& t : thresholds) t = (uint8_t)(rnd.Next() % 255);
+    zvRevealJob job = {source->Planes[0], reveal->Planes[0], w, h, source->BytesPerRow, reveal->BytesPerRow, 0,
+                       thresholds.data(), done.data()};
+    RevealByThreshold(&job);
+    for (int32_t i = 0; i < w * h; i++) ASSERT_FALSE(MaskBitAt(reveal, i % w, i / w));
+    for (int32_t level : {100, 180, 256}) {
+      job.level = level;
+      RevealByThreshold(&job);
+      for (int32_t i = 0; i < w * h; i++) {
+        bool reached = thresholds[i] < level;
+        ASSERT_EQ(done[i], reached ? 1 : 0);
+        ASSERT_EQ(MaskBitAt(reveal, i % w, i / w), reached && MaskBitAt(source, i % w, i / w)) << level << " " << i;
+      }
+    }
+    // A done pixel is not revealed again: clear the mask and pass 256 again.
+    memset(reveal->Planes[0], 0, (size_t)reveal->BytesPerRow * h);
+    RevealByThreshold(&job);
+    for (int32_t i = 0; i < w * h; i++) ASSERT_FALSE(MaskBitAt(reveal, i % w, i / w));
+    FreeMaskPlane(source);
+    FreeMaskPlane(reveal);
+  }
+}
+
+// ---- Roll strips -----------------------------------------------------------
+
+TEST(CopyRollStrips, CopiesTheTableLinesThatLieInside) {
+  for (int32_t f : {PIXFMT_BGR16PC, PIXFMT_RGB24, PIXFMT_ARGB32})
+    for (int columns = 0; columns < 2; columns++)
+      for (int32_t position : {0, 3, 9, 14}) {
+        const int32_t w = 12, h = 10, k = 6;
+        zvBitmap* src = MakeRandomBitmap(f, w, h, 1);
+        zvBitmap* dst = MakeRandomBitmap(f, w, h, 2);
+        zvBitmap* before = ConvertBitmap(dst, f);
+        const int32_t offsets[k] = {99, 5, 3, -1, 0, -7};
+        zvRollJob job = {src->Planes[0], dst->Planes[0], nullptr, nullptr, nullptr, nullptr, offsets,
+                         RowPixels(src), RowPixels(dst), w, h, 0, 0, 0, 0, columns, k, position, src->BytesPerPixel,
+                         -1, -1, -1};
+        CopyRollStrips(&job);
+        int32_t extent = columns ? w : h, copies = 0, first = -100000;
+        std::vector<int32_t> from(extent, -1);
+        for (int32_t j = 1; j < k; j++) {
+          int32_t i = position - k + j, d = offsets[j] + position;
+          if (i < 0 || i >= extent || d < 0 || d >= extent) continue;
+          from[i] = d;
+          if (copies++ == 0) first = i;
+        }
+        EXPECT_EQ(job.copies, copies);
+        EXPECT_EQ(job.firstLine, first);
+        EXPECT_EQ(job.positionOut, position);
+        for (int32_t y = 0; y < h; y++)
+          for (int32_t x = 0; x < w; x++) {
+            int32_t line = columns ? x : y;
+            if (from[line] < 0) ASSERT_TRUE(SamePixelBytes(dst, x, y, before, x, y));
+            else if (columns) ASSERT_TRUE(SamePixelBytes(dst, x, y, src, from[line], y));
+            else ASSERT_TRUE(SamePixelBytes(dst, x, y, src, x, from[line]));
+          }
+        DisposeBitmap(src);
+        DisposeBitmap(dst);
+        DisposeBitmap(before);
+      }
+}
+
+TEST(CopyRollStrips, MaskAndAlphaDecideWhichPixelsAreCopied) {
+  const int32_t w = 11, h = 3;
+  zvBitmap* src = MakeRandomBitmap(PIXFMT_RGB16, w, h, 1);
+  zvBitmap* dst = MakeRandomBitmap(PIXFMT_RGB16, w, h, 2);
+  zvBitmap* before = ConvertBitmap(dst, PIXFMT_RGB16);
+  zvPlane* sm = RandomMask(w, h, 3);
+  zvPlane* dm = RandomMask(w, h, 4);
+  zvPlane* sa = RandomAlpha(w, h, 5);
+  zvPlane* da = RandomAlpha(w, h, 6);
+  zvRollJob job = {src->Planes[0], dst->Planes[0], sm->Planes[0], dm->Planes[0], nullptr, nullptr, nullptr,
+                   RowPixels(src), RowPixels(dst), w, h, sm->BytesPerRow, dm->BytesPerRow, 0, 0, 0, 0, 0, 2};
+  EXPECT_EQ(CopyRollStrip16(&job, 0, 0, w, 1, 0, 2), 1);
+  for (int32_t x = 0; x < w; x++) {
+    bool bit = MaskBitAt(sm, x, 0);
+    EXPECT_EQ(MaskBitAt(dm, x, 2), bit);
+    EXPECT_TRUE(SamePixelBytes(dst, x, 2, bit ? src : before, x, bit ? 0 : 2));
+  }
+  job.sourceMask = nullptr;
+  job.sourceAlpha = sa->Planes[0];
+  job.destAlpha = da->Planes[0];
+  job.sourceAlphaBytesPerRow = sa->BytesPerRow;
+  job.destAlphaBytesPerRow = da->BytesPerRow;
+  EXPECT_EQ(CopyRollStrip16(&job, 0, 1, w, 1, 0, 0), 1);
+  for (int32_t x = 0; x < w; x++) {
+    uint8_t a = PlaneByteAt(sa, x, 1);
+    EXPECT_EQ(PlaneByteAt(da, x, 0), a);
+    EXPECT_TRUE(SamePixelBytes(dst, x, 0, a ? src : before, x, a ? 1 : 0));
+  }
+  // Nothing of a strip outside the picture is copied.
+  EXPECT_EQ(CopyRollStrip16(&job, 0, 5, w, 1, 0, 0), 0);
+  DisposeBitmap(src);
+  DisposeBitmap(dst);
+  DisposeBitmap(before);
+  FreeMaskPlane(sm);
+  FreeMaskPlane(dm);
+  FreePlane(sa);
+  FreePlane(da);
+}
+
+// ---- Wave ------------------------------------------------------------------
+
+namespace {
+
+struct WaveTables {
+  std::vector<int32_t> offsets, distances, columns, rows;
+};
+
+zvWaveJob WaveJob(const zvBitmap* nw, const zvBitmap* old, zvBitmap* out, WaveTables& t, int32_t type,
+                  int32_t frames) {
+  int32_t w = nw->Width, h = nw->Height;
+  t.offsets.assign((size_t)frames * h, 0);
+  t.distances.assign((size_t)w * h, 0);
+  t.columns.assign(w, 0);
+  t.rows.assign(h, 0);
+  return zvWaveJob{nw->Planes[0], old->Planes[0], out->Planes[0], RowPixels(nw), RowPixels(old), RowPixels(out),
+                   t.offsets.data(), t.distances.data(), t.columns.data(), t.rows.data(), type, w, h, 0, frames,
+                   nw->Format};
+}
+
+void RenderWave(const zvWaveJob& job, int32_t bytes) {
+  switch (bytes) {
+    case 4: RenderWaveFrame32(&job); break;
+    case 3: RenderWaveFrame24(&job); break;
+    default: RenderWaveFrame16(&job); break;
+  }
+}
+
+// old + ((new - old) * level >> 8) per channel at the format's precision.
+RefColour Mix(int32_t format, RefColour old, RefColour nw, int32_t level) { return RefMove(format, old, nw, level); }
+
+}  // namespace
+
+TEST(Wave, TablesFollowTheirDefinitions) {
+  zvBitmap* bm = MakeTestBitmap(PIXFMT_RGB24, 9, 6);
+  WaveTables t;
+  zvWaveJob job = WaveJob(bm, bm, bm, t, 1, 20);
+  BuildWaveTables(&job, 7, 20);
+  for (int32_t i = 0; i < 6; i++)
+    for (int32_t j = 0; j < 9; j++) EXPECT_EQ(t.distances[i * 9 + j], (int32_t)std::floor(std::sqrt(i * i + j * j)));
+  for (int32_t f = 0; f < 20; f++)
+    for (int32_t k = 0; k < 6; k++) {
+      int32_t a = f < 7 ? f : 14 - f;
+      EXPECT_EQ(t.offsets[f * 6 + k], (int32_t)std::trunc(a * std::sin((k - f) * 20 * M_PI / 180.0))) << f << "," << k;
+    }
+  for (int32_t k = 0; k < 6; k++) EXPECT_EQ(t.rows[k], 9 * std::abs(k - 3));
+  for (int32_t j = 0; j < 9; j++) EXPECT_EQ(t.columns[j], std::abs(j - 4));
+  DisposeBitmap(bm);
+}
+
+TEST(Wave, FrameZeroShowsTheOldPicture) {
+  for (int32_t f : kAllFormats)
+    for (int32_t type : {1, 2}) {
+      zvBitmap* nw = MakeRandomBitmap(f, 14, 9, 1, false);
+      zvBitmap* old = MakeRandomBitmap(f, 14, 9, 2, false);
+      zvBitmap* out = MakeTestBitmap(f, 14, 9);
+      WaveTables t;
+      zvWaveJob job = WaveJob(nw, old, out, t, type, 60);
+      BuildWaveTables(&job, 30, 20);
+      RenderWave(job, nw->BytesPerPixel);
+      // The offsets of frame 0 are all 0 (amplitude 0), so nothing moves.
+      EXPECT_TRUE(SamePixels(out, old)) << "type " << type;
+      DisposeBitmap(nw);
+      DisposeBitmap(old);
+      DisposeBitmap(out);
+    }
+}
+
+TEST(Wave, FramesDisplaceAndBlendBothPictures) {
+  for (int32_t f : kAllFormats)
+    for (int32_t type : {1, 2}) {
+      const int32_t w = 23, h = 7, frames = 30;
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 3, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 4, false);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      WaveTables t;
+      zvWaveJob job = WaveJob(nw, old, out, t, type, frames);
+      // Amplitude 60 on a picture 23 wide: horizontal offsets reach below -width.
+      BuildWaveTables(&job, 60, 37);
+      for (int32_t frame : {1, 13, 29}) {
+        job.frame = frame;
+        RenderWave(job, nw->BytesPerPixel);
+        int32_t level = frame * 255 / frames;
+        for (int32_t i = 0; i < h; i++)
+          for (int32_t j = 0; j < w; j++) {
+            int32_t x = j, y = i;
+            if (type == 1) {
+              int32_t di = i - h / 2, dj = j - w / 2;
+              int32_t r = (int32_t)std::floor(std::sqrt((double)(di * di + dj * dj)));
+              if (r > h - 1) r = h - 1;
+              y = std::clamp(i + t.offsets[frame * h + r], 0, h - 1);
+            } else {
+              x = ((w + t.offsets[frame * h + i] + j) % w + w) % w;
+            }
+            RefColour want = Mix(f, PixelAt(old, x, y), PixelAt(nw, x, y), level);
+            ASSERT_EQ(PixelAt(out, j, i), want) << "format " << f << " type " << type << " frame " << frame << " at "
+                                                << j << "," << i;
+          }
+      }
+      EXPECT_TRUE(PaddingIntact(out));
+      DisposeBitmap(nw);
+      DisposeBitmap(old);
+      DisposeBitmap(out);
+    }
+}
+
+// ---- Swirl -----------------------------------------------------------------
+
+namespace {
+
+struct SwirlTables {
+  std::vector<double> falloff, sine, cosine;
+};
+
+zvSwirlJob SwirlJob(const zvBitmap* nw, const zvBitmap* old, zvBitmap* out, SwirlTables& t) {
+  t.falloff.assign((size_t)nw->Width * nw->Height, 0);
+  t.sine.assign(ZV_SWIRL_STEPS, 0);
+  t.cosine.assign(ZV_SWIRL_STEPS, 0);
+  zvSwirlJob job = {nw->Planes[0], old->Planes[0], out->Planes[0], RowPixels(nw), RowPixels(old), RowPixels(out),
+                    t.falloff.data(), t.sine.data(), t.cosine.data(), nw->Width, nw->Height, 0, nw->Format};
+  BuildSwirlTables(&job);
+  return job;
+}
+
+void RenderSwirl(const zvSwirlJob& job, int32_t bytes) {
+  switch (bytes) {
+    case 4: RenderSwirlFrame32(&job); break;
+    case 3: RenderSwirlFrame24(&job); break;
+    default: RenderSwirlFrame16(&job); break;
+  }
+}
+
+}  // namespace
+
+TEST(Swirl, AngleZeroShowsTheOldPicture) {
+  for (int32_t f : kAllFormats) {
+    zvBitmap* nw = MakeRandomBitmap(f, 15, 10, 1, false);
+    zvBitmap* old = MakeRandomBitmap(f, 15, 10, 2, false);
+    zvBitmap* out = MakeTestBitmap(f, 15, 10);
+    SwirlTables t;
+    zvSwirlJob job = SwirlJob(nw, old, out, t);
+    RenderSwirl(job, nw->BytesPerPixel);
+    EXPECT_TRUE(SamePixels(out, old));
+    DisposeBitmap(nw);
+    DisposeBitmap(old);
+    DisposeBitmap(out);
+  }
+}
+
+TEST(Swirl, FramesTurnAndBlend) {
+  for (int32_t f : kAllFormats)
+    for (auto size : {std::pair<int32_t, int32_t>{20, 13}, {6, 31}}) {
+      const int32_t w = size.first, h = size.second;
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 5, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 6, false);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      SwirlTables t;
+      zvSwirlJob job = SwirlJob(nw, old, out, t);
+      for (int32_t i = 0; i < h; i++)
+        for (int32_t j = 0; j < w; j++) {
+          double d = std::floor(std::sqrt((double)((i - h / 2) * (i - h / 2) + (j - w / 2) * (j - w / 2))));
+          double k = 1.0 - d / std::max(w, h);
+          ASSERT_EQ(t.falloff[i * w + j], k * k);
+        }
+      for (int32_t angle : {8, 200, 360, 600, 719}) {
+        job.angle = angle;
+        RenderSwirl(job, nw->BytesPerPixel);
+        int32_t level = angle * 255 / 720;
+        double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
+        for (int32_t i = 0; i < h; i++)
+          for (int32_t j = 0; j < w; j++) {
+            double v = j - w / 2, u = i - h / 2;
+            int32_t n = (int32_t)std::trunc(r * t.falloff[i * w + j] / 0.01) - 1;
+            n = std::clamp(n, 0, 629);
+            double sn = std::sin(0.01 * n), cs = std::cos(0.01 * n);
+            int64_t x = (int64_t)std::trunc(cs * v - sn * u) + w + w / 2;
+            int64_t y = (int64_t)std::trunc(sn * v + cs * u) + h + h / 2;
+            x = (x % w + w) % w;
+            y = (y % h + h) % h;
+            RefColour want = RefMove(f, PixelAt(old, (int32_t)x, (int32_t)y), PixelAt(nw, (int32_t)x, (int32_t)y), level);
+            ASSERT_EQ(PixelAt(out, j, i), want) << "format " << f << " angle " << angle << " at " << j << "," << i;
+          }
+      }
+      EXPECT_TRUE(PaddingIntact(out));
+      DisposeBitmap(nw);
+      DisposeBitmap(old);
+      DisposeBitmap(out);
+    }
+}
