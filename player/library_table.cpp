@@ -2,6 +2,7 @@
 // with an empty command table: it registers its name and offers nothing.
 #include "player/library_table.h"
 
+#include "libs/libraries.h"
 #include "player/runtime.h"
 
 template <const char* Name>
@@ -18,8 +19,8 @@ static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "gra
                       kSprite[] = "sprite", kMemblock[] = "memblock", kArexx[] = "arexx";
 
 const zvLibrary LibraryTable[] = {
-  {kString, OpenEmptyLibrary<kString>},
-  {kMath, OpenEmptyLibrary<kMath>},
+  {kString, OpenStringLibrary},
+  {kMath, OpenMathLibrary},
   {kGraphics, OpenEmptyLibrary<kGraphics>},
   {kDraw, OpenEmptyLibrary<kDraw>},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},

@@ -1,6 +1,7 @@
 // Script constants for #NAME: the command libraries' tables and constants files.
 #include <cstdlib>
 
+#include "libs/math_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
 
@@ -86,7 +87,7 @@ namespace {
 // one's name, as in the registry). Add each library's table here as it
 // lands, and link its library into zv_tools.
 const zvConstantEntry* const kLibraryConstantTables[] = {
-    nullptr,
+    MathConstants,
 };
 
 }  // namespace
