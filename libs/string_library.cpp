@@ -15,7 +15,10 @@
 #include "vm/string_buffer.h"
 #include "vm/value.h"
 
-enum { ZV_WRONG_USAGE = 1055 };
+enum { ZV_WRONG_USAGE = 1055, ZV_INTERNAL_LIMIT = 1066 };
+
+// The longest string the machine makes.
+static constexpr int64_t kMaxStringLength = 4294967293;
 
 struct zvBytes {
   const char* p;
@@ -225,6 +228,7 @@ static VmCommandResult SplitStr(VmThread* L) {
   zvBytes s = Str(L, 1);
   zvBytes sep = Str(L, 2);
   if (sep.n != 1) return ZV_WRONG_USAGE;
+  if (s.n >= size_t(INT32_MAX)) return ZV_INTERNAL_LIMIT;  // more pieces than table indices
   VmNewTable(L);
   int count = 0;
   size_t start = 0;
@@ -246,6 +250,7 @@ static VmCommandResult PadNum(VmThread* L) {
   int64_t n = Count(L, 1);
   int64_t len = Count(L, 2);
   if (n < 0 || len <= 0) return ZV_WRONG_USAGE;
+  if (len > kMaxStringLength) return ZV_INTERNAL_LIMIT;
   char digits[24];
   int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
   static const char zeros[64] = "000000000000000000000000000000000000000000000000000000000000000";
@@ -261,7 +266,7 @@ static VmCommandResult PadNum(VmThread* L) {
 static VmCommandResult StrToArray(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvBytes s = Str(L, 1);
-  if (s.n >= size_t(INT32_MAX)) return 1000;
+  if (s.n >= size_t(INT32_MAX)) return ZV_INTERNAL_LIMIT;  // more bytes than table indices
   VmNewTable(L);
   for (size_t i = 0; i <= s.n; i++) {
     VmPushNumber(L, i < s.n ? static_cast<unsigned char>(s.p[i]) : 0);

@@ -238,7 +238,7 @@ TEST_F(StringLibrary, PadNumPutsZerosInFront) {
       {"PadNum(5, 70)", ZStr(std::string(69, '0') + "5")},
       {"PadNum(3e9, 11)", ZStr("03000000000")},
   });
-  ExpectErrors({{"PadNum(-1, 3)", 1055}, {"PadNum(5, 0)", 1055}, {"PadNum(5, -2)", 1055}});
+  ExpectErrors({{"PadNum(-1, 3)", 1055}, {"PadNum(5, 0)", 1055}, {"PadNum(5, -2)", 1055}, {"PadNum(5, 1e12)", 1066}});
 }
 
 TEST_F(StringLibrary, StrToArrayEndsWithZero) {
