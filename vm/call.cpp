@@ -90,28 +90,9 @@ static void TraceNativeCall(VmThread* L) {
   print("\n");
 }
 
-VmValue* VmPreCall(VmThread* L, VmValue* func, uint32_t* errorCode) {
-  if (func->tag != VM_TFUNCTION) func = TryCallMetamethod(L, func);
-  ptrdiff_t funcr = SaveStack(L, func);
-  if (L->frame == L->framesEnd - 1) VmGrowFrames(L);
-  VmClosure* cl = VmValueClosure(func);
-  if (!cl->isNative) {
-    VmProto* p = AsScript(cl)->proto;
-    if (p->isVararg) AdjustVarargs(L, p->paramCount, func + 1);
-    VmEnsureStack(L, p->registerCount);
-    func = RestoreStack(L, funcr);
-    VmCallFrame* frame = ++L->frame;
-    L->base = frame->base = func + 1;
-    frame->top = L->base + p->registerCount;
-    frame->savedPc = p->code;
-    frame->pcPointer = nullptr;
-    frame->lostTailCalls = 0;
-    frame->state = VM_FRAME_SAVEDPC;
-    frame->closure = cl;
-    while (L->top < frame->top) VmSetNil(L->top++);
-    L->top = frame->top;
-    return nullptr;
-  }
+// The native half of VmPreCall, kept out of line so that calls of script
+// functions stay short.
+[[gnu::noinline]] static VmValue* CallNative(VmThread* L, ptrdiff_t funcr, VmClosure* cl, uint32_t* errorCode) {
   VmEnsureStack(L, VM_NATIVE_STACK_MIN);
   VmCallFrame* frame = ++L->frame;
   L->base = frame->base = RestoreStack(L, funcr) + 1;
@@ -135,6 +116,29 @@ VmValue* VmPreCall(VmThread* L, VmValue* func, uint32_t* errorCode) {
   if (r == GosubRequest || r == GosubRepeatRequest) return VmMarkerPointer(r);
   *errorCode = r;
   return L->top;
+}
+
+VmValue* VmPreCall(VmThread* L, VmValue* func, uint32_t* errorCode) {
+  if (func->tag != VM_TFUNCTION) func = TryCallMetamethod(L, func);
+  ptrdiff_t funcr = SaveStack(L, func);
+  if (L->frame == L->framesEnd - 1) VmGrowFrames(L);
+  VmClosure* cl = static_cast<VmClosure*>(func->gc);
+  if (cl->isNative) return CallNative(L, funcr, cl, errorCode);
+  VmProto* p = AsScript(cl)->proto;
+  if (p->isVararg) AdjustVarargs(L, p->paramCount, func + 1);
+  VmEnsureStack(L, p->registerCount);
+  func = RestoreStack(L, funcr);
+  VmCallFrame* frame = ++L->frame;
+  L->base = frame->base = func + 1;
+  frame->top = L->base + p->registerCount;
+  frame->savedPc = p->code;
+  frame->pcPointer = nullptr;
+  frame->lostTailCalls = 0;
+  frame->state = VM_FRAME_SAVEDPC;
+  frame->closure = cl;
+  while (L->top < frame->top) VmSetNil(L->top++);
+  L->top = frame->top;
+  return nullptr;
 }
 
 void VmPostCall(VmThread* L, int wanted, VmValue* firstResult) {

@@ -23,8 +23,8 @@ static void CommandFailed(VmThread* L, uint32_t code) {
   ThrowError(L, int32_t(code));
 }
 
-// Line and count hooks, before the instruction at pc - 1 runs.
-static void TraceExecution(VmThread* L, const VmInstruction* pc, bool countDue) {
+// Line and count hooks, before the instruction at pc - 1 of p runs.
+static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* pc, bool countDue) {
   uint8_t mask = L->hookMask;
   if (countDue) {
     L->hookCount = L->hookCountBase;
@@ -33,7 +33,6 @@ static void TraceExecution(VmThread* L, const VmInstruction* pc, bool countDue) 
   }
   if (mask & VM_MASK_LINE) {
     VmCallFrame* frame = L->frame;
-    const VmProto* p = VmFrameScriptClosure(frame)->proto;
     int npc = int(pc - p->code) - 1;
     int newLine = p->lineInfoCount > npc ? p->lineInfo[npc] : 0;
     if (!L->hooksInitialised) {
@@ -73,8 +72,24 @@ static VmValue* StopActivation(VmThread* L, VmCallFrame* entry) {
   return nullptr;
 }
 
-static inline int NumberCompare(int op, double a, double b) {
-  return op == OpLess ? a < b : a <= b;
+// The slot of an integer key in a table's array part, or null.
+static inline VmValue* ArraySlot(VmTable* t, double key) {
+  if (key >= 1 && key <= double(t->arraySize)) {  // false for NaN
+    int n = int(key);
+    if (double(n) == key) return &t->array[n - 1];
+  }
+  return nullptr;
+}
+
+// Integer quotient and remainder of two numbers, computed here when both are
+// plain 32-bit integers and the divisor is positive; VmArithNumbers has every
+// other case (division by zero, saturation, the divisor -1).
+static inline double IntegerDivision(VmThread* L, int op, double a, double b) {
+  if (a >= -2147483648.0 && a < 2147483648.0 && b >= 1 && b < 2147483648.0) {
+    int32_t x = int32_t(a), d = int32_t(b);
+    return op == VM_ARITH_MOD ? x % d : x / d;
+  }
+  return VmArithNumbers(L, op, a, b);
 }
 
 #define RA(i) (base + GetArgA(i))
@@ -85,18 +100,115 @@ static inline int NumberCompare(int op, double a, double b) {
 #define PROTECT(x) do { x; base = L->base; } while (0)
 #define TAKE_FOLLOWING_JUMP() (pc += GetJumpOffset(*pc) + 1)
 
+// One step's start: the quit check, the fetch, the line and count hooks.
+#define FETCH()                                                                        \
+  do {                                                                                 \
+    if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);                \
+    i = *pc++;                                                                         \
+    livePc = pc;                                                                       \
+    if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                                \
+      /* Only the count hook counts, and only down to its event: a line hook          \
+         that runs for hours must not drive the count into an overflow. */            \
+      bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0; \
+      if (countDue || (L->hookMask & VM_MASK_LINE)) PROTECT(TraceExecution(L, cl->proto, pc, countDue)); \
+    }                                                                                  \
+    ra = RA(i);                                                                        \
+  } while (0)
+
+// Dispatch. With GCC and Clang each opcode's code ends by fetching the next
+// instruction and jumping straight to its code through a table of label
+// addresses, so that every opcode has a branch of its own to predict;
+// otherwise a plain switch in a loop.
+#if defined(__GNUC__)
+#define VM_COMPUTED_GOTO 1
+#define vmdispatch(op) goto* dispatchTable[op];
+#define vmcase(name) L_##name:
+#define vmdefault L_Unused:
+#define vmbreak      \
+  do {               \
+    FETCH();         \
+    vmdispatch(GetOpcode(i)); \
+  } while (0)
+#else
+#define VM_COMPUTED_GOTO 0
+#define vmdispatch(op) switch (op)
+#define vmcase(name) case name:
+#define vmdefault default:
+#define vmbreak break
+#endif
+
+// Two numbers go straight to `fast` (with a and b set); anything else goes
+// through the value rules and their tag methods.
+#define ARITH_CASE(name, op, fast)                                   \
+  vmcase(name) {                                                     \
+    const VmValue* rb = RKB(i);                                      \
+    const VmValue* rc = RKC(i);                                      \
+    if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER) {            \
+      double a = rb->n, b = rc->n;                                   \
+      VmSetNumber(ra, (fast));                                       \
+    } else {                                                         \
+      PROTECT(VmArith(L, ra, rb, rc, op));                           \
+    }                                                                \
+    vmbreak;                                                         \
+  }
+
+// Comparisons: numbers directly, anything else by the value rules; then the
+// skip or the following jump.
+#define ORDER_CASE(name, op, compare)                             \
+  vmcase(name) {                                                  \
+    const VmValue* rb = RKB(i);                                   \
+    const VmValue* rc = RKC(i);                                   \
+    int result;                                                   \
+    if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER)           \
+      result = rb->n op rc->n;                                    \
+    else                                                          \
+      PROTECT(result = compare(L, rb, rc));                       \
+    if (result != GetArgA(i))                                     \
+      pc++;                                                       \
+    else                                                          \
+      TAKE_FOLLOWING_JUMP();                                      \
+    vmbreak;                                                      \
+  }
+
+static inline VmTable* TableOf(const VmValue* v) { return static_cast<VmTable*>(v->gc); }
+static inline VmString* StringOf(const VmValue* v) { return static_cast<VmString*>(v->gc); }
+
+#if VM_COMPUTED_GOTO && !defined(__clang__)
+// GCC would merge the opcodes' identical dispatch tails back into one jump.
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 VmValue* ExecuteFunction(VmThread* L) {
+#if VM_COMPUTED_GOTO
+  static_assert(VM_OPCODE_COUNT == 43 && OpSelf == 42 && VM_OPCODE_LIMIT == 64, "the table below lists every opcode");
+  static const void* const dispatchTable[VM_OPCODE_LIMIT] = {
+    &&L_OpMove, &&L_OpLoadConstant, &&L_OpLoadBoolean, &&L_OpLoadNil, &&L_OpGetUpvalue,
+    &&L_OpGetGlobal, &&L_OpGetTable, &&L_OpSetGlobal, &&L_OpSetUpvalue, &&L_OpSetTable,
+    &&L_OpNewTable, &&L_OpAdd, &&L_OpSubtract, &&L_OpMultiply, &&L_OpDivide,
+    &&L_OpIntDivide, &&L_OpModulo, &&L_OpShiftLeft, &&L_OpShiftRight, &&L_OpBitOr,
+    &&L_OpBitAnd, &&L_OpBitXor, &&L_OpPower, &&L_OpNegate, &&L_OpNot,
+    &&L_OpBitNot, &&L_OpConcat, &&L_OpJump, &&L_OpEqual, &&L_OpLess,
+    &&L_OpLessEqual, &&L_OpTest, &&L_OpCall, &&L_OpTailCall, &&L_OpReturn,
+    &&L_OpForLoop, &&L_OpTableForLoop, &&L_OpTableForPrep, &&L_OpSetList, &&L_OpSetListOpen,
+    &&L_OpClose, &&L_OpClosure, &&L_OpSelf,
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused,
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused,
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused};
+#endif
   // The frame array may move while the function runs: keep positions.
   const ptrdiff_t entry = L->frame - L->frames;
   VmScriptClosure* cl;
   const VmValue* k;
+  // The position lives in a register; livePc, which the running frame points
+  // to, gets each new position, so that every call out of the loop (hooks,
+  // errors, the debug interface) sees it.
   const VmInstruction* pc;
+  const VmInstruction* livePc;
   VmValue* base;
 
 callentry:
-  L->frame->pcPointer = &pc;
+  L->frame->pcPointer = &livePc;
   if (L->hookMask & VM_MASK_CALL) {
-    pc = L->frame->savedPc;
+    pc = livePc = L->frame->savedPc;
     VmCallHook(L, VM_HOOK_CALL, -1);
   }
 retentry:
@@ -107,52 +219,57 @@ retentry:
   base = L->base;
 
   for (;;) {
-    if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);
-    const VmInstruction i = *pc++;
-    if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {
-      // Only the count hook counts, and only down to its event: a line hook
-      // that runs for hours must not drive the count into an overflow.
-      bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0;
-      if (countDue || (L->hookMask & VM_MASK_LINE)) PROTECT(TraceExecution(L, pc, countDue));
-    }
-    VmValue* ra = RA(i);
-    switch (GetOpcode(i)) {
-      case OpMove: *ra = *RB(i); break;
-      case OpLoadConstant: *ra = k[GetArgBx(i)]; break;
-      case OpLoadBoolean:
+    VmInstruction i;
+    VmValue* ra;
+    FETCH();
+    vmdispatch(GetOpcode(i)) {
+      vmcase(OpMove) {
+        *ra = *RB(i);
+        vmbreak;
+      }
+      vmcase(OpLoadConstant) {
+        *ra = k[GetArgBx(i)];
+        vmbreak;
+      }
+      vmcase(OpLoadBoolean) {
         VmSetNumber(ra, GetArgB(i));
         if (GetArgC(i)) pc++;
-        break;
-      case OpLoadNil: {
+        vmbreak;
+      }
+      vmcase(OpLoadNil) {
         VmValue* rb = RB(i);
         do {
           VmSetNil(rb--);
         } while (rb >= ra);
-        break;
+        vmbreak;
       }
-      case OpGetUpvalue: *ra = *cl->upvalues()[GetArgB(i)]->v; break;
-      case OpGetGlobal: {
+      vmcase(OpGetUpvalue) {
+        *ra = *cl->upvalues()[GetArgB(i)]->v;
+        vmbreak;
+      }
+      vmcase(OpGetGlobal) {
         const VmValue* key = k + GetArgBx(i);
         if (cl->globals.tag == VM_TTABLE) {
-          VmTable* g = VmValueTable(&cl->globals);
-          const VmValue* v = VmTableGetString(g, VmValueString(key));
+          VmTable* g = TableOf(&cl->globals);
+          const VmValue* v = VmTableGetString(g, StringOf(key));
           if (v->tag != VM_TNIL || VmFastTagMethod(L, g->metatable, VM_TM_INDEX) == nullptr) {
             *ra = *v;
-            break;
+            vmbreak;
           }
         }
         PROTECT(VmGetTableValue(L, &cl->globals, key, ra));
-        break;
+        vmbreak;
       }
-      case OpGetTable: {
+      vmcase(OpGetTable) {
         VmValue* rb = RB(i);
         const VmValue* rc = RKC(i);
         if (rb->tag == VM_TTABLE) {
-          VmTable* h = VmValueTable(rb);
-          const VmValue* v = VmTableGet(h, rc);
+          VmTable* h = TableOf(rb);
+          const VmValue* v = rc->tag == VM_TNUMBER ? ArraySlot(h, rc->n) : nullptr;
+          if (v == nullptr) v = VmTableGet(h, rc);
           if (v->tag != VM_TNIL) {
             *ra = *v;
-            break;
+            vmbreak;
           }
           const VmValue* tm = VmFastTagMethod(L, h->metatable, VM_TM_INDEX);
           if (tm == nullptr) {
@@ -165,69 +282,92 @@ retentry:
             VmValue next = *tm;
             PROTECT(VmGetTableValue(L, &next, rc, ra));
           }
-          break;
+          vmbreak;
         }
         PROTECT(VmGetTableValue(L, rb, rc, ra));
-        break;
+        vmbreak;
       }
-      case OpSetGlobal: PROTECT(VmSetTableValue(L, &cl->globals, k + GetArgBx(i), ra)); break;
-      case OpSetUpvalue: *cl->upvalues()[GetArgB(i)]->v = *ra; break;
-      case OpSetTable: PROTECT(VmSetTableValue(L, ra, RKB(i), RKC(i))); break;
-      case OpNewTable: {
+      vmcase(OpSetGlobal) {
+        PROTECT(VmSetTableValue(L, &cl->globals, k + GetArgBx(i), ra));
+        vmbreak;
+      }
+      vmcase(OpSetUpvalue) {
+        *cl->upvalues()[GetArgB(i)]->v = *ra;
+        vmbreak;
+      }
+      vmcase(OpSetTable) {
+        const VmValue* rb = RKB(i);
+        if (ra->tag == VM_TTABLE) {
+          // A key already in the table, written as VmSetTableValue would.
+          VmTable* h = TableOf(ra);
+          VmValue* slot = nullptr;
+          if (rb->tag == VM_TNUMBER) {
+            slot = ArraySlot(h, rb->n);
+          } else if (rb->tag == VM_TSTRING) {
+            const VmValue* v = VmTableGetString(h, StringOf(rb));
+            if (v != &VmNilObject) slot = const_cast<VmValue*>(v);
+          }
+          if (slot != nullptr &&
+              (slot->tag != VM_TNIL || VmFastTagMethod(L, h->metatable, VM_TM_NEWINDEX) == nullptr)) {
+            h->flags = 0;  // as every raw write does
+            *slot = *RKC(i);
+            vmbreak;
+          }
+        }
+        PROTECT(VmSetTableValue(L, ra, rb, RKC(i)));
+        vmbreak;
+      }
+      vmcase(OpNewTable) {
         int b = GetArgB(i);
         uint64_t arraySize = (b & 7) == 0 ? 0 : ((b >> 3) > 24 ? (uint64_t(1) << 25) : uint64_t(b & 7) << (b >> 3));
         if (arraySize > (uint64_t(1) << VM_MAX_TABLE_BITS)) VmRaiseError(L, 1206);
         VmSetTable(ra, VmCreateTable(L, int(arraySize), GetArgC(i)));
         L->top = L->frame->top;
         PROTECT(VmCollectionStep(L));
-        break;
+        vmbreak;
       }
-      case OpAdd: case OpSubtract: case OpMultiply: case OpDivide: case OpIntDivide:
-      case OpModulo: case OpShiftLeft: case OpShiftRight: case OpBitOr: case OpBitAnd:
-      case OpBitXor: case OpPower: {
-        const VmValue* rb = RKB(i);
-        const VmValue* rc = RKC(i);
-        int op = GetOpcode(i) - OpAdd;
-        if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER) {
-          double a = rb->n, b = rc->n;
-          switch (op) {
-            case VM_ARITH_ADD: VmSetNumber(ra, a + b); break;
-            case VM_ARITH_SUB: VmSetNumber(ra, a - b); break;
-            case VM_ARITH_MUL: VmSetNumber(ra, a * b); break;
-            default: VmSetNumber(ra, VmArithNumbers(L, op, a, b)); break;
-          }
-        } else {
-          PROTECT(VmArith(L, ra, rb, rc, op));
-        }
-        break;
-      }
-      case OpNegate: {
+      ARITH_CASE(OpAdd, VM_ARITH_ADD, a + b)
+      ARITH_CASE(OpSubtract, VM_ARITH_SUB, a - b)
+      ARITH_CASE(OpMultiply, VM_ARITH_MUL, a * b)
+      ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : VmArithNumbers(L, VM_ARITH_DIV, a, b))
+      ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT, IntegerDivision(L, VM_ARITH_DIVINT, a, b))
+      ARITH_CASE(OpModulo, VM_ARITH_MOD, IntegerDivision(L, VM_ARITH_MOD, a, b))
+      ARITH_CASE(OpShiftLeft, VM_ARITH_LSH, VmArithNumbers(L, VM_ARITH_LSH, a, b))
+      ARITH_CASE(OpShiftRight, VM_ARITH_RSH, VmArithNumbers(L, VM_ARITH_RSH, a, b))
+      ARITH_CASE(OpBitOr, VM_ARITH_OR, VmArithNumbers(L, VM_ARITH_OR, a, b))
+      ARITH_CASE(OpBitAnd, VM_ARITH_AND, VmArithNumbers(L, VM_ARITH_AND, a, b))
+      ARITH_CASE(OpBitXor, VM_ARITH_XOR, VmArithNumbers(L, VM_ARITH_XOR, a, b))
+      ARITH_CASE(OpPower, VM_ARITH_POW, VmArithNumbers(L, VM_ARITH_POW, a, b))
+      vmcase(OpNegate) {
         VmValue* rb = RB(i);
         if (rb->tag == VM_TNUMBER)
           VmSetNumber(ra, -rb->n);
         else
           PROTECT(VmNegate(L, ra, rb));
-        break;
+        vmbreak;
       }
-      case OpNot: VmSetNumber(ra, VmIsFalse(RB(i)) ? 1 : 0); break;
-      case OpBitNot: {
+      vmcase(OpNot) {
+        VmSetNumber(ra, VmIsFalse(RB(i)) ? 1 : 0);
+        vmbreak;
+      }
+      vmcase(OpBitNot) {
         VmValue* rb = RB(i);
         if (rb->tag == VM_TNUMBER)
           VmSetNumber(ra, double(~VmToUInt32(rb->n)));
         else
           PROTECT(VmBitNot(L, ra, rb));
-        break;
+        vmbreak;
       }
-      case OpConcat: {
+      vmcase(OpConcat) {
         int b = GetArgB(i);
         int c = GetArgC(i);
         PROTECT(VmConcatValues(L, c - b + 1, c));
         base[GetArgA(i)] = base[b];
         L->top = L->frame->top;
         PROTECT(VmCollectionStep(L));
-        break;
+        vmbreak;
       }
-      case OpJump: {
+      vmcase(OpJump) {
         if (GetGosubFlag(i) == 2) {
           if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) VmRaiseError(L, 1066);
           VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth++];
@@ -236,9 +376,9 @@ retentry:
           e->proto = cl->proto;
         }
         pc += GetJumpOffset(i);
-        break;
+        vmbreak;
       }
-      case OpEqual: {
+      vmcase(OpEqual) {
         const VmValue* rb = RKB(i);
         const VmValue* rc = RKC(i);
         int equal;
@@ -250,26 +390,11 @@ retentry:
           pc++;
         else
           TAKE_FOLLOWING_JUMP();
-        break;
+        vmbreak;
       }
-      case OpLess:
-      case OpLessEqual: {
-        const VmValue* rb = RKB(i);
-        const VmValue* rc = RKC(i);
-        int result;
-        if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER)
-          result = NumberCompare(GetOpcode(i), rb->n, rc->n);
-        else if (GetOpcode(i) == OpLess)
-          PROTECT(result = VmLessThan(L, rb, rc));
-        else
-          PROTECT(result = VmLessEqual(L, rb, rc));
-        if (result != GetArgA(i))
-          pc++;
-        else
-          TAKE_FOLLOWING_JUMP();
-        break;
-      }
-      case OpTest: {
+      ORDER_CASE(OpLess, <, VmLessThan)
+      ORDER_CASE(OpLessEqual, <=, VmLessEqual)
+      vmcase(OpTest) {
         VmValue* rb = RB(i);
         if (VmIsFalse(rb) == GetArgC(i)) {
           pc++;
@@ -277,10 +402,10 @@ retentry:
           *ra = *rb;
           TAKE_FOLLOWING_JUMP();
         }
-        break;
+        vmbreak;
       }
-      case OpCall:
-      case OpTailCall: {
+      vmcase(OpCall)
+      vmcase(OpTailCall) {
         int b = GetArgB(i);
         int wanted = GetArgC(i) - 1;
         if (b != 0) L->top = ra + b;
@@ -331,14 +456,14 @@ retentry:
           e->frameIndex = VmFrameIndex(L, L->frame);
           e->proto = p;
           pc = p->code + target;
-          break;
+          vmbreak;
         }
         VmPostCall(L, wanted, first);
         if (wanted >= 0) L->top = L->frame->top;
         base = L->base;
-        break;
+        vmbreak;
       }
-      case OpReturn: {
+      vmcase(OpReturn) {
         if (GetArgC(i) == 1) {
           // Return from a gosub: only into the frame and code that pushed it.
           if (vmEngine.GosubDepth == 0) VmRaiseError(L, 1040);
@@ -346,13 +471,13 @@ retentry:
           if (e->frameIndex != VmFrameIndex(L, L->frame) || e->proto != cl->proto) VmRaiseError(L, 1040);
           vmEngine.GosubDepth--;
           pc = e->pc;
-          break;
+          vmbreak;
         }
         VmCallFrame* caller = L->frame - 1;
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b - 1;
-        VmEndGosubEntries(VmFrameIndex(L, L->frame));
-        VmCloseUpvalues(L, base);
+        if (vmEngine.GosubDepth != 0) VmEndGosubEntries(VmFrameIndex(L, L->frame));
+        if (L->openUpvalues != nullptr) VmCloseUpvalues(L, base);
         L->frame->state = VM_FRAME_SAVEDPC;
         L->frame->savedPc = pc;
         if (!(caller->state & VM_FRAME_CALLING) || L->frame == L->frames + entry) return ra;
@@ -361,20 +486,26 @@ retentry:
         if (wanted >= 0) L->top = L->frame->top;
         goto retentry;
       }
-      case OpForLoop: {
+      vmcase(OpForLoop) {
         if (ra->tag != VM_TNUMBER) VmRaiseError(L, 1024);
         double limit, step;
-        if (!VmValueToNumber(ra + 1, &limit) || !VmValueToNumber(ra + 2, &step)) VmRaiseError(L, 1024);
-        VmSetNumber(ra + 1, limit);
-        VmSetNumber(ra + 2, step);
+        if (ra[1].tag == VM_TNUMBER && ra[2].tag == VM_TNUMBER) {
+          limit = ra[1].n;
+          step = ra[2].n;
+        } else {
+          // nil and numeric strings become numbers, in their registers too.
+          if (!VmValueToNumber(ra + 1, &limit) || !VmValueToNumber(ra + 2, &step)) VmRaiseError(L, 1024);
+          VmSetNumber(ra + 1, limit);
+          VmSetNumber(ra + 2, step);
+        }
         double index = ra->n + step;
         if (step > 0 ? index <= limit : index >= limit) {
           pc += GetArgSBx(i);
           ra->n = index;
         }
-        break;
+        vmbreak;
       }
-      case OpTableForLoop: {
+      vmcase(OpTableForLoop) {
         int results = GetArgC(i) + 1;
         VmValue* cb = ra + results + 2;
         cb[0] = ra[0];
@@ -395,23 +526,22 @@ retentry:
           pc++;
         else
           TAKE_FOLLOWING_JUMP();
-        break;
+        vmbreak;
       }
-      case OpTableForPrep: {
+      vmcase(OpTableForPrep) {
         if (ra->tag == VM_TTABLE) {
           ra[1] = ra[0];
           const VmValue* next = &VmNilObject;
-          if (L->globals.tag == VM_TTABLE)
-            next = VmTableGetString(VmValueTable(&L->globals), VmInternText(L, "next"));
+          if (L->globals.tag == VM_TTABLE) next = VmTableGetString(TableOf(&L->globals), VmInternText(L, "next"));
           ra[0] = *next;
         }
         pc += GetArgSBx(i);
-        break;
+        vmbreak;
       }
-      case OpSetList:
-      case OpSetListOpen: {
+      vmcase(OpSetList)
+      vmcase(OpSetListOpen) {
         if (ra->tag != VM_TTABLE) VmRaiseError(L, 1202);
-        VmTable* h = VmValueTable(ra);
+        VmTable* h = TableOf(ra);
         int bx = GetArgBx(i);
         int n;
         if (GetOpcode(i) == OpSetList) {
@@ -422,10 +552,13 @@ retentry:
         }
         bx &= ~31;
         for (; n > 0; n--) *VmTableSetInt(L, h, bx + n - 1) = ra[n];
-        break;
+        vmbreak;
       }
-      case OpClose: VmCloseUpvalues(L, ra); break;
-      case OpClosure: {
+      vmcase(OpClose) {
+        VmCloseUpvalues(L, ra);
+        vmbreak;
+      }
+      vmcase(OpClosure) {
         VmProto* p = cl->proto->nested[GetArgBx(i)];
         int count = p->upvalueCount;
         VmScriptClosure* ncl = VmNewScriptClosure(L, count, &cl->globals);
@@ -437,12 +570,13 @@ retentry:
           else
             ncl->upvalues()[j] = VmFindUpvalue(L, base + GetArgB(*pc));
         }
+        livePc = pc;
         VmSetFunction(ra, ncl);
         L->top = L->frame->top;
         PROTECT(VmCollectionStep(L));
-        break;
+        vmbreak;
       }
-      case OpSelf: {
+      vmcase(OpSelf) {
         const VmValue* rc = RKC(i);
         if (rc->tag != VM_TSTRING) VmRaiseError(L, 1202);
         VmValue object = *RB(i);
@@ -450,10 +584,11 @@ retentry:
         ra[1] = object;
         // The register, not a copy: an error names the variable.
         PROTECT(VmGetTableValue(L, RB(i), &key, base + GetArgA(i)));
-        break;
+        vmbreak;
       }
-      default:
-        break;  // opcodes 43 to 63 do nothing
+      vmdefault {
+        vmbreak;  // opcodes 43 to 63 do nothing
+      }
     }
   }
 }

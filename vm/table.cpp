@@ -172,7 +172,9 @@ static void Reinsert(VmThread* L, VmTable* t, const VmValue* key, const VmValue*
 // Gives the table an array part of arraySize slots and a hash part of
 // 2^log2Nodes nodes (the shared empty node for 0) and moves every entry.
 // Both blocks are allocated before anything changes, so a failure leaves the
-// table as it was.
+// table as it was. A growing array part keeps its entries where they are, so
+// its block is resized in place (the system may move the pages of a large
+// one instead of copying them).
 static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
   VmGlobal* g = L->global;
   int oldArraySize = t->arraySize;
@@ -180,17 +182,28 @@ static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
   VmTableNode* oldNodes = t->hash;
   int oldNodeCount = IsEmptyPart(L, t) ? 0 : VmTableNodeCount(t);
 
-  VmValue* array = oldArray;
-  if (arraySize != oldArraySize) array = static_cast<VmValue*>(VmAllocArray(L, size_t(arraySize), sizeof(VmValue)));
   VmTableNode* nodes = &g->emptyNode;
+  size_t nodeBytes = log2Nodes > 0 ? (size_t(1) << log2Nodes) * sizeof(VmTableNode) : 0;
   if (log2Nodes > 0) {
-    size_t bytes = (size_t(1) << log2Nodes) * sizeof(VmTableNode);
-    nodes = static_cast<VmTableNode*>(VmTryRealloc(L, nullptr, 0, bytes));
-    if (nodes == nullptr) {
-      if (array != oldArray) VmFree(L, array, size_t(arraySize) * sizeof(VmValue));
+    nodes = static_cast<VmTableNode*>(VmTryRealloc(L, nullptr, 0, nodeBytes));
+    if (nodes == nullptr) ThrowError(L, 1000);
+    std::memset(static_cast<void*>(nodes), 0, nodeBytes);  // nil keys and values, no chains
+  }
+  VmValue* array = oldArray;
+  if (arraySize != oldArraySize) {
+    size_t oldBytes = size_t(oldArraySize) * sizeof(VmValue);
+    size_t bytes = size_t(arraySize) * sizeof(VmValue);
+    void* block = arraySize > oldArraySize ? VmTryRealloc(L, oldArray, oldBytes, bytes)
+                                           : VmTryRealloc(L, nullptr, 0, bytes);
+    if (block == nullptr && arraySize > 0) {
+      if (log2Nodes > 0) VmFree(L, nodes, nodeBytes);
       ThrowError(L, 1000);
     }
-    std::memset(static_cast<void*>(nodes), 0, bytes);  // nil keys and values, no chains
+    array = static_cast<VmValue*>(block);
+    if (arraySize > oldArraySize)
+      std::memset(static_cast<void*>(array + oldArraySize), 0, bytes - oldBytes);  // nil
+    else if (arraySize > 0)
+      std::memcpy(static_cast<void*>(array), oldArray, bytes);
   }
 
   t->array = array;
@@ -198,9 +211,7 @@ static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
   t->hash = nodes;
   t->log2HashSize = uint8_t(log2Nodes);
   t->firstFree = &nodes[(size_t(1) << log2Nodes) - 1];
-  if (array != oldArray) {
-    int keep = arraySize < oldArraySize ? arraySize : oldArraySize;
-    if (keep > 0) std::memcpy(array, oldArray, size_t(keep) * sizeof(VmValue));
+  if (arraySize < oldArraySize) {
     for (int i = arraySize; i < oldArraySize; i++) {
       if (oldArray[i].tag == VM_TNIL) continue;
       VmValue key;
