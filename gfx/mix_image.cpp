@@ -1,6 +1,5 @@
 // Mixing one image into another by a level, through the source's mask or
 // its alpha channel.
-#include <cstring>
 
 #include "gfx/alpha.h"
 #include "gfx/clip.h"

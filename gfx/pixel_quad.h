@@ -19,23 +19,6 @@ static_assert(std::endian::native == std::endian::little, "quads are packed for 
 #include <emmintrin.h>
 #endif
 
-template <int F>
-inline void LoadQuad(Pixel32<F>, const uint8_t* p, uint8_t* q) { memcpy(q, p, 4); }
-template <int F>
-inline void StoreQuad(Pixel32<F>, uint8_t* p, const uint8_t* q) {
-  memcpy(p, q, 4);
-  p[Pixel32<F>::A] = 0;
-}
-
-template <int F>
-inline void LoadQuad(Pixel24<F>, const uint8_t* p, uint8_t* q) {
-  q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = 0;
-}
-template <int F>
-inline void StoreQuad(Pixel24<F>, uint8_t* p, const uint8_t* q) {
-  p[0] = q[0]; p[1] = q[1]; p[2] = q[2];
-}
-
 // A 2-byte pixel's quad is the sum of what its two stored bytes contribute,
 // since every field is a run of bits: two tables of 256 entries per layout.
 template <int F>
@@ -73,6 +56,23 @@ inline uint32_t QuadOf16(const uint8_t* p) {
 }
 
 template <int F>
+inline void LoadQuad(Pixel32<F>, const uint8_t* p, uint8_t* q) { memcpy(q, p, 4); }
+template <int F>
+inline void StoreQuad(Pixel32<F>, uint8_t* p, const uint8_t* q) {
+  memcpy(p, q, 4);
+  p[Pixel32<F>::A] = 0;
+}
+
+template <int F>
+inline void LoadQuad(Pixel24<F>, const uint8_t* p, uint8_t* q) {
+  q[0] = p[0]; q[1] = p[1]; q[2] = p[2]; q[3] = 0;
+}
+template <int F>
+inline void StoreQuad(Pixel24<F>, uint8_t* p, const uint8_t* q) {
+  p[0] = q[0]; p[1] = q[1]; p[2] = q[2];
+}
+
+template <int F>
 inline void LoadQuad(Pixel16<F>, const uint8_t* p, uint8_t* q) {
   uint32_t v = QuadOf16<Pixel16<F>>(p);
   memcpy(q, &v, 4);
@@ -86,6 +86,24 @@ inline void StoreQuad(Pixel16<F>, uint8_t* p, const uint8_t* q) {
 template <int F> constexpr int PixelBytes(Pixel32<F>) { return 4; }
 template <int F> constexpr int PixelBytes(Pixel24<F>) { return 3; }
 template <int F> constexpr int PixelBytes(Pixel16<F>) { return 2; }
+
+// The quads of the pixel at p and of the one after it, as one 64-bit word
+// (first quad lowest). 3-byte pixels are read as eight bytes, so p + 8 must
+// still lie inside the row.
+template <typename P>
+inline uint64_t PairAt(const uint8_t* p) {
+  constexpr int BYTES = PixelBytes(P{});
+  uint64_t v;
+  if constexpr (BYTES == 4) {
+    memcpy(&v, p, 8);
+  } else if constexpr (BYTES == 3) {
+    memcpy(&v, p, 8);
+    v = (v & 0xFFFFFF) | ((v >> 24) & 0xFFFFFF) << 32;
+  } else {
+    v = (uint64_t)QuadOf16<P>(p) | (uint64_t)QuadOf16<P>(p + 2) << 32;
+  }
+  return v;
+}
 
 // One interpolation step: a + (f * (b - a) >> 16), f in 0..65535, the
 // difference signed and the shift arithmetic.

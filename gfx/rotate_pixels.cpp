@@ -6,6 +6,7 @@
 // neighbours all lie inside the source. Each row is split into those runs:
 // the inner run reads its neighbours without clamping, the two ends clamp.
 // Positions are 64-bit: on large pictures they exceed 32 bits.
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/geometry.h"
@@ -48,34 +49,21 @@ static RowStart StartOfRow(const zvRotateJob* job, int32_t t) {
   return r;
 }
 
-// The columns whose position lies in [lo, xhi] x [lo, yhi].
-static Run RunInside(const RowStart& r, int32_t width, int64_t lo, int64_t xhi, int64_t yhi) {
-  Run run = {0, (int64_t)width - 1};
+// The columns first .. last whose position lies in [lo, xhi] x [lo, yhi].
+static Run RunInside(const RowStart& r, int64_t first, int64_t last, int64_t lo, int64_t xhi, int64_t yhi) {
+  Run run = {first, last};
   Narrow(&run, r.x, r.c, lo, xhi);
   Narrow(&run, r.y, r.s, lo, yhi);
   return run;
 }
 
+// The destination is worked in strips of this many columns, so that the
+// source lines one strip reads stay in the cache from one row to the next.
+enum { kStripColumns = 64, kPrefetchRows = 6 };
+
 static inline int32_t Clamp(int64_t v, int32_t hi) { return v < 0 ? 0 : v > hi ? hi : (int32_t)v; }
 
 // ---- Interpolated pixels -------------------------------------------------
-
-// The neighbour pairs (E, F), (E + 1, F) of one pixel as two quads, read in
-// place; only inside the source (and for 3-byte pixels eight bytes inside the row).
-template <typename P>
-static inline uint64_t PairAt(const uint8_t* p) {
-  constexpr int BYTES = PixelBytes(P{});
-  uint64_t v;
-  if constexpr (BYTES == 4) {
-    memcpy(&v, p, 8);
-  } else if constexpr (BYTES == 3) {
-    memcpy(&v, p, 8);
-    v = (v & 0xFFFFFF) | ((v >> 24) & 0xFFFFFF) << 32;
-  } else {
-    v = (uint64_t)QuadOf16<P>(p) | (uint64_t)QuadOf16<P>(p + 2) << 32;
-  }
-  return v;
-}
 
 template <typename P>
 static void InterpolatedRun(const zvRotateJob* job, const RowStart& r, int64_t first, int64_t last, uint8_t* d) {
@@ -86,9 +74,17 @@ static void InterpolatedRun(const zvRotateJob* job, const RowStart& r, int64_t f
   auto source = [&](int64_t px, int64_t py) {
     return job->sourcePixels + (size_t)(py >> 16) * stride + (size_t)(px >> 16) * BYTES;
   };
+  // The lines this column reads some rows further down the strip, asked for
+  // ahead: along a turned row the source moves across lines, which the
+  // hardware does not foresee.
+  const int64_t aheadX = -r.s * kPrefetchRows, aheadY = r.c * kPrefetchRows;
+  const uintptr_t base = (uintptr_t)job->sourcePixels;
+  const int64_t lastLine = (int64_t)job->sourceHeight - 1;
 #if defined(__SSE2__)
   for (; i + 1 <= last; i += 2) {
     int64_t x1 = x + r.c, y1 = y + r.s;
+    int64_t py = std::clamp<int64_t>((y + aheadY) >> 16, 0, lastLine), px = std::max<int64_t>((x + aheadX) >> 16, 0);
+    __builtin_prefetch((const void*)(base + (uintptr_t)py * stride + (uintptr_t)px * BYTES));
     const uint8_t* a = source(x, y);
     const uint8_t* b = source(x1, y1);
     __m128i fx = PairWeights((uint32_t)(x & 0xFFFF), (uint32_t)(x1 & 0xFFFF));
@@ -145,10 +141,12 @@ static void RotateInterpolated(const zvRotateJob* job) {
   // must stay within the row.
   int64_t emax = sw - 2;
   if (BYTES == 3 && emax > (int64_t)job->sourceRowPixels - 3) emax = (int64_t)job->sourceRowPixels - 3;
+  for (int32_t j0 = 0; j0 < job->destWidth; j0 += kStripColumns)
   for (int32_t t = 0; t < job->destHeight; t++) {
     RowStart r = StartOfRow(job, t);
     uint8_t* d = job->destPixels + (size_t)t * (size_t)job->destRowPixels * BYTES;
-    Run drawn = RunInside(r, job->destWidth, -65536, (int64_t)sw * 65536 - 1, (int64_t)sh * 65536 - 1);
+    int64_t j1 = std::min<int64_t>((int64_t)j0 + kStripColumns, job->destWidth) - 1;
+    Run drawn = RunInside(r, j0, j1, -65536, (int64_t)sw * 65536 - 1, (int64_t)sh * 65536 - 1);
     if (drawn.first > drawn.last) continue;
     Run inner = {drawn.first, drawn.last};
     Narrow(&inner, r.x, r.c, 0, emax * 65536 + 65535);
@@ -167,10 +165,11 @@ static void RotateInterpolated(const zvRotateJob* job) {
 
 template <int BYTES>
 static void RotatePlain(const zvRotateJob* job) {
+  for (int32_t j0 = 0; j0 < job->destWidth; j0 += kStripColumns)
   for (int32_t t = 0; t < job->destHeight; t++) {
     RowStart r = StartOfRow(job, t);
-    Run run = RunInside(r, job->destWidth, 0, (int64_t)job->sourceWidth * 65536 - 1,
-                        (int64_t)job->sourceHeight * 65536 - 1);
+    int64_t j1 = std::min<int64_t>((int64_t)j0 + kStripColumns, job->destWidth) - 1;
+    Run run = RunInside(r, j0, j1, 0, (int64_t)job->sourceWidth * 65536 - 1, (int64_t)job->sourceHeight * 65536 - 1);
     uint8_t* d = job->destPixels + (size_t)t * (size_t)job->destRowPixels * BYTES;
     int64_t x = r.x + r.c * run.first, y = r.y + r.s * run.first;
     for (int64_t i = run.first; i <= run.last; i++, x += r.c, y += r.s)
@@ -189,7 +188,7 @@ static void RotatePlanes(const zvRotateJob* job, bool interpolate) {
   int64_t lo = interpolate ? -65536 : 0;
   for (int32_t t = 0; t < job->destHeight; t++) {
     RowStart r = StartOfRow(job, t);
-    Run run = RunInside(r, job->destWidth, lo, (int64_t)job->sourceWidth * 65536 - 1,
+    Run run = RunInside(r, 0, (int64_t)job->destWidth - 1, lo, (int64_t)job->sourceWidth * 65536 - 1,
                         (int64_t)job->sourceHeight * 65536 - 1);
     uint8_t* dm = job->destMask ? job->destMask + (size_t)t * (size_t)job->destMaskBytesPerRow : nullptr;
     uint8_t* da = job->destAlpha ? job->destAlpha + (size_t)t * (size_t)job->destAlphaBytesPerRow : nullptr;

@@ -84,129 +84,153 @@ static void ScaleRowsPlain(const zvScaleJob* job, const int32_t* xs, const int32
 // ---- Smooth pixels -------------------------------------------------------
 
 // Work memory of one smooth scaling: the two interpolated source rows and
-// their row numbers, one output row, and the gathered neighbour pairs.
+// their row numbers, one output row, and per column the byte offset of its
+// neighbour pair and its weight (spread over the lanes of two columns).
 struct SmoothRows {
   uint8_t* top;
   uint8_t* bottom;
   int32_t topRow, bottomRow;
   uint8_t* out;
-  uint8_t* pairs;
+  const int32_t* xs;
+  const uint16_t* fxs;
+  int32_t* offsets;
+#if defined(__SSE2__)
+  __m128i* weights;
+#endif
+  int32_t fast;  // columns from 0 whose pair is read in place as one word
 };
 
-// Neighbour pairs (x, x + 1) of every destination column as two quads.
+// One source row interpolated across: out gets the quads of the n columns.
 template <typename P>
-static void GatherPairs(const uint8_t* s, const int32_t* xs, const uint16_t* fxs, int32_t n, uint8_t* pairs) {
+static void InterpolateRow(const zvScaleJob* job, const SmoothRows* w, const uint8_t* s, uint8_t* out) {
   constexpr int BYTES = PixelBytes(P{});
-  for (int32_t j = 0; j < n; j++, pairs += 8) {
-    const uint8_t* p = s + (size_t)xs[j] * BYTES;
-    LoadQuad(P{}, p, pairs);
-    LoadQuad(P{}, fxs[j] ? p + BYTES : p, pairs + 4);
+  const int32_t n = job->destWidth;
+  if (job->sourceWidth == 1) {
+    // One column: every destination column is that pixel (its weight is 0).
+    uint8_t q[4];
+    LoadQuad(P{}, s, q);
+    for (int32_t j = 0; j < n; j++) memcpy(out + (size_t)j * 4, q, 4);
+    return;
   }
-}
-
-// One source row interpolated across: out gets n quads.
-template <typename P>
-static void InterpolateRow(const zvScaleJob* job, const uint8_t* s, const int32_t* xs, const uint16_t* fxs,
-                           uint8_t* pairs, uint8_t* out) {
-  int32_t n = job->destWidth;
-  // 4-byte pixels of a source at least 2 wide are read in place: x + 1 is
-  // always inside then.
-  bool direct = PixelBytes(P{}) == 4 && job->sourceWidth >= 2;
-  if (!direct) GatherPairs<P>(s, xs, fxs, n, pairs);
-  auto pair = [&](int32_t j) -> const uint8_t* { return direct ? s + (size_t)xs[j] * 4 : pairs + (size_t)j * 8; };
   int32_t j = 0;
 #if defined(__SSE2__)
-  for (; j + 4 <= n; j += 4) {
-    __m128i a = LerpPairs(_mm_loadl_epi64((const __m128i*)pair(j)), _mm_loadl_epi64((const __m128i*)pair(j + 1)),
-                          PairWeights(fxs[j], fxs[j + 1]));
-    __m128i b = LerpPairs(_mm_loadl_epi64((const __m128i*)pair(j + 2)),
-                          _mm_loadl_epi64((const __m128i*)pair(j + 3)), PairWeights(fxs[j + 2], fxs[j + 3]));
+  for (; j + 4 <= w->fast; j += 4) {
+    const int32_t* o = w->offsets + j;
+    __m128i a = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<P>(s + o[0])),
+                          _mm_cvtsi64_si128((long long)PairAt<P>(s + o[1])), w->weights[j / 2]);
+    __m128i b = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<P>(s + o[2])),
+                          _mm_cvtsi64_si128((long long)PairAt<P>(s + o[3])), w->weights[j / 2 + 1]);
     _mm_storeu_si128((__m128i*)(out + (size_t)j * 4), _mm_packus_epi16(a, b));
   }
 #endif
   for (; j < n; j++) {
-    const uint8_t* p = pair(j);
-    for (int k = 0; k < 4; k++) out[j * 4 + k] = (uint8_t)(LerpChannel(p[k], p[4 + k], fxs[j]) & 0xFF);
+    uint8_t p[8];
+    LoadQuad(P{}, s + w->offsets[j], p);
+    LoadQuad(P{}, s + w->offsets[j] + BYTES, p + 4);
+    for (int k = 0; k < 4; k++) out[j * 4 + k] = (uint8_t)(LerpChannel(p[k], p[4 + k], w->fxs[j]) & 0xFF);
   }
 }
 
-// out = top + (fy * (bottom - top) >> 16) over n quads.
-static void InterpolateDown(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, uint8_t* out) {
-  size_t bytes = (size_t)n * 4, k = 0;
+// top + (fy * (bottom - top) >> 16) on 16 bytes.
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128(), f = _mm_set1_epi16((short)fy);
-  for (; k + 16 <= bytes; k += 16) {
-    __m128i t = _mm_loadu_si128((const __m128i*)(top + k)), b = _mm_loadu_si128((const __m128i*)(bottom + k));
-    __m128i lo = LerpLanes(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), f);
-    __m128i hi = LerpLanes(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), f);
-    _mm_storeu_si128((__m128i*)(out + k), _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; k < bytes; k++) out[k] = (uint8_t)LerpChannel(top[k], bottom[k], (int32_t)fy);
+static inline __m128i Down16(const uint8_t* top, const uint8_t* bottom, __m128i f) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i t = _mm_loadu_si128((const __m128i*)top), b = _mm_loadu_si128((const __m128i*)bottom);
+  __m128i lo = LerpLanes(_mm_unpacklo_epi8(t, zero), _mm_unpacklo_epi8(b, zero), f);
+  __m128i hi = LerpLanes(_mm_unpackhi_epi8(t, zero), _mm_unpackhi_epi8(b, zero), f);
+  return _mm_packus_epi16(lo, hi);
 }
 
+// The 32-bit layout's alpha byte cleared in four words.
+template <typename P>
+static inline __m128i AlphaClear() {
+  uint8_t keep[16];
+  for (int k = 0; k < 16; k++) keep[k] = (k & 3) == Pixel32<P::format>::A ? 0 : 0xFF;
+  return _mm_loadu_si128((const __m128i*)keep);
+}
+#endif
+
+// n quads stored as pixels of layout P.
 template <typename P>
 static void StoreQuadRow(const uint8_t* quads, uint8_t* d, int32_t n) {
   constexpr int BYTES = PixelBytes(P{});
   int32_t j = 0;
-#if defined(__SSE2__)
   if constexpr (BYTES == 4) {
-    // The alpha byte of every word becomes 0.
-    uint8_t keep[16];
-    for (int k = 0; k < 16; k++) keep[k] = (k & 3) == P::A ? 0 : 0xFF;
-    const __m128i m = _mm_loadu_si128((const __m128i*)keep);
+#if defined(__SSE2__)
+    const __m128i keep = AlphaClear<P>();
     for (; j + 4 <= n; j += 4)
-      _mm_storeu_si128((__m128i*)(d + (size_t)j * 4), _mm_and_si128(_mm_loadu_si128((const __m128i*)(quads + j * 4)), m));
-  }
+      _mm_storeu_si128((__m128i*)(d + (size_t)j * 4), _mm_and_si128(_mm_loadu_si128((const __m128i*)(quads + j * 4)), keep));
 #endif
+  } else if constexpr (BYTES == 3) {
+    // Four bytes at a time; the next pixel overwrites the fourth.
+    for (; j + 1 < n; j++) memcpy(d + (size_t)j * 3, quads + (size_t)j * 4, 4);
+  }
   for (; j < n; j++) StoreQuad(P{}, d + (size_t)j * BYTES, quads + (size_t)j * 4);
 }
 
-// The interpolated source row y, from a cached row when there is one.
+// One destination row from two interpolated source rows.
 template <typename P>
-static const uint8_t* RowAt(const zvScaleJob* job, SmoothRows* w, int32_t y, const int32_t* xs,
-                            const uint16_t* fxs) {
+static void InterpolateDown(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, uint8_t* out,
+                            uint8_t* d) {
+  size_t bytes = (size_t)n * 4, k = 0;
+  constexpr bool direct = PixelBytes(P{}) == 4;
+#if defined(__SSE2__)
+  const __m128i f = _mm_set1_epi16((short)fy);
+  if constexpr (direct) {
+    const __m128i keep = AlphaClear<P>();
+    for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(d + k), _mm_and_si128(Down16(top + k, bottom + k, f), keep));
+  } else {
+    for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(out + k), Down16(top + k, bottom + k, f));
+  }
+#endif
+  const size_t done = direct ? k : 0;
+  for (; k < bytes; k++) out[k] = (uint8_t)LerpChannel(top[k], bottom[k], (int32_t)fy);
+  StoreQuadRow<P>(out + done, d + done, n - (int32_t)(done / 4));
+}
+
+// The interpolated source row y, from a cached row when there is one. Rows
+// only grow, so the row replaced is never the other one needed next.
+template <typename P>
+static const uint8_t* RowAt(const zvScaleJob* job, SmoothRows* w, int32_t y) {
   if (w->topRow == y) return w->top;
   if (w->bottomRow == y) return w->bottom;
-  // Replace the row that is not the other one needed next (rows only grow).
   uint8_t* buffer = w->top;
-  w->top = w->bottom; w->topRow = w->bottomRow;
-  w->bottom = buffer; w->bottomRow = y;
+  w->top = w->bottom;
+  w->topRow = w->bottomRow;
+  w->bottom = buffer;
+  w->bottomRow = y;
   constexpr int BYTES = PixelBytes(P{});
-  InterpolateRow<P>(job, job->sourcePixels + (size_t)y * (size_t)job->sourceRowPixels * BYTES, xs, fxs, w->pairs,
-                    buffer);
+  InterpolateRow<P>(job, w, job->sourcePixels + (size_t)y * (size_t)job->sourceRowPixels * BYTES, buffer);
   return buffer;
 }
 
 template <typename P>
-static void ScaleRowsSmooth(const zvScaleJob* job, SmoothRows* w, const int32_t* xs, const uint16_t* fxs,
-                            const int32_t* ys, const uint16_t* fys) {
+static void ScaleSmooth(const zvScaleJob* job, SmoothRows* w, const int32_t* ys, const uint16_t* fys) {
   constexpr int BYTES = PixelBytes(P{});
+  for (int32_t j = 0; j < job->destWidth; j++) {
+    w->offsets[j] = w->xs[j] * BYTES;
+    // Eight bytes are read at a 3-byte pixel: they must stay in the row.
+    if (BYTES != 3 || w->xs[j] + 3 <= job->sourceRowPixels) w->fast = j + 1;
+  }
+#if defined(__SSE2__)
+  for (int32_t j = 0; j < job->destWidth; j += 2)
+    w->weights[j / 2] = PairWeights(w->fxs[j], j + 1 < job->destWidth ? w->fxs[j + 1] : 0);
+#endif
   for (int32_t i = 0; i < job->destHeight; i++) {
     uint8_t* d = job->destPixels + (size_t)i * (size_t)job->destRowPixels * BYTES;
-    const uint8_t* top = RowAt<P>(job, w, ys[i], xs, fxs);
+    const uint8_t* top = RowAt<P>(job, w, ys[i]);
     if (fys[i] == 0) {
       StoreQuadRow<P>(top, d, job->destWidth);
       continue;
     }
-    const uint8_t* bottom = RowAt<P>(job, w, ys[i] + 1, xs, fxs);
-    top = RowAt<P>(job, w, ys[i], xs, fxs);
-    InterpolateDown(top, bottom, job->destWidth, fys[i], w->out);
-    StoreQuadRow<P>(w->out, d, job->destWidth);
+    const uint8_t* bottom = RowAt<P>(job, w, ys[i] + 1);
+    top = RowAt<P>(job, w, ys[i]);
+    InterpolateDown<P>(top, bottom, job->destWidth, fys[i], w->out, d);
   }
 }
 
-template <typename P>
-static void ScaleSmooth(const zvScaleJob* job, uint8_t* work, const int32_t* xs, const uint16_t* fxs,
-                        const int32_t* ys, const uint16_t* fys) {
-  size_t row = (size_t)job->destWidth * 4;
-  SmoothRows w = {work, work + row, -1, -1, work + 2 * row, work + 3 * row};
-  ScaleRowsSmooth<P>(job, &w, xs, fxs, ys, fys);
-}
-
-static void DispatchSmooth(const zvScaleJob* job, uint8_t* work, const int32_t* xs, const uint16_t* fxs,
-                           const int32_t* ys, const uint16_t* fys) {
-  auto run = [&](auto p) { ScaleSmooth<decltype(p)>(job, work, xs, fxs, ys, fys); };
+static void DispatchSmooth(const zvScaleJob* job, SmoothRows* w, const int32_t* ys, const uint16_t* fys) {
+  auto run = [&](auto p) { ScaleSmooth<decltype(p)>(job, w, ys, fys); };
   switch (job->bytesPerPixel) {
     case 4: Dispatch32(job->format, run); break;
     case 3: Dispatch24(job->format, run); break;
@@ -222,17 +246,18 @@ void ScalePixels(const zvScaleJob* job) {
   BuildScaleTable(job->xTable, dw, ScaleStep(smooth ? sw - 1 : sw, dw));
   BuildScaleTable(job->yTable, dh, ScaleStep(smooth ? sh - 1 : sh, dh));
 
-  // Positions and fractions of the columns and rows, then the work rows of
-  // the smooth pass, in one block.
-  size_t positions = ((size_t)dw + (size_t)dh) * (sizeof(int32_t) + sizeof(uint16_t));
-  size_t rows = smooth ? (size_t)dw * 4 * 5 + 16 : 0;
-  uint8_t* block = (uint8_t*)malloc(positions + rows + 16);
+  // Positions and fractions of the columns and rows, then the work of the
+  // smooth pass (weights, offsets, rows), in one block.
+  size_t positions = ((size_t)dw + (size_t)dh) * (sizeof(int32_t) + sizeof(uint16_t)) + 2;
+  positions = (positions + 15) & ~(size_t)15;
+  size_t rows = smooth ? ((size_t)dw / 2 + 1) * 16 + (size_t)dw * 4 * 4 + 16 : 0;
+  uint8_t* block = (uint8_t*)malloc(positions + rows);
   if (!block) return;
   int32_t* xs = (int32_t*)block;
   int32_t* ys = xs + dw;
   uint16_t* fxs = (uint16_t*)(ys + dh);
   uint16_t* fys = fxs + dw;
-  uint8_t* work = block + positions + 16 - (positions & 15);
+  uint8_t* work = block + positions;
   WalkTable(job->xTable, dw, xs, fxs);
   WalkTable(job->yTable, dh, ys, fys);
   // The part of the destination that is written.
@@ -243,7 +268,19 @@ void ScalePixels(const zvScaleJob* job) {
 
   if (job->sourcePixels && job->destPixels) {
     if (smooth) {
-      DispatchSmooth(job, work, xs, fxs, ys, fys);
+      size_t row = (size_t)dw * 4;
+      SmoothRows w = {};
+      w.top = work;
+      w.bottom = work + row;
+      w.topRow = w.bottomRow = -1;
+      w.out = work + 2 * row;
+      w.xs = xs;
+      w.fxs = fxs;
+      w.offsets = (int32_t*)(work + 3 * row);
+#if defined(__SSE2__)
+      w.weights = (__m128i*)(work + 4 * row + 16);
+#endif
+      DispatchSmooth(job, &w, ys, fys);
     } else {
       switch (job->bytesPerPixel) {
         case 4: ScaleRowsPlain<4>(job, xs, ys); break;

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "gfx/colour_ops.h"
+#include "gfx/gather_row.h"
 #include "gfx/tables.h"
 #include "gfx/transition_pixels.h"
 
@@ -31,12 +32,30 @@ void BuildSwirlTables(zvSwirlJob* job) {
   }
 }
 
-// v mod m in 0 .. m - 1; v is mostly within a few m of the range.
+// v mod m in 0 .. m - 1; v mostly lies within a few m of the range.
 static inline int64_t Wrap(int64_t v, int64_t m) {
+  if (v < 0) v += m;
+  if (v >= m) v -= m;
+  if (v >= m) v -= m;
   if (v >= 0 && v < m) return v;
-  if (v >= m && v < 2 * m) return v - m;
   v %= m;
   return v < 0 ? v + m : v;
+}
+
+// trunc(d) for the coordinates, which stay far inside 64 bits.
+static inline int64_t Truncate(double d) { return d > -4e18 && d < 4e18 ? (int64_t)d : 0; }
+
+// The table step of a turn: trunc(r * falloff / 0.01) - 1 in 0 .. 629.
+// Multiplying by 100 gives the same integer part unless the quotient lies
+// within a rounding step of a whole number; only then is it divided.
+static inline int32_t TurnStep(double r, double falloff) {
+  double a = r * falloff, q = a * 100.0;
+  if (!(q > -1e9 && q < 1e9)) return q > 0 ? ZV_SWIRL_STEPS - 1 : 0;
+  int64_t t = (int64_t)q;
+  double frac = std::fabs(q - (double)t);
+  if (frac < 1e-9 || frac > 1 - 1e-9) t = (int64_t)(a / 0.01);
+  t -= 1;
+  return t < 0 ? 0 : t > ZV_SWIRL_STEPS - 1 ? ZV_SWIRL_STEPS - 1 : (int32_t)t;
 }
 
 template <int BYTES>
@@ -45,8 +64,9 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
   if (w <= 0 || h <= 0 || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
       !job->oldPixels || !job->outPixels)
     return;
-  uint8_t* work = (uint8_t*)malloc((size_t)w * BYTES);
-  if (!work) return;
+  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));
+  if (!from) return;
+  uint8_t* work = (uint8_t*)(from + w);
   const int32_t level = b * 255 / 720;
   const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
   const size_t ns = (size_t)job->newRowPixels * BYTES, os = (size_t)job->oldRowPixels * BYTES;
@@ -54,28 +74,27 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
     const double u = i - h / 2;
     const double* falloff = job->falloff + (size_t)i * (size_t)w;
     uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
-    // Neighbours mostly share their falloff, and with it the turn.
+    // First where every pixel of the row comes from, then the pixels: the
+    // reads, scattered over both pictures, are then known ahead and asked for
+    // early. Neighbours mostly share their falloff, and with it the turn.
     double lastFalloff = NAN, sn = 0, cs = 1;
     for (int32_t j = 0; j < w; j++) {
       if (falloff[j] != lastFalloff) {
         lastFalloff = falloff[j];
-        double turns = std::trunc(r * lastFalloff / 0.01) - 1;
-        int32_t n = turns < 0 || turns != turns ? 0 : turns > ZV_SWIRL_STEPS - 1 ? ZV_SWIRL_STEPS - 1 : (int32_t)turns;
+        int32_t n = TurnStep(r, lastFalloff);
         sn = job->sine[n];
         cs = job->cosine[n];
       }
       const double v = j - w / 2;
-      int64_t x = (int64_t)std::trunc(cs * v - sn * u) + w + w / 2;
-      int64_t y = (int64_t)std::trunc(sn * v + cs * u) + h + h / 2;
-      x = Wrap(x, w);
-      y = Wrap(y, h);
-      memcpy(out + (size_t)j * BYTES, job->newPixels + (size_t)y * ns + (size_t)x * BYTES, BYTES);
-      memcpy(work + (size_t)j * BYTES, job->oldPixels + (size_t)y * os + (size_t)x * BYTES, BYTES);
+      int64_t x = Wrap(Truncate(cs * v - sn * u) + w + w / 2, w);
+      int64_t y = Wrap(Truncate(sn * v + cs * u) + h + h / 2, h);
+      from[j] = {y * (int64_t)ns + x * BYTES, y * (int64_t)os + x * BYTES};
     }
+    GatherRow<BYTES>(job->newPixels, job->oldPixels, from, w, out, work);
     zvBlendJob mix = {work, out, nullptr, 0, w, 1, 255 - level, w, w, 0, job->format};
     blend(&mix);
   }
-  free(work);
+  free(from);
 }
 
 void RenderSwirlFrame24(const zvSwirlJob* job) { RenderSwirl<3>(job, BlendPixels24); }

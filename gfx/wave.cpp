@@ -4,11 +4,13 @@
 //
 // Each output row is first gathered from the new picture into place and from
 // the old picture into a work row; the blend members then mix the two.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/colour_ops.h"
+#include "gfx/gather_row.h"
 #include "gfx/transition_pixels.h"
 
 // floor(sqrt(i * i + j * j)) for j = 0 .. width - 1, following the root up
@@ -59,24 +61,29 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   if (job->type == 1 && (!job->distances || !job->rowDistances || !job->columnDistances)) return;
   if (job->type != 1 && job->type != 2) return;
   int32_t level = (int32_t)((int64_t)f * 255 / job->frames);
-  uint8_t* work = (uint8_t*)malloc((size_t)w * BYTES);
-  if (!work) return;
+  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));
+  if (!from) return;
+  uint8_t* work = (uint8_t*)(from + w);
   const int32_t* offsets = job->offsets + (size_t)f * (size_t)h;
   const size_t ns = (size_t)job->newRowPixels * BYTES, os = (size_t)job->oldRowPixels * BYTES;
-  for (int32_t i = 0; i < h; i++) {
-    uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
-    if (job->type == 1) {
+  if (job->type == 1) {
+    for (int32_t i = 0; i < h; i++) {
+      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];
+      // First the row every pixel comes from, then the pixels, their reads
+      // known ahead.
       for (int32_t j = 0; j < w; j++) {
         // Distances beyond the table's last line read its last line.
-        int32_t r = distances[job->columnDistances[j]];
-        r = r < 0 ? 0 : r > h - 1 ? h - 1 : r;
-        int64_t y = (int64_t)i + offsets[r];
-        y = y < 0 ? 0 : y > h - 1 ? h - 1 : y;
-        memcpy(out + (size_t)j * BYTES, job->newPixels + (size_t)y * ns + (size_t)j * BYTES, BYTES);
-        memcpy(work + (size_t)j * BYTES, job->oldPixels + (size_t)y * os + (size_t)j * BYTES, BYTES);
+        int32_t r = std::clamp(distances[job->columnDistances[j]], 0, h - 1);
+        int64_t y = std::clamp<int64_t>((int64_t)i + offsets[r], 0, h - 1);
+        from[j] = {y * (int64_t)ns + (int64_t)j * BYTES, y * (int64_t)os + (int64_t)j * BYTES};
       }
-    } else {
+      GatherRow<BYTES>(job->newPixels, job->oldPixels, from, w, out, work);
+      MixRow(blend, work, out, w, level, job->format);
+    }
+  } else {
+    for (int32_t i = 0; i < h; i++) {
+      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
       // The row turned by the offset, wrapping around: two runs.
       int64_t start = ((int64_t)w + offsets[i]) % w;
       if (start < 0) start += w;
@@ -87,10 +94,10 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
       memcpy(out + head, nr, tail);
       memcpy(work, orow + tail, head);
       memcpy(work + head, orow, tail);
+      MixRow(blend, work, out, w, level, job->format);
     }
-    MixRow(blend, work, out, w, level, job->format);
   }
-  free(work);
+  free(from);
 }
 
 void RenderWaveFrame24(const zvWaveJob* job) { RenderWave<3>(job, BlendPixels24); }

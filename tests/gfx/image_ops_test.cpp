@@ -132,7 +132,9 @@ TEST_F(ImageOps, TintAtLevelsZeroAndFull) {
     RefColour want = RefMove(f, PixelAt(before, 1, 1), RefColour{0, 255, 0, 0}, 255);
     EXPECT_EQ(PixelAt(bm, 4, 2), want);
     EXPECT_EQ(PixelAt(bm, 0, 0), PixelAt(before, 0, 0));
-    if (RefBytes(f) != 2) EXPECT_EQ(want, (RefColour{0, 254, 0, 0}));  // red one step short of 255
+    if (RefBytes(f) != 2) {
+      EXPECT_EQ(want, (RefColour{0, 254, 0, 0}));  // red one step short of 255
+    }
     EXPECT_TRUE(PaddingIntact(bm));
     DisposeBitmap(bm);
     DisposeBitmap(before);

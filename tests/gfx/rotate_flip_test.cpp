@@ -84,8 +84,12 @@ void ExpectRotation(const Image& src, const Image& out, double degrees, double s
       int e0 = Clamp(E, (int32_t)sw - 1), f0 = Clamp(F, (int32_t)sh - 1);
       if (!drawn) {
         ASSERT_EQ(memcmp(got, zero.data(), (size_t)s->BytesPerPixel), 0) << i << "," << t;
-        if (out.mask) ASSERT_FALSE(MaskBitAt(out.mask, (int32_t)i, (int32_t)t));
-        if (out.alpha) ASSERT_EQ(PlaneByteAt(out.alpha, (int32_t)i, (int32_t)t), 0);
+        if (out.mask) {
+          ASSERT_FALSE(MaskBitAt(out.mask, (int32_t)i, (int32_t)t));
+        }
+        if (out.alpha) {
+          ASSERT_EQ(PlaneByteAt(out.alpha, (int32_t)i, (int32_t)t), 0);
+        }
         continue;
       }
       if (out.mask) {
@@ -94,7 +98,9 @@ void ExpectRotation(const Image& src, const Image& out, double degrees, double s
       }
       if (!interpolate) {
         ASSERT_EQ(memcmp(got, BitmapPixel(s, e0, f0), (size_t)s->BytesPerPixel), 0) << i << "," << t;
-        if (out.alpha) ASSERT_EQ(PlaneByteAt(out.alpha, (int32_t)i, (int32_t)t), PlaneByteAt(src.alpha, e0, f0));
+        if (out.alpha) {
+          ASSERT_EQ(PlaneByteAt(out.alpha, (int32_t)i, (int32_t)t), PlaneByteAt(src.alpha, e0, f0));
+        }
         continue;
       }
       int e1 = Clamp(E + 1, (int32_t)sw - 1), f1 = Clamp(F + 1, (int32_t)sh - 1);

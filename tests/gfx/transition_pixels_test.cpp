@@ -88,11 +88,16 @@ TEST(PixelateBlocks, TransparentCornersLeaveTheirBlocks) {
             if (visible) {
               ASSERT_TRUE(SamePixelBytes(dst, x, y, src, cx, cy));
               ASSERT_EQ(PlaneByteAt(dp.alpha, x, y), a);
-              if (dp.mask) ASSERT_TRUE(MaskBitAt(dp.mask, x, y));
+              if (dp.mask) {
+                ASSERT_TRUE(MaskBitAt(dp.mask, x, y));
+              }
             } else {
               ASSERT_TRUE(SamePixelBytes(dst, x, y, before, x, y));
-              if (dp.mask) ASSERT_FALSE(MaskBitAt(dp.mask, x, y));
-              else ASSERT_EQ(PlaneByteAt(dp.alpha, x, y), 0);
+              if (dp.mask) {
+                ASSERT_FALSE(MaskBitAt(dp.mask, x, y));
+              } else {
+                ASSERT_EQ(PlaneByteAt(dp.alpha, x, y), 0);
+              }
             }
           }
         DisposeBitmap(src);
@@ -166,9 +171,13 @@ TEST(CopyRollStrips, CopiesTheTableLinesThatLieInside) {
         for (int32_t y = 0; y < h; y++)
           for (int32_t x = 0; x < w; x++) {
             int32_t line = columns ? x : y;
-            if (from[line] < 0) ASSERT_TRUE(SamePixelBytes(dst, x, y, before, x, y));
-            else if (columns) ASSERT_TRUE(SamePixelBytes(dst, x, y, src, from[line], y));
-            else ASSERT_TRUE(SamePixelBytes(dst, x, y, src, x, from[line]));
+            if (from[line] < 0) {
+              ASSERT_TRUE(SamePixelBytes(dst, x, y, before, x, y));
+            } else if (columns) {
+              ASSERT_TRUE(SamePixelBytes(dst, x, y, src, from[line], y));
+            } else {
+              ASSERT_TRUE(SamePixelBytes(dst, x, y, src, x, from[line]));
+            }
           }
         DisposeBitmap(src);
         DisposeBitmap(dst);
@@ -186,7 +195,7 @@ TEST(CopyRollStrips, MaskAndAlphaDecideWhichPixelsAreCopied) {
   zvPlane* sa = RandomAlpha(w, h, 5);
   zvPlane* da = RandomAlpha(w, h, 6);
   zvRollJob job = {src->Planes[0], dst->Planes[0], sm->Planes[0], dm->Planes[0], nullptr, nullptr, nullptr,
-                   RowPixels(src), RowPixels(dst), w, h, sm->BytesPerRow, dm->BytesPerRow, 0, 0, 0, 0, 0, 2};
+                   RowPixels(src), RowPixels(dst), w, h, sm->BytesPerRow, dm->BytesPerRow, 0, 0, 0, 0, 0, 2, 0, 0, 0};
   EXPECT_EQ(CopyRollStrip16(&job, 0, 0, w, 1, 0, 2), 1);
   for (int32_t x = 0; x < w; x++) {
     bool bit = MaskBitAt(sm, x, 0);
