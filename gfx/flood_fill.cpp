@@ -5,6 +5,7 @@
 // the same as in the recursive form of the fill, in any order.
 #include "gfx/flood_fill.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,12 +35,28 @@ struct SeedStack {
   }
 };
 
-// Pixels are compared as their stored bytes, read as one host word.
+// Pixels are compared as their stored bytes, read as one host word (three
+// bytes as the low bytes of a word on this little-endian host).
+static_assert(std::endian::native == std::endian::little, "3-byte pixels are read as the low bytes of a word");
 template <int BYTES>
 inline uint32_t Raw(const uint8_t* p) {
   uint32_t v = 0;
   memcpy(&v, p, BYTES);
   return v;
+}
+
+// A pixel of a row of rowPixels pixels; 3-byte pixels are read as a word
+// and cut to three bytes wherever the fourth byte is still in the row.
+template <int BYTES>
+inline uint32_t RawAt(const uint8_t* row, int32_t x, int32_t rowPixels) {
+  if constexpr (BYTES == 3) {
+    if (x + 1 < rowPixels) {
+      uint32_t v;
+      memcpy(&v, row + (size_t)x * 3, 4);
+      return v & 0xFFFFFF;
+    }
+  }
+  return Raw<BYTES>(row + (size_t)x * BYTES);
 }
 
 template <int BYTES>
@@ -65,20 +82,21 @@ void FloodFill(const zvFloodFillJob* job, int32_t x, int32_t y) {
   while (stack.count > 0) {
     Seed s = stack.seeds[--stack.count];
     uint8_t* row = at(0, s.y);
-    uint32_t v = Raw<BYTES>(row + (size_t)s.x * BYTES);
+    const int32_t rp = job->rowPixels;
+    uint32_t v = RawAt<BYTES>(row, s.x, rp);
     // The start pixel fills its span even when it has the fill colour.
     if (v == border || (!first && v == fill)) { first = false; continue; }
     first = false;
     int32_t l = s.x, r = s.x;
-    while (l > job->left && Raw<BYTES>(row + (size_t)(l - 1) * BYTES) != border) l--;
-    while (r < right && Raw<BYTES>(row + (size_t)(r + 1) * BYTES) != border) r++;
+    while (l > job->left && RawAt<BYTES>(row, l - 1, rp) != border) l--;
+    while (r < right && RawAt<BYTES>(row, r + 1, rp) != border) r++;
     FillPixelRow(row + (size_t)l * BYTES, BYTES, fillValue, r - l + 1);
     for (int32_t ny = s.y - 1; ny <= s.y + 1; ny += 2) {
       if (ny < job->top || ny > bottom) continue;
       const uint8_t* scan = at(0, ny);
       bool inRun = false;
       for (int32_t j = l; j <= r; j++) {
-        uint32_t p = Raw<BYTES>(scan + (size_t)j * BYTES);
+        uint32_t p = RawAt<BYTES>(scan, j, rp);
         bool open = p != border && p != fill;
         if (open && !inRun) stack.Push(j, ny);
         inRun = open;
