@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "player/applet_records.h"
+#include "player/platform/assigns.h"
 #include "player/platform/chunk_file.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
@@ -234,6 +235,10 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   int32_t code = EnterAppletDirectory(s->scriptFile, s);
   if (code != 0) return code;
   std::memcpy(s->scriptFile, absolute, sizeof s->scriptFile);
+  // PROGDIR: names the applet's directory from now on.
+  char directory[ZV_PATH_SIZE];
+  std::snprintf(directory, sizeof directory, "%.*s", int(FilePart(absolute) - absolute), absolute);
+  SetProgramDirectory(directory);
 
   file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
   if (file == nullptr) {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/platform/assigns.h"
+
 // ---- Raw transfers ------------------------------------------------------------
 
 static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
@@ -155,7 +157,8 @@ zvChunkFile* OpenChunkFile(const char* name, int mode) {
   int flags = mode == ZV_FILE_WRITE       ? O_RDWR | O_CREAT | O_TRUNC
               : mode == ZV_FILE_READWRITE ? O_RDWR | O_CREAT
                                           : O_RDONLY;
-  int fd = OpenHost(name, flags);
+  char host[ZV_HOST_PATH_SIZE];  // a leading assign names a host directory
+  int fd = ResolveAssignPath(name, host, sizeof host) ? OpenHost(host, flags) : -1;
   if (fd < 0) return nullptr;
   int32_t size = -1;
   if (flags == O_RDONLY) {

@@ -55,8 +55,10 @@ static void ReapLater(pid_t pid) {
 }
 
 char* BuildCommandLine(const char* program, const char* arguments) {
-  char host[ZV_HOST_PATH_SIZE];
-  if (!ResolveAssignPath(program, host, sizeof host)) return nullptr;
+  // An empty program name stays empty: it must not become the current
+  // directory's "." that the shell would take for its source command.
+  char host[ZV_HOST_PATH_SIZE] = "";
+  if (program[0] != '\0' && !ResolveAssignPath(program, host, sizeof host)) return nullptr;
   // The program in single quotes, each quote of its own as '\''.
   size_t length = 2;
   for (const char* p = host; *p != '\0'; p++) length += *p == '\'' ? 4 : 1;
