@@ -10,6 +10,7 @@
 #include "player/broker.h"
 #include "player/event_queue.h"
 #include "player/line_range.h"
+#include "player/platform/name_case.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"
@@ -138,10 +139,7 @@ int32_t CallScriptCommand(VmThread* L, const char* name, std::initializer_list<z
 }
 
 char* LowerCaseInPlace(char* text) {
-  for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p; p++) {
-    unsigned c = *p;
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) *p = static_cast<unsigned char>(c + 0x20);
-  }
+  for (char* p = text; *p; p++) *p = static_cast<char>(NameLowerCase(static_cast<unsigned char>(*p)));
   return text;
 }
 
