@@ -1,8 +1,14 @@
 // The command libraries' open functions, called from the player's library
-// table with the globals table on top of the stack.
+// table with the globals table on top of the stack, and their clean-up
+// functions, each safe when its library was never opened.
 #pragma once
 
 struct VmThread;
 
 int OpenStringLibrary(VmThread* L);
 int OpenMathLibrary(VmThread* L);
+int OpenDosLibrary(VmThread* L);
+int OpenMemBlockLibrary(VmThread* L);
+
+void CloseDosLibrary(VmThread* L);
+void CloseMemBlockLibrary(VmThread* L);

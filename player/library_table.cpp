@@ -24,7 +24,7 @@ const zvLibrary LibraryTable[] = {
   {kGraphics, OpenEmptyLibrary<kGraphics>},
   {kDraw, OpenEmptyLibrary<kDraw>},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
-  {kDos, OpenEmptyLibrary<kDos>},
+  {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
   {kSystem, OpenEmptyLibrary<kSystem>},
   {kLayers, OpenEmptyLibrary<kLayers>},
@@ -36,7 +36,7 @@ const zvLibrary LibraryTable[] = {
   {kBgpic, OpenEmptyLibrary<kBgpic>},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
-  {kMemblock, OpenEmptyLibrary<kMemblock>},
+  {kMemblock, OpenMemBlockLibrary},
   {kArexx, OpenEmptyLibrary<kArexx>},
 };
 const int LibraryCount = sizeof LibraryTable / sizeof LibraryTable[0];
@@ -44,7 +44,8 @@ const int LibraryCount = sizeof LibraryTable / sizeof LibraryTable[0];
 void CleanupLibraries(VmThread* L) {
   // In this order: pixel-engine scaling tables, all sound stopped, graphics,
   // draw, display, brushes, background pictures, sprites, system, text,
-  // anims, layers, dos, memblock, arexx, event, sound. None of these
-  // libraries holds objects yet.
-  (void)L;
+  // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
+  // no objects yet have none.
+  CloseDosLibrary(L);
+  CloseMemBlockLibrary(L);
 }

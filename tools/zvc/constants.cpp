@@ -1,6 +1,7 @@
 // Script constants for #NAME: the command libraries' tables and constants files.
 #include <cstdlib>
 
+#include "libs/dos_constants.h"
 #include "libs/math_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
@@ -88,6 +89,7 @@ namespace {
 // lands, and link its library into zv_tools.
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
+    DosConstants,
 };
 
 }  // namespace
