@@ -11,6 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "gfx/geometry.h"
 #include "gfx/pixel_quad.h"
 #include "gfx/plane.h"
@@ -68,8 +72,10 @@ static void ScaleAlpha(const zvScaleJob* job, const int32_t* xs, const uint16_t*
 // ---- Pixels without smoothing --------------------------------------------
 
 template <int BYTES>
-static void ScaleRowsPlain(const zvScaleJob* job, const int32_t* xs, const int32_t* ys) {
-  size_t rowBytes = (size_t)job->destWidth * BYTES;
+static void ScaleRowsPlain(const zvScaleJob* job, const int32_t* xs, const int32_t* ys, int32_t* offsets) {
+  const size_t rowBytes = (size_t)job->destWidth * BYTES;
+  const int32_t n = job->destWidth;
+  for (int32_t j = 0; j < n; j++) offsets[j] = xs[j] * BYTES;
   for (int32_t i = 0; i < job->destHeight; i++) {
     uint8_t* d = job->destPixels + (size_t)i * (size_t)job->destRowPixels * BYTES;
     if (i > 0 && ys[i] == ys[i - 1]) {
@@ -77,7 +83,34 @@ static void ScaleRowsPlain(const zvScaleJob* job, const int32_t* xs, const int32
       continue;
     }
     const uint8_t* s = job->sourcePixels + (size_t)ys[i] * (size_t)job->sourceRowPixels * BYTES;
-    for (int32_t j = 0; j < job->destWidth; j++) memcpy(d + (size_t)j * BYTES, s + (size_t)xs[j] * BYTES, BYTES);
+    int32_t j = 0;
+#if defined(__SSE2__)
+    // Whole vectors of gathered pixels, stored at once.
+    if constexpr (BYTES == 4) {
+      for (; j + 4 <= n; j += 4, d += 16) {
+        const int32_t* o = offsets + j;
+        uint32_t p[4];
+        for (int k = 0; k < 4; k++) memcpy(&p[k], s + o[k], 4);
+        _mm_storeu_si128((__m128i*)d, _mm_setr_epi32((int)p[0], (int)p[1], (int)p[2], (int)p[3]));
+      }
+    } else if constexpr (BYTES == 2) {
+      for (; j + 8 <= n; j += 8, d += 16) {
+        const int32_t* o = offsets + j;
+        uint16_t p[8];
+        for (int k = 0; k < 8; k++) memcpy(&p[k], s + o[k], 2);
+        _mm_storeu_si128((__m128i*)d, _mm_setr_epi16((short)p[0], (short)p[1], (short)p[2], (short)p[3], (short)p[4],
+                                                     (short)p[5], (short)p[6], (short)p[7]));
+      }
+    }
+#endif
+    for (; j + 4 <= n; j += 4, d += 4 * BYTES) {
+      const int32_t* o = offsets + j;
+      memcpy(d, s + o[0], BYTES);
+      memcpy(d + BYTES, s + o[1], BYTES);
+      memcpy(d + 2 * BYTES, s + o[2], BYTES);
+      memcpy(d + 3 * BYTES, s + o[3], BYTES);
+    }
+    for (; j < n; j++, d += BYTES) memcpy(d, s + offsets[j], BYTES);
   }
 }
 
@@ -250,7 +283,7 @@ void ScalePixels(const zvScaleJob* job) {
   // smooth pass (weights, offsets, rows), in one block.
   size_t positions = ((size_t)dw + (size_t)dh) * (sizeof(int32_t) + sizeof(uint16_t)) + 2;
   positions = (positions + 15) & ~(size_t)15;
-  size_t rows = smooth ? ((size_t)dw / 2 + 1) * 16 + (size_t)dw * 4 * 4 + 16 : 0;
+  size_t rows = smooth ? ((size_t)dw / 2 + 1) * 16 + (size_t)dw * 4 * 4 + 16 : (size_t)dw * 4;
   uint8_t* block = (uint8_t*)malloc(positions + rows);
   if (!block) return;
   int32_t* xs = (int32_t*)block;
@@ -283,9 +316,9 @@ void ScalePixels(const zvScaleJob* job) {
       DispatchSmooth(job, &w, ys, fys);
     } else {
       switch (job->bytesPerPixel) {
-        case 4: ScaleRowsPlain<4>(job, xs, ys); break;
-        case 3: ScaleRowsPlain<3>(job, xs, ys); break;
-        case 2: ScaleRowsPlain<2>(job, xs, ys); break;
+        case 4: ScaleRowsPlain<4>(job, xs, ys, (int32_t*)work); break;
+        case 3: ScaleRowsPlain<3>(job, xs, ys, (int32_t*)work); break;
+        case 2: ScaleRowsPlain<2>(job, xs, ys, (int32_t*)work); break;
         default: break;
       }
     }
