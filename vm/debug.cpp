@@ -52,7 +52,13 @@ void VmCallHook(VmThread* L, int event, int line) {
   ptrdiff_t top = reinterpret_cast<char*>(L->top) - reinterpret_cast<char*>(L->stack);
   ptrdiff_t frameTop = reinterpret_cast<char*>(L->frame->top) - reinterpret_cast<char*>(L->stack);
   VmDebugRecord ar;
-  std::memset(&ar, 0, sizeof ar);
+  ar.name = nullptr;
+  ar.nameKind = "";
+  ar.what = nullptr;
+  ar.source = nullptr;
+  ar.upvalueCount = 0;
+  ar.lineDefined = 0;
+  ar.shortSource[0] = '\0';
   ar.event = event;
   ar.currentLine = line;
   ar.frameNumber = event == VM_HOOK_TAILRET ? 0 : VmFrameIndex(L, L->frame);

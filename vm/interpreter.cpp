@@ -23,6 +23,20 @@ static void CommandFailed(VmThread* L, uint32_t code) {
   ThrowError(L, int32_t(code));
 }
 
+// The common case of the line hook, decided without a call: the instruction
+// at pc - 1 continues forward on the line traced last, so no line event is
+// due and it only becomes the position traced last.
+static inline bool SameLineAsLastTraced(VmThread* L, const VmProto* p, const VmInstruction* pc) {
+  VmCallFrame* frame = L->frame;
+  if (!L->hooksInitialised || pc <= frame->savedPc) return false;
+  ptrdiff_t npc = pc - p->code - 1;
+  ptrdiff_t last = frame->savedPc - p->code - 1;
+  if (npc == 0 || last < 0 || npc >= p->lineInfoCount) return false;
+  if (p->lineInfo[npc] != p->lineInfo[last]) return false;
+  frame->savedPc = pc;
+  return true;
+}
+
 // Line and count hooks, before the instruction at pc - 1 of p runs.
 static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* pc, bool countDue) {
   uint8_t mask = L->hookMask;
@@ -110,7 +124,8 @@ static inline double IntegerDivision(VmThread* L, int op, double a, double b) {
       /* Only the count hook counts, and only down to its event: a line hook          \
          that runs for hours must not drive the count into an overflow. */            \
       bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0; \
-      if (countDue || (L->hookMask & VM_MASK_LINE)) PROTECT(TraceExecution(L, cl->proto, pc, countDue)); \
+      if (countDue || ((L->hookMask & VM_MASK_LINE) && !SameLineAsLastTraced(L, cl->proto, pc))) \
+        PROTECT(TraceExecution(L, cl->proto, pc, countDue));                           \
     }                                                                                  \
     ra = RA(i);                                                                        \
   } while (0)

@@ -118,6 +118,15 @@ struct VmUserdata : VmObject {
   static constexpr size_t DataOffset() { return (sizeof(VmUserdata) + 15) & ~size_t(15); }
 };
 
+inline void VmSetString(VmValue* v, VmString* s) { VmSetObject(v, VM_TSTRING, s); }
+inline void VmSetTable(VmValue* v, VmTable* t) { VmSetObject(v, VM_TTABLE, t); }
+inline void VmSetFunction(VmValue* v, VmClosure* c) { VmSetObject(v, VM_TFUNCTION, c); }
+inline void VmSetUserdata(VmValue* v, VmUserdata* u) { VmSetObject(v, VM_TUSERDATA, u); }
+inline VmString* VmValueString(const VmValue* v) { return static_cast<VmString*>(v->gc); }
+inline VmTable* VmValueTable(const VmValue* v) { return static_cast<VmTable*>(v->gc); }
+inline VmClosure* VmValueClosure(const VmValue* v) { return static_cast<VmClosure*>(v->gc); }
+inline VmUserdata* VmValueUserdata(const VmValue* v) { return static_cast<VmUserdata*>(v->gc); }
+
 inline VmNativeClosure* AsNative(VmClosure* c) { return static_cast<VmNativeClosure*>(c); }
 inline VmScriptClosure* AsScript(VmClosure* c) { return static_cast<VmScriptClosure*>(c); }
 

@@ -61,6 +61,9 @@ struct VmThread : VmObject {
   int32_t errorHandler;
 };
 
+inline void VmSetThread(VmValue* v, VmThread* th) { VmSetObject(v, VM_TTHREAD, th); }
+inline VmThread* VmValueThread(const VmValue* v) { return static_cast<VmThread*>(v->gc); }
+
 struct VmStringTable {
   VmObject** buckets;
   uint32_t count;  // strings in use

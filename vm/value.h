@@ -47,17 +47,19 @@ inline void VmSetNumber(VmValue* v, double n) { v->tag = VM_TNUMBER; v->n = n; }
 inline void VmSetBoolean(VmValue* v, int b) { v->tag = VM_TBOOLEAN; v->p = nullptr; v->b = b != 0; }
 inline void VmSetLightUserdata(VmValue* v, void* p) { v->tag = VM_TLIGHTUSERDATA; v->p = p; }
 inline void VmSetObject(VmValue* v, int32_t tag, VmObject* o) { v->tag = tag; v->gc = o; }
-void VmSetString(VmValue* v, VmString* s);
-void VmSetTable(VmValue* v, VmTable* t);
-void VmSetFunction(VmValue* v, VmClosure* c);
-void VmSetUserdata(VmValue* v, VmUserdata* u);
-void VmSetThread(VmValue* v, VmThread* th);
-
-VmString* VmValueString(const VmValue* v);      // tag must be VM_TSTRING
-VmTable* VmValueTable(const VmValue* v);        // tag must be VM_TTABLE
-VmClosure* VmValueClosure(const VmValue* v);    // tag must be VM_TFUNCTION
-VmUserdata* VmValueUserdata(const VmValue* v);  // tag must be VM_TUSERDATA
-VmThread* VmValueThread(const VmValue* v);      // tag must be VM_TTHREAD
+// Storing objects into values and taking them out again (defined inline in
+// vm/object.h, which this header includes at its end). The getters require
+// the matching tag.
+inline void VmSetString(VmValue* v, VmString* s);
+inline void VmSetTable(VmValue* v, VmTable* t);
+inline void VmSetFunction(VmValue* v, VmClosure* c);
+inline void VmSetUserdata(VmValue* v, VmUserdata* u);
+inline void VmSetThread(VmValue* v, VmThread* th);
+inline VmString* VmValueString(const VmValue* v);
+inline VmTable* VmValueTable(const VmValue* v);
+inline VmClosure* VmValueClosure(const VmValue* v);
+inline VmUserdata* VmValueUserdata(const VmValue* v);
+inline VmThread* VmValueThread(const VmValue* v);
 
 // The shared nil constant returned by failed lookups.
 extern const VmValue VmNilObject;
@@ -123,3 +125,5 @@ int VmStringCompare(const VmString* a, const VmString* b);
 // running frame (L->base + last), working from the top pair downward; the
 // result is left in the lowest of those slots. Raises 1130 or 1066.
 void VmConcatValues(VmThread* L, int total, int last);
+
+#include "vm/object.h"  // the inline object accessors
