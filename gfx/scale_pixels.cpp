@@ -147,6 +147,21 @@ static void InterpolateRow(const zvScaleJob* job, const SmoothRows* w, const uin
   }
   int32_t j = 0;
 #if defined(__SSE2__)
+  if constexpr (BYTES == 3) {
+    // Eight bytes hold a pixel and the next one (and two more bytes): as
+    // 16-bit lanes, the second pixel starts three lanes in.
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](const uint8_t* p) { return _mm_unpacklo_epi8(_mm_loadl_epi64((const __m128i*)p), zero); };
+    for (; j + 4 <= w->fast; j += 4) {
+      const int32_t* o = w->offsets + j;
+      __m128i p0 = lanes(s + o[0]), p1 = lanes(s + o[1]), p2 = lanes(s + o[2]), p3 = lanes(s + o[3]);
+      __m128i a = LerpLanes(_mm_unpacklo_epi64(p0, p1),
+                            _mm_unpacklo_epi64(_mm_srli_si128(p0, 6), _mm_srli_si128(p1, 6)), w->weights[j / 2]);
+      __m128i b = LerpLanes(_mm_unpacklo_epi64(p2, p3),
+                            _mm_unpacklo_epi64(_mm_srli_si128(p2, 6), _mm_srli_si128(p3, 6)), w->weights[j / 2 + 1]);
+      _mm_storeu_si128((__m128i*)(out + (size_t)j * 4), _mm_packus_epi16(a, b));
+    }
+  }
   for (; j + 4 <= w->fast; j += 4) {
     const int32_t* o = w->offsets + j;
     __m128i a = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<P>(s + o[0])),
@@ -205,20 +220,31 @@ static void StoreQuadRow(const uint8_t* quads, uint8_t* d, int32_t n) {
 template <typename P>
 static void InterpolateDown(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, uint8_t* out,
                             uint8_t* d) {
+  constexpr int BYTES = PixelBytes(P{});
   size_t bytes = (size_t)n * 4, k = 0;
-  constexpr bool direct = PixelBytes(P{}) == 4;
 #if defined(__SSE2__)
   const __m128i f = _mm_set1_epi16((short)fy);
-  if constexpr (direct) {
+  if constexpr (BYTES == 4) {
     const __m128i keep = AlphaClear<P>();
     for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(d + k), _mm_and_si128(Down16(top + k, bottom + k, f), keep));
+  } else if constexpr (BYTES == 3) {
+    // Four quads to twelve bytes, as two stores of eight that overlap: the
+    // next pixels overwrite what lies beyond, so a fifth pixel must follow.
+    for (; k + 16 <= bytes && (int32_t)(k / 4) + 5 <= n; k += 16) {
+      __m128i r = Down16(top + k, bottom + k, f);
+      uint64_t lo = (uint64_t)_mm_cvtsi128_si64(r), hi = (uint64_t)_mm_cvtsi128_si64(_mm_srli_si128(r, 8));
+      uint64_t t0 = (lo & 0xFFFFFF) | (lo >> 32 & 0xFFFFFF) << 24, t1 = (hi & 0xFFFFFF) | (hi >> 32 & 0xFFFFFF) << 24;
+      uint8_t* q = d + k / 4 * 3;
+      memcpy(q, &t0, 8);
+      memcpy(q + 6, &t1, 8);
+    }
   } else {
     for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(out + k), Down16(top + k, bottom + k, f));
   }
 #endif
-  const size_t done = direct ? k : 0;
+  const size_t done = BYTES == 2 ? 0 : k;
   for (; k < bytes; k++) out[k] = (uint8_t)LerpChannel(top[k], bottom[k], (int32_t)fy);
-  StoreQuadRow<P>(out + done, d + done, n - (int32_t)(done / 4));
+  StoreQuadRow<P>(out + done, d + done / 4 * BYTES, n - (int32_t)(done / 4));
 }
 
 // The interpolated source row y, from a cached row when there is one. Rows
