@@ -24,6 +24,7 @@
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 #include "vm/state.h"
 
@@ -571,6 +572,26 @@ TEST_F(DosFiles, OpenFileReadsALinkedFileByItsName) {
   EXPECT_EQ(chdir(cwd), 0);
   EXPECT_EQ(Text(dir.Read("data/text.txt")), "own\n");
   SetRegistryPointer(L, "clargs", nullptr);
+}
+
+// The player program itself: the commands are there, a missing handle is
+// reported with its number, and what a script leaves in a buffer reaches its
+// file when the player ends.
+TEST(DosFilesInThePlayer, BufferedBytesReachTheFileAtTheEnd) {
+  TempDir dir;
+  std::string out = dir.File("out.txt");
+  std::string source = "OpenFile(1, " + Quote(out) + ", 1006)\n" +
+                       "WriteLine(1, 'kept')\n"
+                       "AllocMem(1, 4)\n"
+                       "Poke(1, 0, $41424344)\n"
+                       "WriteMem(1, 1, 4)\n"
+                       "local t = GetTempFileName()\n"
+                       "local c = ReadChr(5)\n";
+  WriteFileBytes(dir.File("d.zva"), SimpleApplet(source, "d.zvs"));
+  PlayerRun run = RunPlayerProgram({dir.File("d.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "@_zverror7:d.zvs*Could not find file handle 5!\n");
+  EXPECT_EQ(Text(dir.Read("out.txt")), "kept\nABCD");
 }
 
 }  // namespace
