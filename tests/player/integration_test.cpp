@@ -116,6 +116,16 @@ TEST(PlayerProgram, AnAppletInAnotherFolderIsFound) {
   EXPECT_EQ(run.output, "@_zverror2:app.zvs*Table field \"x\" was not initialized!\n");
 }
 
+TEST(PlayerProgram, TheCompilerWritesAnAppletThePlayerRuns) {
+  TempDir dir;
+  std::ofstream(dir.File("script.zvs")) << "local t = {}\n\nlocal v = t.gone\n";
+  std::string command = std::string(ZV_ZVC_PATH) + " -o " + dir.File("script.zvb") + " -a " + dir.File("script.zva") +
+                        " " + dir.File("script.zvs");
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  PlayerRun run = RunPlayerProgram({dir.File("script.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.output, "@_zverror3:script.zvs*Table field \"gone\" was not initialized!\n");
+}
+
 TEST(PlayerProgram, AStandAloneProgramRunsItsAppendedApplet) {
   TempDir dir;
   Bytes player, program;

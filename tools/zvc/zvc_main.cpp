@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/zvc/zvc.h"
+#include "tools/zvpack/applet_writer.h"
 
 namespace {
 
@@ -20,7 +21,9 @@ const char* const kUsage =
     "  -D NAME=VALUE  define one script constant\n"
     "  -n NAME        source name stored in the chunk (default: @ and the script's path)\n"
     "  -L             write a little-endian chunk\n"
-    "  -s             check the script only, write nothing\n";
+    "  -s             check the script only, write nothing\n"
+    "  -a FILE        also write an applet: the script with its labels and a line\n"
+    "                 range naming the script's file part\n";
 
 bool ReadFile(const std::string& path, std::string* text, std::string* error) {
   FILE* f = std::fopen(path.c_str(), "rb");
@@ -57,6 +60,27 @@ bool WriteFile(const std::string& path, const void* data, size_t size, std::stri
   return ok;
 }
 
+// The applet of one script: its labels, one line range that maps every
+// compiled line onto itself in the script's file, and the script.
+std::vector<uint8_t> BuildScriptApplet(const std::string& script, const std::string& source, const ZvcOutput& out) {
+  AppletWriter w;
+  AppletLineRange range;
+  range.first = 1;
+  range.last = 1;
+  for (char c : source) range.last += c == '\n';
+  range.base = 0;  // the report shows line - first + base + 1
+  size_t slash = script.find_last_of('/');
+  range.name = slash == std::string::npos ? script : script.substr(slash + 1);
+  w.LineRanges({range});
+  if (!out.labels.empty()) {
+    std::vector<AppletLabel> labels;
+    for (const ZvcLabel& l : out.labels) labels.push_back(AppletLabel{l.name, l.index});
+    w.Labels(labels);
+  }
+  w.Script(out.chunk);
+  return w.Build();
+}
+
 std::string ChunkPathFor(const std::string& script) {
   size_t slash = script.find_last_of('/');
   size_t dot = script.find_last_of('.');
@@ -72,7 +96,7 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string script, chunkPath, labelPath, sourceName;
+  std::string script, chunkPath, labelPath, sourceName, appletPath;
   bool checkOnly = false;
   ZvcOptions options;
   AddLibraryConstants(&options.constants);
@@ -99,6 +123,8 @@ int main(int argc, char** argv) {
     } else if (a == "-D") {
       if (!value(&v)) return Fail("-D needs NAME=VALUE");
       if (ParseConstantsText(v, "-D", &options.constants, &error) != 0) return Fail(error);
+    } else if (a == "-a") {
+      if (!value(&appletPath)) return Fail("-a needs a file name");
     } else if (a == "-L") {
       options.byteOrder = ChunkByteOrder::Little;
     } else if (a == "-s") {
@@ -134,6 +160,10 @@ int main(int argc, char** argv) {
   if (!labelPath.empty()) {
     std::string table = FormatLabelTable(out.labels);
     if (!WriteFile(labelPath, table.data(), table.size(), &error)) return Fail(error);
+  }
+  if (!appletPath.empty()) {
+    std::vector<uint8_t> applet = BuildScriptApplet(script, source, out);
+    if (!WriteFile(appletPath, applet.data(), applet.size(), &error)) return Fail(error);
   }
   return 0;
 }
