@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "player/platform/catalogs.h"
 #include "player/platform/clock.h"
 #include "player/platform/signals.h"
 #include "player/platform/temporary_dir.h"
@@ -32,6 +33,7 @@ int OpenSystem() {
   int code = OpenSdl();
   if (code == 0) code = OpenSignals();
   if (code == 0) code = OpenTimerRequests();
+  if (code == 0) OpenPlayerCatalog();  // none, or a damaged one, is no error
   if (code == 0) code = StartWaitTask();
   if (code == 0) {
     SetErrorArgText("T:");
@@ -42,6 +44,7 @@ int OpenSystem() {
 
 void CloseSystem() {
   StopWaitTask();
+  ClosePlayerCatalog();
   CloseTimerRequests();
   RemoveTemporaryDirectory();
   CloseSignals();

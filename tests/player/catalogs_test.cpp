@@ -16,6 +16,7 @@
 #include "player/platform/assigns.h"
 #include "player/platform/catalogs.h"
 #include "tests/player/support/catalog_writer.h"
+#include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 
 namespace {
@@ -482,6 +483,64 @@ TEST_F(CatalogPlaces, ADamagedPlayerCatalogLeavesTheBuiltInTexts) {
   OpenPlayerCatalog();
   char out[ZV_ERROR_MESSAGE_SIZE];
   EXPECT_STREQ(FormatErrorText(1000, out, sizeof out), "Out of memory!");
+}
+
+// ---- Through the player program ---------------------------------------------------
+
+// Sets or unsets one environment variable and puts the old value back.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvironmentVariable() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_;
+};
+
+TEST(CatalogProgram, TheReportSpeaksTheCatalogsLanguage) {
+  TempDir dir;
+  LocaleEnvironment env;
+  env.Set("de", nullptr, nullptr, nullptr);
+  EnvironmentVariable assigns("ZV_ASSIGNS", ("LOCALE=" + dir.File("locale")).c_str());
+  const Bytes german = CatalogWriter()
+                           .Version("$VER: Zorvane.catalog 3.1 (22.03.08)")
+                           .Language("deutsch")
+                           .CodeSet(ZV_CODESET_UTF8)
+                           .Strings({{89, "Division durch Null!"}, {92, "aktuelle Zeile"}, {194, "Datei"}})
+                           .Build();
+  InstallCatalog(dir.File("locale"), "deutsch", "Zorvane/Zorvane.catalog", german);
+  dir.Write("err.zva", SimpleApplet("local a = 1\nlocal b = a / 0\n", "err.zvs"));
+
+  PlayerRun run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.output, "@_zverror2:err.zvs*Division durch Null!\n");
+  run = RunPlayerProgram({dir.File("err.zva")});
+  EXPECT_NE(run.errors.find("Division durch Null!\nDatei: err.zvs (aktuelle Zeile: 2)"), std::string::npos)
+      << run.errors;
+
+  // English speakers, and a damaged catalog, get the built-in texts.
+  env.Set("en", nullptr, nullptr, nullptr);
+  run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.output, "@_zverror2:err.zvs*Division by zero!\n");
+  env.Set("de", nullptr, nullptr, nullptr);
+  InstallCatalog(dir.File("locale"), "deutsch", "Zorvane/Zorvane.catalog",
+                 Bytes(german.begin(), german.end() - 1));
+  run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.output, "@_zverror2:err.zvs*Division by zero!\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 }  // namespace
