@@ -16,45 +16,26 @@
 #include "player/platform/assigns.h"
 #include "player/platform/catalogs.h"
 #include "tests/player/support/catalog_writer.h"
+#include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 
 namespace {
 
-// Sets the locale variables for one test and puts the old values back.
+// The locale variables for one test, unset until Set; the old values come back.
 class LocaleEnvironment {
  public:
-  LocaleEnvironment() {
-    for (int i = 0; i < 4; i++) {
-      const char* v = std::getenv(kNames[i]);
-      saved_[i] = v != nullptr ? v : "";
-      had_[i] = v != nullptr;
-      unsetenv(kNames[i]);
-    }
-  }
-  ~LocaleEnvironment() {
-    for (int i = 0; i < 4; i++) {
-      if (had_[i])
-        setenv(kNames[i], saved_[i].c_str(), 1);
-      else
-        unsetenv(kNames[i]);
-    }
-  }
   // Unset variables for null values.
   void Set(const char* language, const char* lcAll, const char* lcMessages, const char* lang) {
-    const char* values[4] = {language, lcAll, lcMessages, lang};
-    for (int i = 0; i < 4; i++) {
-      if (values[i] != nullptr)
-        setenv(kNames[i], values[i], 1);
-      else
-        unsetenv(kNames[i]);
-    }
+    language_.Set(language);
+    lcAll_.Set(lcAll);
+    lcMessages_.Set(lcMessages);
+    lang_.Set(lang);
   }
 
  private:
-  static constexpr const char* kNames[4] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-  std::string saved_[4];
-  bool had_[4];
+  EnvironmentSetting language_{"LANGUAGE", nullptr}, lcAll_{"LC_ALL", nullptr}, lcMessages_{"LC_MESSAGES", nullptr},
+      lang_{"LANG", nullptr};
 };
 
 zvCatalog* Parse(const Bytes& bytes) { return ParseCatalog(bytes.data(), bytes.size()); }
@@ -487,35 +468,11 @@ TEST_F(CatalogPlaces, ADamagedPlayerCatalogLeavesTheBuiltInTexts) {
 
 // ---- Through the player program ---------------------------------------------------
 
-// Sets or unsets one environment variable and puts the old value back.
-class EnvironmentVariable {
- public:
-  EnvironmentVariable(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvironmentVariable() {
-    if (had_)
-      setenv(name_.c_str(), old_.c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_;
-};
-
 TEST(CatalogProgram, TheReportSpeaksTheCatalogsLanguage) {
   TempDir dir;
   LocaleEnvironment env;
   env.Set("de", nullptr, nullptr, nullptr);
-  EnvironmentVariable assigns("ZV_ASSIGNS", ("LOCALE=" + dir.File("locale")).c_str());
+  EnvironmentSetting assigns("ZV_ASSIGNS", ("LOCALE=" + dir.File("locale")).c_str());
   const Bytes german = CatalogWriter()
                            .Version("$VER: Zorvane.catalog 3.1 (22.03.08)")
                            .Language("deutsch")

@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "player/platform/dates.h"
+#include "tests/player/support/environment_setting.h"
 
 namespace {
 
@@ -99,27 +101,17 @@ TEST(DateTexts, KindsFillTheirBuffers) {
   EXPECT_STREQ(only, "14:07:09");
 }
 
-// Sets TZ for one test and puts the old value back.
+// TZ for one test; the host reads its time zone again at each change.
 class TimeZone {
  public:
-  explicit TimeZone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
+  explicit TimeZone(const char* tz) : tz_(std::in_place, "TZ", tz) { tzset(); }
   ~TimeZone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
+    tz_.reset();  // the old value back
     tzset();
   }
 
  private:
-  bool had_;
-  std::string old_;
+  std::optional<EnvironmentSetting> tz_;
 };
 
 TEST(DateTexts, TheCurrentDateIsLocalTime) {
