@@ -8,7 +8,10 @@ struct VmThread;
 int OpenStringLibrary(VmThread* L);
 int OpenMathLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
+int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
 
+// Frees every stopwatch timer and closes the script's catalog.
+void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);

@@ -26,7 +26,7 @@ const zvLibrary LibraryTable[] = {
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
-  {kSystem, OpenEmptyLibrary<kSystem>},
+  {kSystem, OpenSystemLibrary},
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
@@ -46,6 +46,7 @@ void CleanupLibraries(VmThread* L) {
   // draw, display, brushes, background pictures, sprites, system, text,
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
+  CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
 }

@@ -3,6 +3,7 @@
 
 #include "libs/dos_constants.h"
 #include "libs/math_constants.h"
+#include "libs/system_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
 
@@ -90,6 +91,7 @@ namespace {
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     DosConstants,
+    SystemConstants,
 };
 
 }  // namespace

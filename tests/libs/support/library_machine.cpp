@@ -11,11 +11,6 @@ void LibraryMachine::SetUp() {
   ResetBroker();
   InstallRuntimeHooks();
   AddLibraryConstants(&options.constants);
-  // The system library's widths, for as long as its table is not linked in.
-  AddNumberConstant(&options.constants, "LONG", 1);
-  AddNumberConstant(&options.constants, "SHORT", 6);
-  AddNumberConstant(&options.constants, "WORD", 6);
-  AddNumberConstant(&options.constants, "BYTE", 7);
 }
 
 void LibraryMachine::TearDown() {
