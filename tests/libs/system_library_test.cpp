@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "libs/date_numbers.h"
 #include "player/broker.h"
 #include "player/messages.h"
 #include "player/platform/catalogs.h"
@@ -435,6 +436,32 @@ TEST_F(SystemLibrary, DateAndTimeTextsComeFromTheSystemDate) {
   EXPECT_TRUE(clock == clockOf(before[3]) || clock == clockOf(after[3]));
   EXPECT_EQ(Global("other"), ZNum(0));
   ExpectErrors({{"GetDate(1)", 1192}, {"GetTime(1, 2)", 1192}, {"GetDateNum()", 1014}, {"GetDateNum({})", 1137}});
+}
+
+TEST(DateNumbers, FieldsOfTheUsaDateAndTheTime) {
+  const struct {
+    int32_t which;
+    const char* date;
+    const char* time;
+    int32_t number;
+  } cases[] = {
+      {0, "03-15-24", "12:34:56", 2024},
+      {0, "12-31-99", "23:59:59", 2099},
+      {0, "01-01-00", "00:00:00", 2000},
+      {1, "03-15-24", "12:34:56", 3},
+      {2, "03-15-24", "12:34:56", 15},
+      {3, "03-15-24", "12:34:56", 123456},
+      {3, "03-15-24", "00:00:07", 7},
+      {3, "03-15-24", "23:59:59", 235959},
+      {4, "03-15-24", "12:34:56", 0},
+      {-1, "03-15-24", "12:34:56", 0},
+      {0, "03-15-2", "12:34:56", 0},
+      {1, "", "", 0},
+      {3, "03-15-24", "12:34", 0},
+      {2, "03-x5-24", "12:34:56", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DateNumberFromTexts(c.which, c.date, c.time), c.number) << c.which << " " << c.date << " " << c.time;
 }
 
 }  // namespace
