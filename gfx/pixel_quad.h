@@ -148,4 +148,29 @@ inline __m128i PairWeights(uint32_t f0, uint32_t f1) {
   v = _mm_unpacklo_epi16(v, v);        // f0 f0 f1 f1
   return _mm_unpacklo_epi32(v, v);     // f0 f0 f0 f0 f1 f1 f1 f1
 }
+
+// Four quads (32-bit lanes) to the words of 2-byte layout P, still in
+// 32-bit lanes: the top 5/6/5 bits of the channels, as StoreQuad keeps them.
+template <typename P>
+inline __m128i QuadWords16(__m128i v) {
+  const __m128i c0 = _mm_and_si128(v, _mm_set1_epi32(0xF8)), c2 = _mm_and_si128(v, _mm_set1_epi32(0xF80000));
+  const __m128i hi = P::bgr ? _mm_srli_epi32(c2, 16) : c0, lo = P::bgr ? c0 : _mm_srli_epi32(c2, 16);
+  __m128i g = _mm_and_si128(v, _mm_set1_epi32(P::fifteen ? 0xF800 : 0xFC00));
+  if (P::fifteen)
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(hi, 7), _mm_srli_epi32(g, 6)), _mm_srli_epi32(lo, 3));
+  return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(hi, 8), _mm_srli_epi32(g, 5)), _mm_srli_epi32(lo, 3));
+}
+
+// Eight quads stored as eight 2-byte pixels of layout P.
+template <typename P>
+inline void StoreQuads16x8(const uint8_t* quads, uint8_t* d) {
+  __m128i a = QuadWords16<P>(_mm_loadu_si128((const __m128i*)quads));
+  __m128i b = QuadWords16<P>(_mm_loadu_si128((const __m128i*)(quads + 16)));
+  // Words below 65536 packed without saturation: sign-extend the low halves first.
+  a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+  b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
+  __m128i words = _mm_packs_epi32(a, b);
+  if (!P::swapped) words = _mm_or_si128(_mm_slli_epi16(words, 8), _mm_srli_epi16(words, 8));
+  _mm_storeu_si128((__m128i*)d, words);
+}
 #endif

@@ -212,6 +212,10 @@ static void StoreQuadRow(const uint8_t* quads, uint8_t* d, int32_t n) {
   } else if constexpr (BYTES == 3) {
     // Four bytes at a time; the next pixel overwrites the fourth.
     for (; j + 1 < n; j++) memcpy(d + (size_t)j * 3, quads + (size_t)j * 4, 4);
+  } else {
+#if defined(__SSE2__)
+    for (; j + 8 <= n; j += 8) StoreQuads16x8<P>(quads + (size_t)j * 4, d + (size_t)j * 2);
+#endif
   }
   for (; j < n; j++) StoreQuad(P{}, d + (size_t)j * BYTES, quads + (size_t)j * 4);
 }
