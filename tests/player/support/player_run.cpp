@@ -20,6 +20,7 @@ extern char** environ;
 
 std::vector<uint8_t> CompileForTest(const std::string& source, const std::string& name) {
   ZvcOptions options;
+  AddLibraryConstants(&options.constants);
   ZvcOutput out;
   std::string error;
   int rc = CompileScript(source, "@" + name, options, &out, &error);
