@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/bitmap.h"
 #include "gfx/geometry.h"
 #include "gfx/pixel_quad.h"
 #include "gfx/plane.h"
@@ -211,6 +212,10 @@ static void RotatePlanes(const zvRotateJob* job, bool interpolate) {
 
 void RotatePixels(const zvRotateJob* job) {
   if (job->sourceWidth <= 0 || job->sourceHeight <= 0 || job->destWidth <= 0 || job->destHeight <= 0) return;
+  // No bitmap is larger; positions then stay far inside 64 bits.
+  if (job->sourceWidth > ZV_BITMAP_MAX_SIDE || job->sourceHeight > ZV_BITMAP_MAX_SIDE ||
+      job->destWidth > ZV_BITMAP_MAX_SIDE || job->destHeight > ZV_BITMAP_MAX_SIDE)
+    return;
   bool interpolate = job->interpolate != 0;
   if (job->sourcePixels && job->destPixels) {
     auto run = [&](auto p) { RotateInterpolated<decltype(p)>(job); };

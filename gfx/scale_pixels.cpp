@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "gfx/bitmap.h"
 #include "gfx/geometry.h"
 #include "gfx/pixel_quad.h"
 #include "gfx/plane.h"
@@ -305,6 +306,8 @@ static void DispatchSmooth(const zvScaleJob* job, SmoothRows* w, const int32_t* 
 void ScalePixels(const zvScaleJob* job) {
   int32_t dw = job->destWidth, dh = job->destHeight, sw = job->sourceWidth, sh = job->sourceHeight;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || !job->xTable || !job->yTable) return;
+  // No bitmap is larger; beyond that the 16.16 steps would not fit.
+  if (dw > ZV_BITMAP_MAX_SIDE || dh > ZV_BITMAP_MAX_SIDE || sw > ZV_BITMAP_MAX_SIDE || sh > ZV_BITMAP_MAX_SIDE) return;
   bool smooth = job->smooth != 0;
   BuildScaleTable(job->xTable, dw, ScaleStep(smooth ? sw - 1 : sw, dw));
   BuildScaleTable(job->yTable, dh, ScaleStep(smooth ? sh - 1 : sh, dh));

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
 #include "gfx/gather_row.h"
 #include "gfx/tables.h"
@@ -19,7 +20,7 @@ void BuildSwirlTables(zvSwirlJob* job) {
       job->sine[n] = std::sin(0.01 * n);
       job->cosine[n] = std::cos(0.01 * n);
     }
-  if (w <= 0 || h <= 0 || !job->falloff) return;
+  if (!BitmapSizeAllowed(w, h) || !job->falloff) return;
   double size = w > h ? w : h;
   for (int32_t i = 0; i < h; i++) {
     int64_t u = i - h / 2;
@@ -61,7 +62,7 @@ static inline int32_t TurnStep(double r, double falloff) {
 template <int BYTES>
 static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, b = job->angle;
-  if (w <= 0 || h <= 0 || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
+  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
       !job->oldPixels || !job->outPixels)
     return;
   zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
 #include "gfx/gather_row.h"
 #include "gfx/transition_pixels.h"
@@ -26,7 +27,7 @@ static void DistanceRow(int64_t i, int32_t width, int32_t* out) {
 
 void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step) {
   int32_t w = job->width, h = job->height;
-  if (w <= 0 || h <= 0) return;
+  if (!BitmapSizeAllowed(w, h)) return;
   if (job->distances)
     for (int32_t i = 0; i < h; i++) DistanceRow(i, w, job->distances + (size_t)i * (size_t)w);
   if (job->offsets)
@@ -55,7 +56,7 @@ static void MixRow(zvBlendMember blend, const uint8_t* old, uint8_t* out, int32_
 template <int BYTES>
 static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   const int32_t w = job->width, h = job->height, f = job->frame;
-  if (w <= 0 || h <= 0 || f < 0 || f >= job->frames || !job->offsets || !job->newPixels || !job->oldPixels ||
+  if (!BitmapSizeAllowed(w, h) || f < 0 || f >= job->frames || !job->offsets || !job->newPixels || !job->oldPixels ||
       !job->outPixels)
     return;
   if (job->type == 1 && (!job->distances || !job->rowDistances || !job->columnDistances)) return;
