@@ -5,7 +5,8 @@
 // Only files, links and empty directories are ever deleted: a tree goes
 // entry by entry from the bottom up, and a directory that still holds an
 // entry the walk left in place (protected, skipped by the callback, or not
-// matching the wildcard) stays too.
+// matching the wildcard) stays too. A path that ends in "." or "..", and the
+// root directory, are refused.
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,8 @@ static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
   if (top == nullptr) return 0;  // nothing there: nothing to do
   zvFileInfo info;
   int32_t code = ExamineLock(top, &info);
+  char full[ZV_HOST_PATH_SIZE];
+  if (code == 0 && GetLockName(top, full, sizeof full) && std::strcmp(full, "/") == 0) code = DOS_WRONG_USAGE;
   if (code != 0) {
     UnlockPath(top);
     return code;
@@ -158,12 +161,23 @@ static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
   return code;
 }
 
+// True when the last component of path, slashes at the end aside, is "."
+// or "..": a name for a directory seen from elsewhere, never one to delete.
+static bool EndsInDotName(const char* path) {
+  size_t end = std::strlen(path);
+  while (end > 0 && path[end - 1] == '/') end--;
+  size_t start = end;
+  while (start > 0 && path[start - 1] != '/' && path[start - 1] != ':') start--;
+  size_t n = end - start;
+  return (n == 1 || n == 2) && std::strncmp(path + start, "..", n) == 0;
+}
+
 VmCommandResult DosDeleteFile(VmThread* L) {
   CheckArgCount(L, 1, 3);
   const char* given = CheckPathArg(L, 1);
   int top = VmGetTop(L);
   if (top >= 2) CheckFunctionArg(L, 2);
-  if (given == nullptr || given[0] == '\0') return DOS_WRONG_USAGE;
+  if (given == nullptr || given[0] == '\0' || EndsInDotName(given)) return DOS_WRONG_USAGE;
   zvDosWalk walk = {L, top >= 2 ? 2 : 0, top >= 3 ? 3 : 0, nullptr, 0};
   char* patternBuffer = AllocPathBuffer();
   size_t length = std::strlen(given);

@@ -94,6 +94,25 @@ TEST_F(DosDelete, AMissingPathIsNoErrorAndNothingChanges) {
   ExpectErrors({{"DeleteFile('')", 1055}, {"DeleteFile('x', 5)", 1184}, {"DeleteFile('x', 'f')", 1184}});
 }
 
+TEST_F(DosDelete, DotNamesAndTheRootAreRefused) {
+  Files({"d/sub/a", "d/b"});
+  TreeSnapshot before = Tree();
+  Ok("ChangeDirectory(" + Path("d/sub") + ")");
+  const std::vector<std::string> refused = {
+      "DeleteFile('.')",  "DeleteFile('./')", "DeleteFile('..')", "DeleteFile('../')",
+      "DeleteFile(" + Path("d/sub/..") + ")", "DeleteFile(" + Path("d/sub/../") + ")", "DeleteFile('/')",
+      "DeleteFile('/#?')",
+  };
+  for (const std::string& call : refused) {
+    SCOPED_TRACE(call);
+    ExpectError(call, 1055);
+    EXPECT_EQ(Tree(), before);
+  }
+  // Through a dot name, a directory part with a pattern names the directory it reaches.
+  Ok("DeleteFile('../#?.x')");
+  EXPECT_EQ(Tree(), before);
+}
+
 TEST_F(DosDelete, ASlashAtTheEndEmptiesTheDirectoryAndKeepsIt) {
   Files({"d/a", "d/sub/b", "d/sub/deeper/c", "other"});
   TreeSnapshot before = Tree();
