@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "player/broker.h"
+#include "tests/player/support/player_run.h"
 #include "tests/libs/support/dos_machine.h"
 #include "vm/state.h"
 
@@ -448,6 +449,26 @@ TEST_F(DosCopy, WrongArgumentsAndMissingSources) {
   ExpectError("CopyFile(" + Path("missing") + ", " + Path("dest") + ")", 1285);
   EXPECT_EQ(std::string(vmEngine.ErrorArgText), dir.File("missing"));
   EXPECT_EQ(Tree().count("dest"), 0u);
+}
+
+// The player program itself: relative paths start in the applet's
+// directory, and a failing copy is reported with its command and line.
+TEST(DosCopyInThePlayer, TreesAreCopiedAndDeletedFromTheAppletsDirectory) {
+  TempDir dir;
+  dir.Write("src/a.txt", {'a'});
+  dir.Write("src/sub/b.txt", {'b'});
+  dir.Write("old/x", {'x'});
+  std::string source =
+      "CopyFile('src', 'dest')\n"
+      "DeleteFile('old/')\n"
+      "CopyFile('missing', 'dest')\n";
+  WriteFileBytes(dir.File("d.zva"), SimpleApplet(source, "d.zvs"));
+  PlayerRun run = RunPlayerProgram({dir.File("d.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "@_zverror3:d.zvs*Error locking missing!\n");
+  EXPECT_EQ(TreePaths(SnapshotTree(dir.path())),
+            (std::vector<std::string>{"d.zva", "dest", "dest/a.txt", "dest/sub", "dest/sub/b.txt", "old", "src",
+                                      "src/a.txt", "src/sub", "src/sub/b.txt"}));
 }
 
 }  // namespace
