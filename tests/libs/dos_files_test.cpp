@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/dos_constants.h"
 #include "libs/dos_files.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
@@ -40,11 +40,6 @@ const std::vector<std::string> kDosCommands = {
     "Rename",        "IsDirectory",   "CRC32",      "WriteShort",        "WriteInt",          "WriteFloat",
     "ReadShort",     "ReadInt",       "ReadFloat",  "FilePos",           "MatchPattern",      "FlushFile",
     "SetIOMode",     "GetFileAttributes", "SetFileAttributes", "GetTempFileName", "FileLength"};
-
-const std::vector<std::string> kFileCommands = {
-    "OpenFile",  "Eof",       "ReadChr",   "ReadLine",  "ReadString", "Seek",     "WriteChr",  "WriteLine",
-    "WriteString", "CloseFile", "CRC32",   "WriteShort", "WriteInt",  "WriteFloat", "ReadShort", "ReadInt",
-    "ReadFloat", "FilePos",   "FlushFile", "SetIOMode", "GetTempFileName", "FileLength"};
 
 // A script string literal of any bytes.
 std::string Quote(const std::string& bytes) {
@@ -105,30 +100,28 @@ class DosFiles : public LibraryMachine {
   TempDir dir;
 };
 
-TEST_F(DosFiles, TheTableListsTheFileCommandsInTheDocumentedOrder) {
+TEST_F(DosFiles, TheTableListsAllCommandsInTheDocumentedOrder) {
   std::vector<std::string> registered;
   for (zvCommandLibrary* lib = CommandRegistryHead; lib != nullptr; lib = lib->next) {
     if (std::strcmp(lib->name, "dos") != 0) continue;
     for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) registered.push_back(e->name);
   }
-  // Every registered name is a dos command, in the documented order ...
-  std::vector<std::string> expected;
-  for (const std::string& name : kDosCommands) {
-    for (const std::string& r : registered) {
-      if (r == name) expected.push_back(name);
-    }
-  }
-  EXPECT_EQ(registered, expected);
-  // ... and every file command is there, as a global under its lower-case name.
-  for (const std::string& name : kFileCommands) {
-    EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
-    std::string lower = name;
-    for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-    EXPECT_EQ(Global(lower.c_str()).tag, VM_TFUNCTION) << name;
+  EXPECT_EQ(registered, kDosCommands);
+  for (std::string name : kDosCommands) {
+    for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(Global(name.c_str()).tag, VM_TFUNCTION) << name;
   }
 }
 
 TEST_F(DosFiles, ConstantsHaveTheirValues) {
+  int count = 0;
+  for (const zvConstantEntry* e = DosConstants; e->name != nullptr; e++) {
+    double value = 0;
+    EXPECT_EQ(LookupConstant(L, e->name, nullptr, &value), 1) << e->name;
+    EXPECT_EQ(value, e->number) << e->name;
+    count++;
+  }
+  EXPECT_EQ(count, 32);
   ExpectCases({
       {"#MODE_READ", ZNum(1005)},          {"#MODE_WRITE", ZNum(1006)},       {"#MODE_READWRITE", ZNum(1004)},
       {"#EOF", ZNum(-1)},                  {"#IO_UNBUFFERED", ZNum(1)},       {"#FILEATTR_NORMAL", ZNum(65536)},
