@@ -3,6 +3,7 @@
 #include "player/library_table.h"
 
 #include "libs/libraries.h"
+#include "gfx/image_ops.h"
 #include "player/runtime.h"
 
 template <const char* Name>
@@ -46,6 +47,7 @@ void CleanupLibraries(VmThread* L) {
   // draw, display, brushes, background pictures, sprites, system, text,
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
+  FreeScaleTables();
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
