@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "libs/latin1_case.h"
+#include "player/platform/name_case.h"
 
 int CompareNamePrefixes(const char* a, size_t aLength, const char* b, size_t bLength) {
   size_t n = aLength < bLength ? aLength : bLength;
   for (size_t i = 0; i < n; i++) {
-    unsigned ca = LatinUpperCase(static_cast<unsigned char>(a[i]));
-    unsigned cb = LatinUpperCase(static_cast<unsigned char>(b[i]));
+    unsigned ca = unsigned(NameUpperCase(static_cast<unsigned char>(a[i])));
+    unsigned cb = unsigned(NameUpperCase(static_cast<unsigned char>(b[i])));
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return 0;

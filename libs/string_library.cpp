@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "libs/latin1_case.h"
+#include "player/platform/name_case.h"
 #include "libs/libraries.h"
 #include "libs/number_text.h"
 #include "libs/string_search.h"
@@ -50,7 +50,7 @@ static VmCommandResult PushBytes(VmThread* L, const char* p, size_t n) {
 }
 
 // s with every byte converted by the case function.
-template <unsigned char (*Convert)(unsigned char)>
+template <int (*Convert)(int)>
 static VmCommandResult ConvertCase(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvBytes s = Str(L, 1);
@@ -324,8 +324,8 @@ static VmCommandResult ToNumber(VmThread* L) {
 }
 
 static const zvCommandEntry StringCommands[] = {
-    {"LowerStr", ConvertCase<LatinLowerCase>},
-    {"UpperStr", ConvertCase<LatinUpperCase>},
+    {"LowerStr", ConvertCase<NameLowerCase>},
+    {"UpperStr", ConvertCase<NameUpperCase>},
     {"Val", Val},
     {"StrStr", StrStr},
     {"UnrightStr", UnrightStr},

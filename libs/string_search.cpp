@@ -4,11 +4,11 @@
 
 #include <cstring>
 
-#include "libs/latin1_case.h"
+#include "player/platform/name_case.h"
 
 static bool SameBytesIgnoringCase(const unsigned char* a, const unsigned char* b, size_t n) {
   for (size_t i = 0; i < n; i++) {
-    if (LatinLowerCase(a[i]) != LatinLowerCase(b[i])) return false;
+    if (NameLowerCase(a[i]) != NameLowerCase(b[i])) return false;
   }
   return true;
 }
