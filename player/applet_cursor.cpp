@@ -81,7 +81,10 @@ size_t ReadCursorString(zvAppletCursor* c, char* out, size_t outSize, bool exact
     else if (exact)
       FailCursor(c, ZV_APPLET_NONSENSE);
   }
-  if (outSize > 0) out[kept] = '\0';
+  if (outSize > 0)
+    out[kept] = '\0';
+  else if (exact)
+    FailCursor(c, ZV_APPLET_NONSENSE);  // not even the terminator fits
   return kept;
 }
 
