@@ -32,6 +32,7 @@ int VmSetHook(VmThread* L, VmHook hook, int mask, int count) {
   L->hookCount = count;
   L->hookMask = uint8_t(mask);
   L->hooksInitialised = 0;
+  if (mask & (VM_MASK_LINE | VM_MASK_COUNT)) vmEngine.HookTrap = 1;
   return 1;
 }
 

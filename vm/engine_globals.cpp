@@ -7,7 +7,9 @@ VmEngineGlobals vmEngine;
 VmHostHooks vmHostHooks;
 
 void VmResetEngineGlobals() {
+  int32_t hookTrap = vmEngine.HookTrap;
   std::memset(&vmEngine, 0, sizeof vmEngine);
+  vmEngine.HookTrap = hookTrap;
   vmEngine.CurrentLine = -1;
   std::strcpy(vmEngine.CurrentCommandName, "----");
 }

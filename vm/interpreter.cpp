@@ -1,5 +1,6 @@
 // The interpreter loop: runs script functions instruction by instruction.
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "vm/call.h"
@@ -86,46 +87,107 @@ static VmValue* StopActivation(VmThread* L, VmCallFrame* entry) {
   return nullptr;
 }
 
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
 // The slot of an integer key in a table's array part, or null.
 static inline VmValue* ArraySlot(VmTable* t, double key) {
-  if (key >= 1 && key <= double(t->arraySize)) {  // false for NaN
-    int n = int(key);
-    if (double(n) == key) return &t->array[n - 1];
+  if (VM_LIKELY((key >= 1) & (key < 2147483648.0))) {  // false for NaN
+    uint32_t n = uint32_t(int32_t(key));
+    if (VM_LIKELY((double(n) == key) & (n - 1 < uint32_t(t->arraySize)))) return &t->array[n - 1];
   }
   return nullptr;
 }
 
-// Integer quotient and remainder of two numbers, computed here when both are
-// plain 32-bit integers and the divisor is positive; VmArithNumbers has every
-// other case (division by zero, saturation, the divisor -1).
-static inline double IntegerDivision(VmThread* L, int op, double a, double b) {
-  if (a >= -2147483648.0 && a < 2147483648.0 && b >= 1 && b < 2147483648.0) {
-    int32_t x = int32_t(a), d = int32_t(b);
-    return op == VM_ARITH_MOD ? x % d : x / d;
-  }
-  return VmArithNumbers(L, op, a, b);
+// Integer quotient and remainder are computed in the loop when both
+// operands are plain 32-bit integers and the divisor is positive;
+// VmArithNumbers has every other case (division by zero, saturation, the
+// divisor -1).
+static inline bool PlainIntegerOperands(double a, double b) {
+  return __builtin_expect((a >= -2147483648.0) & (a < 2147483648.0) & (b >= 1) & (b < 2147483648.0), 1);
+}
+
+// The constants as RK operands see them: the address of K[0] less 250 slots,
+// so that both kinds of operand are a start address plus x slots. Formed
+// on integers: the start itself points at no value.
+static inline uintptr_t ConstantsForOperands(const VmValue* k) {
+  return reinterpret_cast<uintptr_t>(k) - uintptr_t(VM_RK_CONSTANT) * sizeof(VmValue);
+}
+// RK[x]: the start is chosen without a branch (the many uses of one opcode
+// would make one hard to predict), then x slots are added.
+static inline VmValue* RegisterOrConstant(VmValue* base, uintptr_t constants, int x) {
+  uintptr_t start = x >= VM_RK_CONSTANT ? constants : reinterpret_cast<uintptr_t>(base);
+  return reinterpret_cast<VmValue*>(start + uintptr_t(x) * sizeof(VmValue));
+}
+// K[x].
+static inline VmValue* Constant(uintptr_t constants, int x) {
+  return RegisterOrConstant(nullptr, constants, x + VM_RK_CONSTANT);
+}
+// A cached event's tag method (events 0 to 4) is absent: the known-absent
+// bit answers without a call.
+static inline bool NoTagMethod(VmThread* L, VmTable* mt, int event) {
+  return mt == nullptr || (mt->flags & (1u << event)) != 0 || VmFastTagMethod(L, mt, event) == nullptr;
+}
+
+// Copies a value field by field. A register written a moment ago was
+// written so (VmSetNumber and its kind), and one load of all 16 bytes could
+// not take its bytes from those two pending stores: it would wait for them
+// to reach the cache.
+static inline void CopyValue(VmValue* to, const VmValue* from) {
+  int32_t tag = from->tag;
+  uint64_t payload;
+  std::memcpy(&payload, &from->n, sizeof payload);
+  to->tag = tag;
+  std::memcpy(&to->n, &payload, sizeof payload);
+}
+
+// Both values are numbers (one branch for the two tests).
+static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
+  return __builtin_expect((a->tag == VM_TNUMBER) & (b->tag == VM_TNUMBER), 1);
 }
 
 #define RA(i) (base + GetArgA(i))
 #define RB(i) (base + GetArgB(i))
-#define RKB(i) (GetArgB(i) >= VM_RK_CONSTANT ? k + (GetArgB(i) - VM_RK_CONSTANT) : base + GetArgB(i))
-#define RKC(i) (GetArgC(i) >= VM_RK_CONSTANT ? k + (GetArgC(i) - VM_RK_CONSTANT) : base + GetArgC(i))
-// Runs code that may move the stack, then reloads the base.
-#define PROTECT(x) do { x; base = L->base; } while (0)
+#define RKB(i) RegisterOrConstant(base, constants, GetArgB(i))
+#define RKC(i) RegisterOrConstant(base, constants, GetArgC(i))
+#define KBX(i) Constant(constants, GetArgBx(i))
+// The position lives in pc. livePc, which the running frame points to,
+// receives it before every call out of the loop that may look at it: hooks,
+// errors, native functions, tag methods, collections.
+#define SAVEPC() (livePc = pc)
+// Runs code that may call out and move the stack, then reloads the base.
+#define PROTECT(x) do { SAVEPC(); x; base = L->base; } while (0)
+#define RAISE(code) do { SAVEPC(); VmRaiseError(L, code); } while (0)
+// VmArithNumbers for the cases the loop leaves to it (it may raise).
+#define ARITH_NUMBERS(op) (SAVEPC(), VmArithNumbers(L, op, a, b))
 #define TAKE_FOLLOWING_JUMP() (pc += GetJumpOffset(*pc) + 1)
+
+// QuitFlag and HookTrap as one word: non-zero when the step needs more than
+// the fetch.
+static inline uint64_t TrapWord() {
+  static_assert(offsetof(VmEngineGlobals, HookTrap) == offsetof(VmEngineGlobals, QuitFlag) + 4,
+                "QuitFlag and HookTrap form one word");
+  uint64_t word;
+  std::memcpy(&word, &vmEngine.QuitFlag, sizeof word);
+  return word;
+}
 
 // One step's start: the quit check, the fetch, the line and count hooks.
 #define FETCH()                                                                        \
   do {                                                                                 \
-    if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);                \
-    i = *pc++;                                                                         \
-    livePc = pc;                                                                       \
-    if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                                \
-      /* Only the count hook counts, and only down to its event: a line hook          \
-         that runs for hours must not drive the count into an overflow. */            \
-      bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0; \
-      if (countDue || ((L->hookMask & VM_MASK_LINE) && !SameLineAsLastTraced(L, cl->proto, pc))) \
-        PROTECT(TraceExecution(L, cl->proto, pc, countDue));                           \
+    if (__builtin_expect(TrapWord() != 0, 0)) {                                        \
+      if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);              \
+      i = *pc++;                                                                       \
+      livePc = pc;                                                                     \
+      if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                              \
+        /* Only the count hook counts, and only down to its event: a line hook        \
+           that runs for hours must not drive the count into an overflow. */          \
+        bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0; \
+        if (countDue || ((L->hookMask & VM_MASK_LINE) && !SameLineAsLastTraced(L, cl->proto, pc))) \
+          PROTECT(TraceExecution(L, cl->proto, pc, countDue));                         \
+      }                                                                                \
+    } else {                                                                           \
+      i = *pc++;                                                                       \
     }                                                                                  \
     ra = RA(i);                                                                        \
   } while (0)
@@ -158,7 +220,7 @@ static inline double IntegerDivision(VmThread* L, int op, double a, double b) {
   vmcase(name) {                                                     \
     const VmValue* rb = RKB(i);                                      \
     const VmValue* rc = RKC(i);                                      \
-    if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER) {            \
+    if (BothNumbers(rb, rc)) {            \
       double a = rb->n, b = rc->n;                                   \
       VmSetNumber(ra, (fast));                                       \
     } else {                                                         \
@@ -174,7 +236,7 @@ static inline double IntegerDivision(VmThread* L, int op, double a, double b) {
     const VmValue* rb = RKB(i);                                   \
     const VmValue* rc = RKC(i);                                   \
     int result;                                                   \
-    if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER)           \
+    if (BothNumbers(rb, rc))           \
       result = rb->n op rc->n;                                    \
     else                                                          \
       PROTECT(result = compare(L, rb, rc));                       \
@@ -212,10 +274,7 @@ VmValue* ExecuteFunction(VmThread* L) {
   // The frame array may move while the function runs: keep positions.
   const ptrdiff_t entry = L->frame - L->frames;
   VmScriptClosure* cl;
-  const VmValue* k;
-  // The position lives in a register; livePc, which the running frame points
-  // to, gets each new position, so that every call out of the loop (hooks,
-  // errors, the debug interface) sees it.
+  uintptr_t constants;  // see ConstantsForOperands
   const VmInstruction* pc;
   const VmInstruction* livePc;
   VmValue* base;
@@ -230,7 +289,7 @@ retentry:
   L->frame->state = VM_FRAME_RUNNING;
   pc = L->frame->savedPc;
   cl = AsScript(L->frame->closure);
-  k = cl->proto->constants;
+  constants = ConstantsForOperands(cl->proto->constants);
   base = L->base;
 
   for (;;) {
@@ -239,11 +298,11 @@ retentry:
     FETCH();
     vmdispatch(GetOpcode(i)) {
       vmcase(OpMove) {
-        *ra = *RB(i);
+        CopyValue(ra, RB(i));
         vmbreak;
       }
       vmcase(OpLoadConstant) {
-        *ra = k[GetArgBx(i)];
+        *ra = *KBX(i);
         vmbreak;
       }
       vmcase(OpLoadBoolean) {
@@ -259,15 +318,15 @@ retentry:
         vmbreak;
       }
       vmcase(OpGetUpvalue) {
-        *ra = *cl->upvalues()[GetArgB(i)]->v;
+        CopyValue(ra, cl->upvalues()[GetArgB(i)]->v);
         vmbreak;
       }
       vmcase(OpGetGlobal) {
-        const VmValue* key = k + GetArgBx(i);
-        if (cl->globals.tag == VM_TTABLE) {
+        const VmValue* key = KBX(i);
+        if (VM_LIKELY(cl->globals.tag == VM_TTABLE)) {
           VmTable* g = TableOf(&cl->globals);
           const VmValue* v = VmTableGetString(g, StringOf(key));
-          if (v->tag != VM_TNIL || VmFastTagMethod(L, g->metatable, VM_TM_INDEX) == nullptr) {
+          if (VM_LIKELY(v->tag != VM_TNIL || NoTagMethod(L, g->metatable, VM_TM_INDEX))) {
             *ra = *v;
             vmbreak;
           }
@@ -278,18 +337,21 @@ retentry:
       vmcase(OpGetTable) {
         VmValue* rb = RB(i);
         const VmValue* rc = RKC(i);
-        if (rb->tag == VM_TTABLE) {
+        if (VM_LIKELY(rb->tag == VM_TTABLE)) {
           VmTable* h = TableOf(rb);
-          const VmValue* v = rc->tag == VM_TNUMBER ? ArraySlot(h, rc->n) : nullptr;
-          if (v == nullptr) v = VmTableGet(h, rc);
-          if (v->tag != VM_TNIL) {
-            *ra = *v;
+          const VmValue* v;
+          if (rc->tag == VM_TSTRING)
+            v = VmTableGetString(h, StringOf(rc));
+          else if (rc->tag != VM_TNUMBER || (v = ArraySlot(h, rc->n)) == nullptr)
+            v = VmTableGet(h, rc);
+          if (VM_LIKELY(v->tag != VM_TNIL)) {
+            CopyValue(ra, v);
             vmbreak;
           }
           const VmValue* tm = VmFastTagMethod(L, h->metatable, VM_TM_INDEX);
           if (tm == nullptr) {
             VmSetMissingFieldText(rc);
-            VmRaiseError(L, 1158);
+            RAISE(1158);
           }
           if (tm->tag == VM_TFUNCTION) {
             PROTECT(VmCallTagMethodResult(L, ra, tm, rb, rc));
@@ -303,29 +365,29 @@ retentry:
         vmbreak;
       }
       vmcase(OpSetGlobal) {
-        PROTECT(VmSetTableValue(L, &cl->globals, k + GetArgBx(i), ra));
+        PROTECT(VmSetTableValue(L, &cl->globals, KBX(i), ra));
         vmbreak;
       }
       vmcase(OpSetUpvalue) {
-        *cl->upvalues()[GetArgB(i)]->v = *ra;
+        CopyValue(cl->upvalues()[GetArgB(i)]->v, ra);
         vmbreak;
       }
       vmcase(OpSetTable) {
         const VmValue* rb = RKB(i);
-        if (ra->tag == VM_TTABLE) {
-          // A key already in the table, written as VmSetTableValue would.
+        if (VM_LIKELY(ra->tag == VM_TTABLE)) {
+          // Written here as VmSetTableValue would write it when the key has
+          // a value or the table no "__newindex".
           VmTable* h = TableOf(ra);
-          VmValue* slot = nullptr;
-          if (rb->tag == VM_TNUMBER) {
-            slot = ArraySlot(h, rb->n);
-          } else if (rb->tag == VM_TSTRING) {
-            const VmValue* v = VmTableGetString(h, StringOf(rb));
-            if (v != &VmNilObject) slot = const_cast<VmValue*>(v);
+          VmValue* slot;
+          if (rb->tag == VM_TSTRING) {
+            slot = const_cast<VmValue*>(VmTableGetString(h, StringOf(rb)));
+            if (slot == &VmNilObject) slot = (SAVEPC(), VmTableSet(L, h, rb));
+          } else if (rb->tag != VM_TNUMBER || (slot = ArraySlot(h, rb->n)) == nullptr) {
+            slot = (SAVEPC(), VmTableSet(L, h, rb));
           }
-          if (slot != nullptr &&
-              (slot->tag != VM_TNIL || VmFastTagMethod(L, h->metatable, VM_TM_NEWINDEX) == nullptr)) {
+          if (VM_LIKELY(slot->tag != VM_TNIL || NoTagMethod(L, h->metatable, VM_TM_NEWINDEX))) {
             h->flags = 0;  // as every raw write does
-            *slot = *RKC(i);
+            CopyValue(slot, RKC(i));
             vmbreak;
           }
         }
@@ -333,29 +395,33 @@ retentry:
         vmbreak;
       }
       vmcase(OpNewTable) {
+        SAVEPC();
         int b = GetArgB(i);
         uint64_t arraySize = (b & 7) == 0 ? 0 : ((b >> 3) > 24 ? (uint64_t(1) << 25) : uint64_t(b & 7) << (b >> 3));
-        if (arraySize > (uint64_t(1) << VM_MAX_TABLE_BITS)) VmRaiseError(L, 1206);
+        if (arraySize > (uint64_t(1) << VM_MAX_TABLE_BITS)) RAISE(1206);
         VmSetTable(ra, VmCreateTable(L, int(arraySize), GetArgC(i)));
         L->top = L->frame->top;
-        PROTECT(VmCollectionStep(L));
+        VmCollectionStep(L);
+        base = L->base;
         vmbreak;
       }
       ARITH_CASE(OpAdd, VM_ARITH_ADD, a + b)
       ARITH_CASE(OpSubtract, VM_ARITH_SUB, a - b)
       ARITH_CASE(OpMultiply, VM_ARITH_MUL, a * b)
-      ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : VmArithNumbers(L, VM_ARITH_DIV, a, b))
-      ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT, IntegerDivision(L, VM_ARITH_DIVINT, a, b))
-      ARITH_CASE(OpModulo, VM_ARITH_MOD, IntegerDivision(L, VM_ARITH_MOD, a, b))
-      ARITH_CASE(OpShiftLeft, VM_ARITH_LSH, VmArithNumbers(L, VM_ARITH_LSH, a, b))
-      ARITH_CASE(OpShiftRight, VM_ARITH_RSH, VmArithNumbers(L, VM_ARITH_RSH, a, b))
-      ARITH_CASE(OpBitOr, VM_ARITH_OR, VmArithNumbers(L, VM_ARITH_OR, a, b))
-      ARITH_CASE(OpBitAnd, VM_ARITH_AND, VmArithNumbers(L, VM_ARITH_AND, a, b))
-      ARITH_CASE(OpBitXor, VM_ARITH_XOR, VmArithNumbers(L, VM_ARITH_XOR, a, b))
-      ARITH_CASE(OpPower, VM_ARITH_POW, VmArithNumbers(L, VM_ARITH_POW, a, b))
+      ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : ARITH_NUMBERS(VM_ARITH_DIV))
+      ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT,
+                 PlainIntegerOperands(a, b) ? double(int32_t(a) / int32_t(b)) : ARITH_NUMBERS(VM_ARITH_DIVINT))
+      ARITH_CASE(OpModulo, VM_ARITH_MOD,
+                 PlainIntegerOperands(a, b) ? double(int32_t(a) % int32_t(b)) : ARITH_NUMBERS(VM_ARITH_MOD))
+      ARITH_CASE(OpShiftLeft, VM_ARITH_LSH, ARITH_NUMBERS(VM_ARITH_LSH))
+      ARITH_CASE(OpShiftRight, VM_ARITH_RSH, ARITH_NUMBERS(VM_ARITH_RSH))
+      ARITH_CASE(OpBitOr, VM_ARITH_OR, ARITH_NUMBERS(VM_ARITH_OR))
+      ARITH_CASE(OpBitAnd, VM_ARITH_AND, ARITH_NUMBERS(VM_ARITH_AND))
+      ARITH_CASE(OpBitXor, VM_ARITH_XOR, ARITH_NUMBERS(VM_ARITH_XOR))
+      ARITH_CASE(OpPower, VM_ARITH_POW, ARITH_NUMBERS(VM_ARITH_POW))
       vmcase(OpNegate) {
         VmValue* rb = RB(i);
-        if (rb->tag == VM_TNUMBER)
+        if (VM_LIKELY(rb->tag == VM_TNUMBER))
           VmSetNumber(ra, -rb->n);
         else
           PROTECT(VmNegate(L, ra, rb));
@@ -367,7 +433,7 @@ retentry:
       }
       vmcase(OpBitNot) {
         VmValue* rb = RB(i);
-        if (rb->tag == VM_TNUMBER)
+        if (VM_LIKELY(rb->tag == VM_TNUMBER))
           VmSetNumber(ra, double(~VmToUInt32(rb->n)));
         else
           PROTECT(VmBitNot(L, ra, rb));
@@ -384,7 +450,7 @@ retentry:
       }
       vmcase(OpJump) {
         if (GetGosubFlag(i) == 2) {
-          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) VmRaiseError(L, 1066);
+          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(1066);
           VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth++];
           e->pc = pc;
           e->frameIndex = VmFrameIndex(L, L->frame);
@@ -397,7 +463,7 @@ retentry:
         const VmValue* rb = RKB(i);
         const VmValue* rc = RKC(i);
         int equal;
-        if (rb->tag == VM_TNUMBER && rc->tag == VM_TNUMBER)
+        if (BothNumbers(rb, rc))
           equal = rb->n == rc->n;
         else
           PROTECT(equal = VmEqualValues(L, rb, rc));
@@ -414,16 +480,52 @@ retentry:
         if (VmIsFalse(rb) == GetArgC(i)) {
           pc++;
         } else {
-          *ra = *rb;
+          CopyValue(ra, rb);
           TAKE_FOLLOWING_JUMP();
         }
         vmbreak;
       }
-      vmcase(OpCall)
+      vmcase(OpCall) {
+        // A script function with fixed parameters, room for its frame and
+        // no call hook: its frame is pushed here, as VmPreCall would.
+        int b = GetArgB(i);
+        if (b != 0) L->top = ra + b;
+        if (VM_LIKELY(ra->tag == VM_TFUNCTION && !VmValueClosure(ra)->isNative && !(L->hookMask & VM_MASK_CALL) &&
+            L->frame != L->framesEnd - 1)) {
+          VmScriptClosure* callee = AsScript(VmValueClosure(ra));
+          const VmProto* p = callee->proto;
+          if (VM_LIKELY(!p->isVararg &&
+              (char*)L->stackLast - (char*)L->top > ptrdiff_t(p->registerCount) * ptrdiff_t(sizeof(VmValue)))) {
+            vmEngine.CurrentCallPc = int32_t(pc - cl->proto->code);
+            VmCallFrame* frame = L->frame;
+            frame->savedPc = pc;
+            frame->state = VM_FRAME_SAVEDPC | VM_FRAME_CALLING;
+            frame = ++L->frame;
+            base = ra + 1;
+            L->base = frame->base = base;
+            frame->top = base + p->registerCount;
+            frame->savedPc = p->code;
+            frame->pcPointer = &livePc;
+            frame->lostTailCalls = 0;
+            frame->state = VM_FRAME_RUNNING;
+            frame->closure = callee;
+            for (VmValue* slot = L->top; slot < frame->top; slot++) VmSetNil(slot);
+            L->top = frame->top;
+            cl = callee;
+            constants = ConstantsForOperands(p->constants);
+            pc = p->code;
+            vmbreak;
+          }
+        }
+        goto anyCall;
+      }
       vmcase(OpTailCall) {
         int b = GetArgB(i);
-        int wanted = GetArgC(i) - 1;
         if (b != 0) L->top = ra + b;
+      }
+      anyCall: {
+        SAVEPC();
+        int wanted = GetArgC(i) - 1;
         vmEngine.CurrentCallPc = int32_t(pc - cl->proto->code);
         uint32_t error = 0;
         VmValue* first = VmPreCall(L, ra, &error);
@@ -464,8 +566,8 @@ retentry:
           int64_t next = pc - p->code;
           int64_t target = next + int64_t(vmEngine.JumpOffset);
           int64_t back = marker == GosubRequest ? next : next - 2;
-          if (p->lineDefined != 0 || target < 0 || target >= p->codeCount || back < 0) VmRaiseError(L, 1202);
-          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) VmRaiseError(L, 1066);
+          if (p->lineDefined != 0 || target < 0 || target >= p->codeCount || back < 0) RAISE(1202);
+          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(1066);
           VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth++];
           e->pc = p->code + back;
           e->frameIndex = VmFrameIndex(L, L->frame);
@@ -481,39 +583,66 @@ retentry:
       vmcase(OpReturn) {
         if (GetArgC(i) == 1) {
           // Return from a gosub: only into the frame and code that pushed it.
-          if (vmEngine.GosubDepth == 0) VmRaiseError(L, 1040);
+          if (vmEngine.GosubDepth == 0) RAISE(1040);
           const VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth - 1];
-          if (e->frameIndex != VmFrameIndex(L, L->frame) || e->proto != cl->proto) VmRaiseError(L, 1040);
+          if (e->frameIndex != VmFrameIndex(L, L->frame) || e->proto != cl->proto) RAISE(1040);
           vmEngine.GosubDepth--;
           pc = e->pc;
           vmbreak;
         }
-        VmCallFrame* caller = L->frame - 1;
+        VmCallFrame* frame = L->frame;
+        VmCallFrame* caller = frame - 1;
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b - 1;
-        if (vmEngine.GosubDepth != 0) VmEndGosubEntries(VmFrameIndex(L, L->frame));
-        if (L->openUpvalues != nullptr) VmCloseUpvalues(L, base);
-        L->frame->state = VM_FRAME_SAVEDPC;
-        L->frame->savedPc = pc;
-        if (!(caller->state & VM_FRAME_CALLING) || L->frame == L->frames + entry) return ra;
+        if (vmEngine.GosubDepth != 0) VmEndGosubEntries(VmFrameIndex(L, frame));
+        if (L->openUpvalues != nullptr && static_cast<VmUpvalue*>(L->openUpvalues)->v >= base)
+          VmCloseUpvalues(L, base);
+        frame->state = VM_FRAME_SAVEDPC;
+        frame->savedPc = pc;
+        if (!(caller->state & VM_FRAME_CALLING) || frame == L->frames + entry) return ra;
         int wanted = GetArgC(*(caller->savedPc - 1)) - 1;
-        VmPostCall(L, wanted, ra);
-        if (wanted >= 0) L->top = L->frame->top;
-        goto retentry;
+        if (VM_UNLIKELY(L->hookMask & VM_MASK_RET)) {
+          SAVEPC();
+          VmPostCall(L, wanted, ra);
+          if (wanted >= 0) L->top = L->frame->top;
+          goto retentry;
+        }
+        // No return hook: the results move to the function slot here, as
+        // VmPostCall would move them, and the caller continues.
+        VmValue* result = L->base - 1;
+        VmValue* top = L->top;
+        L->frame = caller;
+        if (wanted < 0) {
+          while (ra < top) CopyValue(result++, ra++);
+          L->top = result;
+        } else {
+          for (; wanted > 0 && ra < top; wanted--) CopyValue(result++, ra++);
+          for (; wanted > 0; wanted--) VmSetNil(result++);
+          L->top = caller->top;
+        }
+        caller->state = VM_FRAME_RUNNING;
+        pc = caller->savedPc;
+        cl = AsScript(caller->closure);
+        constants = ConstantsForOperands(cl->proto->constants);
+        base = L->base = caller->base;
+        vmbreak;
       }
       vmcase(OpForLoop) {
-        if (ra->tag != VM_TNUMBER) VmRaiseError(L, 1024);
-        double limit, step;
-        if (ra[1].tag == VM_TNUMBER && ra[2].tag == VM_TNUMBER) {
+        double index, limit, step;
+        if (__builtin_expect((ra->tag == VM_TNUMBER) & (ra[1].tag == VM_TNUMBER) & (ra[2].tag == VM_TNUMBER), 1)) {
           limit = ra[1].n;
           step = ra[2].n;
         } else {
+          if (ra->tag != VM_TNUMBER) RAISE(1024);
           // nil and numeric strings become numbers, in their registers too.
-          if (!VmValueToNumber(ra + 1, &limit) || !VmValueToNumber(ra + 2, &step)) VmRaiseError(L, 1024);
-          VmSetNumber(ra + 1, limit);
-          VmSetNumber(ra + 2, step);
+          double l, s;
+          if (!VmValueToNumber(ra + 1, &l) || !VmValueToNumber(ra + 2, &s)) RAISE(1024);
+          VmSetNumber(ra + 1, l);
+          VmSetNumber(ra + 2, s);
+          limit = l;
+          step = s;
         }
-        double index = ra->n + step;
+        index = ra->n + step;
         if (step > 0 ? index <= limit : index >= limit) {
           pc += GetArgSBx(i);
           ra->n = index;
@@ -544,6 +673,7 @@ retentry:
         vmbreak;
       }
       vmcase(OpTableForPrep) {
+        SAVEPC();
         if (ra->tag == VM_TTABLE) {
           ra[1] = ra[0];
           const VmValue* next = &VmNilObject;
@@ -555,7 +685,8 @@ retentry:
       }
       vmcase(OpSetList)
       vmcase(OpSetListOpen) {
-        if (ra->tag != VM_TTABLE) VmRaiseError(L, 1202);
+        SAVEPC();
+        if (ra->tag != VM_TTABLE) RAISE(1202);
         VmTable* h = TableOf(ra);
         int bx = GetArgBx(i);
         int n;
@@ -574,6 +705,7 @@ retentry:
         vmbreak;
       }
       vmcase(OpClosure) {
+        SAVEPC();
         VmProto* p = cl->proto->nested[GetArgBx(i)];
         int count = p->upvalueCount;
         VmScriptClosure* ncl = VmNewScriptClosure(L, count, &cl->globals);
@@ -593,8 +725,17 @@ retentry:
       }
       vmcase(OpSelf) {
         const VmValue* rc = RKC(i);
-        if (rc->tag != VM_TSTRING) VmRaiseError(L, 1202);
-        VmValue object = *RB(i);
+        if (rc->tag != VM_TSTRING) RAISE(1202);
+        VmValue object;
+        CopyValue(&object, RB(i));
+        if (VM_LIKELY(object.tag == VM_TTABLE)) {
+          const VmValue* v = VmTableGetString(TableOf(&object), StringOf(rc));
+          if (VM_LIKELY(v->tag != VM_TNIL)) {
+            CopyValue(ra + 1, &object);
+            CopyValue(ra, v);
+            vmbreak;
+          }
+        }
         VmValue key = *rc;
         ra[1] = object;
         // The register, not a copy: an error names the variable.

@@ -102,6 +102,12 @@ struct VmGosubEntry {
 
 struct VmEngineGlobals {
   int32_t QuitFlag;
+  // Non-zero once a line or count hook has been installed on any thread; the
+  // interpreter reads it together with QuitFlag as one word before each
+  // instruction, so that neither costs a test of its own while both are 0.
+  // It is never cleared (another thread may still have its hook) and it
+  // survives VmResetEngineGlobals.
+  int32_t HookTrap;
   int32_t CurrentLine;
   int32_t LastError;
   char ErrorArgText[VM_ERROR_TEXT_SIZE];
@@ -116,7 +122,7 @@ struct VmEngineGlobals {
 
 extern VmEngineGlobals vmEngine;
 
-// Resets every field of vmEngine (CurrentLine becomes -1).
+// Resets every field of vmEngine (CurrentLine becomes -1) but HookTrap.
 void VmResetEngineGlobals();
 
 // Services of the player that the engine calls. Any of them may be null.

@@ -76,12 +76,6 @@ static const VmValue* GetNumber(VmTable* t, double d) {
   return &VmNilObject;
 }
 
-const VmValue* VmTableGetString(VmTable* t, VmString* key) {
-  for (VmTableNode* n = HashString(t, key); n != nullptr; n = n->next)
-    if (n->key.tag == VM_TSTRING && n->key.gc == key) return &n->value;
-  return &VmNilObject;
-}
-
 const VmValue* VmTableGetInt(VmTable* t, int key) {
   if (uint32_t(key) - 1u < uint32_t(t->arraySize)) return &t->array[key - 1];
   return GetNumber(t, double(key));

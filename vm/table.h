@@ -15,7 +15,7 @@ void VmFreeTable(VmThread* L, VmTable* t);
 // Raw reads: the slot of the key, or &VmNilObject when absent. A nil key reads 0.
 const VmValue* VmTableGet(VmTable* t, const VmValue* key);
 const VmValue* VmTableGetInt(VmTable* t, int key);
-const VmValue* VmTableGetString(VmTable* t, VmString* key);
+inline const VmValue* VmTableGetString(VmTable* t, VmString* key);
 // Raw writes: the slot to write, created when absent. A nil key writes 0, a NaN
 // key raises 1207. VmTableSet clears the tag-method cache; VmTableSetInt does not.
 VmValue* VmTableSet(VmThread* L, VmTable* t, const VmValue* key);
@@ -27,3 +27,14 @@ int VmTableNext(VmThread* L, VmTable* t, VmValue* slot);
 
 // Number of nodes of the hash part.
 inline int VmTableNodeCount(const VmTable* t) { return 1 << t->log2HashSize; }
+
+// Defined here so that the interpreter's field reads with string keys need
+// no call: the key's main position, then its chain.
+inline const VmValue* VmTableGetString(VmTable* t, VmString* key) {
+  VmTableNode* n = &t->hash[key->hash & uint32_t(VmTableNodeCount(t) - 1)];
+  do {
+    if (n->key.tag == VM_TSTRING && n->key.gc == key) return &n->value;
+    n = n->next;
+  } while (n != nullptr);
+  return &VmNilObject;
+}
