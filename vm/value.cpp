@@ -141,8 +141,15 @@ int VmValueToNumber(const VmValue* v, double* result) {
 }
 
 int VmNumberToText(double n, char* buf) {
-  // std::to_chars with a precision formats as "%.14g" does in the C locale.
-  std::to_chars_result r = std::to_chars(buf, buf + VM_NUMBER_TEXT_SIZE - 1, n, std::chars_format::general, 14);
+  std::to_chars_result r;
+  if (n > -1e14 && n < 1e14 && n == double(int64_t(n)) && !(n == 0 && std::signbit(n))) {
+    // A whole number of at most 14 digits: "%.14g" writes just its digits,
+    // which the integer form gives much faster.
+    r = std::to_chars(buf, buf + VM_NUMBER_TEXT_SIZE - 1, int64_t(n));
+  } else {
+    // std::to_chars with a precision formats as "%.14g" does in the C locale.
+    r = std::to_chars(buf, buf + VM_NUMBER_TEXT_SIZE - 1, n, std::chars_format::general, 14);
+  }
   if (r.ec != std::errc()) {  // cannot happen: "%.14g" needs at most 24 bytes
     buf[0] = '\0';
     return 0;
