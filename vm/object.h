@@ -49,6 +49,7 @@ struct VmTableNode {
 struct VmTable : VmObject {
   uint8_t flags;        // known-absent tag-method cache, one bit per event 0..7
   uint8_t log2HashSize; // hash part has 2^n nodes
+  uint8_t embeddedLog2; // 2^n nodes allocated with the record (0: none)
   VmTable* metatable;   // never null: the default metatable when none is set
   VmValue* array;       // keys 1 .. arraySize
   VmTableNode* hash;    // 2^log2HashSize nodes

@@ -15,6 +15,19 @@ constexpr int64_t VM_MAX_ARRAY_SIZE = int64_t(1) << VM_MAX_TABLE_BITS;
 
 static inline int IsEmptyPart(VmThread* L, const VmTable* t) { return t->hash == &L->global->emptyNode; }
 
+// A table made with a small hash part and no array part gets its nodes in
+// the same allocation as its record: one allocation instead of two for the
+// many small tables a script makes. They stay there, unused, once the table
+// has been rehashed.
+enum { VM_MAX_EMBEDDED_LOG2 = 2 };
+
+static inline VmTableNode* EmbeddedNodes(VmTable* t) {
+  return t->embeddedLog2 > 0 ? reinterpret_cast<VmTableNode*>(t + 1) : nullptr;
+}
+static inline size_t EmbeddedBytes(const VmTable* t) {
+  return t->embeddedLog2 > 0 ? (size_t(1) << t->embeddedLog2) * sizeof(VmTableNode) : 0;
+}
+
 // ---- Main positions and key comparison -------------------------------------------
 
 static inline VmTableNode* HashNumber(const VmTable* t, double n) {
@@ -216,7 +229,7 @@ static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
   }
   for (int i = oldNodeCount - 1; i >= 0; i--)
     if (oldNodes[i].value.tag != VM_TNIL) Reinsert(L, t, &oldNodes[i].key, &oldNodes[i].value);
-  if (oldNodeCount > 0) VmFree(L, oldNodes, size_t(oldNodeCount) * sizeof(VmTableNode));
+  if (oldNodeCount > 0 && oldNodes != EmbeddedNodes(t)) VmFree(L, oldNodes, size_t(oldNodeCount) * sizeof(VmTableNode));
 }
 
 // Sizes both parts anew for the present entries plus one new key.
@@ -304,9 +317,12 @@ VmTable* VmCreateTable(VmThread* L, int arraySize, int log2HashSize) {
   if (arraySize < 0 || arraySize > VM_MAX_ARRAY_SIZE || log2HashSize < 0 || log2HashSize > VM_MAX_TABLE_BITS)
     VmRaiseError(L, 1206);
   VmGlobal* g = L->global;
-  VmTable* t = static_cast<VmTable*>(VmRealloc(L, nullptr, 0, sizeof(VmTable)));
+  int embedded = arraySize == 0 && log2HashSize <= VM_MAX_EMBEDDED_LOG2 ? log2HashSize : 0;
+  size_t embeddedBytes = embedded > 0 ? (size_t(1) << embedded) * sizeof(VmTableNode) : 0;
+  VmTable* t = static_cast<VmTable*>(VmRealloc(L, nullptr, 0, sizeof(VmTable) + embeddedBytes));
   t->flags = 0xFF;  // a new table has no tag methods
   t->log2HashSize = 0;
+  t->embeddedLog2 = uint8_t(embedded);
   // The first table of a machine becomes the default metatable: its own.
   t->metatable = g->defaultMetatable.tag == VM_TTABLE ? VmValueTable(&g->defaultMetatable) : t;
   t->array = nullptr;
@@ -314,15 +330,23 @@ VmTable* VmCreateTable(VmThread* L, int arraySize, int log2HashSize) {
   t->hash = &g->emptyNode;
   t->firstFree = &g->emptyNode;
   t->gclist = nullptr;
+  if (embedded > 0) {
+    VmTableNode* nodes = EmbeddedNodes(t);
+    std::memset(static_cast<void*>(nodes), 0, embeddedBytes);  // nil keys and values, no chains
+    t->hash = nodes;
+    t->log2HashSize = uint8_t(embedded);
+    t->firstFree = &nodes[(size_t(1) << embedded) - 1];
+  }
   VmLinkObject(L, t, VM_TTABLE);
-  if (arraySize > 0 || log2HashSize > 0) Resize(L, t, arraySize, log2HashSize);
+  if (arraySize > 0 || (log2HashSize > 0 && embedded == 0)) Resize(L, t, arraySize, log2HashSize);
   return t;
 }
 
 void VmFreeTable(VmThread* L, VmTable* t) {
-  if (!IsEmptyPart(L, t)) VmFree(L, t->hash, size_t(VmTableNodeCount(t)) * sizeof(VmTableNode));
+  if (!IsEmptyPart(L, t) && t->hash != EmbeddedNodes(t))
+    VmFree(L, t->hash, size_t(VmTableNodeCount(t)) * sizeof(VmTableNode));
   VmFree(L, t->array, size_t(t->arraySize) * sizeof(VmValue));
-  VmFree(L, t, sizeof(VmTable));
+  VmFree(L, t, sizeof(VmTable) + EmbeddedBytes(t));
 }
 
 // ---- Traversal -------------------------------------------------------------------------
