@@ -128,6 +128,15 @@ TEST_F(ZvcRun, Loops) {
           {"n", ZNum(3)}, {"g", ZNum(21)}, {"h", ZNum(18)}, {"rq", ZNum(3)}, {"c3", ZNum(3)}});
 }
 
+TEST_F(ZvcRun, ConditionsWithOrChainsEnterTheirBlocks) {
+  // A condition whose last operand is a plain value left its true jumps
+  // unpatched; the loader refused the chunk.
+  Expect("a = 0 b = 0 c = 1 n = 0 while a >= 1 or b or c do n = n + 1 c = 0 end "
+         "m = 0 if a or b or c then m = 1 end if a or b or 5 then m = m + 2 end "
+         "k = 0 repeat k = k + 1 until k >= 3 or b or a",
+         {{"n", ZNum(1)}, {"m", ZNum(2)}, {"k", ZNum(3)}});
+}
+
 TEST_F(ZvcRun, AssignmentsAndCalls) {
   Expect("a, b = 1, 2 a, b = b, a "
          "t = {} local i = 1 i, t[i] = i + 1, 20 ti = i "

@@ -688,6 +688,7 @@ int Cond(Parser* p) {
   DischargeVars(p->fs, &v);
   if (v.k == VNIL || (v.k == VK && IsFalseConstant(p->fs, v.info))) return Jump(p->fs);  // always false
   GoIfTrue(p->fs, &v);
+  PatchToHere(p->fs, v.t);  // a true condition goes on with the code that follows
   return v.f;
 }
 
