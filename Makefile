@@ -13,7 +13,8 @@ build: deps
 demo: build
 	@scripts/play-demo build/release
 
-# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# minute of fuzzing per target with a fixed seed (`make fuzz` explores anew).
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
@@ -21,7 +22,7 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	fuzz/run 60
+	FUZZ_SEED=1 fuzz/run 60
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).
