@@ -2,6 +2,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "vm/call.h"
 #include "vm/debug.h"
@@ -90,22 +93,32 @@ static VmValue* StopActivation(VmThread* L, VmCallFrame* entry) {
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
-// The slot of an integer key in a table's array part, or null.
-static inline VmValue* ArraySlot(VmTable* t, double key) {
-  if (VM_LIKELY((key >= 1) & (key < 2147483648.0))) {  // false for NaN
-    uint32_t n = uint32_t(int32_t(key));
-    if (VM_LIKELY((double(n) == key) & (n - 1 < uint32_t(t->arraySize)))) return &t->array[n - 1];
-  }
-  return nullptr;
+// A number truncated toward zero when that is a 32-bit integer other than
+// INT32_MIN; INT32_MIN for every other number, NaN included. Where the
+// processor's conversion behaves so, it is that one instruction.
+static inline int32_t TruncateOrMin(double d) {
+#if defined(__SSE2__)
+  return _mm_cvttsd_si32(_mm_set_sd(d));
+#else
+  return d > -2147483648.0 && d < 2147483648.0 ? int32_t(d) : INT32_MIN;
+#endif
 }
 
-// Integer quotient and remainder are computed in the loop when both
-// operands are plain 32-bit integers and the divisor is positive;
-// VmArithNumbers has every other case (division by zero, saturation, the
-// divisor -1).
-static inline bool PlainIntegerOperands(double a, double b) {
-  return __builtin_expect((a >= -2147483648.0) & (a < 2147483648.0) & (b >= 1) & (b < 2147483648.0), 1);
+// Whether a number is an integer key n of a table's array part.
+static inline bool IsArrayIndex(const VmTable* t, double key, uint32_t* n) {
+  *n = uint32_t(TruncateOrMin(key));
+  return *n - 1 < uint32_t(t->arraySize) && double(*n) == key;
 }
+
+
+// Integer quotient and remainder are computed in the loop when the dividend
+// truncates to a 32-bit integer (other than INT32_MIN) and the divisor to a
+// positive one; VmArithNumbers has every other case (division by zero,
+// saturation, the divisor -1).
+#define INTEGER_DIVISION(op, expression)                            \
+  (VM_LIKELY(((x = TruncateOrMin(a)) != INT32_MIN) & ((d = TruncateOrMin(b)) >= 1)) \
+       ? double(expression)                                          \
+       : ARITH_NUMBERS(op))
 
 // The constants as RK operands see them: the address of K[0] less 250 slots,
 // so that both kinds of operand are a start address plus x slots. Formed
@@ -118,6 +131,13 @@ static inline uintptr_t ConstantsForOperands(const VmValue* k) {
 static inline VmValue* RegisterOrConstant(VmValue* base, uintptr_t constants, int x) {
   uintptr_t start = x >= VM_RK_CONSTANT ? constants : reinterpret_cast<uintptr_t>(base);
   return reinterpret_cast<VmValue*>(start + uintptr_t(x) * sizeof(VmValue));
+}
+// The same from the operand's field at bit `pos`, taken out already scaled
+// to bytes.
+static inline VmValue* ScaledOperand(VmValue* base, uintptr_t constants, VmInstruction i, int pos) {
+  uint32_t offset = (i >> (pos - 4)) & (0x1FFu << 4);
+  if (offset >= VM_RK_CONSTANT * sizeof(VmValue)) return reinterpret_cast<VmValue*>(constants + offset);
+  return reinterpret_cast<VmValue*>(reinterpret_cast<uintptr_t>(base) + offset);
 }
 // K[x].
 static inline VmValue* Constant(uintptr_t constants, int x) {
@@ -141,15 +161,15 @@ static inline void CopyValue(VmValue* to, const VmValue* from) {
   std::memcpy(&to->n, &payload, sizeof payload);
 }
 
-// Both values are numbers (one branch for the two tests).
+// Both values are numbers.
 static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
-  return __builtin_expect((a->tag == VM_TNUMBER) & (b->tag == VM_TNUMBER), 1);
+  return VM_LIKELY(a->tag == VM_TNUMBER && b->tag == VM_TNUMBER);
 }
 
 #define RA(i) (base + GetArgA(i))
 #define RB(i) (base + GetArgB(i))
-#define RKB(i) RegisterOrConstant(base, constants, GetArgB(i))
-#define RKC(i) RegisterOrConstant(base, constants, GetArgC(i))
+#define RKB(i) ScaledOperand(base, constants, i, VM_POS_B)
+#define RKC(i) ScaledOperand(base, constants, i, VM_POS_C)
 #define KBX(i) Constant(constants, GetArgBx(i))
 // The position lives in pc. livePc, which the running frame points to,
 // receives it before every call out of the loop that may look at it: hooks,
@@ -160,7 +180,11 @@ static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
 #define RAISE(code) do { SAVEPC(); VmRaiseError(L, code); } while (0)
 // VmArithNumbers for the cases the loop leaves to it (it may raise).
 #define ARITH_NUMBERS(op) (SAVEPC(), VmArithNumbers(L, op, a, b))
-#define TAKE_FOLLOWING_JUMP() (pc += GetJumpOffset(*pc) + 1)
+// Jumps. The offsets are formed in pointer width from the unsigned fields,
+// so that their bias folds into one address computation.
+#define JUMP_SBX(i) (pc += ptrdiff_t(uint32_t(GetArgBx(i))) - VM_MAXARG_SBX)
+#define JUMP_FIELD(i) (pc += ptrdiff_t(uint32_t(GetJumpField(i))) - VM_JUMP_BIAS)
+#define TAKE_FOLLOWING_JUMP() (pc += ptrdiff_t(uint32_t(GetJumpField(*pc))) - (VM_JUMP_BIAS - 1))
 
 // QuitFlag and HookTrap as one word: non-zero when the step needs more than
 // the fetch.
@@ -220,8 +244,10 @@ static inline uint64_t TrapWord() {
   vmcase(name) {                                                     \
     const VmValue* rb = RKB(i);                                      \
     const VmValue* rc = RKC(i);                                      \
-    if (BothNumbers(rb, rc)) {            \
+    if (BothNumbers(rb, rc)) {                                       \
       double a = rb->n, b = rc->n;                                   \
+      int32_t x, d;                                                  \
+      (void)x, (void)d;                                              \
       VmSetNumber(ra, (fast));                                       \
     } else {                                                         \
       PROTECT(VmArith(L, ra, rb, rc, op));                           \
@@ -236,7 +262,7 @@ static inline uint64_t TrapWord() {
     const VmValue* rb = RKB(i);                                   \
     const VmValue* rc = RKC(i);                                   \
     int result;                                                   \
-    if (BothNumbers(rb, rc))           \
+    if (BothNumbers(rb, rc))                                      \
       result = rb->n op rc->n;                                    \
     else                                                          \
       PROTECT(result = compare(L, rb, rc));                       \
@@ -340,9 +366,12 @@ retentry:
         if (VM_LIKELY(rb->tag == VM_TTABLE)) {
           VmTable* h = TableOf(rb);
           const VmValue* v;
-          if (rc->tag == VM_TSTRING)
+          uint32_t n;
+          if (rc->tag == VM_TNUMBER && VM_LIKELY(IsArrayIndex(h, rc->n, &n)))
+            v = &h->array[n - 1];
+          else if (rc->tag == VM_TSTRING)
             v = VmTableGetString(h, StringOf(rc));
-          else if (rc->tag != VM_TNUMBER || (v = ArraySlot(h, rc->n)) == nullptr)
+          else
             v = VmTableGet(h, rc);
           if (VM_LIKELY(v->tag != VM_TNIL)) {
             CopyValue(ra, v);
@@ -379,10 +408,13 @@ retentry:
           // a value or the table no "__newindex".
           VmTable* h = TableOf(ra);
           VmValue* slot;
-          if (rb->tag == VM_TSTRING) {
+          uint32_t n;
+          if (rb->tag == VM_TNUMBER && VM_LIKELY(IsArrayIndex(h, rb->n, &n))) {
+            slot = &h->array[n - 1];
+          } else if (rb->tag == VM_TSTRING) {
             slot = const_cast<VmValue*>(VmTableGetString(h, StringOf(rb)));
             if (slot == &VmNilObject) slot = (SAVEPC(), VmTableSet(L, h, rb));
-          } else if (rb->tag != VM_TNUMBER || (slot = ArraySlot(h, rb->n)) == nullptr) {
+          } else {
             slot = (SAVEPC(), VmTableSet(L, h, rb));
           }
           if (VM_LIKELY(slot->tag != VM_TNIL || NoTagMethod(L, h->metatable, VM_TM_NEWINDEX))) {
@@ -409,10 +441,8 @@ retentry:
       ARITH_CASE(OpSubtract, VM_ARITH_SUB, a - b)
       ARITH_CASE(OpMultiply, VM_ARITH_MUL, a * b)
       ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : ARITH_NUMBERS(VM_ARITH_DIV))
-      ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT,
-                 PlainIntegerOperands(a, b) ? double(int32_t(a) / int32_t(b)) : ARITH_NUMBERS(VM_ARITH_DIVINT))
-      ARITH_CASE(OpModulo, VM_ARITH_MOD,
-                 PlainIntegerOperands(a, b) ? double(int32_t(a) % int32_t(b)) : ARITH_NUMBERS(VM_ARITH_MOD))
+      ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT, INTEGER_DIVISION(VM_ARITH_DIVINT, x / d))
+      ARITH_CASE(OpModulo, VM_ARITH_MOD, INTEGER_DIVISION(VM_ARITH_MOD, x % d))
       ARITH_CASE(OpShiftLeft, VM_ARITH_LSH, ARITH_NUMBERS(VM_ARITH_LSH))
       ARITH_CASE(OpShiftRight, VM_ARITH_RSH, ARITH_NUMBERS(VM_ARITH_RSH))
       ARITH_CASE(OpBitOr, VM_ARITH_OR, ARITH_NUMBERS(VM_ARITH_OR))
@@ -456,7 +486,7 @@ retentry:
           e->frameIndex = VmFrameIndex(L, L->frame);
           e->proto = cl->proto;
         }
-        pc += GetJumpOffset(i);
+        JUMP_FIELD(i);
         vmbreak;
       }
       vmcase(OpEqual) {
@@ -629,7 +659,7 @@ retentry:
       }
       vmcase(OpForLoop) {
         double index, limit, step;
-        if (__builtin_expect((ra->tag == VM_TNUMBER) & (ra[1].tag == VM_TNUMBER) & (ra[2].tag == VM_TNUMBER), 1)) {
+        if (VM_LIKELY(ra->tag == VM_TNUMBER && ra[1].tag == VM_TNUMBER && ra[2].tag == VM_TNUMBER)) {
           limit = ra[1].n;
           step = ra[2].n;
         } else {
@@ -643,8 +673,17 @@ retentry:
           step = s;
         }
         index = ra->n + step;
-        if (step > 0 ? index <= limit : index >= limit) {
-          pc += GetArgSBx(i);
+        // step > 0, told by the sign of its bits: for a NaN step either test
+        // of the index fails, as it does after step > 0.
+        int64_t stepBits;
+        std::memcpy(&stepBits, &step, sizeof stepBits);
+        if (VM_LIKELY(stepBits > 0)) {
+          if (index <= limit) {
+            JUMP_SBX(i);
+            ra->n = index;
+          }
+        } else if (index >= limit) {
+          JUMP_SBX(i);
           ra->n = index;
         }
         vmbreak;
@@ -680,7 +719,7 @@ retentry:
           if (L->globals.tag == VM_TTABLE) next = VmTableGetString(TableOf(&L->globals), VmInternText(L, "next"));
           ra[0] = *next;
         }
-        pc += GetArgSBx(i);
+        JUMP_SBX(i);
         vmbreak;
       }
       vmcase(OpSetList)
