@@ -522,6 +522,7 @@ retentry:
         if (b != 0) L->top = ra + b;
         if (VM_LIKELY(ra->tag == VM_TFUNCTION && !VmValueClosure(ra)->isNative && !(L->hookMask & VM_MASK_CALL) &&
             L->frame != L->framesEnd - 1)) {
+          const VmValue nil = VmNilObject;  // stored whole, one store a slot
           VmScriptClosure* callee = AsScript(VmValueClosure(ra));
           const VmProto* p = callee->proto;
           if (VM_LIKELY(!p->isVararg &&
@@ -539,7 +540,7 @@ retentry:
             frame->lostTailCalls = 0;
             frame->state = VM_FRAME_RUNNING;
             frame->closure = callee;
-            for (VmValue* slot = L->top; slot < frame->top; slot++) VmSetNil(slot);
+            for (VmValue* slot = L->top; slot < frame->top; slot++) *slot = nil;
             L->top = frame->top;
             cl = callee;
             constants = ConstantsForOperands(p->constants);
@@ -639,10 +640,13 @@ retentry:
         }
         // No return hook: the results move to the function slot here, as
         // VmPostCall would move them, and the caller continues.
-        VmValue* result = L->base - 1;
+        VmValue* result = base - 1;
         VmValue* top = L->top;
         L->frame = caller;
-        if (wanted < 0) {
+        if (VM_LIKELY(b == 2 && wanted == 1)) {
+          CopyValue(result, ra);  // one value for one wanted result
+          L->top = caller->top;
+        } else if (wanted < 0) {
           while (ra < top) CopyValue(result++, ra++);
           L->top = result;
         } else {
