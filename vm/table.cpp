@@ -137,11 +137,18 @@ static void CountKey(KeyCount* c, const VmValue* key) {
 }
 
 static void CountKeys(VmThread* L, VmTable* t, KeyCount* c) {
-  for (int32_t i = 0; i < t->arraySize; i++) {
-    if (t->array[i].tag == VM_TNIL) continue;
-    c->slices[std::bit_width(uint32_t(i))]++;
-    c->arrayCandidates++;
-    c->total++;
+  // The array part slice by slice: slice 0 is index 0 (the key 1), slice s
+  // the indices 2^(s-1) .. 2^s - 1; each slice counted in a local.
+  int64_t first = 0;
+  for (int s = 0; s <= VM_MAX_TABLE_BITS && first < t->arraySize; s++) {
+    int64_t end = int64_t(1) << s;
+    if (end > t->arraySize) end = t->arraySize;
+    int64_t used = 0;
+    for (int64_t i = first; i < end; i++) used += t->array[i].tag != VM_TNIL;
+    c->slices[s] += used;
+    c->arrayCandidates += used;
+    c->total += used;
+    first = end;
   }
   if (IsEmptyPart(L, t)) return;
   for (int i = VmTableNodeCount(t) - 1; i >= 0; i--)
