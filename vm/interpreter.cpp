@@ -255,22 +255,25 @@ static inline uint64_t TrapWord() {
     vmbreak;                                                         \
   }
 
-// Comparisons: numbers directly, anything else by the value rules; then the
-// skip or the following jump.
-#define ORDER_CASE(name, op, compare)                             \
-  vmcase(name) {                                                  \
-    const VmValue* rb = RKB(i);                                   \
-    const VmValue* rc = RKC(i);                                   \
-    int result;                                                   \
-    if (BothNumbers(rb, rc))                                      \
-      result = rb->n op rc->n;                                    \
-    else                                                          \
-      PROTECT(result = compare(L, rb, rc));                       \
-    if (result != GetArgA(i))                                     \
-      pc++;                                                       \
-    else                                                          \
-      TAKE_FOLLOWING_JUMP();                                      \
-    vmbreak;                                                      \
+// Comparisons: the following jump is taken when the result equals A, else
+// it is skipped. Two numbers compare directly, branching on the comparison
+// itself; anything else goes by the value rules.
+#define COMPARE_CASE(name, op, compare)                                     \
+  vmcase(name) {                                                            \
+    const VmValue* rb = RKB(i);                                             \
+    const VmValue* rc = RKC(i);                                             \
+    if (BothNumbers(rb, rc)) {                                              \
+      if (rb->n op rc->n) {                                                 \
+        if (GetArgA(i) == 1) TAKE_FOLLOWING_JUMP(); else pc++;              \
+      } else {                                                              \
+        if (GetArgA(i) == 0) TAKE_FOLLOWING_JUMP(); else pc++;              \
+      }                                                                     \
+    } else {                                                                \
+      int result;                                                           \
+      PROTECT(result = compare(L, rb, rc));                                 \
+      if (result != GetArgA(i)) pc++; else TAKE_FOLLOWING_JUMP();           \
+    }                                                                       \
+    vmbreak;                                                                \
   }
 
 static inline VmTable* TableOf(const VmValue* v) { return static_cast<VmTable*>(v->gc); }
@@ -489,22 +492,9 @@ retentry:
         JUMP_FIELD(i);
         vmbreak;
       }
-      vmcase(OpEqual) {
-        const VmValue* rb = RKB(i);
-        const VmValue* rc = RKC(i);
-        int equal;
-        if (BothNumbers(rb, rc))
-          equal = rb->n == rc->n;
-        else
-          PROTECT(equal = VmEqualValues(L, rb, rc));
-        if (equal != GetArgA(i))
-          pc++;
-        else
-          TAKE_FOLLOWING_JUMP();
-        vmbreak;
-      }
-      ORDER_CASE(OpLess, <, VmLessThan)
-      ORDER_CASE(OpLessEqual, <=, VmLessEqual)
+      COMPARE_CASE(OpEqual, ==, VmEqualValues)
+      COMPARE_CASE(OpLess, <, VmLessThan)
+      COMPARE_CASE(OpLessEqual, <=, VmLessEqual)
       vmcase(OpTest) {
         VmValue* rb = RB(i);
         if (VmIsFalse(rb) == GetArgC(i)) {
