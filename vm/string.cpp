@@ -68,7 +68,10 @@ VmString* VmInternString(VmThread* L, const char* bytes, size_t length) {
   VmStringTable* tb = &L->global->strings;
   for (VmObject* o = tb->buckets[h & uint32_t(tb->size - 1)]; o != nullptr; o = o->next) {
     VmString* s = static_cast<VmString*>(o);
-    if (s->length == length && (length == 0 || std::memcmp(s->bytes(), bytes, length) == 0)) return s;
+    // Equal bytes have equal hashes: the bytes of a string whose hash
+    // differs are never read.
+    if (s->hash == h && s->length == length && (length == 0 || std::memcmp(s->bytes(), bytes, length) == 0))
+      return s;
   }
   return NewString(L, bytes, length, h);
 }
