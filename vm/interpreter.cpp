@@ -116,7 +116,7 @@ static inline bool IsArrayIndex(const VmTable* t, double key, uint32_t* n) {
 // positive one; VmArithNumbers has every other case (division by zero,
 // saturation, the divisor -1).
 #define INTEGER_DIVISION(op, expression)                            \
-  (VM_LIKELY(((x = TruncateOrMin(a)) != INT32_MIN) & ((d = TruncateOrMin(b)) >= 1)) \
+  (VM_LIKELY((x = TruncateOrMin(a)) != INT32_MIN && (d = TruncateOrMin(b)) >= 1) \
        ? double(expression)                                          \
        : ARITH_NUMBERS(op))
 
@@ -213,8 +213,11 @@ static inline uint64_t TrapWord() {
     } else {                                                                           \
       i = *pc++;                                                                       \
     }                                                                                  \
-    ra = RA(i);                                                                        \
   } while (0)
+
+// The start of an opcode's code that uses R[A] (all but the jump and the
+// comparisons, whose A is no register).
+#define vmcase_ra(name) vmcase(name) ra = RA(i);
 
 // Dispatch. With GCC and Clang each opcode's code ends by fetching the next
 // instruction and jumping straight to its code through a table of label
@@ -241,7 +244,7 @@ static inline uint64_t TrapWord() {
 // Two numbers go straight to `fast` (with a and b set); anything else goes
 // through the value rules and their tag methods.
 #define ARITH_CASE(name, op, fast)                                   \
-  vmcase(name) {                                                     \
+  vmcase_ra(name) {                                                  \
     const VmValue* rb = RKB(i);                                      \
     const VmValue* rc = RKC(i);                                      \
     if (BothNumbers(rb, rc)) {                                       \
@@ -326,31 +329,31 @@ retentry:
     VmValue* ra;
     FETCH();
     vmdispatch(GetOpcode(i)) {
-      vmcase(OpMove) {
+      vmcase_ra(OpMove) {
         CopyValue(ra, RB(i));
         vmbreak;
       }
-      vmcase(OpLoadConstant) {
+      vmcase_ra(OpLoadConstant) {
         *ra = *KBX(i);
         vmbreak;
       }
-      vmcase(OpLoadBoolean) {
+      vmcase_ra(OpLoadBoolean) {
         VmSetNumber(ra, GetArgB(i));
         if (GetArgC(i)) pc++;
         vmbreak;
       }
-      vmcase(OpLoadNil) {
+      vmcase_ra(OpLoadNil) {
         VmValue* rb = RB(i);
         do {
           VmSetNil(rb--);
         } while (rb >= ra);
         vmbreak;
       }
-      vmcase(OpGetUpvalue) {
+      vmcase_ra(OpGetUpvalue) {
         CopyValue(ra, cl->upvalues()[GetArgB(i)]->v);
         vmbreak;
       }
-      vmcase(OpGetGlobal) {
+      vmcase_ra(OpGetGlobal) {
         const VmValue* key = KBX(i);
         if (VM_LIKELY(cl->globals.tag == VM_TTABLE)) {
           VmTable* g = TableOf(&cl->globals);
@@ -363,7 +366,7 @@ retentry:
         PROTECT(VmGetTableValue(L, &cl->globals, key, ra));
         vmbreak;
       }
-      vmcase(OpGetTable) {
+      vmcase_ra(OpGetTable) {
         VmValue* rb = RB(i);
         const VmValue* rc = RKC(i);
         if (VM_LIKELY(rb->tag == VM_TTABLE)) {
@@ -396,15 +399,15 @@ retentry:
         PROTECT(VmGetTableValue(L, rb, rc, ra));
         vmbreak;
       }
-      vmcase(OpSetGlobal) {
+      vmcase_ra(OpSetGlobal) {
         PROTECT(VmSetTableValue(L, &cl->globals, KBX(i), ra));
         vmbreak;
       }
-      vmcase(OpSetUpvalue) {
+      vmcase_ra(OpSetUpvalue) {
         CopyValue(cl->upvalues()[GetArgB(i)]->v, ra);
         vmbreak;
       }
-      vmcase(OpSetTable) {
+      vmcase_ra(OpSetTable) {
         const VmValue* rb = RKB(i);
         if (VM_LIKELY(ra->tag == VM_TTABLE)) {
           // Written here as VmSetTableValue would write it when the key has
@@ -429,7 +432,7 @@ retentry:
         PROTECT(VmSetTableValue(L, ra, rb, RKC(i)));
         vmbreak;
       }
-      vmcase(OpNewTable) {
+      vmcase_ra(OpNewTable) {
         SAVEPC();
         int b = GetArgB(i);
         uint64_t arraySize = (b & 7) == 0 ? 0 : ((b >> 3) > 24 ? (uint64_t(1) << 25) : uint64_t(b & 7) << (b >> 3));
@@ -452,7 +455,7 @@ retentry:
       ARITH_CASE(OpBitAnd, VM_ARITH_AND, ARITH_NUMBERS(VM_ARITH_AND))
       ARITH_CASE(OpBitXor, VM_ARITH_XOR, ARITH_NUMBERS(VM_ARITH_XOR))
       ARITH_CASE(OpPower, VM_ARITH_POW, ARITH_NUMBERS(VM_ARITH_POW))
-      vmcase(OpNegate) {
+      vmcase_ra(OpNegate) {
         VmValue* rb = RB(i);
         if (VM_LIKELY(rb->tag == VM_TNUMBER))
           VmSetNumber(ra, -rb->n);
@@ -460,11 +463,11 @@ retentry:
           PROTECT(VmNegate(L, ra, rb));
         vmbreak;
       }
-      vmcase(OpNot) {
+      vmcase_ra(OpNot) {
         VmSetNumber(ra, VmIsFalse(RB(i)) ? 1 : 0);
         vmbreak;
       }
-      vmcase(OpBitNot) {
+      vmcase_ra(OpBitNot) {
         VmValue* rb = RB(i);
         if (VM_LIKELY(rb->tag == VM_TNUMBER))
           VmSetNumber(ra, double(~VmToUInt32(rb->n)));
@@ -472,7 +475,7 @@ retentry:
           PROTECT(VmBitNot(L, ra, rb));
         vmbreak;
       }
-      vmcase(OpConcat) {
+      vmcase_ra(OpConcat) {
         int b = GetArgB(i);
         int c = GetArgC(i);
         PROTECT(VmConcatValues(L, c - b + 1, c));
@@ -495,7 +498,7 @@ retentry:
       COMPARE_CASE(OpEqual, ==, VmEqualValues)
       COMPARE_CASE(OpLess, <, VmLessThan)
       COMPARE_CASE(OpLessEqual, <=, VmLessEqual)
-      vmcase(OpTest) {
+      vmcase_ra(OpTest) {
         VmValue* rb = RB(i);
         if (VmIsFalse(rb) == GetArgC(i)) {
           pc++;
@@ -505,7 +508,7 @@ retentry:
         }
         vmbreak;
       }
-      vmcase(OpCall) {
+      vmcase_ra(OpCall) {
         // A script function with fixed parameters, room for its frame and
         // no call hook: its frame is pushed here, as VmPreCall would.
         int b = GetArgB(i);
@@ -540,7 +543,7 @@ retentry:
         }
         goto anyCall;
       }
-      vmcase(OpTailCall) {
+      vmcase_ra(OpTailCall) {
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b;
       }
@@ -601,7 +604,7 @@ retentry:
         base = L->base;
         vmbreak;
       }
-      vmcase(OpReturn) {
+      vmcase_ra(OpReturn) {
         if (GetArgC(i) == 1) {
           // Return from a gosub: only into the frame and code that pushed it.
           if (vmEngine.GosubDepth == 0) RAISE(1040);
@@ -651,7 +654,7 @@ retentry:
         base = L->base = caller->base;
         vmbreak;
       }
-      vmcase(OpForLoop) {
+      vmcase_ra(OpForLoop) {
         double index, limit, step;
         if (VM_LIKELY(ra->tag == VM_TNUMBER && ra[1].tag == VM_TNUMBER && ra[2].tag == VM_TNUMBER)) {
           limit = ra[1].n;
@@ -682,7 +685,7 @@ retentry:
         }
         vmbreak;
       }
-      vmcase(OpTableForLoop) {
+      vmcase_ra(OpTableForLoop) {
         int results = GetArgC(i) + 1;
         VmValue* cb = ra + results + 2;
         cb[0] = ra[0];
@@ -705,7 +708,7 @@ retentry:
           TAKE_FOLLOWING_JUMP();
         vmbreak;
       }
-      vmcase(OpTableForPrep) {
+      vmcase_ra(OpTableForPrep) {
         SAVEPC();
         if (ra->tag == VM_TTABLE) {
           ra[1] = ra[0];
@@ -716,8 +719,8 @@ retentry:
         JUMP_SBX(i);
         vmbreak;
       }
-      vmcase(OpSetList)
-      vmcase(OpSetListOpen) {
+      vmcase_ra(OpSetList)
+      vmcase_ra(OpSetListOpen) {
         SAVEPC();
         if (ra->tag != VM_TTABLE) RAISE(1202);
         VmTable* h = TableOf(ra);
@@ -733,11 +736,11 @@ retentry:
         for (; n > 0; n--) *VmTableSetInt(L, h, bx + n - 1) = ra[n];
         vmbreak;
       }
-      vmcase(OpClose) {
+      vmcase_ra(OpClose) {
         VmCloseUpvalues(L, ra);
         vmbreak;
       }
-      vmcase(OpClosure) {
+      vmcase_ra(OpClosure) {
         SAVEPC();
         VmProto* p = cl->proto->nested[GetArgBx(i)];
         int count = p->upvalueCount;
@@ -756,7 +759,7 @@ retentry:
         PROTECT(VmCollectionStep(L));
         vmbreak;
       }
-      vmcase(OpSelf) {
+      vmcase_ra(OpSelf) {
         const VmValue* rc = RKC(i);
         if (rc->tag != VM_TSTRING) RAISE(1202);
         VmValue object;
