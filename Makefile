@@ -15,6 +15,8 @@ demo: build
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # minute of fuzzing per target with a fixed seed (`make fuzz` explores anew).
+# The test compiler's target is left to `make fuzz`: it fuzzes a test tool,
+# not the player, and its saved corpus still runs as a test.
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
@@ -22,7 +24,7 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	FUZZ_SEED=1 fuzz/run 60
+	FUZZ_SEED=1 FUZZ_SKIP=zvc_compile fuzz/run 60
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

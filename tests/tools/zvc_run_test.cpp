@@ -133,8 +133,9 @@ TEST_F(ZvcRun, ConditionsWithOrChainsEnterTheirBlocks) {
   // unpatched; the loader refused the chunk.
   Expect("a = 0 b = 0 c = 1 n = 0 while a >= 1 or b or c do n = n + 1 c = 0 end "
          "m = 0 if a or b or c then m = 1 end if a or b or 5 then m = m + 2 end "
-         "k = 0 repeat k = k + 1 until k >= 3 or b or a",
-         {{"n", ZNum(1)}, {"m", ZNum(2)}, {"k", ZNum(3)}});
+         "k = 0 repeat k = k + 1 until k >= 3 or b or a "
+         "j = 0 repeat j = j + 1 until j >= 2 or b or 0",
+         {{"n", ZNum(1)}, {"m", ZNum(2)}, {"k", ZNum(3)}, {"j", ZNum(2)}});
 }
 
 TEST_F(ZvcRun, AssignmentsAndCalls) {

@@ -686,8 +686,10 @@ int Cond(Parser* p) {
   Exp v;
   Expr(p, &v);
   DischargeVars(p->fs, &v);
-  if (v.k == VNIL || (v.k == VK && IsFalseConstant(p->fs, v.info))) return Jump(p->fs);  // always false
-  GoIfTrue(p->fs, &v);
+  if (v.k == VNIL || (v.k == VK && IsFalseConstant(p->fs, v.info)))
+    Concat(p->fs, &v.f, Jump(p->fs));  // the last operand is always false
+  else
+    GoIfTrue(p->fs, &v);
   PatchToHere(p->fs, v.t);  // a true condition goes on with the code that follows
   return v.f;
 }
