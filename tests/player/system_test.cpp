@@ -17,38 +17,16 @@
 #include "player/platform/system.h"
 #include "player/platform/system_time.h"
 #include "player/platform/temporary_dir.h"
+#include "tests/player/support/environment_setting.h"
 #include "tests/player/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_;
-  std::string old_;
-};
-
 TEST(System, TheTemporaryDirectoryIsPrivateAndGoesWithAllItHolds) {
   TempDir base;
-  ScopedEnv tmp("TMPDIR", base.path().c_str());
+  EnvironmentSetting tmp("TMPDIR", base.path().c_str());
   std::string outside = base.File("outside.txt");
   std::ofstream(outside) << "keep";
   fs::create_directory(base.File("outside-dir"));
@@ -77,7 +55,7 @@ TEST(System, TheTemporaryDirectoryIsPrivateAndGoesWithAllItHolds) {
 }
 
 TEST(System, WithoutAUsableTmpdirTheDirectoryGoesToTmp) {
-  ScopedEnv tmp("TMPDIR", "relative/dir");
+  EnvironmentSetting tmp("TMPDIR", "relative/dir");
   ASSERT_EQ(OpenSystem(), 0);
   ASSERT_NE(TemporaryDirectory(), nullptr);
   EXPECT_EQ(std::string(TemporaryDirectory()).rfind("/tmp/zorvane-", 0), 0u);
@@ -94,14 +72,14 @@ TEST(System, CloseIsSafeTwiceAndWithoutOpen) {
 
 TEST(System, TheVirtualClockComesFromTheEnvironment) {
   {
-    ScopedEnv clock("ZV_VIRTUAL_CLOCK", "1");
+    EnvironmentSetting clock("ZV_VIRTUAL_CLOCK", "1");
     ASSERT_EQ(OpenSystem(), 0);
     EXPECT_TRUE(ClockIsVirtual());
     EXPECT_EQ(ClockNowUs(), ZV_VIRTUAL_CLOCK_START_US);
     CloseSystem();
   }
   {
-    ScopedEnv clock("ZV_VIRTUAL_CLOCK", "0");
+    EnvironmentSetting clock("ZV_VIRTUAL_CLOCK", "0");
     ASSERT_EQ(OpenSystem(), 0);
     EXPECT_FALSE(ClockIsVirtual());
     CloseSystem();

@@ -87,7 +87,7 @@ namespace {
 // The constant tables the command libraries pass to RegisterConstants, in
 // the order the player opens the libraries (a later one overrides an earlier
 // one's name, as in the registry). Add each library's table here as it
-// lands, and link its library into zv_tools.
+// lands; the tables are headers, so zv_tools links no library for them.
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     DosConstants,
