@@ -82,29 +82,38 @@ static int32_t DepthForColors(int32_t colors) {
   return depth;
 }
 
+// Some loaders give every paletted picture 256 entries; the depth is that
+// of the pens the picture uses (and its see-through pen).
 static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   const SDL_Palette* palette = s->format->palette;
   int32_t colors = palette->ncolors > 256 ? 256 : palette->ncolors;
   out->numColors = colors;
-  out->depth = DepthForColors(colors);
   for (int32_t i = 0; i < colors; i++) {
     const SDL_Color& c = palette->colors[i];
     out->palette[i] = (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
   }
+  int32_t highest = 0;
   Uint32 key;
   if (SDL_GetColorKey(s, &key) == 0 && key < 256) {
     out->masking = 2;
     out->transparentColor = (int32_t)key;
+    highest = (int32_t)key;
   }
   out->hasAlpha = 0;
-  if (what == ZV_DECODE_HEADER) return 0;
-  out->pens = (uint8_t*)std::malloc((size_t)s->w * (size_t)s->h);
-  if (out->pens == nullptr) return ZV_PICTURE_NO_MEMORY;
+  uint8_t* pens = (uint8_t*)std::malloc((size_t)s->w * (size_t)s->h);
+  if (pens == nullptr) return ZV_PICTURE_NO_MEMORY;
   for (int32_t y = 0; y < s->h; y++) {
     const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
-    uint8_t* pens = out->pens + (size_t)y * (size_t)s->w;
-    for (int32_t x = 0; x < s->w; x++) pens[x] = (uint8_t)PenAt(row, x, s->format->format);
+    uint8_t* out_row = pens + (size_t)y * (size_t)s->w;
+    for (int32_t x = 0; x < s->w; x++) {
+      int32_t pen = PenAt(row, x, s->format->format);
+      out_row[x] = (uint8_t)pen;
+      if (pen > highest) highest = pen;
+    }
   }
+  out->depth = DepthForColors(highest + 1 < colors ? highest + 1 : colors);
+  if (what == ZV_DECODE_HEADER) std::free(pens);
+  else out->pens = pens;
   return 0;
 }
 
