@@ -74,7 +74,8 @@ TEST_P(PictureFormats, DecodeAsNetpbmDoes) {
   TempDir dir;
   const FormatCase& c = GetParam();
   ASSERT_TRUE(RunShell(Sh(dir, std::string(c.make))));
-  ASSERT_TRUE(RunShell(Sh(dir, std::string(c.reference) + " > ref.pam && cp pic " + c.file)));
+  std::string copy = std::string(c.file) == "pic" ? "" : std::string(" && cp pic ") + c.file;
+  ASSERT_TRUE(RunShell(Sh(dir, std::string(c.reference) + " > ref.pam" + copy)));
   PnmImage expected;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &expected));
   ASSERT_EQ(expected.hasAlpha, c.alpha);
