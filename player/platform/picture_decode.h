@@ -32,5 +32,9 @@ void FreeDecodedPicture(zvDecodedPicture* picture);
 // The back ends.
 int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDecodedPicture* picture);
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
+// The size the header of a PNG, GIF, BMP, JPEG or (with tga) TGA file
+// claims; false for other formats or a header cut short. Leaves the file at
+// its start.
+bool PeekPictureSize(zvChunkFile* file, bool tga, int64_t* width, int64_t* height);
 // True when SDL2_image knows the format of the file (read from its start).
 bool IsSdlPictureFile(zvChunkFile* file, const char* name);

@@ -144,10 +144,16 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
 }
 
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* out) {
+  // A size beyond the bitmap limits is refused before the loader allocates.
+  int64_t claimedWidth, claimedHeight;
+  bool tga = IsTgaName(name);
+  if (PeekPictureSize(file, tga, &claimedWidth, &claimedHeight) &&
+      !BitmapSizeAllowed(claimedWidth, claimedHeight))
+    return claimedWidth == 0 || claimedHeight == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
   if (SeekChunkFile(file, 0, 1) < 0) return ZV_PICTURE_BAD;
   SDL_RWops* rw = ChunkFileRWops(file);
   if (rw == nullptr) return ZV_PICTURE_NO_MEMORY;
-  SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, IsTgaName(name) ? "TGA" : nullptr);
+  SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, tga ? "TGA" : nullptr);
   if (s == nullptr) return ZV_PICTURE_BAD;
   int32_t rc;
   if (!BitmapSizeAllowed(s->w, s->h)) {

@@ -164,9 +164,39 @@ TEST(DamagedSdlPictures, AreRefusedOrDecodedSafely) {
       EXPECT_TRUE(rc == 0 || rc == 1044) << name << " cut " << cut << " gave " << rc;
     }
   }
-  Bytes png = dir.Read("a.png");
-  Put32(&png, 16, 0x7FFFFFFF);  // IHDR width
-  EXPECT_EQ(LoadCode(png, "a.png"), 1044);
+}
+
+// Sizes beyond the bitmap limits in the headers of SDL2_image's formats are
+// refused (1000) before anything is allocated for them; a zero size is an
+// undecodable picture (1044).
+TEST(DamagedSdlPictures, HugeClaimedSizesAreRefusedFirst) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell("cd " + dir.path() + " && ppmpat -gingham3 30 20 > p.ppm && pnmtopng p.ppm > a.png && "
+                       "ppmtobmp p.ppm > a.bmp 2>/dev/null && pamtotga -rgb p.ppm > a.tga && "
+                       "pnmtojpeg p.ppm > a.jpg"));
+  auto le16 = [](Bytes* b, size_t at, uint32_t v) { (*b)[at] = (uint8_t)v; (*b)[at + 1] = (uint8_t)(v >> 8); };
+  auto jpegFrame = [](const Bytes& b) {
+    for (size_t i = 2; i + 1 < b.size(); i++)
+      if (b[i] == 0xFF && b[i + 1] == 0xC0) return i;
+    return size_t(0);
+  };
+  struct {
+    const char* file;
+    std::function<void(Bytes*)> change;
+    int32_t code;
+  } cases[] = {
+      {"a.png", [](Bytes* b) { Put32(b, 16, 0x7FFFFFFF); }, 1000},
+      {"a.png", [](Bytes* b) { Put32(b, 16, 40000); Put32(b, 20, 8000); }, 1000},
+      {"a.png", [](Bytes* b) { Put32(b, 20, 0); }, 1044},
+      {"a.bmp", [&](Bytes* b) { le16(b, 18, 40000); le16(b, 22, 40000); }, 1000},
+      {"a.tga", [&](Bytes* b) { le16(b, 12, 65535); le16(b, 14, 65535); }, 1000},
+      {"a.jpg", [&](Bytes* b) { size_t f = jpegFrame(*b); ASSERT_NE(f, 0u); Put16(b, f + 5, 65000); Put16(b, f + 7, 65000); }, 1000},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = dir.Read(c.file);
+    c.change(&bytes);
+    EXPECT_EQ(LoadCode(bytes, c.file), c.code) << c.file;
+  }
 }
 
 }  // namespace
