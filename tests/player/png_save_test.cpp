@@ -2,6 +2,8 @@
 // replaced only when the new file is whole.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,30 @@ TEST(SavePNGAlpha, FailedWritesLeaveNoFile) {
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a-directory"}) << c.target;
   }
   EXPECT_TRUE(Entries(dir.File("a-directory")).empty());
+}
+
+// An ordinary user (nobody, when the tests run as root) saving into a
+// directory it may not write to: 1052, and nothing appears there.
+TEST(SavePNGAlpha, UnwritableDirectoryForAnOrdinaryUser) {
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  std::string locked = dir.File("locked");
+  ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+  }
+  std::string target = locked + "/x.png";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::vector<uint8_t> argb = Picture(4, 4);
+    _exit(SavePNGAlpha(target.c_str(), argb.data(), 4, 4, 0) == 1052 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  EXPECT_TRUE(Entries(locked).empty());
 }
 
 }  // namespace
