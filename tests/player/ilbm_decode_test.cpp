@@ -134,6 +134,16 @@ std::vector<WrittenCase> WrittenCases() {
   cases.push_back({"NoOpRunBytes", noop});
   IlbmSpec one = Spec(70, 3, 1, 2, 2);
   cases.push_back({"OnePlaneWide", one});
+  IlbmSpec deepMasked;
+  deepMasked.width = 21;
+  deepMasked.height = 3;
+  deepMasked.planes = 24;
+  deepMasked.masking = 1;
+  for (int32_t i = 0; i < 63; i++) {
+    deepMasked.pixels.push_back((uint32_t)i * 0x040812u);
+    deepMasked.mask.push_back((uint8_t)(i % 3 != 0));
+  }
+  cases.push_back({"Deep24WithMaskPlane", deepMasked});
   IlbmSpec five = Spec(16, 2, 5, 32, 32);
   five.compression = 0;
   cases.push_back({"FivePlanesExactWords", five});
