@@ -156,6 +156,25 @@ TEST(PictureRules, TransparentPenGetsAnUnusedKeyColour) {
   EXPECT_EQ(plain.pixels[1], 0x000000u);
 }
 
+// A GIF's transparent colour index is its see-through pen.
+TEST(PictureRules, GifTransparentIndexGetsTheKey) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell(Sh(dir, "ppmpat -gingham2 -color=rgb:a8/a8/a8,rgb:10/20/30 12 4 > p.ppm && "
+                               "ppmtogif -transparent=rgb:10/20/30 p.ppm > t.gif && giftopnm t.gif > ref.ppm")));
+  PnmImage ref;
+  ASSERT_TRUE(ReadPnm(dir.File("ref.ppm"), &ref));
+  Loaded l = Load(dir.File("t.gif"), -1, 1);
+  ASSERT_EQ(l.rc, 0);
+  EXPECT_EQ(l.key, 0xA8A8B7);  // 0xA8A8A8 is taken by the other colour
+  int keyed = 0;
+  for (size_t i = 0; i < l.pixels.size(); i++) {
+    bool transparent = (ref.pixels[i] & 0xFFFFFF) == 0x102030;
+    EXPECT_EQ(l.pixels[i], transparent ? 0xA8A8B7u : ref.pixels[i] & 0xFFFFFF) << i;
+    keyed += transparent;
+  }
+  EXPECT_GT(keyed, 0);
+}
+
 // An override with three entries before its -1: pens 0..2 from it, the rest
 // from the picture; no key.
 TEST(PictureRules, PaletteOverrideFillsFromThePicture) {
