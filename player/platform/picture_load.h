@@ -53,5 +53,6 @@ struct zvPictureInfo {
   int32_t hasAlpha;  // 1 when the picture carries an alpha channel
 };
 
-// 0, or 1045 / 1044 as LoadPictureDT, with ErrorArgText naming the file.
+// 0, or 1045 / 1044 / 1000 as LoadPictureDT, with ErrorArgText naming the
+// file. For paletted pictures the depth is that of the pens in use.
 int32_t QueryPictureInfo(const char* name, zvPictureInfo* info);
