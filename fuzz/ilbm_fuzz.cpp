@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(picture.numColors >= 0 && picture.numColors <= 256);
   Check(h.masking != ZV_MASK_TRANSPARENT || h.nPlanes > 8 || h.transparentColor < (1 << h.nPlanes));
   Check(picture.body >= bytes.data() && picture.body + picture.bodySize <= bytes.data() + bytes.size());
+  uint64_t need = IlbmUnpackedSize(&picture);
+  Check(h.compression == 0 ? need <= picture.bodySize : need <= 64 * (uint64_t)picture.bodySize);
 
   std::vector<uint8_t> unpacked(IlbmUnpackedSize(&picture));
   if (UnpackIlbmBody(&picture, unpacked.data()) != 0) return 0;
