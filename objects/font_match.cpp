@@ -6,8 +6,16 @@
 
 #include <cstring>
 
+static bool initialised;
+
+void ReleaseFontMatching() {
+  if (initialised) FcFini();
+  initialised = false;
+}
+
 bool FindFontFileByFamily(const char* family, bool bold, bool italic, char* out, size_t size) {
   if (!family || !*family || !FcInit()) return false;
+  initialised = true;
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
   FcPatternAddString(pattern, FC_FAMILY, (const FcChar8*)family);

@@ -12,6 +12,7 @@
 #include "objects/disk_font.h"
 #include "objects/font_bytes.h"
 #include "objects/font_contents.h"
+#include "objects/font_match.h"
 #include "objects/image_font.h"
 #include "objects/outline_font.h"
 #include "objects/text_font.h"
@@ -135,6 +136,7 @@ int OpenFontService(zvFont** out) {
 
 void CloseFontService() {
   ClearOutlineExtentCache();
+  ReleaseFontMatching();
   free(defaultFont);
   defaultFont = nullptr;
   FreeTextFont(memoryFont);
