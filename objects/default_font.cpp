@@ -90,5 +90,6 @@ zvTextFont* BuildDefaultFont(const char* outlinePath) {
     font->CharLoc[g] = (uint32_t)(g * CELL) << 16 | CELL;
     for (int r = 0; r < CELL; r++) font->Planes[0][r * GLYPHS + g] = rows[g][r];
   }
+  IndexTextFontRows(font);
   return font;
 }

@@ -186,6 +186,7 @@ int FillFont(const FontImage& im, zvTextFont** out) {
     FreeTextFont(font);
     return 1064;
   }
+  IndexTextFontRows(font);
   *out = font;
   return 0;
 }

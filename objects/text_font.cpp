@@ -49,6 +49,7 @@ void FreeTextFont(zvTextFont* font) {
   free(font->CharSpace);
   free(font->CharKern);
   free(font->ColorTable);
+  free(font->GlyphBits);
   free(font);
 }
 
@@ -59,6 +60,22 @@ bool TextFontLocationsValid(const zvTextFont* font) {
     if ((int64_t)(loc >> 16) + (loc & 0xFFFF) > bits) return false;
   }
   return true;
+}
+
+void IndexTextFontRows(zvTextFont* font) {
+  if (font->GlyphBits || (int64_t)font->GlyphCount * font->YSize > (1 << 20)) return;
+  for (int32_t g = 0; g < font->GlyphCount; g++)
+    if ((font->CharLoc[g] & 0xFFFF) > 32) return;
+  uint32_t* bits = (uint32_t*)calloc((size_t)font->GlyphCount * (size_t)font->YSize, sizeof(uint32_t));
+  if (!bits) return;
+  for (int32_t g = 0; g < font->GlyphCount; g++) {
+    uint32_t loc = font->CharLoc[g], w = loc & 0xFFFF;
+    if (w == 0) continue;
+    for (int32_t r = 0; r < font->YSize; r++)
+      bits[(size_t)g * (size_t)font->YSize + (size_t)r] =
+          ReadRowBits(font->Planes[0] + (size_t)r * (size_t)font->Modulo, loc >> 16, w, (uint32_t)font->Modulo);
+  }
+  font->GlyphBits = bits;
 }
 
 void TextFontExtent(const zvTextFont* font, const uint8_t* text, int32_t length, zvTextExtent* extent) {
@@ -86,6 +103,26 @@ void TextFontExtent(const zvTextFont* font, const uint8_t* text, int32_t length,
   extent->maxY = font->YSize - 1;
 }
 
+// ORs a glyph of at most 32 pixels, rows first..last of its indexed bits,
+// into a plane at x (all of it inside the plane's rows).
+static inline void OrIndexedGlyph(const uint32_t* rows, uint32_t w, uint8_t* dst, int32_t bytesPerRow,
+                                  int32_t x, int64_t firstRow, int64_t count) {
+  uint32_t shift = (uint32_t)x & 7;
+  uint8_t* p = dst + (x >> 3);
+  if (shift + w <= 8) {
+    for (int64_t r = 0; r < count; r++) p[r * bytesPerRow] |= (uint8_t)(rows[firstRow + r] >> (24 + shift));
+  } else if (w <= 8) {
+    for (int64_t r = 0; r < count; r++) {
+      uint32_t b = rows[firstRow + r] >> 24;
+      p[r * bytesPerRow] |= (uint8_t)(b >> shift);
+      p[r * bytesPerRow + 1] |= (uint8_t)(b << (8 - shift));
+    }
+  } else {
+    for (int64_t r = 0; r < count; r++)
+      if (rows[firstRow + r]) OrRowBits(p - (x >> 3) + r * bytesPerRow, x, rows[firstRow + r], w);
+  }
+}
+
 void TextFontDraw(const zvTextFont* font, zvPlane* plane, int32_t x, int32_t y, const uint8_t* text,
                   int32_t length, int32_t width, int32_t height) {
   if (!plane || plane->Kind != ZV_BITMAP_PLANAR || !plane->Planes[0]) return;
@@ -94,12 +131,21 @@ void TextFontDraw(const zvTextFont* font, zvPlane* plane, int32_t x, int32_t y, 
   int64_t top = std::max<int64_t>(y, 0);
   int64_t last = std::min<int64_t>((int64_t)y + font->YSize, bottom);
   if (top >= last || right <= 0) return;
+  uint8_t* dstTop = plane->Planes[0] + (size_t)top * (size_t)plane->BytesPerRow;
   int64_t pen = x;
   for (int32_t i = 0; i < length && pen < right; i++) {
     int32_t g = TextFontGlyph(font, text[i]);
     pen += TextFontKern(font, g);
     uint32_t loc = font->CharLoc[g];
     int64_t w = loc & 0xFFFF, left = pen, offset = loc >> 16;
+    if (font->GlyphBits && left >= 0 && left + w <= right) {
+      // The whole glyph is inside: its indexed rows.
+      if (w > 0)
+        OrIndexedGlyph(font->GlyphBits + (size_t)g * (size_t)font->YSize, (uint32_t)w, dstTop,
+                       plane->BytesPerRow, (int32_t)left, top - y, last - top);
+      pen += TextFontSpace(font, g);
+      continue;
+    }
     if (left < 0) {
       offset -= left;
       w += left;

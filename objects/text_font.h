@@ -34,6 +34,10 @@ struct zvTextFont {
   int16_t* CharKern;         // GlyphCount entries, or null
   int32_t ColorCount;        // colour fonts: entries of ColorTable (at most 256)
   uint16_t* ColorTable;      // 0x0RGB words
+  // Plane 0 of every glyph row by row, MSB-aligned (GlyphCount x YSize
+  // words), made by IndexTextFontRows when every glyph is at most 32 pixels
+  // wide; drawing reads glyphs from it instead of the sheet.
+  uint32_t* GlyphBits;
 };
 
 // A zeroed font with room for the sheet planes and tables; null when memory
@@ -55,6 +59,9 @@ inline int32_t TextFontSpace(const zvTextFont* font, int32_t glyph) {
 
 // True when every glyph location lies inside the sheet.
 bool TextFontLocationsValid(const zvTextFont* font);
+// Makes GlyphBits for a font whose locations are valid (nothing when a glyph
+// is wider than 32 pixels, the table would be large, or memory is short).
+void IndexTextFontRows(zvTextFont* font);
 
 // Advance, height and ink box of a text (the extent's MinY is -Baseline and
 // MaxY the font height - 1, the line's last row).

@@ -269,6 +269,38 @@ TEST_F(BitmapFontTest, SearchOrderIsDrawerThenFontsThenAssign) {
   SetUserAssigns("");
 }
 
+TEST_F(BitmapFontTest, WideGlyphsDrawAtEveryBitPosition) {
+  // Glyphs of 12 and 40 pixels (wider than a byte, and than a word).
+  TestFont f;
+  f.ySize = 3;
+  f.baseline = 2;
+  f.xSize = 45;
+  f.loChar = 'a';
+  f.hiChar = 'b';
+  std::string w12 = "#.##...#.###", w40;
+  for (int i = 0; i < 40; i++) w40 += (i * 7 % 5 == 0 || i == 39) ? '#' : '.';
+  f.glyphs = {{w12, std::string(12, '#'), "#..........#"}, {w40, std::string(40, '#'), w40}, {"#", "#", "#"}};
+  InstallBitmapFont(dir, "wide", {f});
+  zvFont* font = nullptr;
+  ASSERT_EQ(OpenFontFile(Path("wide.font").c_str(), 3, &font), 0);
+  for (int x = -9; x < 9; x++)
+    for (int bound : {100, 70}) {
+      SCOPED_TRACE(testing::Message() << "x " << x << " bound " << bound);
+      std::vector<std::string> expected(3, std::string(100, '.'));
+      for (int g = 0; g < 2; g++) {
+        auto rows = ExpectedRows(f.glyphs[g], x + 45 * g, bound);
+        for (int r = 0; r < 3; r++)
+          for (int c = 0; c < bound; c++)
+            if (rows[r][c] == '#') expected[r][c] = '#';
+      }
+      zvPlane* plane = AllocMaskPlane(nullptr, 100, 3, 1);
+      RenderFontText(font, plane, nullptr, x, 0, "ab", 2, 0, bound, 3);
+      EXPECT_EQ(PlaneRows(plane), expected);
+      FreeMaskPlane(plane);
+    }
+  CloseFont(font);
+}
+
 // ---- Damaged files --------------------------------------------------------------
 
 uint32_t HunkSize(const Bytes& file, const FontFileLayout& l) {
