@@ -28,7 +28,9 @@ void ReleaseLibrary() {
   }
 }
 
-enum { STYLES = 4, DEPTHS = 2, CODES = 256 };
+// Maps up to this many bytes are kept; larger ones (big sizes) live only
+// until the next map is obtained, so the cache stays small at any size.
+enum { STYLES = 4, DEPTHS = 2, CODES = 256, CACHED_MAP_BYTES = 16384 };
 
 }  // namespace
 
@@ -42,6 +44,7 @@ struct zvOutlineEngine {
   uint8_t absent[DEPTHS][STYLES][CODES];
   FT_UInt glyphIndex[CODES];
   uint8_t indexKnown[CODES];
+  zvGlyphMap* transient;  // the last map too large to keep
 };
 
 static void DropMaps(zvOutlineEngine* e) {
@@ -52,6 +55,8 @@ static void DropMaps(zvOutlineEngine* e) {
         m = nullptr;
       }
   memset(e->absent, 0, sizeof(e->absent));
+  free(e->transient);
+  e->transient = nullptr;
 }
 
 int OpenOutlineEngine(uint8_t* data, size_t size, zvOutlineEngine** out) {
@@ -172,9 +177,18 @@ const zvGlyphMap* ObtainGlyphMap(zvOutlineEngine* e, uint32_t code, bool eightBi
   zvGlyphMap*& slot = e->maps[d][e->style][code];
   if (slot) return slot;
   if (e->absent[d][e->style][code]) return nullptr;
-  slot = RenderGlyph(e, gi, eightBit);
-  if (!slot) e->absent[d][e->style][code] = 1;
-  return slot;
+  zvGlyphMap* m = RenderGlyph(e, gi, eightBit);
+  if (!m) {
+    e->absent[d][e->style][code] = 1;
+    return nullptr;
+  }
+  if ((int64_t)m->BMModulo * m->BMRows > CACHED_MAP_BYTES) {
+    free(e->transient);
+    e->transient = m;
+    return m;
+  }
+  slot = m;
+  return m;
 }
 
 int32_t OutlineKernPair(zvOutlineEngine* e, uint32_t code, uint32_t next) {

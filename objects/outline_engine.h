@@ -40,7 +40,8 @@ int SetOutlinePointHeight(zvOutlineEngine* engine, int32_t pointSize);
 void SetOutlineStyle(zvOutlineEngine* engine, bool bold, bool italic);
 // The map of a character code (Latin-1 / Unicode), 1-bit or 8-bit; null when
 // the font has no glyph for it or cannot give that depth. The map belongs to
-// the engine and stays valid until the point height changes or the engine closes.
+// the engine: a small one stays valid until the point height changes or the
+// engine closes, a large one (more than 16 KiB) until the next call.
 const zvGlyphMap* ObtainGlyphMap(zvOutlineEngine* engine, uint32_t code, bool eightBit);
 // The kerning of a pair in 16.16 pixels, positive where the pair moves closer;
 // 0 without kerning.

@@ -143,6 +143,14 @@ TEST_F(OutlineFontTest, CoverageIsFreeTypesOwn) {
       EXPECT_GT(std::count_if(ours.begin(), ours.end(), [](uint8_t v) { return v != 0; }), 20);
     }
   CloseFont(font);
+  // At a large size glyph maps are not kept; drawing twice gives the same.
+  zvFont* large = Open("sans", 130);
+  ASSERT_NE(large, nullptr);
+  for (int pass = 0; pass < 2; pass++) {
+    auto ours = Draw(large, "WAW", 2, 1, 330, 160, ZV_STYLE_ANTIALIAS);
+    EXPECT_EQ(ours, FreeTypeText("WAW", 130, large->baseline, 2, 1, 330, 160, true));
+  }
+  CloseFont(large);
 }
 
 TEST_F(OutlineFontTest, OutlineFileIsFoundThreeWays) {
