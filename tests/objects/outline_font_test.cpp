@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 
 #include "gfx/plane.h"
@@ -314,6 +315,7 @@ TEST_F(OutlineFontTest, DamagedTagFilesAreRefusedWith1064) {
        }},
       {"no engine", [](Bytes& b) { PutBE32(b, 8, 0x80009003); }},
       {"outline file not a font", [](Bytes& b) {}},
+      {"tag file missing", [](Bytes& b) {}},
   };
   for (const auto& [what, damage] : cases) {
     SCOPED_TRACE(what);
@@ -325,6 +327,7 @@ TEST_F(OutlineFontTest, DamagedTagFilesAreRefusedWith1064) {
       dir.Write("junk.ttf", Bytes(300, 0x5A));
       dir.Write("bad.otag", WriteOtag(TestOtag{"freetype", "", dir.File("junk.ttf")}));
     }
+    if (std::string(what) == "tag file missing") unlink(dir.File("bad.otag").c_str());
     zvFont* font = reinterpret_cast<zvFont*>(1);
     EXPECT_EQ(OpenFontFile(dir.File("bad.font").c_str(), 12, &font), 1064);
     EXPECT_EQ(font, nullptr);
@@ -333,6 +336,35 @@ TEST_F(OutlineFontTest, DamagedTagFilesAreRefusedWith1064) {
   dir.Write("bad.otag", good);
   EXPECT_EQ(OpenFontFile(dir.File("bad.font").c_str(), 0, &font), 1064);  // no size
   EXPECT_EQ(OpenFontFile(dir.File("bad.font").c_str(), 12, &font), 0);
+  CloseFont(font);
+}
+
+// A face of bitmap strikes only (a BDF file): FreeType gives 1-bit maps, so
+// the font cannot draw antialiased, and its 1-bit glyphs draw as they are.
+TEST_F(OutlineFontTest, BitmapOnlyFaceIsNotAntialiasCapable) {
+  const char* bdf =
+      "STARTFONT 2.1\nFONT -test-strike-medium-r-normal--8-80-75-75-c-40-iso8859-1\nSIZE 8 75 75\n"
+      "FONTBOUNDINGBOX 4 8 0 -2\nSTARTPROPERTIES 2\nFONT_ASCENT 6\nFONT_DESCENT 2\nENDPROPERTIES\n"
+      "CHARS 2\n"
+      "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 4 4 0 0\nBITMAP\n60\n90\nF0\n90\nENDCHAR\n"
+      "STARTCHAR B\nENCODING 66\nSWIDTH 500 0\nDWIDTH 5 0\nBBX 4 4 0 0\nBITMAP\nE0\nF0\n90\nE0\nENDCHAR\n"
+      "ENDFONT\n";
+  dir.Write("strike.bdf", Bytes(bdf, bdf + strlen(bdf)));
+  Install("strike", TestOtag{"freetype", "", dir.File("strike.bdf")});
+  zvFont* font = Open("strike", 8);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->antialiasCapable, 0);
+  EXPECT_EQ(Measure(font, "AB", 0).width, 10);
+  auto p = Draw(font, "AB", 0, 0, 12, 8, 0);
+  std::string rows;
+  for (int r = font->baseline - 4; r < font->baseline; r++) {
+    for (int c = 0; c < 10; c++) rows += p[(size_t)r * 12 + c] ? '#' : '.';
+    rows += '/';
+  }
+  EXPECT_EQ(rows, ".##..###../#..#.####./####.#..#./#..#.###../");
+  // Antialiased drawing has no maps to draw: nothing changes.
+  auto aa = Draw(font, "AB", 0, 0, 12, 8, ZV_STYLE_ANTIALIAS);
+  EXPECT_EQ(std::count(aa.begin(), aa.end(), 0), (long)aa.size());
   CloseFont(font);
 }
 
