@@ -46,9 +46,9 @@ int ReadFirstHunk(const uint8_t* data, size_t size, uint8_t** image, size_t* ima
   uint32_t first = c.Long(), last = c.Long();
   if (!c.ok || last < first || last - first > 1023) return 1064;
   uint64_t memSize = 0;
-  for (uint32_t i = first; i <= last && c.ok; i++) {
+  for (uint32_t i = 0; i <= last - first && c.ok; i++) {
     uint32_t v = c.Long();
-    if (i == first) memSize = (uint64_t)(v & 0x3FFFFFFF) * 4;
+    if (i == 0) memSize = (uint64_t)(v & 0x3FFFFFFF) * 4;
     if ((v & 0xC0000000) == 0xC0000000) c.Long();  // explicit memory attributes
   }
   if (!c.ok || memSize > ZV_HUNK_IMAGE_MAX) return 1064;
