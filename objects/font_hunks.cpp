@@ -76,7 +76,8 @@ int ReadFirstHunk(const uint8_t* data, size_t size, uint8_t** image, size_t* ima
             if ((uint64_t)c.Long() + 4 > memSize) return 1064;
         }
         break;
-      case ZV_HUNK_RELOC32SHORT: {
+      case ZV_HUNK_RELOC32SHORT:
+      case ZV_HUNK_DREL32: {
         // 16-bit words: count, hunk, offsets, ... ended by a count of 0;
         // the block is padded to a whole longword.
         size_t at = c.pos;

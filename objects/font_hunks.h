@@ -24,6 +24,7 @@ enum : uint32_t {
   ZV_HUNK_END = 0x3F2,
   ZV_HUNK_NAME = 0x3E8,
   ZV_HUNK_RELOC32SHORT = 0x3FC,
+  ZV_HUNK_DREL32 = 0x3F7,  // older linkers' number for the short relocations
   ZV_DISK_FONT_ID = 0x0F80
 };
 

@@ -394,16 +394,13 @@ TEST_F(BitmapFontTest, DamagedFilesAreRefusedWith1064) {
   }
 }
 
-TEST_F(BitmapFontTest, TaggedContentsAndShortRelocationsRead) {
-  TestFont f = PlainFont();
-  FontFileLayout l;
-  Bytes hunk = WriteFontHunkFile(f, &l);
-  // The same relocations in the short form: 16-bit words, padded to a longword.
-  std::vector<uint32_t> offsets;
+// The relocations of a font file in their short form: 16-bit words (count,
+// hunk, offsets, ended by 0), padded to a longword, under either block number.
+Bytes WithShortRelocations(const Bytes& hunk, const FontFileLayout& l, uint8_t blockType) {
   size_t count = (size_t)(hunk[l.relocCount] << 24 | hunk[l.relocCount + 1] << 16 |
                           hunk[l.relocCount + 2] << 8 | hunk[l.relocCount + 3]);
-  Bytes shortForm(hunk.begin(), hunk.begin() + (long)l.relocCount - 4);
-  shortForm.insert(shortForm.end(), {0, 0, 0x03, 0xFC});
+  Bytes out(hunk.begin(), hunk.begin() + (long)l.relocCount - 4);
+  out.insert(out.end(), {0, 0, 0x03, blockType});
   std::vector<uint16_t> words = {(uint16_t)count, 0};
   for (size_t i = 0; i < count; i++) {
     size_t at = l.relocCount + 8 + 4 * i;
@@ -411,14 +408,24 @@ TEST_F(BitmapFontTest, TaggedContentsAndShortRelocationsRead) {
   }
   words.push_back(0);
   if (words.size() % 2) words.push_back(0);
-  for (uint16_t w : words) shortForm.insert(shortForm.end(), {(uint8_t)(w >> 8), (uint8_t)w});
-  shortForm.insert(shortForm.end(), {0, 0, 0x03, 0xF2});
-  dir.Write("short/7", shortForm);
-  dir.Write("short.font", WriteFontContents({{"short/7", 7}}, true));
-  zvFont* font = nullptr;
-  ASSERT_EQ(OpenFontFile(Path("short.font").c_str(), 7, &font), 0);
-  EXPECT_EQ(DrawnRows(font, "B", 8, 7), ExpectedRows(f.glyphs[1], 0, 8));
-  CloseFont(font);
+  for (uint16_t w : words) out.insert(out.end(), {(uint8_t)(w >> 8), (uint8_t)w});
+  out.insert(out.end(), {0, 0, 0x03, 0xF2});
+  return out;
+}
+
+TEST_F(BitmapFontTest, TaggedContentsAndShortRelocationsRead) {
+  TestFont f = PlainFont();
+  FontFileLayout l;
+  Bytes hunk = WriteFontHunkFile(f, &l);
+  for (uint8_t blockType : {0xFC, 0xF7}) {
+    SCOPED_TRACE(blockType);
+    dir.Write("short/7", WithShortRelocations(hunk, l, blockType));
+    dir.Write("short.font", WriteFontContents({{"short/7", 7}}, true));
+    zvFont* font = nullptr;
+    ASSERT_EQ(OpenFontFile(Path("short.font").c_str(), 7, &font), 0);
+    EXPECT_EQ(DrawnRows(font, "B", 8, 7), ExpectedRows(f.glyphs[1], 0, 8));
+    CloseFont(font);
+  }
 }
 
 }  // namespace
