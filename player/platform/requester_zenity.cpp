@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,27 +87,34 @@ static std::string HostDrawer(const char* drawer) {
   return Latin1ToUtf8(host);
 }
 
-static std::vector<std::string> ZenityArguments(const zvRequest* request, int* buttonCount) {
+// The list rows of a button requester: each button's number, then its label.
+static std::string ButtonRows(const char* buttons, int* buttonCount) {
+  std::string rows;
+  int count = CountButtons(buttons);
+  *buttonCount = count;
+  const char* item = buttons != nullptr ? buttons : "";
+  for (int i = 0; i < count; i++) {
+    const char* bar = std::strchr(item, '|');
+    std::string label = bar != nullptr ? std::string(item, size_t(bar - item)) : std::string(item);
+    for (char& c : label)
+      if (c == '\n' || c == '\r') c = ' ';
+    rows += std::to_string(ButtonNumber(i, count)) + "\n" + Latin1ToUtf8(label.c_str()) + "\n";
+    item = bar != nullptr ? bar + 1 : item + std::strlen(item);
+  }
+  return rows;
+}
+
+static std::vector<std::string> ZenityArguments(const zvRequest* request) {
   std::vector<std::string> args{"zenity"};
   if (request->title != nullptr && request->title[0] != '\0') args.push_back("--title=" + Latin1ToUtf8(request->title));
   switch (request->kind) {
-    case ZV_REQUEST_SYSTEM: {
+    case ZV_REQUEST_SYSTEM:
+      // The rows come on standard input: as arguments, a label that starts
+      // with "-" would be taken for an option.
       args.push_back("--list");
       args.push_back("--text=" + ZenityText(request->text, true));
       args.insert(args.end(), {"--column=", "--column=", "--hide-column=1", "--print-column=1", "--hide-header"});
-      args.push_back("--");
-      int count = CountButtons(request->buttons);
-      *buttonCount = count;
-      const char* item = request->buttons != nullptr ? request->buttons : "";
-      for (int i = 0; i < count; i++) {
-        const char* bar = std::strchr(item, '|');
-        std::string label = bar != nullptr ? std::string(item, size_t(bar - item)) : std::string(item);
-        args.push_back(std::to_string(ButtonNumber(i, count)));
-        args.push_back(Latin1ToUtf8(label.c_str()));
-        item = bar != nullptr ? bar + 1 : item + std::strlen(item);
-      }
       break;
-    }
     case ZV_REQUEST_TEXT:
     case ZV_REQUEST_NUMBER:
       args.push_back("--entry");
@@ -153,15 +161,27 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   pending->kind = request->kind;
   pending->fd = -1;
   pending->pid = -1;
-  std::vector<std::string> args = ZenityArguments(request, &pending->buttonCount);
+  std::vector<std::string> args = ZenityArguments(request);
+  std::string rows;
+  if (request->kind == ZV_REQUEST_SYSTEM) rows = ButtonRows(request->buttons, &pending->buttonCount);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  int pipeFds[2];
+  int pipeFds[2], inputFds[2] = {-1, -1};
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  // The rows go through a socket, whose send cannot raise SIGPIPE.
+  if (!rows.empty() && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (inputFds[0] >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, inputFds[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with the default signal handling, whatever the player ignores.
@@ -181,9 +201,22 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
+  if (inputFds[0] >= 0) close(inputFds[0]);
   if (rc != 0) {
     close(pipeFds[0]);
+    if (inputFds[1] >= 0) close(inputFds[1]);
     return false;
+  }
+  if (inputFds[1] >= 0) {
+    // zenity reads the rows while it starts; a broken pipe only means it ended.
+    size_t done = 0;
+    while (done < rows.size()) {
+      ssize_t n = send(inputFds[1], rows.data() + done, rows.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    close(inputFds[1]);
   }
   pending->pid = pid;
   pending->fd = pipeFds[0];
