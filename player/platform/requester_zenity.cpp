@@ -184,7 +184,9 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   }
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // The child starts with the default signal handling, whatever the player ignores.
+  // The child starts with the default signal handling, whatever the player
+  // ignores, in a process group of its own: a break typed at the terminal
+  // reaches the player, which closes the requester.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
@@ -195,7 +197,8 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid;
   int rc = posix_spawn(&pid, ZenityPath().c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
@@ -227,8 +230,9 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
 static void ZenityAnswer(zvPendingRequest* pending, int status) {
   CancelAnswer(pending);
   zvRequestAnswer& answer = pending->answer;
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (code == 1) return;  // cancelled, or the window closed
+  // Cancelled, the window closed, or zenity ended by a signal: no choice.
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 1) return;
+  int code = WEXITSTATUS(status);
   if (code != 0) {
     answer.status = -1;
     return;
@@ -284,7 +288,7 @@ static bool ZenityPoll(zvPendingRequest* pending, int waitMs) {
   while ((got = waitpid(pending->pid, &status, 0)) < 0 && errno == EINTR) {
   }
   pending->pid = -1;
-  if (got < 0) status = 0xFF00;  // lost: could not be shown
+  if (got < 0) status = 0xFF00;  // lost: as if it could not be shown
   ZenityAnswer(pending, status);
   return true;
 }

@@ -11,7 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <memory>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,7 +88,7 @@ class XServer {
     std::string socket = std::string("/tmp/.X11-unix/X") + (kDisplay + 1);
     for (int i = 0; i < 400 && pid_ > 0; i++) {
       struct stat st;
-      if (stat(socket.c_str(), &st) == 0) {
+      if (stat(socket.c_str(), &st) == 0 && OwnsLock()) {
         ready_ = true;
         break;
       }
@@ -108,12 +108,19 @@ class XServer {
   bool ready() const { return ready_; }
 
  private:
+  // The display is ours, not another server's that was there first.
+  bool OwnsLock() const {
+    std::ifstream lock(std::string("/tmp/.X") + (kDisplay + 1) + "-lock");
+    pid_t owner = 0;
+    return bool(lock >> owner) && owner == pid_;
+  }
+
   pid_t pid_ = -1;
   bool ready_ = false;
 };
 
 // What the user does once the requester's window is there: each entry is
-// one xdotool command after "xdotool".
+// one xdotool command after "xdotool" (each given at most 10 s).
 using UserActions = std::vector<std::vector<std::string>>;
 
 // Runs source in the player on the test's X display while the user acts on
@@ -123,9 +130,9 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
     std::string id = Output({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Zorvane smoke$"});
     id = id.substr(0, id.find('\n'));
     if (id.empty()) return;
-    Finish(Start({"xdotool", "windowfocus", "--sync", id}));
+    Finish(Start({"timeout", "10", "xdotool", "windowfocus", "--sync", id}));
     for (const std::vector<std::string>& action : actions) {
-      std::vector<std::string> words{"xdotool"};
+      std::vector<std::string> words{"timeout", "10", "xdotool"};
       words.insert(words.end(), action.begin(), action.end());
       Finish(Start(words));
     }
@@ -142,43 +149,40 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
   return run;
 }
 
-class ZenityRequester : public ::testing::Test {
- protected:
-  void SetUp() override {
-    for (const char* program : {"zenity", "Xvfb", "xdotool"})
-      if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)";
-    server_ = std::make_unique<XServer>();
-    ASSERT_TRUE(server_->ready()) << "Xvfb did not start on " << kDisplay;
-  }
-  std::unique_ptr<XServer> server_;
-};
-
-TEST_F(ZenityRequester, AStringRequesterIsAnsweredByTypingInARealXServer) {
-  PlayerRun run = RunWithUser(
-      "local s = StringRequest('Zorvane smoke', 'Your_name & <b>text</b> 100%s\\\\n?')\n"
-      "DebugPrint('[' .. s .. ']')\n",
-      {{"type", "--delay", "20", "typed <b>&</b> 100%s"}, {"key", "Return"}});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, "[typed <b>&</b> 100%s]\n");
-}
-
-// The list starts with its cursor on the first button: one step down is the second.
-TEST_F(ZenityRequester, AButtonIsPickedFromTheList) {
-  PlayerRun run = RunWithUser("DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
-                              {{"key", "Down"}, {"key", "Return"}});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, "2\n");
-}
-
-// On the requester task: a save requester started in a drawer of the test's
-// own, where a new name is typed.
-TEST_F(ZenityRequester, AFileIsNamedInASaveRequester) {
+// One test, one X server: the requesters open one after another, so that no
+// key meant for one reaches another.
+TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
+  for (const char* program : {"zenity", "Xvfb", "xdotool"})
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)";
+  XServer server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
   TempDir drawer;
-  PlayerRun run = RunWithUser("DebugPrint(FileRequest('Zorvane smoke', 'txt', #REQ_SAVEMODE, '" + drawer.path() +
-                                  "', 'x.txt'))\n",
-                              {{"key", "ctrl+a"}, {"type", "--delay", "20", "new name.txt"}, {"key", "Return"}});
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, drawer.path() + "/new name.txt\n");
+  const struct {
+    std::string source;
+    UserActions actions;
+    std::string output;
+  } cases[] = {
+      // Typed text comes back as typed; the requester's own texts are plain data.
+      {"local s = StringRequest('Zorvane smoke', 'Your_name & <b>text</b> 100%s\\\\n?')\n"
+       "DebugPrint('[' .. s .. ']')\n",
+       {{"type", "--delay", "20", "typed <b>&</b> 100%s"}, {"key", "Return"}},
+       "[typed <b>&</b> 100%s]\n"},
+      // The button list starts with its cursor on the first button: one step
+      // down is the second; a label may start with "-".
+      {"DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
+       {{"key", "Down"}, {"key", "Return"}},
+       "2\n"},
+      // On the requester task: a save requester started in a drawer of the
+      // test's own, where a new name is typed.
+      {"DebugPrint(FileRequest('Zorvane smoke', 'txt', #REQ_SAVEMODE, '" + drawer.path() + "', 'x.txt'))\n",
+       {{"key", "ctrl+a"}, {"type", "--delay", "20", "new name.txt"}, {"key", "Return"}},
+       drawer.path() + "/new name.txt\n"},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithUser(c.source, c.actions);
+    EXPECT_EQ(run.status, 0) << c.source << run.errors;
+    EXPECT_EQ(run.output, c.output) << c.source;
+  }
 }
 
 }  // namespace
