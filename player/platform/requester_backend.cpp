@@ -32,3 +32,4 @@ bool PollFinished(zvPendingRequest* pending, int waitMs) {
   (void)waitMs;
   return pending->finished != 0;
 }
+

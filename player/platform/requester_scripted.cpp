@@ -97,8 +97,7 @@ static void SplitPaths(const char* drawer, const std::string& line, std::vector<
   }
 }
 
-static bool ScriptedStart(const zvRequest* request, zvPendingRequest* pending) {
-  if (request->kind == ZV_REQUEST_MESSAGE) HeadlessRequesters.start(request, pending);
+static bool AnswerFromScript(const zvRequest* request, zvPendingRequest* pending) {
   *pending = zvPendingRequest{};
   pending->kind = request->kind;
   pending->fd = -1;
@@ -139,6 +138,15 @@ static bool ScriptedStart(const zvRequest* request, zvPendingRequest* pending) {
     default:
       if (!line.empty()) answer.paths.push_back(InDrawer(request->drawer, line));
       break;
+  }
+  return true;
+}
+
+static bool ScriptedStart(const zvRequest* request, zvPendingRequest* pending) {
+  if (!AnswerFromScript(request, pending)) return false;
+  if (request->kind == ZV_REQUEST_MESSAGE) {
+    zvPendingRequest echo{};
+    HeadlessRequesters.start(request, &echo);
   }
   return true;
 }

@@ -12,7 +12,9 @@
 enum { ZV_MAX_MESSAGE_BUTTONS = 32 };
 
 static bool SdlServes(const zvRequest* request) {
-  if (RequesterWindow == nullptr) return false;
+  // SDL would show its box through a helper of its own even on a headless
+  // driver's window, where no user sees it.
+  if (RequesterWindow() == nullptr || HeadlessVideoDriver()) return false;
   return request->kind == ZV_REQUEST_MESSAGE || request->kind == ZV_REQUEST_SYSTEM;
 }
 
@@ -39,7 +41,7 @@ static bool SdlStart(const zvRequest* request, zvPendingRequest* pending) {
   }
   std::string title = Latin1ToUtf8(request->title);
   std::string text = Latin1ToUtf8(request->text);
-  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, static_cast<SDL_Window*>(RequesterWindow),
+  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, static_cast<SDL_Window*>(RequesterWindow()),
                           title.c_str(), text.c_str(), count, buttons, nullptr};
   int chosen = 0;
   if (SDL_ShowMessageBox(&data, &chosen) != 0) return false;

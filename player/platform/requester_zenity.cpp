@@ -18,6 +18,7 @@
 #include "player/platform/assigns.h"
 #include "player/platform/requester_backend.h"
 #include "player/platform/requester_text.h"
+#include "player/platform/requesters.h"
 
 extern char** environ;
 
@@ -27,11 +28,8 @@ static const char kSeparator[] = "//";
 enum { ZV_ZENITY_OUTPUT_LIMIT = 1 << 20 };
 
 // The zenity program on PATH, or empty.
-static const std::string& ZenityPath() {
-  static int searched = 0;
-  static std::string path;
-  if (searched) return path;
-  searched = 1;
+static std::string ZenityPath() {
+  std::string path;
   const char* list = std::getenv("PATH");
   std::string dirs = list != nullptr ? list : "";
   size_t start = 0;
@@ -57,9 +55,7 @@ static bool ZenityServes(const zvRequest* request) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return false;
   // A run on SDL's headless drivers is headless, whatever DISPLAY says.
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) return false;
-  return !ZenityPath().empty();
+  return !HeadlessVideoDriver() && !ZenityPath().empty();
 }
 
 // zenity reads backslash escapes in its texts: each backslash doubled
@@ -200,7 +196,8 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
   pid_t pid;
-  int rc = posix_spawn(&pid, ZenityPath().c_str(), &actions, &attr, argv.data(), environ);
+  std::string program = ZenityPath();
+  int rc = program.empty() ? ENOENT : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);

@@ -1,6 +1,8 @@
 // The main task's requesters, pumping events while they are open.
 #include "player/platform/requesters.h"
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,22 @@
 #include "player/platform/requester_backend.h"
 #include "vm/state.h"
 
-void* RequesterWindow = nullptr;
+static void* DisplayWindow = nullptr;
+static bool DisplayHeadless = false;
 int RequesterOpen = 0;
+
+static bool IsHeadlessDriver(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+void SetRequesterWindow(void* window) {
+  DisplayWindow = window;
+  DisplayHeadless = window != nullptr && IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+}
+
+void* RequesterWindow() { return DisplayWindow; }
+
+bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")); }
 
 // How long one wait for the open requester lasts before events are pumped again.
 enum { ZV_REQUESTER_POLL_MS = 10 };
@@ -45,7 +61,10 @@ static void RunRequest(VmThread* L, zvRequest* request, zvRequestAnswer* answer)
     return;
   }
   if (!backend->start(request, &pending)) {
-    *answer = zvRequestAnswer{-1, 0, {}, {}};
+    // A message box that cannot be shown still reaches the user on standard error.
+    if (request->kind == ZV_REQUEST_MESSAGE && backend != &HeadlessRequesters)
+      HeadlessRequesters.start(request, &pending);
+    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}};
     EndRequester();
     return;
   }

@@ -6,9 +6,16 @@
 
 struct VmThread;
 
-// The display's window once the display host has one (an SDL_Window); NULL
-// while there is none, which counts as no display.
-extern void* RequesterWindow;
+// The display's window, which the display host sets when it has one (an
+// SDL_Window) and clears before it closes it; NULL, the start, counts as no
+// display. Called on the main task, which alone talks to SDL: it also notes
+// whether SDL's video driver is a headless one, for the requester task too.
+void SetRequesterWindow(void* window);
+void* RequesterWindow();
+// True on SDL's headless video drivers (dummy, offscreen, by SDL_VIDEODRIVER
+// or as noted with the window): a window there is no display, and nothing
+// may wait for a user who cannot see it. Safe on any task.
+bool HeadlessVideoDriver();
 // 1 while a script's requester is open: the event pump then ignores the
 // hide and display-mode keys.
 extern int RequesterOpen;

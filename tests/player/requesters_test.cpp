@@ -4,6 +4,8 @@
 // and the drawer and file the file requesters remember.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -228,6 +230,25 @@ TEST_F(ScriptedRequesters, WithoutTheTaskAJobReadsAsCancelled) {
   EXPECT_EQ(s.ok, 1);
   EXPECT_EQ(Names(s), "asked.txt;");
   FreeFileSelection(&s);
+}
+
+// The dummy video driver has windows, but nobody sees them: requesters on
+// them would wait for nobody. They go the headless way.
+TEST_F(ScriptedRequesters, AWindowOnAHeadlessVideoDriverShowsNoRequesters) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("w", 0, 0, 64, 48, 0);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  driver_.Set(nullptr);  // SDL itself says which driver it runs
+  SetRequesterWindow(window);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowMessageBox("ZorvanePlayer", "the report", nullptr), 0);
+  EXPECT_EQ(RunSystemRequester(nullptr, "t", "x", "A|B"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ZorvanePlayer: the report\n"
+            "ZorvanePlayer: no requester can be shown here; \"t\" cancelled\n");
+  SetRequesterWindow(nullptr);
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
