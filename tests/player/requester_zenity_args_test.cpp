@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "player/platform/requester_task.h"
+#include "vm/state.h"
 #include "player/platform/requesters.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/system_fixture.h"
@@ -28,6 +29,7 @@ class FakeZenity : public SystemOnVirtualClock {
     std::ofstream(dir_.File("zenity")) << "#!/bin/sh\n"
                                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ZV_FAKE_DIR/args\"\n"
                                           "if [ \"$ZV_FAKE_STDIN\" = 1 ]; then cat > \"$ZV_FAKE_DIR/stdin\"; fi\n"
+                                          "if [ -e \"$ZV_FAKE_DIR/wait\" ]; then exec sleep 60; fi\n"
                                           "cat \"$ZV_FAKE_DIR/out\"\n"
                                           "exit $(cat \"$ZV_FAKE_DIR/rc\")\n";
     chmod(dir_.File("zenity").c_str(), 0755);
@@ -150,6 +152,27 @@ TEST_F(FakeZenity, FileRequestersStartInTheirDrawerAndSplitSeveralNames) {
   std::ofstream(dir_.File("zenity")) << "#!/nonexistent/interpreter\n";
   EXPECT_EQ(RequestPath(nullptr, "D", 0, nullptr, &path), 1000);
   EXPECT_EQ(path, nullptr);
+}
+
+// The requester is open (zenity has not answered) when the event pump asks
+// the program to quit: it is closed, and the command gives no choice.
+TEST_F(FakeZenity, AQuitWhileZenityIsOpenClosesIt) {
+  std::ofstream(dir_.File("wait")) << "";
+  Reply("1\n", 0);
+  void (*saved)(VmThread*) = RequesterPump;
+  static int pumps;
+  pumps = 0;
+  RequesterPump = [](VmThread*) {
+    if (++pumps == 5) vmEngine.QuitFlag = 1;
+  };
+  EXPECT_EQ(RunSystemRequester(nullptr, "t", "x", "A|B"), 0);
+  char out[ZV_REQUEST_TEXT_SIZE];
+  vmEngine.QuitFlag = 0;
+  pumps = 0;
+  EXPECT_EQ(RequestTextInput(nullptr, "t", "x", "def", 0, 0, 0, out), 0);
+  EXPECT_STREQ(out, "");
+  RequesterPump = saved;
+  EXPECT_GE(pumps, 5);
 }
 
 }  // namespace
