@@ -33,7 +33,7 @@ struct zvRequest {
   int mode;             // files: ZV_REQUEST_MULTISELECT or ZV_REQUEST_SAVEMODE; drawers: SAVEMODE
   const char* drawer;   // where a file or drawer requester starts
   const char* file;     // the file it offers
-  const char* pattern;  // the AmigaDOS pattern of the files shown
+  const char* pattern;  // the wildcard pattern of the files shown (wildcard.h)
   int pumpsEvents;      // the caller pumps events while the requester is open
 };
 

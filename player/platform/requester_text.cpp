@@ -79,7 +79,7 @@ void BuildFilePattern(const char* extensions, char* pattern, size_t size) {
   std::snprintf(pattern, size, "%s", out.c_str());
 }
 
-// One alternative of an AmigaDOS pattern as a glob: "#?" is "*", "?" stays;
+// One alternative of a wildcard pattern as a glob: "#?" is "*", "?" stays;
 // the other wildcard characters have no plain glob form.
 static bool AlternativeGlob(const std::string& item, std::string* glob) {
   glob->clear();
@@ -92,6 +92,12 @@ static bool AlternativeGlob(const std::string& item, std::string* glob) {
       *glob += '?';
     } else if (std::strchr("#()|~%[]'*", c) != nullptr || c == ' ') {
       return false;
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+      // Patterns match without regard to case, host globs with it.
+      *glob += '[';
+      *glob += char(c | 0x20);
+      *glob += char(c & ~0x20);
+      *glob += ']';
     } else {
       *glob += c;
     }

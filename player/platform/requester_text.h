@@ -13,12 +13,13 @@ std::string Utf8ToLatin1(const std::string& text);
 
 // The pattern of an extension list into pattern (size bytes, cut to fit):
 // "#?" for an empty list, a list beginning with "*", or "#?" itself; a list
-// beginning with "#" as it stands (an AmigaDOS pattern); otherwise the items
+// beginning with "#" as it stands (a wildcard pattern of wildcard.h); otherwise the items
 // between "|" each with a leading "." unless they have one, inside
 // "#?(...|...)": "jpg|png" gives "#?(.jpg|.png)".
 void BuildFilePattern(const char* extensions, char* pattern, size_t size);
 
 // The same pattern as shell globs for host file choosers, separated by
-// blanks ("#?(.jpg|.png)" gives "*.jpg *.png"); empty when the pattern
-// matches everything or has no glob form.
+// blanks, letters in either case ("#?(.jpg|.gif)" gives "*.[jJ][pP][gG]
+// *.[gG][iI][fF]"); empty when the pattern matches everything or has no
+// glob form.
 std::string FilePatternGlobs(const char* pattern);

@@ -126,7 +126,7 @@ TEST_F(FakeZenity, FileRequestersStartInTheirDrawerAndSplitSeveralNames) {
   ASSERT_EQ(RequestFile(nullptr, "Load", "iff|ilbm", 1, "/pics", "x.iff", &s), 0);
   EXPECT_EQ(Args(), (std::vector<std::string>{"--title=Load", "--file-selection", "--filename=/pics/x.iff",
                                               "--multiple", "--separator=//",
-                                              "--file-filter=#?(.iff,.ilbm) | *.iff *.ilbm", "--file-filter=#? | *"}));
+                                              "--file-filter=#?(.iff,.ilbm) | *.[iI][fF][fF] *.[iI][lL][bB][mM]", "--file-filter=#? | *"}));
   ASSERT_EQ(s.ok, 1);
   EXPECT_EQ(s.count, 2);
   EXPECT_STREQ(s.drawer, "/pics");

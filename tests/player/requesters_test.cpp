@@ -50,7 +50,8 @@ TEST(RequesterText, PatternsBecomeGlobsWhereTheyHaveOne) {
     const char* pattern;
     const char* globs;
   } cases[] = {
-      {"#?(.jpg|.png)", "*.jpg *.png"}, {"#?.iff", "*.iff"}, {"pic?.#?", "pic?.*"}, {"#?", ""}, {"", ""},
+      {"#?(.jpg|.PNG)", "*.[jJ][pP][gG] *.[pP][nN][gG]"}, {"#?.iff", "*.[iI][fF][fF]"},
+      {"pic?.#?", "[pP][iI][cC]?.*"}, {"#?_7", "*_7"}, {"#?", ""}, {"", ""},
       {"~(#?.info)", ""},               {"#?(a|(b|c))", ""}, {"[a-z]#?", ""},      {"a(b", ""}, {"x y", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(FilePatternGlobs(c.pattern), c.globs) << c.pattern;
