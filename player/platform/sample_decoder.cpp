@@ -1,0 +1,124 @@
+// libsndfile over a zvChunkFile.
+#include "player/platform/sample_decoder.h"
+
+#include <sndfile.h>
+
+#include <cstdlib>
+
+#include "player/platform/chunk_file.h"
+
+enum { ZV_DECODE_BLOCK = 4096 };  // frames converted at a time
+
+struct zvSampleDecoder {
+  SNDFILE* file;
+  zvChunkFile* source;
+  int32_t fileChannels;  // the file's own count
+  int32_t channels;      // what we deliver
+  int32_t bits;
+  int16_t* block;        // ZV_DECODE_BLOCK frames of the file's channels
+};
+
+static sf_count_t VioLength(void* user) { return static_cast<zvChunkFile*>(user)->size; }
+
+static sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
+  zvChunkFile* f = static_cast<zvChunkFile*>(user);
+  int64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : 0;
+  int64_t target = base + offset;
+  if (target < 0 || target > f->size) return -1;
+  if (SeekChunkFile(f, int32_t(target), 1) < 0) return -1;
+  return f->position;
+}
+
+static sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
+  zvChunkFile* f = static_cast<zvChunkFile*>(user);
+  if (count > INT32_MAX) count = INT32_MAX;
+  int32_t got = ReadChunkFileBuffered(f, ptr, int32_t(count));
+  return got < 0 ? 0 : got;
+}
+
+static sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
+static sf_count_t VioTell(void* user) { return static_cast<zvChunkFile*>(user)->position; }
+
+static int32_t DeliveredBits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    default:
+      return 16;
+  }
+}
+
+int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFormat* format) {
+  *out = nullptr;
+  if (SeekChunkFile(file, 0, 1) < 0) return 1065;
+  static SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
+  SF_INFO info = {};
+  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, file);
+  if (sf == nullptr) return 1065;
+  const int32_t channels = info.channels >= 2 ? 2 : 1;
+  const int32_t bits = DeliveredBits(info.format);
+  const int64_t bytesPerFrame = int64_t(channels) * bits / 8;
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames * bytesPerFrame > UINT32_MAX ||
+      info.channels > 1024) {
+    sf_close(sf);
+    return 1065;
+  }
+  zvSampleDecoder* d = static_cast<zvSampleDecoder*>(std::calloc(1, sizeof(zvSampleDecoder)));
+  int16_t* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * ZV_DECODE_BLOCK * size_t(info.channels)));
+  if (d == nullptr || block == nullptr) {
+    std::free(d);
+    std::free(block);
+    sf_close(sf);
+    return 1000;
+  }
+  d->file = sf;
+  d->source = file;
+  d->fileChannels = info.channels;
+  d->channels = channels;
+  d->bits = bits;
+  d->block = block;
+  format->channels = channels;
+  format->bits = bits;
+  format->rate = info.samplerate;
+  format->frames = uint32_t(info.frames);
+  format->framesPerUnit = 1;
+  format->bitRate = 0;
+  *out = d;
+  return 0;
+}
+
+int32_t ReadSampleDecoder(zvSampleDecoder* d, uint8_t* out, int32_t n) {
+  int32_t done = 0;
+  while (done < n) {
+    sf_count_t want = n - done < ZV_DECODE_BLOCK ? n - done : ZV_DECODE_BLOCK;
+    sf_count_t got = sf_readf_short(d->file, d->block, want);
+    if (got <= 0) break;
+    for (sf_count_t i = 0; i < got; i++) {
+      const int16_t* frame = d->block + i * d->fileChannels;
+      for (int32_t c = 0; c < d->channels; c++) {
+        const int16_t v = frame[c];
+        if (d->bits == 8) {
+          *out++ = uint8_t(v >> 8);
+        } else {
+          *out++ = uint8_t(uint16_t(v) >> 8);
+          *out++ = uint8_t(v);
+        }
+      }
+    }
+    done += int32_t(got);
+    if (got < want) break;
+  }
+  return done;
+}
+
+int32_t SeekSampleDecoder(zvSampleDecoder* d, uint32_t frame) {
+  return sf_seek(d->file, frame, SEEK_SET) < 0 ? -1 : 0;
+}
+
+void CloseSampleDecoder(zvSampleDecoder* d) {
+  if (d == nullptr) return;
+  sf_close(d->file);
+  std::free(d->block);
+  std::free(d);
+}

@@ -1,0 +1,116 @@
+// Mixing the four channels at the inner rate, the optional low-pass filter,
+// and the averaging of inner sample pairs into output frames.
+#include <cstring>
+
+#include "sound/module_internal.h"
+
+enum { ZV_MIX_BLOCK = 512 };
+
+// Adds n inner samples of one channel. Between boundaries (loop end or
+// sample end) the loop runs without checks.
+static void MixChannel(zvModulePlayer* p, zvModuleChannel* ch, int32_t* left, int32_t* right, int32_t n) {
+  int64_t pos = ch->position;
+  if (pos < 0) return;
+  const int64_t step = ch->step;
+  const int32_t panLeft = ch->panning * ch->finalVolume;
+  const int32_t panRight = (255 - ch->panning) * ch->finalVolume;
+  const zvModuleSample* s = &p->samples[ch->sample];
+  int32_t i = 0;
+  while (i < n) {
+    int64_t limit;
+    if (s->repeatLength > (int64_t(2) << ZV_MODULE_FIXED)) {
+      if (pos >= s->loopEnd) {
+        pos = s->repeatStart + (pos - s->loopEnd) % s->repeatLength;
+        if (ch->pendingSample != 0) {
+          ch->sample = ch->pendingSample;
+          ch->pendingSample = 0;
+          s = &p->samples[ch->sample];
+          continue;  // the new sample's bounds hold from here
+        }
+      }
+      limit = s->loopEnd;
+    } else {
+      if (pos >= s->length) {
+        pos = -1;
+        break;
+      }
+      limit = s->length;
+    }
+    int64_t count = n - i;
+    if (step > 0) {
+      const int64_t reach = (limit - pos + step - 1) / step;
+      if (reach < count) count = reach;
+    }
+    const int8_t* data = s->data;
+    for (int64_t j = 0; j < count; j++, i++) {
+      const int32_t v = data[pos >> ZV_MODULE_FIXED];
+      left[i] += v * panLeft;
+      right[i] += v * panRight;
+      pos += step;
+    }
+  }
+  ch->position = pos;
+}
+
+static inline float FilterStage(float* history, float x, float a, float b) {
+  const float y = b * (x + history[0]) + a * history[1];
+  history[0] = x;
+  history[1] = y;
+  return y;
+}
+
+static inline int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+
+// Turns n mixed inner samples into output frames; returns the frames
+// written.
+static int32_t FinishBlock(zvModulePlayer* p, const int32_t* left, const int32_t* right, int32_t n, int16_t* out) {
+  int32_t written = 0;
+  for (int32_t i = 0; i < n; i++) {
+    int32_t l = left[i] >> 7;
+    int32_t r = right[i] >> 7;
+    if (p->filterOn) {
+      float fl = FilterStage(p->filterHistory[0][0], float(l), p->filterA, p->filterB);
+      float fr = FilterStage(p->filterHistory[0][1], float(r), p->filterA, p->filterB);
+      fl = FilterStage(p->filterHistory[1][0], fl, p->filterA, p->filterB);
+      fr = FilterStage(p->filterHistory[1][1], fr, p->filterA, p->filterB);
+      l = int32_t(fl);
+      r = int32_t(fr);
+    }
+    l = Clamp16(l);
+    r = Clamp16(r);
+    if (!p->carried) {
+      p->carry[0] = l;
+      p->carry[1] = r;
+      p->carried = 1;
+      continue;
+    }
+    out[0] = int16_t(((p->carry[0] + l) * p->masterVolume) >> 9);
+    out[1] = int16_t(((p->carry[1] + r) * p->masterVolume) >> 9);
+    out += 2;
+    written++;
+    p->carried = 0;
+  }
+  return written;
+}
+
+void RenderModuleFrames(zvModulePlayer* p, int16_t* output, int32_t frames) {
+  int32_t left[ZV_MIX_BLOCK], right[ZV_MIX_BLOCK];
+  int64_t remaining = int64_t(frames) * 2 - p->carried;
+  // A pair left open by the last call is finished by this one's first sample.
+  while (remaining > 0) {
+    if (p->sampleCounter >= p->samplesPerTick) {
+      p->sampleCounter -= p->samplesPerTick;
+      RunModuleTick(p);
+    }
+    int64_t n = p->samplesPerTick - p->sampleCounter;
+    if (n < 1) n = 1;
+    if (n > remaining) n = remaining;
+    if (n > ZV_MIX_BLOCK) n = ZV_MIX_BLOCK;
+    std::memset(left, 0, sizeof(int32_t) * size_t(n));
+    std::memset(right, 0, sizeof(int32_t) * size_t(n));
+    for (int32_t c = 0; c < ZV_MODULE_CHANNELS; c++) MixChannel(p, &p->channels[c], left, right, int32_t(n));
+    p->sampleCounter += int32_t(n);
+    remaining -= n;
+    output += 2 * FinishBlock(p, left, right, int32_t(n), output);
+  }
+}
