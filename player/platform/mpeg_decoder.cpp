@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "player/platform/chunk_file.h"
+#include "player/platform/decoder_io.h"
 
 enum {
   ZV_MPEG_FAILURES = 99,     // decoding errors in a row before a read gives up
@@ -19,18 +20,11 @@ struct zvMpegDecoder {
 };
 
 static ssize_t MpegRead(void* user, void* buffer, size_t n) {
-  if (n > INT32_MAX) n = INT32_MAX;
-  int32_t got = ReadChunkFileBuffered(static_cast<zvChunkFile*>(user), buffer, int32_t(n));
-  return got < 0 ? -1 : got;
+  return ReadDecoderInput(static_cast<zvChunkFile*>(user), buffer, int64_t(n));
 }
 
 static off_t MpegSeek(void* user, off_t offset, int whence) {
-  zvChunkFile* f = static_cast<zvChunkFile*>(user);
-  int64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : 0;
-  int64_t target = base + offset;
-  if (target < 0 || target > f->size) return -1;
-  if (SeekChunkFile(f, int32_t(target), 1) < 0) return -1;
-  return f->position;
+  return SeekDecoderInput(static_cast<zvChunkFile*>(user), offset, whence);
 }
 
 static void StartLibrary() {

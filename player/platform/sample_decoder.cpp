@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "player/platform/chunk_file.h"
+#include "player/platform/decoder_io.h"
 
 enum { ZV_DECODE_BLOCK = 4096 };  // frames converted at a time
 
@@ -21,18 +22,11 @@ struct zvSampleDecoder {
 static sf_count_t VioLength(void* user) { return static_cast<zvChunkFile*>(user)->size; }
 
 static sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
-  zvChunkFile* f = static_cast<zvChunkFile*>(user);
-  int64_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? f->size : 0;
-  int64_t target = base + offset;
-  if (target < 0 || target > f->size) return -1;
-  if (SeekChunkFile(f, int32_t(target), 1) < 0) return -1;
-  return f->position;
+  return SeekDecoderInput(static_cast<zvChunkFile*>(user), offset, whence);
 }
 
 static sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
-  zvChunkFile* f = static_cast<zvChunkFile*>(user);
-  if (count > INT32_MAX) count = INT32_MAX;
-  int32_t got = ReadChunkFileBuffered(f, ptr, int32_t(count));
+  int64_t got = ReadDecoderInput(static_cast<zvChunkFile*>(user), ptr, count);
   return got < 0 ? 0 : got;
 }
 
