@@ -34,7 +34,7 @@ static void StartLibrary() {
 
 // Stereo 16-bit at every rate the library knows.
 static void ForceStereo(mpg123_handle* h) {
-  mpg123_param(h, MPG123_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_FORCE_STEREO | MPG123_QUIET, 0.0);  // gapless stays on
   mpg123_format_none(h);
   const long* rates = nullptr;
   size_t count = 0;

@@ -3,6 +3,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "player/platform/chunk_file.h"
@@ -16,7 +17,7 @@ struct zvSampleDecoder {
   int32_t fileChannels;  // the file's own count
   int32_t channels;      // what we deliver
   int32_t bits;
-  int16_t* block;        // ZV_DECODE_BLOCK frames of the file's channels
+  float* block;          // ZV_DECODE_BLOCK frames of the file's channels
 };
 
 static sf_count_t VioLength(void* user) { return static_cast<zvChunkFile*>(user)->size; }
@@ -32,6 +33,15 @@ static sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
 
 static sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
 static sf_count_t VioTell(void* user) { return static_cast<zvChunkFile*>(user)->position; }
+
+// Full scale 1.0 to 16 bits, clipped; NaN is silence.
+static int16_t FloatToSample(float v) {
+  const float scaled = v * 32768.0f;
+  if (scaled != scaled) return 0;
+  if (scaled <= -32768.0f) return -32768;
+  if (scaled >= 32767.0f) return 32767;
+  return int16_t(std::lrintf(scaled));
+}
 
 static int32_t DeliveredBits(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
@@ -59,7 +69,7 @@ int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFor
     return 1065;
   }
   zvSampleDecoder* d = static_cast<zvSampleDecoder*>(std::calloc(1, sizeof(zvSampleDecoder)));
-  int16_t* block = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * ZV_DECODE_BLOCK * size_t(info.channels)));
+  float* block = static_cast<float*>(std::malloc(sizeof(float) * ZV_DECODE_BLOCK * size_t(info.channels)));
   if (d == nullptr || block == nullptr) {
     std::free(d);
     std::free(block);
@@ -86,12 +96,14 @@ int32_t ReadSampleDecoder(zvSampleDecoder* d, uint8_t* out, int32_t n) {
   int32_t done = 0;
   while (done < n) {
     sf_count_t want = n - done < ZV_DECODE_BLOCK ? n - done : ZV_DECODE_BLOCK;
-    sf_count_t got = sf_readf_short(d->file, d->block, want);
+    // Read as floats of full scale 1.0, which every format has (libsndfile
+    // hands floating-point data to 16-bit reads unscaled), and clipped here.
+    sf_count_t got = sf_readf_float(d->file, d->block, want);
     if (got <= 0) break;
     for (sf_count_t i = 0; i < got; i++) {
-      const int16_t* frame = d->block + i * d->fileChannels;
+      const float* frame = d->block + i * d->fileChannels;
       for (int32_t c = 0; c < d->channels; c++) {
-        const int16_t v = frame[c];
+        const int16_t v = FloatToSample(frame[c]);
         if (d->bits == 8) {
           *out++ = uint8_t(v >> 8);
         } else {

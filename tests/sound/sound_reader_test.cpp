@@ -210,10 +210,19 @@ TEST(SoundReader, SamplesComeOutInThePlayersLayout) {
   WriteWholeFile(dir.File("u8.wav"), MakeWave(16, 1, 1, 8000, 8, {0x80, 0xFF, 0x00, 0x7F}));
   // 16-bit WAVE: little-endian words.
   WriteWholeFile(dir.File("s16.wav"), MakeWave(16, 1, 2, 8000, 16, {0x34, 0x12, 0xCD, 0xAB}));
+  // 32-bit float WAVE (through the decoder): loud values clip, not wrap.
+  std::vector<uint8_t> floats;
+  for (float f : {1.5f, -1.5f, 0.5f}) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    AppendLE32(floats, bits);
+  }
+  WriteWholeFile(dir.File("f32.wav"), MakeWave(16, 3, 1, 8000, 32, floats));
   struct Case {
     const char* file;
     std::vector<uint8_t> pcm;
   } cases[] = {
+      {"f32.wav", {0x7F, 0xFF, 0x80, 0x00, 0x40, 0x00}},
       {"s.8svx", {1, 0xF1, 2, 0xF2, 3, 0xF3, 4, 0xF4}},
       {"s.16sv", {0x12, 0x34, 0x9A, 0xBC, 0x56, 0x78, 0xDE, 0xF0}},
       {"u8.wav", {0x00, 0x7F, 0x80, 0xFF}},  // 0x80 → 0, 0xFF → 127, 0 → -128
