@@ -42,11 +42,17 @@ static void MixChannel(zvModulePlayer* p, zvModuleChannel* ch, int32_t* left, in
       if (reach < count) count = reach;
     }
     const int8_t* data = s->data;
-    for (int64_t j = 0; j < count; j++, i++) {
-      const int32_t v = data[pos >> ZV_MODULE_FIXED];
-      left[i] += v * panLeft;
-      right[i] += v * panRight;
-      pos += step;
+    // The fixed panning puts most channels on one side only.
+    if (panLeft == 0) {
+      for (int64_t j = 0; j < count; j++, i++, pos += step) right[i] += data[pos >> ZV_MODULE_FIXED] * panRight;
+    } else if (panRight == 0) {
+      for (int64_t j = 0; j < count; j++, i++, pos += step) left[i] += data[pos >> ZV_MODULE_FIXED] * panLeft;
+    } else {
+      for (int64_t j = 0; j < count; j++, i++, pos += step) {
+        const int32_t v = data[pos >> ZV_MODULE_FIXED];
+        left[i] += v * panLeft;
+        right[i] += v * panRight;
+      }
     }
   }
   ch->position = pos;
@@ -61,34 +67,47 @@ static inline float FilterStage(float* history, float x, float a, float b) {
 
 static inline int32_t Clamp16(int32_t v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 
-// Turns n mixed inner samples into output frames; returns the frames
-// written.
-static int32_t FinishBlock(zvModulePlayer* p, const int32_t* left, const int32_t* right, int32_t n, int16_t* out) {
-  int32_t written = 0;
+// Turns n mixed inner samples into 16-bit sides, in place: the shift, the
+// filter when it is on, the clamp.
+static void FinishSides(zvModulePlayer* p, int32_t* left, int32_t* right, int32_t n) {
+  if (!p->filterOn) {
+    for (int32_t i = 0; i < n; i++) {
+      left[i] = Clamp16(left[i] >> 7);
+      right[i] = Clamp16(right[i] >> 7);
+    }
+    return;
+  }
   for (int32_t i = 0; i < n; i++) {
-    int32_t l = left[i] >> 7;
-    int32_t r = right[i] >> 7;
-    if (p->filterOn) {
-      float fl = FilterStage(p->filterHistory[0][0], float(l), p->filterA, p->filterB);
-      float fr = FilterStage(p->filterHistory[0][1], float(r), p->filterA, p->filterB);
-      fl = FilterStage(p->filterHistory[1][0], fl, p->filterA, p->filterB);
-      fr = FilterStage(p->filterHistory[1][1], fr, p->filterA, p->filterB);
-      l = int32_t(fl);
-      r = int32_t(fr);
-    }
-    l = Clamp16(l);
-    r = Clamp16(r);
-    if (!p->carried) {
-      p->carry[0] = l;
-      p->carry[1] = r;
-      p->carried = 1;
-      continue;
-    }
-    out[0] = int16_t(((p->carry[0] + l) * p->masterVolume) >> 9);
-    out[1] = int16_t(((p->carry[1] + r) * p->masterVolume) >> 9);
+    float fl = FilterStage(p->filterHistory[0][0], float(left[i] >> 7), p->filterA, p->filterB);
+    float fr = FilterStage(p->filterHistory[0][1], float(right[i] >> 7), p->filterA, p->filterB);
+    fl = FilterStage(p->filterHistory[1][0], fl, p->filterA, p->filterB);
+    fr = FilterStage(p->filterHistory[1][1], fr, p->filterA, p->filterB);
+    left[i] = Clamp16(int32_t(fl));
+    right[i] = Clamp16(int32_t(fr));
+  }
+}
+
+// Averages pairs of inner samples into output frames, the first of a pair
+// possibly left over from the block before; returns the frames written.
+static int32_t AveragePairs(zvModulePlayer* p, const int32_t* left, const int32_t* right, int32_t n, int16_t* out) {
+  int32_t i = 0, written = 0;
+  const int32_t master = p->masterVolume;
+  if (p->carried && n > 0) {
+    out[0] = int16_t(((p->carry[0] + left[0]) * master) >> 9);
+    out[1] = int16_t(((p->carry[1] + right[0]) * master) >> 9);
     out += 2;
     written++;
     p->carried = 0;
+    i = 1;
+  }
+  for (; i + 1 < n; i += 2, out += 2, written++) {
+    out[0] = int16_t(((left[i] + left[i + 1]) * master) >> 9);
+    out[1] = int16_t(((right[i] + right[i + 1]) * master) >> 9);
+  }
+  if (i < n) {
+    p->carry[0] = left[i];
+    p->carry[1] = right[i];
+    p->carried = 1;
   }
   return written;
 }
@@ -111,6 +130,7 @@ void RenderModuleFrames(zvModulePlayer* p, int16_t* output, int32_t frames) {
     for (int32_t c = 0; c < ZV_MODULE_CHANNELS; c++) MixChannel(p, &p->channels[c], left, right, int32_t(n));
     p->sampleCounter += int32_t(n);
     remaining -= n;
-    output += 2 * FinishBlock(p, left, right, int32_t(n), output);
+    FinishSides(p, left, right, int32_t(n));
+    output += 2 * AveragePairs(p, left, right, int32_t(n), output);
   }
 }

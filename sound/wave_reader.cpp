@@ -44,18 +44,36 @@ int32_t OpenWaveSound(zvSoundStream* s) {
   }
 }
 
+// 16-bit little-endian words to big-endian, in place.
+static void SwapWords(uint8_t* p, size_t bytes) {
+  for (size_t i = 0; i + 1 < bytes; i += 2) {
+    uint16_t w;
+    std::memcpy(&w, p + i, 2);
+    w = __builtin_bswap16(w);
+    std::memcpy(p + i, &w, 2);
+  }
+}
+
+// 8-bit unsigned to signed, in place.
+static void SignBytes(uint8_t* p, size_t bytes) {
+  for (size_t i = 0; i < bytes; i++) p[i] ^= 0x80;
+}
+
+enum { ZV_WAVE_READ_BLOCK = 65536 };  // converted while still in the cache
+
 int32_t ReadWaveFrames(zvSoundStream* s, uint8_t* buffer, int32_t n) {
   const int64_t offset = int64_t(s->dataOffset) + int64_t(s->position) * s->bytesPerFrame;
-  const int32_t got = ReadSoundBytes(s->file, offset, buffer, n * s->bytesPerFrame) / s->bytesPerFrame;
-  const size_t bytes = size_t(got) * size_t(s->bytesPerFrame);
-  if (s->bits == 8) {
-    for (size_t i = 0; i < bytes; i++) buffer[i] ^= 0x80;  // unsigned to signed
-  } else {
-    for (size_t i = 0; i + 1 < bytes; i += 2) {
-      uint8_t t = buffer[i];
-      buffer[i] = buffer[i + 1];
-      buffer[i + 1] = t;
-    }
+  if (offset > INT32_MAX || SeekChunkFile(s->file, int32_t(offset), 1) < 0) return 0;
+  const size_t want = size_t(n) * size_t(s->bytesPerFrame);
+  size_t done = 0;
+  while (done < want) {
+    const size_t part = want - done < ZV_WAVE_READ_BLOCK ? want - done : ZV_WAVE_READ_BLOCK;
+    const int32_t got = ReadChunkFile(s->file, buffer + done, int32_t(part));
+    if (got <= 0) break;
+    if (s->bits == 8) SignBytes(buffer + done, size_t(got));
+    else SwapWords(buffer + done, size_t(got));
+    done += size_t(got);
+    if (size_t(got) < part) break;
   }
-  return got;
+  return int32_t(done / size_t(s->bytesPerFrame));
 }

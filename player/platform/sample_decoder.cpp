@@ -63,7 +63,7 @@ int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFor
   const int32_t channels = info.channels >= 2 ? 2 : 1;
   const int32_t bits = DeliveredBits(info.format);
   const int64_t bytesPerFrame = int64_t(channels) * bits / 8;
-  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames * bytesPerFrame > UINT32_MAX ||
+  if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames > int64_t(UINT32_MAX) / bytesPerFrame ||
       info.channels > 1024) {
     sf_close(sf);
     return 1065;
