@@ -2,6 +2,7 @@
 //
 // The form starts with a VHDR of 20 bytes (the rate at byte 32, the
 // compression at byte 35); chunks follow from byte 40 up to the first BODY.
+// 16SV samples are big-endian in the file.
 // A CHAN chunk whose first four bytes read 6 makes the sound stereo; a
 // stereo body holds all left samples, then all right samples.
 #include <cstdlib>
@@ -15,7 +16,7 @@ enum { ZV_IFF_HEADER = 40, ZV_IFF_CHAN_STEREO = 6 };
 
 int32_t OpenIffSound(zvSoundStream* s) {
   uint8_t h[ZV_IFF_HEADER];
-  if (ReadSoundBytes(s->file, 0, h, ZV_IFF_HEADER) != ZV_IFF_HEADER) return -1;
+  if (ReadSoundBytes(s, 0, h, ZV_IFF_HEADER) != ZV_IFF_HEADER) return -1;
   if (std::memcmp(h + 12, "VHDR", 4) != 0 || GetBE32(h + 16) != 20) return -1;
   s->rate = GetBE16(h + 32);
   s->compression = h[35];
@@ -29,7 +30,7 @@ int32_t OpenIffSound(zvSoundStream* s) {
   int64_t declared = 0;
   for (;;) {
     uint8_t c[8];
-    if (offset + 8 > fileSize || ReadSoundBytes(s->file, offset, c, 8) != 8) return -1;
+    if (offset + 8 > fileSize || ReadSoundBytes(s, offset, c, 8) != 8) return -1;
     const uint32_t size = GetBE32(c + 4);
     if (std::memcmp(c, "BODY", 4) == 0) {
       s->dataOffset = int32_t(offset + 8);
@@ -38,7 +39,7 @@ int32_t OpenIffSound(zvSoundStream* s) {
     }
     if (std::memcmp(c, "CHAN", 4) == 0) {
       uint8_t v[4];
-      if (ReadSoundBytes(s->file, offset + 8, v, 4) != 4) return -1;
+      if (ReadSoundBytes(s, offset + 8, v, 4) != 4) return -1;
       stereo = GetBE32(v) == ZV_IFF_CHAN_STEREO;
       offset += 8 + 4;  // only the four bytes read: no rest, no pad byte
     } else {
@@ -77,7 +78,8 @@ static int32_t ReadBlock(zvSoundStream* s, int64_t offset, uint8_t* out, int32_t
     s->splitBuffer = grown;
     s->splitBufferSize = need;
   }
-  int32_t got = ReadSoundBytes(s->file, offset, s->splitBuffer, int32_t(need)) / sampleSize;
+  int32_t got = ReadSoundBytes(s, offset, s->splitBuffer, int32_t(need)) / sampleSize;
+  if (sampleSize == 2) BigEndianSamplesToHost(s->splitBuffer, size_t(got) * 2);
   const int32_t step = 2 * sampleSize;
   for (int32_t i = 0; i < got; i++)
     std::memcpy(out + size_t(i) * step, s->splitBuffer + size_t(i) * sampleSize, size_t(sampleSize));
@@ -88,7 +90,9 @@ int32_t ReadIffSoundFrames(zvSoundStream* s, uint8_t* buffer, int32_t n) {
   const int32_t sampleSize = s->bits / 8;
   if (s->channels == 1) {
     int64_t offset = int64_t(s->dataOffset) + int64_t(s->position) * s->bytesPerFrame;
-    return ReadSoundBytes(s->file, offset, buffer, n * s->bytesPerFrame) / s->bytesPerFrame;
+    const int32_t got = ReadSoundBytes(s, offset, buffer, n * s->bytesPerFrame) / s->bytesPerFrame;
+    if (sampleSize == 2) BigEndianSamplesToHost(buffer, size_t(got) * 2);
+    return got;
   }
   int64_t left = int64_t(s->dataOffset) + int64_t(s->position) * sampleSize;
   int64_t right = int64_t(s->dataOffset) + (int64_t(s->blockFrames) + s->position) * sampleSize;

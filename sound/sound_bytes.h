@@ -1,6 +1,7 @@
 // Byte-order helpers of the sound readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 inline uint32_t GetBE32(const uint8_t* p) {
@@ -11,3 +12,7 @@ inline uint32_t GetLE32(const uint8_t* p) {
   return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
 }
 inline uint32_t GetLE16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+
+// 16-bit samples of the given file byte order into the host's, in place.
+void BigEndianSamplesToHost(uint8_t* p, size_t bytes);
+void LittleEndianSamplesToHost(uint8_t* p, size_t bytes);

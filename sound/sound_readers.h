@@ -23,8 +23,8 @@ void SeekPlatformDecoder(zvSoundStream* stream, uint32_t frame);
 uint32_t PlatformDecoderTime(zvSoundStream* stream);
 void ClosePlatformDecoder(zvSoundStream* stream);
 
-// Reads exactly n bytes at offset; the bytes read (fewer at the end of the
-// file), 0 on any failure.
-int32_t ReadSoundBytes(zvChunkFile* file, int64_t offset, void* buffer, int32_t n);
+// Reads n bytes at offset (from the stream's head when they lie there); the
+// bytes read (fewer at the end of the file), 0 on any failure.
+int32_t ReadSoundBytes(zvSoundStream* stream, int64_t offset, void* buffer, int32_t n);
 // The size of the open file in bytes.
 int64_t SoundFileSize(zvChunkFile* file);

@@ -3,6 +3,7 @@
 // seeks every reader shares.
 #include "sound/sound_stream.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,21 +73,20 @@ int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out) {
   SetErrorArgText(name);
   zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
   if (file == nullptr) return 1045;
-  uint8_t id[ZV_SOUND_ID_BYTES];
-  int32_t got = ReadChunkFile(file, id, ZV_SOUND_ID_BYTES);
-
   zvSoundStream* s = static_cast<zvSoundStream*>(std::calloc(1, sizeof(zvSoundStream)));
   if (s == nullptr) {
     CloseChunkFile(file);
     return 1000;
   }
+  const int32_t got = ReadChunkFile(file, s->head, int32_t(sizeof s->head));
+  s->headLength = got < 0 ? 0 : got;
   s->music = music ? 1 : 0;
   s->file = file;
   s->framesPerReadUnit = 1;
-  s->kind = IdentifySound(id, got < 0 ? 0 : got);
+  s->kind = IdentifySound(s->head, s->headLength < ZV_SOUND_ID_BYTES ? s->headLength : ZV_SOUND_ID_BYTES);
   if (OpenOwnReader(s) != 0) {
     // Nothing of a refused reader's guesses stays in the record.
-    std::memset(s, 0, sizeof *s);
+    std::memset(s, 0, offsetof(zvSoundStream, headLength));
     s->music = music ? 1 : 0;
     s->file = file;
     int32_t code = OpenPlatformDecoder(s);

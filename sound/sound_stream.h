@@ -3,7 +3,8 @@
 // are read here; every other file goes to the platform decoders (libsndfile
 // for samples, libmpg123 for music).
 //
-// PCM layout everywhere: signed samples, 16-bit samples big-endian, stereo
+// PCM layout everywhere: signed samples, 16-bit samples in the host's byte
+// order (what the mixer and the audio device take as they are), stereo
 // interleaved left then right.
 #pragma once
 
@@ -51,6 +52,10 @@ struct zvSoundStream {
   int32_t positionSeconds, positionMicros;  // set by seeking
   int32_t music;          // 1 opened as music, 0 as sample
   zvPlatformDecoder* decoder;
+  // The file's first bytes, read once when it is opened, so that walking
+  // the chunks of a header costs no further reads.
+  int32_t headLength;
+  uint8_t head[4096];
 };
 
 // 0, or 1045 (the file does not open), 1000, or the platform decoder's code

@@ -3,6 +3,7 @@
 // Chunks are walked from byte 12 up to the first "data" chunk, which needs a
 // valid "fmt " before it. 8-bit samples are unsigned in the file and 16-bit
 // samples little-endian; both are turned into the player's PCM layout.
+#include <bit>
 #include <cstring>
 
 #include "player/platform/chunk_file.h"
@@ -16,11 +17,11 @@ int32_t OpenWaveSound(zvSoundStream* s) {
   int64_t offset = 12;
   for (;;) {
     uint8_t c[8];
-    if (offset + 8 > fileSize || ReadSoundBytes(s->file, offset, c, 8) != 8) return -1;
+    if (offset + 8 > fileSize || ReadSoundBytes(s, offset, c, 8) != 8) return -1;
     const uint32_t size = GetLE32(c + 4);
     if (std::memcmp(c, "fmt ", 4) == 0) {
       uint8_t f[16];
-      if (size != 16 || ReadSoundBytes(s->file, offset + 8, f, 16) != 16) return -1;
+      if (size != 16 || ReadSoundBytes(s, offset + 8, f, 16) != 16) return -1;
       const uint32_t channels = GetLE16(f + 2);
       const uint32_t bits = GetLE16(f + 14);
       // Only one or two channels: more would be read as mono frames of
@@ -44,16 +45,6 @@ int32_t OpenWaveSound(zvSoundStream* s) {
   }
 }
 
-// 16-bit little-endian words to big-endian, in place.
-static void SwapWords(uint8_t* p, size_t bytes) {
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    uint16_t w;
-    std::memcpy(&w, p + i, 2);
-    w = __builtin_bswap16(w);
-    std::memcpy(p + i, &w, 2);
-  }
-}
-
 // 8-bit unsigned to signed, in place.
 static void SignBytes(uint8_t* p, size_t bytes) {
   for (size_t i = 0; i < bytes; i++) p[i] ^= 0x80;
@@ -65,13 +56,15 @@ int32_t ReadWaveFrames(zvSoundStream* s, uint8_t* buffer, int32_t n) {
   const int64_t offset = int64_t(s->dataOffset) + int64_t(s->position) * s->bytesPerFrame;
   if (offset > INT32_MAX || SeekChunkFile(s->file, int32_t(offset), 1) < 0) return 0;
   const size_t want = size_t(n) * size_t(s->bytesPerFrame);
+  // Samples that need no conversion are read in one go.
+  const bool asTheyAre = s->bits == 16 && std::endian::native == std::endian::little;
   size_t done = 0;
   while (done < want) {
-    const size_t part = want - done < ZV_WAVE_READ_BLOCK ? want - done : ZV_WAVE_READ_BLOCK;
+    const size_t part = asTheyAre || want - done < ZV_WAVE_READ_BLOCK ? want - done : ZV_WAVE_READ_BLOCK;
     const int32_t got = ReadChunkFile(s->file, buffer + done, int32_t(part));
     if (got <= 0) break;
     if (s->bits == 8) SignBytes(buffer + done, size_t(got));
-    else SwapWords(buffer + done, size_t(got));
+    else LittleEndianSamplesToHost(buffer + done, size_t(got));
     done += size_t(got);
     if (size_t(got) < part) break;
   }

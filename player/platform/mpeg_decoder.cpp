@@ -4,6 +4,7 @@
 #include <mpg123.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "player/platform/chunk_file.h"
@@ -100,11 +101,8 @@ int32_t ReadMpegDecoder(zvMpegDecoder* d, uint8_t* out, int32_t n, int32_t* end)
     size_t got = 0;
     int r = mpg123_read(d->handle, d->block, want, &got);
     const int32_t frames = int32_t(got / 4);
-    for (int32_t i = 0; i < frames * 2; i++) {
-      const uint16_t v = uint16_t(d->block[i]);
-      *out++ = uint8_t(v >> 8);
-      *out++ = uint8_t(v);
-    }
+    std::memcpy(out, d->block, size_t(frames) * 4);
+    out += size_t(frames) * 4;
     done += frames;
     if (r == MPG123_DONE) {
       if (end != nullptr) *end = 1;

@@ -16,7 +16,7 @@ struct zvMpegDecoder;
 // the rate, the frames of the whole stream, the frames of one MPEG frame
 // (384 for layer 1, else 1152) and the bit rate in kbit/s.
 int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat* format);
-// Up to n frames in the player's PCM layout (16-bit big-endian, left then
+// Up to n frames in the player's PCM layout (16-bit in host order, left then
 // right); sets *end when the stream ended before n frames.
 int32_t ReadMpegDecoder(zvMpegDecoder* decoder, uint8_t* out, int32_t n, int32_t* end);
 // 0, or -1 when the decoder cannot seek there.

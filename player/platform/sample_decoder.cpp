@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "player/platform/chunk_file.h"
 #include "player/platform/decoder_io.h"
@@ -107,8 +108,8 @@ int32_t ReadSampleDecoder(zvSampleDecoder* d, uint8_t* out, int32_t n) {
         if (d->bits == 8) {
           *out++ = uint8_t(v >> 8);
         } else {
-          *out++ = uint8_t(uint16_t(v) >> 8);
-          *out++ = uint8_t(v);
+          std::memcpy(out, &v, 2);
+          out += 2;
         }
       }
     }

@@ -21,7 +21,7 @@ struct zvDecodedFormat {
 // libsndfile does not take the file, 1000.
 int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFormat* format);
 // Up to n frames at the decoder's position in the player's PCM layout
-// (signed, 16-bit big-endian, interleaved); the frames written.
+// (signed, 16-bit in host order, interleaved); the frames written.
 int32_t ReadSampleDecoder(zvSampleDecoder* decoder, uint8_t* out, int32_t n);
 // 0, or -1 when the decoder cannot seek there.
 int32_t SeekSampleDecoder(zvSampleDecoder* decoder, uint32_t frame);

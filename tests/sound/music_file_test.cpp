@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,11 @@ std::vector<int16_t> ReadAllStereo(zvSoundStream* s) {
   int32_t end = 0;
   while (!end) {
     int32_t got = ReadStreamFrames(s, block.data(), 1152, &end);
-    for (int32_t i = 0; i < got * 2; i++) out.push_back(int16_t(block[2 * i] << 8 | block[2 * i + 1]));
+    for (int32_t i = 0; i < got * 2; i++) {
+      int16_t v;
+      std::memcpy(&v, &block[2 * size_t(i)], 2);
+      out.push_back(v);
+    }
     if (got == 0) break;
   }
   return out;

@@ -22,12 +22,12 @@ struct SoxCase {
   int32_t tolerance;                    // in sample units
 };
 
-// The file decoded by sox to raw signed samples (big-endian for 16 bits),
+// The file decoded by sox to raw signed samples in the host's byte order,
 // the layout our readers deliver.
 std::vector<uint8_t> SoxReference(const ScratchDir& dir, const std::string& file, int32_t bits,
                                   const std::vector<std::string>& effects) {
   std::string raw = dir.File("reference.raw");
-  std::vector<std::string> args = {file, "-D", "-t", "raw", "-e", "signed", "-b", std::to_string(bits), "-B", raw};
+  std::vector<std::string> args = {file, "-D", "-t", "raw", "-e", "signed", "-b", std::to_string(bits), raw};
   args.insert(args.end(), effects.begin(), effects.end());
   if (!RunSox(args)) return {};
   return ReadWholeFile(raw);
@@ -35,7 +35,9 @@ std::vector<uint8_t> SoxReference(const ScratchDir& dir, const std::string& file
 
 int32_t SampleAt(const std::vector<uint8_t>& pcm, size_t i, int32_t bits) {
   if (bits == 8) return int8_t(pcm[i]);
-  return int16_t(uint16_t(pcm[2 * i] << 8 | pcm[2 * i + 1]));
+  int16_t v;
+  std::memcpy(&v, &pcm[2 * i], 2);
+  return v;
 }
 
 void ExpectSamePcm(const std::vector<uint8_t>& ours, const std::vector<uint8_t>& ref, int32_t bits, int32_t tolerance,
@@ -220,13 +222,14 @@ TEST(SoundReader, SamplesComeOutInThePlayersLayout) {
   WriteWholeFile(dir.File("f32.wav"), MakeWave(16, 3, 1, 8000, 32, floats));
   struct Case {
     const char* file;
-    std::vector<uint8_t> pcm;
+    int32_t bits;
+    std::vector<int32_t> samples;
   } cases[] = {
-      {"f32.wav", {0x7F, 0xFF, 0x80, 0x00, 0x40, 0x00}},
-      {"s.8svx", {1, 0xF1, 2, 0xF2, 3, 0xF3, 4, 0xF4}},
-      {"s.16sv", {0x12, 0x34, 0x9A, 0xBC, 0x56, 0x78, 0xDE, 0xF0}},
-      {"u8.wav", {0x00, 0x7F, 0x80, 0xFF}},  // 0x80 → 0, 0xFF → 127, 0 → -128
-      {"s16.wav", {0x12, 0x34, 0xAB, 0xCD}},
+      {"f32.wav", 16, {32767, -32768, 16384}},
+      {"s.8svx", 8, {1, -15, 2, -14, 3, -13, 4, -12}},
+      {"s.16sv", 16, {0x1234, int16_t(0x9ABC), 0x5678, int16_t(0xDEF0)}},
+      {"u8.wav", 8, {0, 127, -128, -1}},  // 0x80 → 0, 0xFF → 127, 0 → -128
+      {"s16.wav", 16, {0x1234, int16_t(0xABCD)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -235,7 +238,10 @@ TEST(SoundReader, SamplesComeOutInThePlayersLayout) {
     int32_t rate, format;
     ASSERT_EQ(LoadSampleFile(dir.File(c.file).c_str(), &b, &length, &rate, &format), 0);
     EXPECT_EQ(rate, 8000);
-    EXPECT_EQ(std::vector<uint8_t>(b->data, b->data + length), c.pcm);
+    std::vector<int32_t> samples;
+    for (uint32_t i = 0; i < length * 8 / uint32_t(c.bits); i++)
+      samples.push_back(SampleAt(std::vector<uint8_t>(b->data, b->data + length), i, c.bits));
+    EXPECT_EQ(samples, c.samples);
     FreeSampleBuffer(b);
   }
 }
