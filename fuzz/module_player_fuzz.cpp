@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as a module image (the "M.K." signature is the
 // file layer's test, so it is not required here). A module that loads is
-// played for a few seconds in fuzzed pieces, with song position jumps, and
-// its channels must stay inside their samples.
+// mixed in a few fuzzed pieces, runs 3000 ticks without mixing (about a
+// minute of song at speed 6), jumps to fuzzed song positions and is mixed
+// again; its state must stay in range throughout.
 #include <cstdlib>
 #include <vector>
 
@@ -27,15 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (p == nullptr) return 0;
   if (InitModulePlayer(p, image.data(), int64_t(image.size()), 48000) != 1) FuzzFail("a sized player not filled");
   std::vector<int16_t> out(2 * 4096);
-  int32_t rendered = 0;
-  for (int round = 0; rendered < 48000 * 3; round++) {
-    const int32_t frames = 1 + (control[round % 2] * 16 + round) % 4096;
-    RenderModuleFrames(p, out.data(), frames);
-    rendered += frames;
+  for (int round = 0; round < 4; round++) {
+    RenderModuleFrames(p, out.data(), 1 + (control[round % 2] * 16 + round) % 4096);
     CheckChannels(p);
-    if (round == 5) ModulePosition(p, 0, int8_t(control[2]));
-    if (round == 9) ModulePosition(p, 0, control[3] % (p->songLength + 1));
   }
+  for (int tick = 0; tick < 3000; tick++) {
+    RunModuleTick(p);
+    CheckChannels(p);
+    if (tick == 1000) ModulePosition(p, 0, int8_t(control[2]));
+    if (tick == 2000) ModulePosition(p, 0, control[3] % (p->songLength + 1));
+  }
+  RenderModuleFrames(p, out.data(), 4096);
+  CheckChannels(p);
   std::free(p);
   return 0;
 }

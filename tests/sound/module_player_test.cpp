@@ -396,3 +396,34 @@ TEST(ModulePlayer, RenderingInPiecesGivesTheSameSound) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModulePlayer, InvertLoopChangesOnlyBytesOfItsLoop) {
+  // EFF: every row the next byte of the loop is inverted. Sample 1 loops
+  // over bytes 10..29; sample 2's loop start lies at its very end, so
+  // nothing of it (or after it) may change.
+  TestModule m;
+  m.samples[0] = TestSample{40, 0, 64, 10, 20, std::vector<int8_t>(40, 5)};
+  m.samples[1] = TestSample{40, 0, 64, 40, 20, std::vector<int8_t>(40, 7)};
+  m.Cell(0, 0, 0) = {428, 1, 0xE, 0xFF};
+  m.Cell(0, 0, 1) = {428, 2, 0xE, 0xFF};
+  LoadedModule lm(m);
+  const std::vector<uint8_t> before = lm.image;
+  for (int t = 0; t < 6 * 25; t++) RunModuleTick(lm.player);  // 25 rows
+  const size_t first = before.size() - 80;  // sample 1's data
+  size_t changed = 0;
+  for (size_t i = 0; i < before.size(); i++) {
+    if (lm.image[i] == before[i]) continue;
+    changed++;
+    EXPECT_GE(i, first + 10) << i;
+    EXPECT_LT(i, first + 30) << i;
+    EXPECT_EQ(int8_t(lm.image[i]), int8_t(~5)) << i;
+  }
+  // 24 rows after the first advance one position each through the
+  // 20-byte loop, wrapping once: positions 1..19 and 0..4 are hit once,
+  // 1..4 twice (inverted back).
+  EXPECT_EQ(changed, 16u);
+}
+
+}  // namespace
