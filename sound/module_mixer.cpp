@@ -6,6 +6,20 @@
 
 enum { ZV_MIX_BLOCK = 512 };
 
+// Adds count samples of one side: byte at pos >> 14 times weight, pos
+// moving by step. Four at a time, each position computed on its own.
+static int64_t MixRun(int32_t* out, const int8_t* data, int64_t pos, int64_t step, int32_t weight, int64_t count) {
+  int64_t j = 0;
+  for (; j + 4 <= count; j += 4, out += 4, pos += 4 * step) {
+    out[0] += data[pos >> ZV_MODULE_FIXED] * weight;
+    out[1] += data[(pos + step) >> ZV_MODULE_FIXED] * weight;
+    out[2] += data[(pos + 2 * step) >> ZV_MODULE_FIXED] * weight;
+    out[3] += data[(pos + 3 * step) >> ZV_MODULE_FIXED] * weight;
+  }
+  for (; j < count; j++, out++, pos += step) *out += data[pos >> ZV_MODULE_FIXED] * weight;
+  return pos;
+}
+
 // Adds n inner samples of one channel. Between boundaries (loop end or
 // sample end) the loop runs without checks.
 static void MixChannel(zvModulePlayer* p, zvModuleChannel* ch, int32_t* left, int32_t* right, int32_t n) {
@@ -44,9 +58,11 @@ static void MixChannel(zvModulePlayer* p, zvModuleChannel* ch, int32_t* left, in
     const int8_t* data = s->data;
     // The fixed panning puts most channels on one side only.
     if (panLeft == 0) {
-      for (int64_t j = 0; j < count; j++, i++, pos += step) right[i] += data[pos >> ZV_MODULE_FIXED] * panRight;
+      pos = MixRun(right + i, data, pos, step, panRight, count);
+      i += int32_t(count);
     } else if (panRight == 0) {
-      for (int64_t j = 0; j < count; j++, i++, pos += step) left[i] += data[pos >> ZV_MODULE_FIXED] * panLeft;
+      pos = MixRun(left + i, data, pos, step, panLeft, count);
+      i += int32_t(count);
     } else {
       for (int64_t j = 0; j < count; j++, i++, pos += step) {
         const int32_t v = data[pos >> ZV_MODULE_FIXED];
