@@ -107,7 +107,7 @@ static void AdvanceRow(zvModulePlayer* p) {
     position++;
   }
   if (position >= p->songLength) {
-    if (position != p->songPosition || p->songLength == 0) p->songEnds++;
+    p->songEnds++;
     position = 0;
   }
   p->songPosition = position;

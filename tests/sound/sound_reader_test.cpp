@@ -72,6 +72,10 @@ TEST(SoundReader, FilesMadeBySoxReadAsSoxDecodesThem) {
        ZV_SOUND_DECODER, 1, 16, {}, 1},
       {"four-channel WAVE gives its first two", "j.wav", {"-r", "8000", "-c", "4", "-b", "16"},
        {"sine", "300", "sine", "500", "sine", "700", "sine", "900"}, ZV_SOUND_DECODER, 2, 16, {"remix", "1", "2"}, 0},
+      {"long 8-bit WAVE read in several blocks", "l.wav", {"-r", "192000", "-c", "2", "-b", "8"},
+       {"sine", "440", "sine", "445"}, ZV_SOUND_WAVE, 2, 8, {}, 0},
+      {"long 16-bit WAVE read in one go", "m.wav", {"-r", "192000", "-c", "2", "-b", "16"},
+       {"sine", "440", "sine", "445"}, ZV_SOUND_WAVE, 2, 16, {}, 0},
       {"8-bit AIFF through the decoder", "k.aiff", {"-r", "8000", "-c", "1", "-b", "8"}, {"sine", "300"},
        ZV_SOUND_DECODER, 1, 8, {}, 0},
   };
