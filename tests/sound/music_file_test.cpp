@@ -148,6 +148,29 @@ TEST(MusicFile, MpegAudioDecodesToStereoAtItsRate) {
   }
 }
 
+TEST(MusicFile, MpegAudioReadsFromLinkedSubFiles) {
+  ScratchDir dir;
+  const std::string mp3 = dir.File("tone.mp3");
+  if (!WriteMpeg(mp3, 2, 44100, 0.5, 600, 0.3, SF_FORMAT_MPEG_LAYER_III)) GTEST_SKIP() << "libsndfile writes no MPEG";
+  const std::vector<uint8_t> bytes = ReadWholeFile(mp3);
+  std::vector<uint8_t> image(333, 0x55);
+  image.insert(image.end(), bytes.begin(), bytes.end());
+  image.insert(image.end(), 1000, 0xFF);  // what follows the view must not be read as MPEG frames
+  WriteWholeFile(dir.File("applet"), image);
+  const std::string view = ":::chunk333:" + std::to_string(bytes.size()) + "*mp3@" + dir.File("applet");
+  std::vector<int16_t> decoded[2];
+  const std::string names[2] = {mp3, view};
+  for (int i = 0; i < 2; i++) {
+    int32_t kind;
+    void* object;
+    ASSERT_EQ(OpenMusicFile(names[i].c_str(), &kind, &object), 0) << names[i];
+    decoded[i] = ReadAllStereo(static_cast<zvSoundStream*>(object));
+    FreeMusicObject(kind, object);
+  }
+  EXPECT_GT(decoded[0].size(), 0u);
+  EXPECT_EQ(decoded[0], decoded[1]);
+}
+
 TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
   ScratchDir dir;
   TestModule m;
