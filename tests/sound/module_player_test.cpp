@@ -427,3 +427,28 @@ TEST(ModulePlayer, InvertLoopChangesOnlyBytesOfItsLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModulePlayer, PendingSampleTakesOverAtTheLoopEnd) {
+  // Row 0 plays looping sample 1 (bytes of 10); row 1 names sample 2 (bytes
+  // of 50) without a note: its volume applies at once, its data from the
+  // next loop end of sample 1 on.
+  TestModule m;
+  m.samples[0] = ConstantSample(20000, 10, 0, 20000);
+  m.samples[1] = ConstantSample(400, 50, 0, 400);
+  m.samples[1].volume = 32;
+  m.Cell(0, 0, 1) = {428, 1, 0, 0};
+  m.Cell(0, 1, 1) = {0, 2, 0, 0};
+  LoadedModule lm(m);
+  const std::vector<int16_t> out = lm.Render(48000 * 4);
+  // Tick k comes at frame 960 k; row 0 is read on tick 1, row 1 on tick 7.
+  // The loop of 20000 bytes at period 428 (about 8.4 kHz) lasts about 2.4 s.
+  EXPECT_EQ(out[2 * 6000], (10 * 63 * 255) >> 7);
+  EXPECT_EQ(out[2 * 8000], (10 * 32 * 255) >> 7);
+  EXPECT_EQ(out[2 * 48000 * 3], (50 * 32 * 255) >> 7);
+  EXPECT_EQ(lm.player->channels[1].sample, 2);
+  EXPECT_EQ(lm.player->channels[1].pendingSample, 0);
+}
+
+}  // namespace
