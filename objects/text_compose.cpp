@@ -45,35 +45,38 @@ void CombineCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y,
 }
 
 // The softened dilation of an edge: the coverage drawn solid at every offset
-// 0..2e from (x - e, y - e), and summed there. The sums are kept in 32 bits
-// (up to (2e + 1)^2 x 255 of them meet in one value), then averaged over
-// 2e + 1 and capped at 255 into the coverage the alpha plane receives.
+// 0..2e from (x - e, y - e), and its averaged sums written as alpha there.
 void DilateCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int32_t e, uint32_t colour) {
-  int32_t w = p->t + 2 * e + 1, h = p->n + 2 * e + 1;
-  for (int32_t r = 0; r < h; r++) memset(s->sums + (size_t)r * s->sumStride, 0, (size_t)w * sizeof(uint32_t));
-  const zvPlane* c = s->coverage;
   for (int32_t i = 0; i <= 2 * e; i++)
-    for (int32_t j = 0; j <= 2 * e; j++) {
-      DrawCoverage(s, p, x - e + i, y - e + j, colour, 0, 255);
-      for (int32_t r = 0; r < p->n; r++) {
-        const uint8_t* row = c->Planes[0] + (size_t)r * c->BytesPerRow;
-        uint32_t* sum = s->sums + (size_t)(r + j) * s->sumStride + i;
-        for (int32_t k = 0; k < p->t; k++) sum[k] += row[k];
-      }
-    }
-  for (int32_t r = 0; r < h; r++) {
-    const uint32_t* sum = s->sums + (size_t)r * s->sumStride;
-    uint16_t* out = s->edgeCoverage + (size_t)r * s->sumStride;
-    for (int32_t k = 0; k < w; k++) {
-      uint32_t v = sum[k] / (uint32_t)(2 * e + 1);
-      out[k] = (uint16_t)(v > 255 ? 255 : v);
-    }
-  }
-  WriteCoverageToAlpha(s->edgeCoverage, 0, 0, s->picture->alpha, x - e, y - e, w, h, s->sumStride, s->sumRows,
-                       s->width, s->height, (int32_t)Transparency(colour));
+    for (int32_t j = 0; j <= 2 * e; j++) DrawCoverage(s, p, x - e + i, y - e + j, colour, 0, 255);
+  SumEdgeCoverage(s->coverage, p->t, p->n, e, s->sums, s->edgeCoverage, s->sumStride);
+  WriteCoverageToAlpha(s->edgeCoverage, 0, 0, s->picture->alpha, x - e, y - e, p->t + 2 * e + 1,
+                       p->n + 2 * e + 1, s->sumStride, s->sumRows, s->width, s->height,
+                       (int32_t)Transparency(colour));
 }
 
 }  // namespace
+
+void SumEdgeCoverage(const zvPlane* coverage, int32_t t, int32_t n, int32_t e, uint32_t* sums,
+                     uint16_t* out, int32_t stride) {
+  int32_t w = t + 2 * e + 1, h = n + 2 * e + 1;
+  for (int32_t r = 0; r < h; r++) memset(sums + (size_t)r * stride, 0, (size_t)w * sizeof(uint32_t));
+  for (int32_t i = 0; i <= 2 * e; i++)
+    for (int32_t j = 0; j <= 2 * e; j++)
+      for (int32_t r = 0; r < n; r++) {
+        const uint8_t* row = coverage->Planes[0] + (size_t)r * coverage->BytesPerRow;
+        uint32_t* sum = sums + (size_t)(r + j) * stride + i;
+        for (int32_t k = 0; k < t; k++) sum[k] += row[k];
+      }
+  for (int32_t r = 0; r < h; r++) {
+    const uint32_t* sum = sums + (size_t)r * stride;
+    uint16_t* value = out + (size_t)r * stride;
+    for (int32_t k = 0; k < w; k++) {
+      uint32_t v = sum[k] / (uint32_t)(2 * e + 1);
+      value[k] = (uint16_t)(v > 255 ? 255 : v);
+    }
+  }
+}
 
 void ComposeImageRun(zvRunScratch* s, const zvRunPlace* p) {
   const zvTextRun* run = p->run;

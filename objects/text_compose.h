@@ -36,6 +36,14 @@ inline int32_t ItalicShift(int32_t baseline, int32_t row) {
   return d >= 0 ? d / 2 : -((1 - d) / 2);
 }
 
+// The softened dilation of a run's coverage (t x n) for an edge of size e:
+// the coverage summed at every offset (i, j) in 0..2e, in 32 bits (up to
+// (2e + 1)^2 x 255 meet in one value), then divided by 2e + 1 and capped at
+// 255 into out. Both arrays hold (n + 2e + 1) rows of stride values, stride
+// at least t + 2e + 1.
+void SumEdgeCoverage(const zvPlane* coverage, int32_t t, int32_t n, int32_t e, uint32_t* sums,
+                     uint16_t* out, int32_t stride);
+
 void ComposeImageRun(zvRunScratch* s, const zvRunPlace* p);
 void ComposeBitRun(zvRunScratch* s, const zvRunPlace* p);
 void ComposeAntialiasRun(zvRunScratch* s, const zvRunPlace* p);
