@@ -10,6 +10,7 @@
 #include "gfx/raster.h"
 #include "objects/text_font.h"
 #include "objects/text_state.h"
+#include "player/platform/png_save.h"
 
 std::ostream& operator<<(std::ostream& out, const RunInfo& run) {
   char colour[16];
@@ -152,4 +153,25 @@ std::vector<std::string> PictureRows(const zvTextGraphics& g, const std::vector<
 
 int AlphaAt(const zvTextGraphics& g, int32_t x, int32_t y) {
   return g.alpha ? g.alpha->Planes[0][(size_t)y * g.alpha->BytesPerRow + x] : 0;
+}
+
+void SavePictureForViewing(const zvTextGraphics& g, const std::string& name) {
+  const char* dir = getenv("ZV_TEXT_PICTURES");
+  if (!dir || !g.bitmap) return;
+  const int32_t k = 8;
+  int32_t w = g.fullWidth * k, h = g.height * k;
+  std::vector<uint8_t> argb((size_t)w * h * 4);
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++) {
+      int32_t sx = x / k, sy = y / k;
+      uint32_t c = ReadPixelColor(g.bitmap, sx, sy, 0);
+      int a = g.alpha ? AlphaAt(g, sx, sy)
+                      : (MaskBit(g.mask->Planes[0] + (size_t)sy * g.mask->BytesPerRow, sx) ? 255 : 0);
+      uint8_t* p = &argb[((size_t)y * w + x) * 4];
+      p[0] = (uint8_t)a;
+      p[1] = (uint8_t)(c >> 16);
+      p[2] = (uint8_t)(c >> 8);
+      p[3] = (uint8_t)c;
+    }
+  SavePNGAlpha((std::string(dir) + "/" + name + ".png").c_str(), argb.data(), w, h, 1);
 }

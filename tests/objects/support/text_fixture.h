@@ -62,5 +62,8 @@ struct ColourName {
   char letter;
 };
 std::vector<std::string> PictureRows(const zvTextGraphics& g, const std::vector<ColourName>& names);
+// With ZV_TEXT_PICTURES set to a directory, writes the picture there as
+// name.png (scaled up 8 times, transparent where nothing is set) to look at.
+void SavePictureForViewing(const zvTextGraphics& g, const std::string& name);
 // The alpha byte at (x, y) (0 without an alpha plane).
 int AlphaAt(const zvTextGraphics& g, int32_t x, int32_t y);
