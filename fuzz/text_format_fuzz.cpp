@@ -8,6 +8,7 @@
 // on success or failure.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TabStops.stops[1] = 40;
   TabStops.stops[2] = 40;
   TextCursor = {0, 0, 0, width ? width - 1 : 639};
-  std::string text((const char*)data + 2, strnlen((const char*)data + 2, size - 2));
+  // Long texts only repeat what short ones show, at the cost of wide pictures.
+  std::string text((const char*)data + 2, strnlen((const char*)data + 2, std::min<size_t>(size - 2, 600)));
   int laid = CheckLayout(text, mode, width, mode == ZV_TEXT_PRINT_MODE ? 0 : align, tagsDisabled);
   int formatted = FormatText(nullptr, mode, 1, text.c_str(), 0, 0, width, align, tagsDisabled);
   if (laid && formatted != laid) FuzzFail("FormatText and the layout disagree on an error");

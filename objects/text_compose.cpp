@@ -6,6 +6,7 @@
 
 #include "gfx/alpha.h"
 #include "gfx/raster.h"
+#include "objects/bit_rows.h"
 
 namespace {
 
@@ -16,21 +17,21 @@ void Stamp(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, uint32_t 
                 colour, p->t, p->n, s->width, s->height);
 }
 
-// Stamps at every offset -e..e around (x, y), column by column.
+// Stamps at every offset -e..e around (x, y) in one colour: the union of the
+// shifted planes is the same as stamping each, so the run is dilated into
+// the edge plane and stamped once.
 void StampAround(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int32_t e, uint32_t colour) {
-  for (int32_t i = -e; i <= e; i++) {
-    if (x + i < 0) {
-      fputs("ERROR! EDGEDRAW CALLED WITH NEGATIVE X/Y!\n", stdout);
-      continue;
-    }
-    for (int32_t j = -e; j <= e; j++) {
-      if (y + j < 0) {
-        fputs("ERROR! EDGEDRAW CALLED WITH NEGATIVE X/Y!\n", stdout);
-        break;
-      }
-      Stamp(s, p, x + i, y + j, colour);
-    }
-  }
+  if (x - e < 0 || y - e < 0) fputs("ERROR! EDGEDRAW CALLED WITH NEGATIVE X/Y!\n", stdout);
+  zvPlane* edge = s->edgePlane;
+  int32_t w = p->t + 2 * e, h = p->n + 2 * e;
+  if (!edge || w > edge->Width || h > edge->Height) return;
+  memset(edge->Planes[0], 0, (size_t)edge->BytesPerRow * (size_t)h);
+  for (int32_t i = 0; i <= 2 * e; i++)
+    for (int32_t j = 0; j <= 2 * e; j++)
+      OrBitRect(p->plane->Planes[0], (uint32_t)p->plane->BytesPerRow, 0, edge->Planes[0], edge->BytesPerRow, i, j,
+                p->t, p->n);
+  BlitTextPlane(edge, 0, 0, s->picture->bitmap, s->picture->mask, s->picture->alpha, x - e, y - e, w, h, colour, w,
+                h, s->width, s->height);
 }
 
 void DrawCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, uint32_t colour, int32_t mode,

@@ -20,6 +20,7 @@ struct zvRunScratch {
   int32_t sumStride, sumRows;
   zvPlane* runPlane;        // 1-bit text: one line ...
   zvPlane* slantPlane;      // ... and its synthetic bold or italic form
+  zvPlane* edgePlane;       // ... and its dilation for an edge
 };
 
 // Where a run's scratch goes: its plane (1-bit text), the scratch size t x n,

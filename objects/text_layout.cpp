@@ -176,14 +176,15 @@ int Word(Layout* s) {
     char c = s->src[s->pos];
     if (c == 0 || IsBlank(c) || c == '\n') break;
   }
+  int32_t limit = s->request->widthLimit;
+  if (limit == 0) return 0;  // nothing wraps: the extent decides nothing
   if (s->copied > s->pending) {
     zvTextExtent e;
     int error = MeasureTextRun(s->copy + s->pending, s->copied - s->pending, &e, &s->style);
     if (error) return error;
     s->lineExtent = std::max(s->lineExtent, s->x + e.boxWidth + e.extraRight);
   }
-  int32_t limit = s->request->widthLimit;
-  if (limit == 0 || s->lineExtent <= limit) return 0;
+  if (s->lineExtent <= limit) return 0;
   if (split) return MoveSplitWord(s, before, splitOffset);
   if (s->pending == wordStart) {
     if (s->x != 0) NewLine(s);

@@ -64,6 +64,7 @@ void FreeScratch(zvRunScratch* s) {
   free(s->edgeCoverage);
   FreeMaskPlane(s->runPlane);
   FreeMaskPlane(s->slantPlane);
+  FreeMaskPlane(s->edgePlane);
 }
 
 bool AllocScratch(zvRunScratch* s, bool antialias, const Bounds& b) {
@@ -95,7 +96,8 @@ bool AllocScratch(zvRunScratch* s, bool antialias, const Bounds& b) {
   }
   s->runPlane = AllocMaskPlane(nullptr, w, n, 1);
   if (b.slanted) s->slantPlane = AllocMaskPlane(nullptr, w, n, 1);
-  return s->runPlane && (!b.slanted || s->slantPlane);
+  if (b.edge > 0) s->edgePlane = AllocMaskPlane(nullptr, w + 2 * b.edge, n + 2 * b.edge, 1);
+  return s->runPlane && (!b.slanted || s->slantPlane) && (b.edge == 0 || s->edgePlane);
 }
 
 void ClearPlaneRect(zvPlane* plane, int32_t t, int32_t n) {
