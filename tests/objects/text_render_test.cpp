@@ -241,6 +241,7 @@ TEST(TextAlignTest, EdgeWidensThePictureAroundTheOrigin) {
   ASSERT_EQ(RenderText("Hi", 0, POS_LEFT, &plain), 0);
   TextStyle.styleBits |= ZV_STYLE_EDGE;
   ASSERT_EQ(RenderText("Hi", 0, POS_LEFT, &edged), 0);
+  SavePictureForViewing(edged, "default_edge");
   EXPECT_EQ(edged.fullWidth, plain.fullWidth + 4);
   EXPECT_EQ(edged.height, plain.height + 4);
   EXPECT_EQ(edged.offsetX, -2);
