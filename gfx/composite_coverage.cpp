@@ -35,6 +35,17 @@ inline int32_t RunEnd(const uint8_t* row, int32_t i, int32_t end, bool fullOnly)
   return i;
 }
 
+// Bits x0..x1-1 of a mask row set or cleared, whole bytes at once.
+void SetMaskRun(uint8_t* row, int32_t x0, int32_t x1, bool on) {
+  while (x0 < x1 && (x0 & 7)) SetMaskBit(row, x0++, on);
+  int32_t bytes = (x1 - x0) >> 3;
+  if (bytes > 0) {
+    memset(row + (x0 >> 3), on ? 0xFF : 0, (size_t)bytes);
+    x0 += bytes << 3;
+  }
+  while (x0 < x1) SetMaskBit(row, x0++, on);
+}
+
 // Replaces the pixels x0..x1-1 of row y (all visible) with the colour or the
 // texture, and writes the mask bits and alpha bytes.
 void ReplaceSpan(zvPlotState* s, int32_t x0, int32_t x1, int32_t y) {
@@ -60,10 +71,7 @@ void ReplaceSpan(zvPlotState* s, int32_t x0, int32_t x1, int32_t y) {
       FillPixelRow(p, bpp, value, n);
     }
   }
-  if (s->maskPlane) {
-    uint8_t* row = s->maskPlane + (size_t)y * (size_t)s->maskBytesPerRow;
-    for (int32_t x = x0; x < x1; x++) SetMaskBit(row, x, !s->clearMaskBit);
-  }
+  if (s->maskPlane) SetMaskRun(s->maskPlane + (size_t)y * (size_t)s->maskBytesPerRow, x0, x1, !s->clearMaskBit);
   if (s->alphaPlane) memset(s->alphaPlane + (size_t)y * (size_t)s->alphaBytesPerRow + x0, s->weight, (size_t)n);
 }
 

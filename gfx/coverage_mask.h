@@ -25,6 +25,25 @@ zvCoverageMask* CreateCoverageMask(int32_t width, int32_t height);
 // NULL is allowed.
 void ReleaseCoverageMask(zvCoverageMask* mask);
 
+// A zero-filled mask in a buffer kept between drawings (no allocation once it
+// is large enough); NULL as above. Give it back with the box of rows and
+// columns that may have been drawn into, which is cleared again.
+zvCoverageMask* AcquireCoverageScratch(int32_t width, int32_t height);
+void ReturnCoverageScratch(zvCoverageMask* mask, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
+// Any picture of 1 to 4 bytes per pixel can be drawn into directly: every
+// covered pixel gets the value's bytes (antialiased drawing blends toward
+// them, so only plain drawing is exact).
+struct zvRasterTarget {
+  uint8_t* data;
+  int32_t width, height, rowStep, bytesPerPixel;
+  uint8_t value[4];
+};
+void RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         int32_t antialias, int32_t thickness);
+void RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
+                            int32_t thickness);
+
 // One line (round ends for thickness 2 and more), 8-connected or antialiased.
 // A thickness below 1 or above COVERAGE_MAX_THICKNESS draws nothing.
 void RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

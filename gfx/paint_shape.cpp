@@ -1,6 +1,9 @@
 // PaintShape: one drawing through the plotter. The bitmap and the texture
 // are locked once for the whole drawing and released on every path.
+#include <algorithm>
 #include <cstring>
+
+#include "gfx/bytes.h"
 
 #include "gfx/coverage_mask.h"
 #include "gfx/pixel_format.h"
@@ -11,6 +14,69 @@ namespace {
 void Narrow(zvPlotState* s, int32_t width, int32_t height) {
   if (width < s->limitWidth) s->limitWidth = width;
   if (height < s->limitHeight) s->limitHeight = height;
+}
+
+// The box of mask pixels the rasteriser can touch: the points or the segment
+// grown by the line width and a margin for round ends and antialiasing.
+void DrawnBox(const zvPoint* points, int32_t count, const zvSegment* segment, int32_t thickness, int32_t w,
+              int32_t h, int32_t box[4]) {
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  auto add = [&](int64_t x, int64_t y) {
+    x0 = std::min(x0, x);
+    y0 = std::min(y0, y);
+    x1 = std::max(x1, x);
+    y1 = std::max(y1, y);
+  };
+  if (segment) {
+    add(segment->x1, segment->y1);
+    add(segment->x2, segment->y2);
+  } else {
+    for (int32_t i = 0; i < count; i++) add(points[i].x, points[i].y);
+  }
+  int64_t margin = (int64_t)std::max(thickness, 1) + 2;
+  box[0] = (int32_t)std::clamp<int64_t>(x0 - margin, 0, w - 1);
+  box[1] = (int32_t)std::clamp<int64_t>(y0 - margin, 0, h - 1);
+  box[2] = (int32_t)std::clamp<int64_t>(x1 + margin, 0, w - 1);
+  box[3] = (int32_t)std::clamp<int64_t>(y1 + margin, 0, h - 1);
+}
+
+void Rasterize(zvCoverageMask* cover, const zvPoint* points, int32_t count, const zvSegment* segment, int32_t filled,
+               int32_t thickness, int32_t antialias) {
+  if (segment) RasterizeLineMask(cover, segment->x1, segment->y1, segment->x2, segment->y2, antialias, thickness);
+  else if (filled) RasterizePolygonMask(cover, points, count, 0, 0);
+  else RasterizePolygonMask(cover, points, count, antialias, thickness < 1 ? 1 : thickness);
+}
+
+// A plain opaque drawing of colour into a bare picture, with the mask's
+// rectangle wholly inside the picture and the clip rectangle, makes the same
+// pixels when OpenCV draws straight into the picture: every covered pixel
+// gets the colour's native value.
+bool DrawDirect(const zvPlotState* s, int32_t x, int32_t y, int32_t w, int32_t h, const zvPoint* points,
+                int32_t count, const zvSegment* segment, int32_t filled, int32_t thickness, int32_t antialias) {
+  if (s->bytesPerPixel < 2 || s->texturePixels || s->opacity != 255 || s->alphaPlane || s->maskPlane) return false;
+  if (s->clipMask || (antialias && (segment || !filled)) || w < 1 || h < 1) return false;
+  if (x < 0 || y < 0 || (int64_t)x + w > s->limitWidth || (int64_t)y + h > s->limitHeight) return false;
+  if (s->clipOn && (x < s->clipX || y < s->clipY || (int64_t)x + w > (int64_t)s->clipX + s->clipWidth ||
+                    (int64_t)y + h > (int64_t)s->clipY + s->clipHeight))
+    return false;
+  zvRasterTarget t = {};
+  t.bytesPerPixel = s->bytesPerPixel;
+  t.data = s->pixels + ((size_t)y * (size_t)s->rowPixels + (size_t)x) * (size_t)t.bytesPerPixel;
+  t.width = w;
+  t.height = h;
+  t.rowStep = s->rowPixels * t.bytesPerPixel;
+  if (t.bytesPerPixel == 3) {
+    int r = s->pixelFormat == PIXFMT_RGB24 ? 0 : 2;
+    t.value[r] = (uint8_t)s->red;
+    t.value[1] = (uint8_t)s->green;
+    t.value[2 - r] = (uint8_t)s->blue;
+  } else {
+    StorePixelValue(t.value, t.bytesPerPixel, s->nativePixel);
+  }
+  if (segment) RasterizeLineTarget(&t, segment->x1, segment->y1, segment->x2, segment->y2, 0, thickness);
+  else if (filled) RasterizePolygonTarget(&t, points, count, 0, 0);
+  else RasterizePolygonTarget(&t, points, count, 0, thickness < 1 ? 1 : thickness);
+  return true;
 }
 
 }  // namespace
@@ -86,12 +152,17 @@ void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* b
   if (segment && thickness <= 1) {
     if (antialias) DrawWuLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
     else DrawThickLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
-  } else if (zvCoverageMask* cover = CreateCoverageMask(width, height)) {
-    if (segment) RasterizeLineMask(cover, segment->x1, segment->y1, segment->x2, segment->y2, antialias, thickness);
-    else if (filled) RasterizePolygonMask(cover, points, count, 0, 0);
-    else RasterizePolygonMask(cover, points, count, antialias, thickness < 1 ? 1 : thickness);
-    CompositeCoverage(cover->data, x, y, &s, cover->width, cover->height, cover->rowStep, !antialias);
-    ReleaseCoverageMask(cover);
+  } else if ((segment || (points && count > 0)) &&
+             !DrawDirect(&s, x, y, width, height, points, count, segment, filled, thickness, antialias)) {
+    if (zvCoverageMask* cover = AcquireCoverageScratch(width, height)) {
+      int32_t box[4];
+      DrawnBox(points, count, segment, thickness, width, height, box);
+      Rasterize(cover, points, count, segment, filled, thickness, antialias);
+      // Only the box can hold coverage: composite that part.
+      CompositeCoverage(cover->data + (size_t)box[1] * cover->rowStep + box[0], x + box[0], y + box[1], &s,
+                        box[2] - box[0] + 1, box[3] - box[1] + 1, cover->rowStep, !antialias);
+      ReturnCoverageScratch(cover, box[0], box[1], box[2], box[3]);
+    }
   }
   if (textureLock.lockHandle) UnlockBitmapPixels(&textureLock);
   if (lock.lockHandle) UnlockBitmapPixels(&lock);

@@ -337,3 +337,57 @@ TEST(CompositeCoverage, OpaqueAndWeightedModes) {
     FreePlane(alpha);
   }
 }
+
+TEST(PaintShape, DirectDrawingMatchesTheCoveragePath) {
+  zvPoint star[6] = {{2, 1}, {30, 9}, {5, 17}, {16, 0}, {20, 19}, {2, 1}};
+  zvSegment seg = {1, 2, 29, 15};
+  struct Case {
+    bool segment;
+    int32_t filled, thickness, antialias;
+  } cases[] = {{false, 1, 0, 0}, {false, 0, 3, 0}, {false, 0, 1, 0}, {true, 0, 5, 0}, {false, 1, 0, 1}};
+  for (int32_t f : {PIXFMT_BGRA32, PIXFMT_RGB24, PIXFMT_BGR24, PIXFMT_RGB16PC, PIXFMT_RGB15})
+    for (const Case& c : cases) {
+      zvBitmap* direct = MakeRandomBitmap(f, 40, 26, 9, false);
+      zvBitmap* masked = ConvertBitmap(direct, f);
+      zvPlane* mask = AllocMaskPlane(masked, 40, 26, 1);
+      const zvSegment* s = c.segment ? &seg : nullptr;
+      PaintShape(4, 3, 32, 21, direct, star, 6, 0xC0FFEE, 0, 0, c.filled, nullptr, nullptr, nullptr, nullptr, s,
+                 c.thickness, c.antialias);
+      PaintShape(4, 3, 32, 21, masked, star, 6, 0xC0FFEE, 0, 0, c.filled, mask, nullptr, nullptr, nullptr, s,
+                 c.thickness, c.antialias);
+      EXPECT_TRUE(SamePixels(direct, masked)) << f << " " << c.segment << c.filled << c.thickness;
+      int drawn = 0;
+      for (int32_t y = 0; y < 26; y++)
+        for (int32_t x = 0; x < 40; x++) drawn += MaskBitAt(mask, x, y);
+      EXPECT_GT(drawn, 20);
+      EXPECT_TRUE(PaddingIntact(direct));
+      DisposeBitmap(direct);
+      DisposeBitmap(masked);
+      FreeMaskPlane(mask);
+    }
+}
+
+TEST(PaintShape, TextureTransparencyAndClip) {
+  zvBitmap* texture = MakeRandomBitmap(PIXFMT_ARGB32, 20, 12, 4);
+  zvBitmap* bm = MakeRandomBitmap(PIXFMT_ARGB32, 20, 12, 5);
+  zvBitmap* before = ConvertBitmap(bm, PIXFMT_ARGB32);
+  zvPoint box[5] = {{0, 0}, {19, 0}, {19, 11}, {0, 11}, {0, 0}};
+  zvPlotClip clip = {5, 2, 6, 4, nullptr, 0};
+  PaintShape(0, 0, 20, 12, bm, box, 5, 0, 0, 0, 1, nullptr, nullptr, &clip, texture, nullptr, 1, 0);
+  for (int32_t y = 0; y < 12; y++)
+    for (int32_t x = 0; x < 20; x++) {
+      bool in = x >= 5 && x < 11 && y >= 2 && y < 6;
+      ASSERT_TRUE(PixelAt(bm, x, y) == (in ? PixelAt(texture, x, y) : PixelAt(before, x, y))) << x << "," << y;
+    }
+  // Transparency 128 blends the colour by 127 into every covered pixel.
+  zvBitmap* blend = ConvertBitmap(before, PIXFMT_RGB24);
+  zvBitmap* orig = ConvertBitmap(before, PIXFMT_RGB24);
+  PaintShape(0, 0, 20, 12, blend, box, 5, 0x102030, 128, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0);
+  EXPECT_TRUE(PixelAt(blend, 7, 7) == RefMove(PIXFMT_RGB24, PixelAt(orig, 7, 7), RefColour{0, 0x10, 0x20, 0x30}, 127));
+  // A texture smaller than the picture is never read past its end.
+  zvBitmap* small = MakeRandomBitmap(PIXFMT_ARGB32, 4, 3, 6);
+  PaintShape(0, 0, 20, 12, bm, box, 5, 0, 0, 0, 1, nullptr, nullptr, nullptr, small, nullptr, 1, 0);
+  EXPECT_TRUE(PixelAt(bm, 2, 1) == PixelAt(small, 2, 1));
+  EXPECT_TRUE(PixelAt(bm, 10, 8) == PixelAt(texture, 10, 8) || PixelAt(bm, 10, 8) == PixelAt(before, 10, 8));
+  for (zvBitmap* b : {texture, bm, before, blend, orig, small}) DisposeBitmap(b);
+}
