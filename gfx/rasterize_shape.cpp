@@ -34,6 +34,12 @@ void Extend(Box* b, const zvPointD* p, int32_t n) {
 
 bool Fits32(double v) { return v >= -2147483647.0 && v <= 2147483647.0; }
 
+bool AllFinite(const zvPointD* p, int32_t n) {
+  for (int32_t i = 0; i < n; i++)
+    if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return false;
+  return true;
+}
+
 }  // namespace
 
 int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapeOutlines* out) {
@@ -76,6 +82,7 @@ int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int
     RotatePoints(shape->rotation, w, h, shapePts, n, 0, nullptr, nullptr, nullptr, nullptr);
     if (en) RotatePoints(shape->rotation, w, h, edgePts, en, 0, nullptr, nullptr, nullptr, nullptr);
   }
+  if (!AllFinite(shapePts, n) || !AllFinite(edgePts, en)) return 1055;
   Box shapeBox = {0, 0, 0, 0, true}, outer = {0, 0, 0, 0, true};
   Extend(&shapeBox, shapePts, n);
   outer = shapeBox;

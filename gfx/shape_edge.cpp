@@ -45,7 +45,11 @@ int32_t OffsetPolygon(const zvPointD* points, int32_t count, int32_t size, zvPoi
     }
     q.push_back(p[i]);
   }
-  p.swap(q);
+  // Dropping a run's middle can bring equal points together again.
+  p.clear();
+  for (const zvPointD& pt : q)
+    if (p.empty() || pt.x != p.back().x || pt.y != p.back().y) p.push_back(pt);
+  while (p.size() > 1 && p.back().x == p.front().x && p.back().y == p.front().y) p.pop_back();
   if (p.size() < 3) return BoundingBox(p, size, out);
   double area = 0;
   size_t n = p.size();
@@ -56,6 +60,7 @@ int32_t OffsetPolygon(const zvPointD* points, int32_t count, int32_t size, zvPoi
     const zvPointD &a = p[(i + n - 1) % n], &b = p[i], &c = p[(i + 1) % n];
     double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
     double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    if (!(lu > 0) || !(lv > 0)) return BoundingBox(p, size, out);
     ux /= lu;
     uy /= lu;
     vx /= lv;
@@ -65,6 +70,7 @@ int32_t OffsetPolygon(const zvPointD* points, int32_t count, int32_t size, zvPoi
     double n1x = side * uy, n1y = -side * ux, n2x = side * vy, n2y = -side * vx;
     double k = size / (1 + n1x * n2x + n1y * n2y);
     moved[i] = zvPointD{std::round(b.x + (n1x + n2x) * k), std::round(b.y + (n1y + n2y) * k)};
+    if (!std::isfinite(moved[i].x) || !std::isfinite(moved[i].y)) return BoundingBox(p, size, out);
   }
   for (size_t i = 0; i < n; i++) out[i] = moved[i];
   out[n] = moved[0];
