@@ -16,11 +16,12 @@
 #include <initializer_list>
 
 #include "player/platform/assigns.h"
+#include "player/platform/signals.h"
 
 extern char** environ;
 
 // Pending children whose reaper thread could not be started.
-enum { ZV_PENDING_CHILDREN = 64 };
+enum { ZV_PENDING_CHILDREN = 64, ZV_CHILD_POLL_MS = 20 };
 static pid_t PendingChildren[ZV_PENDING_CHILDREN];
 
 static void ReapPendingChildren() {
@@ -51,6 +52,23 @@ static void ReapLater(pid_t pid) {
       slot = pid;
       return;
     }
+  }
+}
+
+// Waits for a child in the foreground. A break while it runs is handed on
+// to it (once) as the signal that brought the break, and the wait goes on
+// until the child has ended. The wait sleeps on the main task's signals in
+// short slices, so that a break that comes between two looks is not missed.
+static void WaitForeground(pid_t pid) {
+  bool passedOn = false;
+  for (;;) {
+    pid_t done = waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    if (!passedOn && BreakPending()) {
+      kill(pid, BreakSignalNumber());
+      passedOn = true;
+    }
+    SleepForSignals(passedOn ? 0u : uint32_t(SIGBREAKF_CTRL_C), ZV_NO_DEADLINE, ZV_CHILD_POLL_MS);
   }
 }
 
@@ -98,7 +116,7 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (asynchronous) {
     flags |= POSIX_SPAWN_SETPGROUP;
@@ -118,8 +136,7 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   if (asynchronous) {
     ReapLater(pid);
   } else {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    WaitForeground(pid);
   }
   return pid;
 }
