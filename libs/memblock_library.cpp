@@ -80,6 +80,7 @@ static VmCommandResult AllocMem(VmThread* L) {
   int64_t size = CheckWholeArg(L, 2);
   if (size <= 0 || size > INT32_MAX) return DOS_WRONG_USAGE;
   if (zvMemBlock* old = FindMemBlock(id)) FreeBlock(old);
+  if (!VmMemoryFits(L, uint64_t(size))) return DOS_OUT_OF_MEMORY;  // more than the script has left
   zvMemBlock* b = static_cast<zvMemBlock*>(std::calloc(1, sizeof(zvMemBlock)));
   uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
   if (b == nullptr || data == nullptr) {
