@@ -56,8 +56,9 @@ static void ReapLater(pid_t pid) {
 }
 
 // Waits for a child in the foreground. A break while it runs is handed on
-// to it (once) as the signal that brought the break, and the wait goes on
-// until the child has ended. The wait sleeps on the main task's signals in
+// (once) to the child's process group as the signal that brought the break,
+// as a terminal hands Ctrl-C to the whole foreground job, and the wait goes
+// on until the child has ended. The wait sleeps on the main task's signals in
 // short slices, so that a break that comes between two looks is not missed.
 static void WaitForeground(pid_t pid) {
   bool passedOn = false;
@@ -65,7 +66,7 @@ static void WaitForeground(pid_t pid) {
     pid_t done = waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return;
     if (!passedOn && BreakPending()) {
-      kill(pid, BreakSignalNumber());
+      kill(-pid, BreakSignalNumber());
       passedOn = true;
     }
     SleepForSignals(passedOn ? 0u : uint32_t(SIGBREAKF_CTRL_C), ZV_NO_DEADLINE, ZV_CHILD_POLL_MS);
@@ -117,11 +118,11 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   sigemptyset(&none);
   sigemptyset(&defaults);
   for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (asynchronous) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
+  // Every child gets a process group of its own: one started in the
+  // foreground is then reached by a break as a whole (the shell and what
+  // it runs).
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, flags);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
