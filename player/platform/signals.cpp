@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "player/platform/clock.h"
+#include "player/platform/pump_pending.h"
 #include "vm/state.h"
 
 static std::atomic<uint32_t> pendingSignals{0};
@@ -112,6 +113,7 @@ void FreeSignal(int n) {
 
 void SignalMainTask(uint32_t mask) {
   pendingSignals.fetch_or(mask);
+  MarkPumpPending();
   Wake();
 }
 
@@ -119,7 +121,10 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
   uint32_t old = pendingSignals.load();
   while (!pendingSignals.compare_exchange_weak(old, (old & ~mask) | (newBits & mask))) {
   }
-  if ((newBits & mask) != 0) Wake();
+  if ((newBits & mask) != 0) {
+    MarkPumpPending();
+    Wake();
+  }
   return old;
 }
 

@@ -1,0 +1,21 @@
+// Work waiting for the event pump. The pump runs as the line hook on every
+// script line, so it does nothing but test this flag unless someone has made
+// something pending: a raised signal of the main task (a break among them),
+// the display host's event tick, a due input-script entry or timer. Whoever
+// makes work pending marks it; any thread and signal handlers may.
+#pragma once
+
+#include <atomic>
+
+extern std::atomic<int> PumpPendingFlag;
+
+static_assert(std::atomic<int>::is_always_lock_free, "signal handlers mark the pump");
+
+inline void MarkPumpPending() { PumpPendingFlag.store(1, std::memory_order_release); }
+
+// True once for each run of marks: the flag is cleared before the work is
+// looked at, so a mark made meanwhile is seen by the next call.
+inline bool TakePumpPending() {
+  if (PumpPendingFlag.load(std::memory_order_relaxed) == 0) return false;
+  return PumpPendingFlag.exchange(0, std::memory_order_acquire) != 0;
+}
