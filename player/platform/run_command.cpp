@@ -55,19 +55,24 @@ static void ReapLater(pid_t pid) {
   }
 }
 
-// Waits for a child in the foreground. A break while it runs is handed on
-// (once) to the child's process group as the signal that brought the break,
-// as a terminal hands Ctrl-C to the whole foreground job, and the wait goes
-// on until the child has ended. The wait sleeps on the main task's signals in
-// short slices, so that a break that comes between two looks is not missed.
+// Waits for a child in the foreground. Each break while it runs is handed
+// on to the child's process group as the signal that brought it, as a
+// terminal hands Ctrl-C to the whole foreground job, and the wait goes on
+// until the child has ended. (A break that comes while the child is still
+// starting its own programs may reach only the child; the next one reaches
+// them all.) The wait sleeps on the main task's wake-up in short slices,
+// so that a break that comes between two looks is not missed.
 static void WaitForeground(pid_t pid) {
   bool passedOn = false;
+  uint32_t passedCount = 0;
   for (;;) {
     pid_t done = waitpid(pid, nullptr, WNOHANG);
     if (done == pid || (done < 0 && errno != EINTR)) return;
-    if (!passedOn && BreakPending()) {
+    uint32_t count = BreakSignalCount();
+    if (BreakPending() && (!passedOn || count != passedCount)) {
       kill(-pid, BreakSignalNumber());
       passedOn = true;
+      passedCount = count;
     }
     SleepForSignals(passedOn ? 0u : uint32_t(SIGBREAKF_CTRL_C), ZV_NO_DEADLINE, ZV_CHILD_POLL_MS);
   }

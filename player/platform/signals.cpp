@@ -19,6 +19,7 @@ static std::atomic<uint32_t> pendingSignals{0};
 static std::atomic<int> wakeFd{-1};
 static uint32_t allocatedSignals = 0;
 static std::atomic<int> breakSignal{0};
+static std::atomic<uint32_t> breakCount{0};
 
 // The signals that end the script as a break does, and those the player
 // ignores so that the failing write reports its error instead (a closed
@@ -58,6 +59,7 @@ static void DrainWake() {
 static void OnInterrupt(int number) {
   int saved = errno;
   breakSignal.store(number);
+  breakCount.fetch_add(1);
   SignalMainTask(SIGBREAKF_CTRL_C);
   errno = saved;
 }
@@ -131,6 +133,8 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
 uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
 
 int BreakPending() { return (pendingSignals.load() & SIGBREAKF_CTRL_C) != 0 || vmEngine.QuitFlag != 0; }
+
+uint32_t BreakSignalCount() { return breakCount.load(); }
 
 int BreakSignalNumber() {
   int number = breakSignal.load();

@@ -41,6 +41,9 @@ int BreakPending();
 // The host signal of the last break (SIGINT when none came from the host),
 // which a foreground child of the player is given in turn.
 int BreakSignalNumber();
+// How many breaks the host's signals have brought so far: each one is
+// passed on to a foreground child.
+uint32_t BreakSignalCount();
 
 // Blocks until one of the signals of mask is pending, the clock reaches
 // deadlineUs, or sliceMs (when not negative) have passed; it may also
