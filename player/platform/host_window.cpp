@@ -49,7 +49,10 @@ static int MakeRenderer(zvHostView* v) {
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
                                  v->picture->Width, v->picture->Height);
-  return v->texture != nullptr ? 0 : 1010;
+  if (v->texture == nullptr) return 1010;
+  // The picture's alpha bytes mean nothing on the screen.
+  SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
+  return 0;
 }
 
 void Latin1ToUtf8(const char* in, char* out, size_t size) {
@@ -119,7 +122,10 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
       SDL_SetWindowPosition(v.window, x + left, y + top);
     if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
-    SDL_SetWindowMaximumSize(v.window, HostScreen.width, HostScreen.height);
+    // The user may make the window as large as the screen, never smaller
+    // than the display's own size.
+    SDL_SetWindowMaximumSize(v.window, width > HostScreen.width ? width : HostScreen.width,
+                             height > HostScreen.height ? height : HostScreen.height);
   }
   MainWindow = v.window;
   ReadWindowGeometry();
@@ -151,6 +157,7 @@ void ResizeHostWindow(zvHostView* v, int32_t recentre) {
   SDL_Texture* texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
                                            v->picture->Width, v->picture->Height);
   if (texture != nullptr) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_DestroyTexture(v->texture);
     v->texture = texture;
   }
