@@ -1,0 +1,189 @@
+// The display host under SDL's dummy driver: resizing, moving, grabs of the
+// virtual screen, window shapes, screen modes and titles.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gfx/bitmap.h"
+#include "gfx/plane.h"
+#include "gfx/position.h"
+#include "gfx/raster.h"
+#include "player/platform/display_host.h"
+#include "tests/player/support/host_fixture.h"
+
+namespace {
+
+using DisplayHost = HostOnVirtualClock;
+
+TEST_F(DisplayHost, OpensAtItsPositionWithItsColour) {
+  ASSERT_NE(DisplayPicture(), nullptr);
+  EXPECT_EQ(DisplayPicture()->Width, 64);
+  EXPECT_EQ(DisplayPicture()->Height, 48);
+  EXPECT_EQ(ReadPixelColor(DisplayPicture(), 63, 47, 0), 0x336699u);
+  EXPECT_EQ(WindowGeometry.x, 100);
+  EXPECT_EQ(WindowGeometry.y, 50);
+  int32_t left = -1, top = -1;
+  EXPECT_EQ(WindowBitmap(&left, &top), DisplayPicture());
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(top, 0);
+}
+
+TEST_F(DisplayHost, PositionConstantsAreResolvedAgainstTheScreen) {
+  CloseDisplayHost();
+  state.displayX = POS_CENTER;
+  state.displayY = POS_BOTTOM;
+  Reopen();
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 64) / 2);
+  EXPECT_EQ(WindowGeometry.y, HostScreen.height - 48);
+  EXPECT_EQ(state.displayX, WindowGeometry.x);  // written back
+  MoveMainWindow(POS_RIGHT, POS_TOP);
+  EXPECT_EQ(WindowGeometry.x, HostScreen.width - 64);
+  EXPECT_EQ(WindowGeometry.y, 0);
+}
+
+TEST_F(DisplayHost, ResizingKeepsThePictureAndFillsTheNewArea) {
+  FillRectRGB(nullptr, 0, 0, 10, 10, 0xFF0000);
+  ASSERT_EQ(ResizeMainWindow(nullptr, 100, 30, 1), 0);
+  zvBitmap* p = DisplayPicture();
+  EXPECT_EQ(p->Width, 100);
+  EXPECT_EQ(p->Height, 30);
+  EXPECT_EQ(ReadPixelColor(p, 9, 9, 0), 0xFF0000u);
+  EXPECT_EQ(ReadPixelColor(p, 10, 9, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(p, 99, 29, 0), 0x336699u);
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 100) / 2);
+  EXPECT_EQ(WindowGeometry.width, 100);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow, &w, &h);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 30);
+}
+
+TEST_F(DisplayHost, AResizeThatCannotBeAllocatedChangesNothing) {
+  zvBitmap* before = DisplayPicture();
+  EXPECT_EQ(ResizeMainWindow(nullptr, 40000, 10, 1), 1000);
+  EXPECT_EQ(DisplayPicture(), before);
+  EXPECT_EQ(WindowGeometry.x, 100);
+  EXPECT_EQ(WindowGeometry.width, 64);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow, &w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+}
+
+TEST_F(DisplayHost, GrabsOfTheWindowAreaAreClippedToTheScreen) {
+  FillRectRGB(nullptr, 0, 0, 64, 48, 0x000000);
+  FillRectRGB(nullptr, 10, 5, 1, 1, 0xABCDEF);  // marks the first pixel on screen below
+  struct Case {
+    int32_t x, y;
+    int32_t width, height;      // the part on the screen; 0: nothing
+    int32_t markX, markY;       // where pixel (10, 5) lands in the grab
+  } cases[] = {
+    {-10, -5, 54, 43, 0, 0},
+    {0, 0, 64, 48, 10, 5},
+    {HostScreen.width - 20, HostScreen.height - 8, 20, 8, 10, 5},
+    {HostScreen.width, 0, 0, 0, 0, 0},
+    {-64, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MoveMainWindow(c.x, c.y);
+    int32_t w = -1, h = -1;
+    zvBitmap* grab = GrabWindowArea(&w, &h);
+    if (c.width == 0) {
+      EXPECT_EQ(grab, nullptr) << c.x;
+      continue;
+    }
+    ASSERT_NE(grab, nullptr) << c.x;
+    EXPECT_EQ(w, c.width) << c.x;
+    EXPECT_EQ(h, c.height) << c.x;
+    EXPECT_EQ(grab->Width, c.width) << c.x;
+    EXPECT_EQ(ReadPixelColor(grab, c.markX, c.markY, 0), 0xABCDEFu) << c.x;
+    DisposeBitmap(grab);
+  }
+}
+
+TEST_F(DisplayHost, TheScreenGrabShowsTheDisplayAtItsPlaceAndTheDesktopWithout) {
+  int32_t w = 0, h = 0;
+  zvBitmap* screen = GrabScreen(&w, &h);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(w, HostScreen.width);
+  EXPECT_EQ(h, HostScreen.height);
+  EXPECT_EQ(ReadPixelColor(screen, 100, 50, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 163, 97, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 164, 50, 0), 0u);
+  EXPECT_EQ(ReadPixelColor(screen, 99, 50, 0), 0u);
+  DisposeBitmap(screen);
+  zvBitmap* desktop = nullptr;
+  ASSERT_EQ(GrabDesktop(nullptr, &desktop, &w, &h), 0);
+  EXPECT_EQ(ReadPixelColor(desktop, 100, 50, 0), 0u);
+  DisposeBitmap(desktop);
+}
+
+// A 1-bit mask from rows of '#' (set) and '.' (clear).
+zvPlane* Mask(const std::vector<const char*>& rows) {
+  int32_t w = int32_t(strlen(rows[0])), h = int32_t(rows.size());
+  zvPlane* m = AllocPlanarBitmap(w, h, 1);
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++)
+      if (rows[y][x] == '#') m->Planes[0][y * m->BytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+  return m;
+}
+
+TEST(ShapeRegion, RunsOfSetBitsMergedDownwards) {
+  struct Case {
+    std::vector<const char*> rows;
+    std::vector<zvShapeRect> rects;  // at offset (2, 3)
+  } cases[] = {
+    {{"####", "####"}, {{2, 3, 5, 4}}},
+    {{"#..#", "#..#", "####"}, {{2, 3, 2, 4}, {5, 3, 5, 4}, {2, 5, 5, 5}}},
+    {{".##.", "####", ".##."}, {{3, 3, 4, 3}, {2, 4, 5, 4}, {3, 5, 4, 5}}},
+    {{"....", "...."}, {}},
+    {{"##..", "....", "##.."}, {{2, 3, 3, 3}, {2, 5, 3, 5}}},
+  };
+  for (const Case& c : cases) {
+    zvPlane* m = Mask(c.rows);
+    zvShapeRegion* r = BuildShapeRegion(m, int32_t(strlen(c.rows[0])), int32_t(c.rows.size()), 2, 3);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->count, int32_t(c.rects.size())) << c.rows[0];
+    for (int32_t i = 0; i < r->count; i++) {
+      bool found = false;
+      for (const zvShapeRect& e : c.rects)
+        found |= e.x1 == r->rects[i].x1 && e.y1 == r->rects[i].y1 && e.x2 == r->rects[i].x2 && e.y2 == r->rects[i].y2;
+      EXPECT_TRUE(found) << c.rows[0] << " rect " << r->rects[i].x1 << "," << r->rects[i].y1 << "-"
+                         << r->rects[i].x2 << "," << r->rects[i].y2;
+    }
+    DisposeShapeRegion(r);
+    DisposeBitmap(m);
+  }
+}
+
+TEST(ShapeRegion, AMaskSmallerThanTheShapeIsRefused) {
+  zvPlane* m = Mask({"##", "##"});
+  EXPECT_EQ(BuildShapeRegion(m, 2, 3, 0, 0), nullptr);
+  EXPECT_EQ(BuildShapeRegion(m, 17, 2, 0, 0), nullptr);  // rows hold 16 pixels
+  EXPECT_EQ(BuildShapeRegion(nullptr, 2, 2, 0, 0), nullptr);
+  DisposeBitmap(m);
+}
+
+TEST_F(DisplayHost, ScreenModesComeFromSdl) {
+  SDL_DisplayMode m;
+  ASSERT_EQ(SDL_GetDisplayMode(0, 0, &m), 0);
+  EXPECT_GE(FindScreenMode(64, 48, 24, 0), 0);
+  EXPECT_EQ(FindScreenMode(m.w + 1, 48, 24, 0), -1);
+  EXPECT_EQ(FindScreenMode(64, 48, 64, 0), -1);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ScreenModeSize(FindScreenMode(m.w, m.h, 15, 0), &w, &h));
+  EXPECT_EQ(w, m.w);
+  EXPECT_FALSE(ScreenModeSize(-1, &w, &h));
+  EXPECT_TRUE(CheckDisplayFits(nullptr, HostScreen.width, HostScreen.height));
+  EXPECT_FALSE(CheckDisplayFits(nullptr, HostScreen.width + 1, 10));
+}
+
+TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
+  SetWindowTitle("Caf\xe9");
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
+}
+
+}  // namespace
