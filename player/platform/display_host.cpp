@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/argb.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "player/platform/frame_pacing.h"
 #include "player/platform/host_tick.h"
 #include "player/platform/host_trace.h"
 #include "player/platform/host_view.h"
-#include "player/platform/png_writer.h"
+#include "player/platform/png_save.h"
 #include "player/player_state.h"
 
 zvHostScreen HostScreen = {1024, 768, 0, 0};
@@ -107,7 +108,11 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
 static void DumpDisplay() {
   const char* name = std::getenv("ZV_DUMP_DISPLAY");
   if (name == nullptr || *name == '\0' || HostView.picture == nullptr) return;
-  if (WriteBitmapPng(HostView.picture, name) != 0) std::fprintf(stderr, "ZorvanePlayer: cannot write %s\n", name);
+  const zvBitmap* p = HostView.picture;
+  uint8_t* pixels = ReadBitmapARGB(p, p->Width, p->Height);
+  if (pixels == nullptr || SavePNGAlpha(name, pixels, p->Width, p->Height, 0) != 0)
+    std::fprintf(stderr, "ZorvanePlayer: cannot write the display dump %s\n", name);
+  FreeARGB(pixels);
 }
 
 void CloseDisplayHost() {
