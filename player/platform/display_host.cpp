@@ -84,6 +84,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView = zvHostView{};
   HostView.picture = picture;
   HostView.colour = colour & 0xFFFFFF;
+  HostView.startStyle = WindowStyle;
   if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
     CloseDisplayHost();
     return 1000;

@@ -57,29 +57,20 @@ bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {
   return w <= HostScreen.width && h <= HostScreen.height;
 }
 
-// The window as the display started, kept for the way back.
-static zvWindowStyle StartStyle;
-static int32_t SavedX, SavedY;
-static int32_t StartStyleKept = 0;
-
 int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw) {
   fullScreen = fullScreen != 0;
   if (HostView.picture == nullptr) return 0;
   if (redraw && OwnScreenOpen == fullScreen) return 0;
-  if (!StartStyleKept) {
-    StartStyle = WindowStyle;
-    StartStyleKept = 1;
-  }
   if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
     return 0;
   if (!OwnScreenOpen) {
-    SavedX = WindowGeometry.x;
-    SavedY = WindowGeometry.y;
+    HostView.savedX = WindowGeometry.x;
+    HostView.savedY = WindowGeometry.y;
   }
   OwnScreenOpen = fullScreen;
-  int32_t x = SavedX, y = SavedY;
+  int32_t x = HostView.savedX, y = HostView.savedY;
   if (fullScreen == OwnScreenAtStart) {
-    WindowStyle = StartStyle;
+    WindowStyle = HostView.startStyle;
   } else if (fullScreen) {
     WindowStyle.borderless = 1;
     WindowStyle.fixed = 1;

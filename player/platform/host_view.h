@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "player/platform/display_host.h"
 
 struct zvHostView {
   zvBitmap* picture;        // the display's inner area, screen format
@@ -20,6 +21,8 @@ struct zvHostView {
   uint32_t backdrop;        // 0xRRGGBB around the display when composed
   int32_t viewX, viewY;     // the inner area inside the SDL window
   int32_t screenMode;       // SDL display mode index of the own screen, -1 none
+  zvWindowStyle startStyle; // the window as the display opened, for the way back
+  int32_t savedX, savedY;   // the window's place before a mode switch
 };
 
 extern zvHostView HostView;

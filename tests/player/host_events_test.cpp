@@ -224,6 +224,10 @@ TEST_F(HostEvents, CommandReturnSwitchesToFullScreenAndBack) {
     EXPECT_NE(MainWindow, nullptr);
     EXPECT_EQ(DisplayPicture()->Width, 64);
   }
+  // Back in its window at its first place.
+  EXPECT_EQ(WindowGeometry.x, 100);
+  EXPECT_EQ(WindowGeometry.y, 50);
+  EXPECT_EQ(SDL_GetWindowFlags(MainWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
   CloseDisplayHost();
   state.noModeSwitch = 1;
   Reopen();
