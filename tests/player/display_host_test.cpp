@@ -13,6 +13,9 @@
 #include "gfx/raster.h"
 #include "player/platform/display_host.h"
 #include "tests/player/support/host_fixture.h"
+#include "tests/player/support/player_run.h"
+#include "tools/zvpack/applet_writer.h"
+#include "vm/state.h"
 
 namespace {
 
@@ -184,6 +187,32 @@ TEST_F(DisplayHost, ScreenModesComeFromSdl) {
 TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
   SetWindowTitle("Caf\xe9");
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 1);
+  // Too wide for any window of SDL's, but a picture we can hold.
+  ASSERT_EQ(ResizeMainWindow(nullptr, 20000, 10, 1), 0);
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 20000, 10, 0, 1), 1010);
+  EXPECT_EQ(HostFatalError, 1010);
+  EXPECT_EQ(vmEngine.QuitFlag, 1);
+  EXPECT_EQ(MainWindow, nullptr);
+  PresentDisplay(1);  // nothing to present to, and no harm
+}
+
+TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
+  TempDir dir;
+  AppletWriter w;
+  w.DisplaySize(20000, 10).Script(CompileForTest("local a = 1\n", "big.zvs"));
+  WriteFileBytes(dir.File("big.zva"), w.Build());
+  PlayerRun run = RunPlayerProgram({dir.File("big.zva"), "-DEBUGDEVICE", "1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("Unable to open window!"), std::string::npos) << run.output;
 }
 
 }  // namespace

@@ -144,3 +144,20 @@ TEST(InputScript, AMalformedLineStopsThePlayerNamingTheLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InputScript, ABusyScriptStillSeesTheWindowClose) {
+  TempDir dir;
+  // Never waits: only the pump's tick lets the close through.
+  WriteFileBytes(dir.File("busy.zva"), WaitingApplet("local n = 0\nwhile 1 do\n  n = n + 1\nend\n"));
+  std::ofstream(dir.File("input.txt")) << "0 close\n";
+  PlayerRun run = RunPlayerProgramUntilSignal(
+      {dir.File("busy.zva"), "-DEBUGDEVICE", "1"}, 0,
+      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(ReadFile(dir.File("trace.txt")), "open 64 48 480 360\nquit\n");
+}
+
+}  // namespace
