@@ -189,10 +189,6 @@ TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
   ASSERT_EQ(OwnScreenOpen, 1);

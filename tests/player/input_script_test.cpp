@@ -85,22 +85,30 @@ std::vector<uint8_t> WaitingApplet(const std::string& source) {
   return w.Build();
 }
 
+// Runs the applet of dir on the virtual clock with the input script's text,
+// writing the host trace to dir's trace.txt.
+PlayerRun RunWithInput(const TempDir& dir, const std::string& applet, const std::string& input) {
+  std::ofstream(dir.File("input.txt")) << input;
+  return RunPlayerProgramUntilSignal(
+      {dir.File(applet), "-DEBUGDEVICE", "1"}, 0,
+      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+}
+
 TEST(InputScript, EventsReachTheQueueThroughTheRealProgram) {
   TempDir dir;
   WriteFileBytes(dir.File("in.zva"), WaitingApplet("wait(50)\n"));
-  std::ofstream(dir.File("input.txt")) << "# clicks, keys and text\n"
-                                          "10 move 5 6\n"
-                                          "20 button left down\n"
-                                          "25 button left up\n"
-                                          "30 key a down\n"
-                                          "31 key a up\n"
-                                          "40 key F11 down\n"
-                                          "50 text \xc3\xa9!\n"
-                                          "60 button right down\n";
-  PlayerRun run = RunPlayerProgramUntilSignal(
-      {dir.File("in.zva")}, 0,
-      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+  PlayerRun run = RunWithInput(dir, "in.zva",
+                               "# clicks, keys and text\n"
+                               "10 move 5 6\n"
+                               "20 button left down\n"
+                               "25 button left up\n"
+                               "30 key a down\n"
+                               "31 key a up\n"
+                               "40 key F11 down\n"
+                               "50 text \xc3\xa9!\n"
+                               "60 button right down\n");
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(ReadFile(dir.File("trace.txt")),
             "open 64 48 " + std::string("480 360\n") +
@@ -120,10 +128,7 @@ TEST(InputScript, ClosingTheWindowEndsAWaitAtThatTime) {
   TempDir dir;
   // Without the close the script would wait 1000 s and then fail.
   WriteFileBytes(dir.File("in.zva"), WaitingApplet("wait(1000, #SECONDS)\nlocal a = 1 / 0\n"));
-  std::ofstream(dir.File("input.txt")) << "100 close\n";
-  PlayerRun run = RunPlayerProgramUntilSignal(
-      {dir.File("in.zva"), "-DEBUGDEVICE", "1"}, 0,
-      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+  PlayerRun run = RunWithInput(dir, "in.zva", "100 close\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
   std::string trace = ReadFile(dir.File("trace.txt"));
@@ -143,18 +148,11 @@ TEST(InputScript, AMalformedLineStopsThePlayerNamingTheLine) {
       << run.errors;
 }
 
-}  // namespace
-
-namespace {
-
 TEST(InputScript, ABusyScriptStillSeesTheWindowClose) {
   TempDir dir;
   // Never waits: only the pump's tick lets the close through.
   WriteFileBytes(dir.File("busy.zva"), WaitingApplet("local n = 0\nwhile 1 do\n  n = n + 1\nend\n"));
-  std::ofstream(dir.File("input.txt")) << "0 close\n";
-  PlayerRun run = RunPlayerProgramUntilSignal(
-      {dir.File("busy.zva"), "-DEBUGDEVICE", "1"}, 0,
-      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+  PlayerRun run = RunWithInput(dir, "busy.zva", "0 close\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(ReadFile(dir.File("trace.txt")), "open 64 48 480 360\nquit\n");
