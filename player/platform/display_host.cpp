@@ -29,7 +29,7 @@ zvHostView HostView;
 
 zvBitmap* DisplayPicture() { return HostView.picture; }
 
-static void ReadScreen() {
+void ReadScreen() {
   SDL_DisplayMode mode;
   int index = 0;
   if (MainWindow != nullptr) {
@@ -85,6 +85,8 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.picture = picture;
   HostView.colour = colour & 0xFFFFFF;
   HostView.startStyle = WindowStyle;
+  // Around a display in full screen: the backfill colour, black for the others.
+  HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
     CloseDisplayHost();
     return 1000;

@@ -39,5 +39,7 @@ void PlaceHostWindow(zvHostView* view);
 void PresentPicture(zvHostView* view);
 // Latin-1 program text to the UTF-8 the host wants (size: at least 1).
 void Latin1ToUtf8(const char* in, char* out, size_t size);
+// Reads the screen (the desktop's display mode) into HostScreen.
+void ReadScreen();
 // Reads the window's position and borders into WindowGeometry.
 void ReadWindowGeometry();

@@ -79,7 +79,6 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   CloseHostWindow();
   v.screenMode = -1;
   v.composed = 0;
-  v.backdrop = 0;
   uint32_t flags = SDL_WINDOW_SHOWN;
   int32_t w = width, h = height;
   if (OwnScreenOpen) {
@@ -92,11 +91,10 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
       mh = HostScreen.height;
     }
     v.composed = 1;
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // The mode itself when there is one; else the desktop as it is.
+    flags |= v.screenMode >= 0 ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     w = mw;
     h = mh;
-    v.viewX = (mw - width) / 2;
-    v.viewY = (mh - height) / 2;
   } else if (WindowStyle.backfillKind != 0) {
     // A backdrop behind the window: both composed in one window over the screen.
     v.composed = 1;
@@ -110,8 +108,23 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     else if (WindowStyle.sizeable) flags |= SDL_WINDOW_RESIZABLE;
     v.viewX = v.viewY = 0;
   }
+  if (!OwnScreenOpen) ReadScreen();
   v.window = CreateWindow(v.composed ? 0 : x, v.composed ? 0 : y, w, h, flags);
+  if (v.window == nullptr && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    // The mode could not be set: the desktop as it is serves.
+    flags = (flags & ~uint32_t(SDL_WINDOW_FULLSCREEN)) | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    v.window = CreateWindow(0, 0, w, h, flags);
+  }
   if (v.window == nullptr) return 1010;
+  if (OwnScreenOpen) {
+    // The own screen is what the window covers; the display sits in its middle.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(v.window, &ww, &wh);
+    HostScreen.width = ww;
+    HostScreen.height = wh;
+    v.viewX = (ww - width) / 2;
+    v.viewY = (wh - height) / 2;
+  }
   if (MakeRenderer(&v) != 0) {
     CloseHostWindow();
     return 1010;

@@ -189,6 +189,35 @@ TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
 }
 
+TEST_F(DisplayHost, ABackdropSurroundsTheDisplayOnTheScreen) {
+  CloseDisplayHost();
+  state.backfillKind = 1;
+  state.backfillStartColor = 0x00FF00;
+  Reopen();
+  int32_t w = 0, h = 0;
+  zvBitmap* screen = GrabScreen(&w, &h);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(ReadPixelColor(screen, 0, 0, 0), 0x00FF00u);
+  EXPECT_EQ(ReadPixelColor(screen, 100, 50, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 164, 50, 0), 0x00FF00u);
+  DisposeBitmap(screen);
+  EXPECT_EQ(WindowGeometry.x, 100);  // the display keeps its place on the backdrop
+  EXPECT_EQ(WindowGeometry.left, 0);
+}
+
+TEST_F(DisplayHost, AnOwnScreenCentresTheDisplay) {
+  CloseDisplayHost();
+  state.windowed = 0;
+  Reopen();
+  EXPECT_EQ(OwnScreenOpen, 1);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(MainWindow, &ww, &wh);
+  EXPECT_EQ(HostScreen.width, ww);
+  EXPECT_EQ(WindowGeometry.x, (ww - 64) / 2);
+  EXPECT_EQ(WindowGeometry.y, (wh - 48) / 2);
+  EXPECT_EQ(GetHostValue(nullptr, 10), 64);
+}
+
 TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
   ASSERT_EQ(OwnScreenOpen, 1);
