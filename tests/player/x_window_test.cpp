@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -74,40 +76,86 @@ class XServer {
 // The picture's pixels as 8-bit RGB bytes, with its size first.
 std::string Pixels(const std::string& png) { return RunOnX("convert " + png + " -format '%wx%h ' -write info:- -depth 8 rgb:-"); }
 
-TEST(RealWindow, TheWindowShowsWhatTheDumpSays) {
+// The player on an applet of 72 x 40 in 0x3366CC titled title, waiting a
+// minute, on the test's X display with the extra environment entries.
+struct PlayerOnX {
+  PlayerOnX(const TempDir& dir, const char* title, std::vector<std::string> env) {
+    AppletWriter w;
+    w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
+    WriteFileBytes(dir.File("x.zva"), w.Build());
+    // The X and GL libraries SDL loads (and unloads) keep memory to the
+    // end; the headless tests check the player's own.
+    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+                           std::string("DISPLAY=") + kDisplay});
+    pid = Spawn({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
+    if (pid > 0) window = RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + title + "$'");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+  }
+  // The break ends the script; the player's status.
+  int End() {
+    int status = -1;
+    if (pid > 0) {
+      kill(pid, SIGINT);
+      waitpid(pid, &status, 0);
+      pid = -1;
+    }
+    return status;
+  }
+  ~PlayerOnX() { End(); }
+  pid_t pid = -1;
+  std::string window;
+};
+
+// One X server for the whole check: a second test would race for the display.
+TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
   XServer x;
   ASSERT_TRUE(x.Ready()) << "Xvfb did not start on " << kDisplay;
   TempDir dir;
-  AppletWriter w;
-  w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title("ZvSmoke").Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
-  WriteFileBytes(dir.File("x.zva"), w.Build());
-  pid_t player = Spawn({ZV_PLAYER_PATH, dir.File("x.zva")},
-                       // The X and GL libraries SDL loads (and unloads) keep
-                       // memory to the end; the headless tests check the player's own.
-                       {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
-                        std::string("DISPLAY=") + kDisplay, "ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
-  ASSERT_GT(player, 0);
-  std::string id = RunOnX("timeout 20 xdotool search --sync --name '^ZvSmoke$'");
-  while (!id.empty() && (id.back() == '\n')) id.pop_back();
+  PlayerOnX player(dir, "ZvSmoke", {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
+  ASSERT_GT(player.pid, 0);
+  const std::string& id = player.window;
+  ASSERT_FALSE(id.empty()) << "no window named ZvSmoke";
+
+  // What the screen shows; until the first frame has reached it the window is black.
   std::string shot = dir.File("shot.png");
-  // Until the first frame has reached the screen the window is black.
   std::string seen;
-  for (int i = 0; i < 100 && !id.empty(); i++) {
+  for (int i = 0; i < 100; i++) {
     RunOnX("import -window " + id + " " + shot);
     seen = Pixels(shot);
     if (seen.size() > 3 && seen.find("\x33\x66\xCC", 0) != std::string::npos) break;
     usleep(50000);
   }
-  kill(player, SIGINT);  // the break ends the script; the dump is written on the way out
-  int status = 0;
-  waitpid(player, &status, 0);
-  ASSERT_FALSE(id.empty()) << "no window named ZvSmoke";
+
+  // Real keys and clicks, until the last one has been through the pump.
+  RunOnX("xdotool windowfocus --sync " + id + " key shift+a mousemove --window " + id +
+         " 5 6 click 1 key F11 key Escape");
+  std::string trace;
+  for (int i = 0; i < 100 && trace.find("event 3 0 0 275\n") == std::string::npos; i++) {
+    usleep(50000);
+    std::ifstream f(dir.File("trace.txt"));
+    trace.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+
+  int status = player.End();  // the dump is written on the way out
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::string dumped = Pixels(dir.File("dump.png"));
   std::string expected = "72x40 ";
   for (int i = 0; i < 72 * 40; i++) expected += "\x33\x66\xCC";
   EXPECT_TRUE(dumped == expected) << "the dump is not the applet's display";
   EXPECT_TRUE(seen == dumped) << "the window does not show the dump";
+
+  // The release of Shift comes before that of A: the release says 'A' without it.
+  size_t keys = trace.find("event 3 1 1 65\n");
+  ASSERT_NE(keys, std::string::npos) << trace;
+  EXPECT_EQ(trace.substr(keys),
+            "event 3 1 1 65\n"
+            "event 3 0 0 65\n"
+            "event 1 5 6 1\n"
+            "event 1 5 6 0\n"
+            "event 3 1 0 278\n"
+            "event 3 0 0 278\n"
+            "event 3 1 0 275\n"
+            "event 3 0 0 275\n");
 }
 
 }  // namespace
