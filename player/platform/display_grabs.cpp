@@ -84,7 +84,10 @@ void ClearWindowShape() {
 
 // The virtual screen: the backdrop, with the display at its place while it is shown.
 static void ComposeScreen(zvBitmap* screen, int32_t originX, int32_t originY, bool withWindow) {
-  FillRectRGB(screen, 0, 0, screen->Width, screen->Height, HostView.composed ? HostView.backdrop : 0);
+  if (HostView.composed && BackfillShown())
+    BlitBitmap(ShownBackfill, originX, originY, screen, 0, 0, screen->Width, screen->Height);
+  else
+    FillRectRGB(screen, 0, 0, screen->Width, screen->Height, HostView.composed ? HostView.backdrop : 0);
   if (!withWindow || MainWindow == nullptr || HostView.picture == nullptr) return;
   const zvWindowGeometry& g = WindowGeometry;
   BlitBitmap(HostView.picture, 0, 0, screen, g.x + g.left - originX, g.y + g.top - originY,

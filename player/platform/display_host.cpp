@@ -20,6 +20,7 @@ SDL_Window* MainWindow = nullptr;
 int32_t DisplayHidden = 0, OwnScreenOpen = 0, OwnScreenAtStart = 0, StartDepth = 32;
 int32_t NoHideKey = 0, NoModeSwitchKey = 0, WindowResizedByProgram = 0;
 zvShapeRegion* ShapeRegion = nullptr;
+zvBitmap* ShownBackfill = nullptr;
 zvWindowStyle WindowStyle;
 int32_t HostFatalError = 0;
 void (*RedrawDisplayHook)(VmThread* thread) = nullptr;
@@ -67,8 +68,10 @@ static void FillPicture(zvBitmap* picture, int32_t x, int32_t y, int32_t w, int3
   if (w > 0 && h > 0) FillRectRGB(picture, x, y, w, h, colour);
 }
 
+static void CloseHostView();
+
 int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
-  CloseDisplayHost();
+  CloseHostView();
   NoHideKey = state->noHide;
   NoModeSwitchKey = state->noModeSwitch;
   WindowStyle.backfillKind = state->backfillKind;
@@ -88,7 +91,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
-    CloseDisplayHost();
+    CloseHostView();
     return 1000;
   }
   int32_t x = ResolveX(state->displayX, width, HostScreen.width);
@@ -98,7 +101,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   OwnScreenOpen = OwnScreenAtStart = state->windowed == 0 ? 1 : 0;
   StartDepth = 32;
   if (OpenHostWindow(x, y, width, height) != 0) {
-    CloseDisplayHost();
+    CloseHostView();
     return 1010;
   }
   SetWindowBitmap(picture, 0, 0);
@@ -118,8 +121,8 @@ static void DumpDisplay() {
   FreeARGB(pixels);
 }
 
-void CloseDisplayHost() {
-  DumpDisplay();
+// The window and the picture; the backdrop stays.
+static void CloseHostView() {
   if (HostView.picture != nullptr) StopHostTick();
   CloseHostWindow();
   if (HostView.picture != nullptr) {
@@ -132,6 +135,13 @@ void CloseDisplayHost() {
   DisplayHidden = 0;
   OwnScreenOpen = OwnScreenAtStart = 0;
   WindowResizedByProgram = 0;
+}
+
+void CloseDisplayHost() {
+  DumpDisplay();
+  CloseHostView();
+  DisposeBitmap(ShownBackfill);
+  ShownBackfill = nullptr;
 }
 
 void PresentDisplay(int force) {

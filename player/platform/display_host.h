@@ -43,6 +43,10 @@ extern int32_t DisplayHidden, OwnScreenOpen, OwnScreenAtStart, StartDepth;
 extern int32_t NoHideKey, NoModeSwitchKey, WindowResizedByProgram;
 extern zvShapeRegion* ShapeRegion;
 extern zvWindowStyle WindowStyle;
+// The backdrop's picture (screen size), NULL for a plain one. It shows while
+// the display is on the kind of screen it started on, and is kept aside
+// (parked) while it is on the other kind.
+extern zvBitmap* ShownBackfill;
 
 // What the display shows (inner size), NULL while the host is closed.
 zvBitmap* DisplayPicture();
@@ -57,8 +61,18 @@ int OpenHostScreen();
 // with colour 0xRRGGBB. 0, 1000 or 1010.
 int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour,
                     const zvPlane* shape);
-// Writes ZV_DUMP_DISPLAY when asked, closes the window and frees the picture.
+// Writes ZV_DUMP_DISPLAY when asked, closes the window and frees the
+// picture and the backdrop.
 void CloseDisplayHost();
+
+// The backdrop that fills the screen around the display (BACKFILL), made
+// before the display opens: by the state's kind, COLOR its start colour,
+// GRADIENT a gradient from the start to the end colour, TEXTURE the picture
+// (or brush BRUSH) tiled, PICTURE the picture at PICXPOS/PICYPOS (position
+// constants allowed) with its mask over black, the start colour or the
+// gradient. 0, or 1000.
+int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
+                       int32_t height);
 
 // Presents the picture to the window. force 0: only when something was drawn
 // into it since the last presentation.

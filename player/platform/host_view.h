@@ -17,6 +17,7 @@ struct zvHostView {
   SDL_Window* window;       // also while hidden (MainWindow is then NULL)
   SDL_Renderer* renderer;
   SDL_Texture* texture;
+  SDL_Texture* backTexture; // ShownBackfill, when composed
   int32_t composed;         // the window covers the screen: backdrop and display composed by us
   uint32_t backdrop;        // 0xRRGGBB around the display when composed
   int32_t viewX, viewY;     // the inner area inside the SDL window
@@ -39,6 +40,8 @@ void PlaceHostWindow(zvHostView* view);
 void PresentPicture(zvHostView* view);
 // Latin-1 program text to the UTF-8 the host wants (size: at least 1).
 void Latin1ToUtf8(const char* in, char* out, size_t size);
+// True while the backdrop's picture shows (not parked).
+bool BackfillShown();
 // Reads the screen (the desktop's display mode) into HostScreen.
 void ReadScreen();
 // Reads the window's position and borders into WindowGeometry.

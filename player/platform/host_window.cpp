@@ -52,8 +52,17 @@ static int MakeRenderer(zvHostView* v) {
   if (v->texture == nullptr) return 1010;
   // The picture's alpha bytes mean nothing on the screen.
   SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
+  if (v->composed && ShownBackfill != nullptr) {
+    v->backTexture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC,
+                                       ShownBackfill->Width, ShownBackfill->Height);
+    if (v->backTexture == nullptr) return 1000;
+    SDL_SetTextureBlendMode(v->backTexture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(v->backTexture, nullptr, ShownBackfill->Planes[0], ShownBackfill->BytesPerRow);
+  }
   return 0;
 }
+
+bool BackfillShown() { return ShownBackfill != nullptr && OwnScreenOpen == OwnScreenAtStart; }
 
 void Latin1ToUtf8(const char* in, char* out, size_t size) {
   size_t n = 0;
@@ -125,9 +134,10 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = (ww - width) / 2;
     v.viewY = (wh - height) / 2;
   }
-  if (MakeRenderer(&v) != 0) {
+  int made = MakeRenderer(&v);
+  if (made != 0) {
     CloseHostWindow();
-    return 1010;
+    return made;
   }
   if (!v.composed) {
     int top = 0, left = 0, bottom = 0, right = 0;
@@ -156,10 +166,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void CloseHostWindow() {
   zvHostView& v = HostView;
+  if (v.backTexture != nullptr) SDL_DestroyTexture(v.backTexture);
   if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
   if (v.renderer != nullptr) SDL_DestroyRenderer(v.renderer);
   if (v.window != nullptr) SDL_DestroyWindow(v.window);
   v.texture = nullptr;
+  v.backTexture = nullptr;
   v.renderer = nullptr;
   v.window = nullptr;
   MainWindow = nullptr;
@@ -205,8 +217,11 @@ void PresentPicture(zvHostView* v) {
   const zvBitmap* p = v->picture;
   SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
   SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
-  if (v->composed) {
-    SDL_SetRenderDrawColor(v->renderer, Uint8(v->backdrop >> 16), Uint8(v->backdrop >> 8), Uint8(v->backdrop), 255);
+  if (v->composed && v->backTexture != nullptr && BackfillShown()) {
+    SDL_RenderCopy(v->renderer, v->backTexture, nullptr, nullptr);
+  } else if (v->composed) {
+    uint32_t c = BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0;
+    SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
   }
   SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);

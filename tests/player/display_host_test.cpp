@@ -205,6 +205,70 @@ TEST_F(DisplayHost, ABackdropSurroundsTheDisplayOnTheScreen) {
   EXPECT_EQ(WindowGeometry.left, 0);
 }
 
+// A 4 x 2 picture: a red column, then blue ones.
+zvBitmap* SmallPicture() {
+  zvBitmap* p = AllocScreenBitmap(4, 2);
+  FillRectRGB(p, 0, 0, 4, 2, 0x0000FF);
+  FillRectRGB(p, 0, 0, 1, 2, 0xFF0000);
+  return p;
+}
+
+TEST_F(DisplayHost, TheBackdropByItsKind) {
+  zvBitmap* picture = SmallPicture();
+  const int32_t W = HostScreen.width, H = HostScreen.height;
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  };
+  struct Case {
+    int32_t kind, start, end, picX, picY;
+    std::vector<Probe> probes;
+  } cases[] = {
+    {1, 0x123456, 0, 0, 0, {{0, 0, 0x123456}, {W - 1, H - 1, 0x123456}}},
+    {2, 0x000000, 0xFFFFFF, 0, 0, {{0, 0, 0x000000}}},
+    {3, 0, 0, 0, 0, {{0, 0, 0xFF0000}, {1, 1, 0x0000FF}, {4, 0, 0xFF0000}, {8, 1, 0xFF0000}}},
+    // Centred over black; at -1 the red column is cut off; at the bottom right over the start colour.
+    {4, -1, 0, POS_CENTER, POS_CENTER, {{(W - 4) / 2, (H - 2) / 2, 0xFF0000}, {0, 0, 0}}},
+    {4, -1, 0, -1, 0, {{0, 0, 0x0000FF}, {3, 0, 0}}},
+    {4, 0x00FF00, -1, POS_RIGHT, POS_BOTTOM, {{W - 4, H - 1, 0xFF0000}, {W - 5, H - 1, 0x00FF00}}},
+  };
+  for (const Case& c : cases) {
+    state.backfillKind = c.kind;
+    state.backfillStartColor = c.start;
+    state.backfillEndColor = c.end;
+    state.backfillPicX = c.picX;
+    state.backfillPicY = c.picY;
+    ASSERT_EQ(OpenBackdropWindow(&state, picture, nullptr, 4, 2), 0);
+    ASSERT_NE(ShownBackfill, nullptr);
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(ReadPixelColor(ShownBackfill, p.x, p.y, 0), p.colour) << c.kind << " " << p.x << "," << p.y;
+  }
+  // The gradient runs from left to right.
+  EXPECT_NE(ReadPixelColor(ShownBackfill, W - 1, 0, 0), 0u);
+  DisposeBitmap(picture);
+}
+
+TEST_F(DisplayHost, TheBackdropShowsOnTheKindOfScreenTheDisplayStartedOn) {
+  CloseDisplayHost();
+  zvBitmap* picture = SmallPicture();
+  state.backfillKind = 3;
+  ASSERT_EQ(OpenBackdropWindow(&state, picture, nullptr, 4, 2), 0);
+  DisposeBitmap(picture);
+  Reopen();
+  auto cornerColour = [] {
+    int32_t w = 0, h = 0;
+    zvBitmap* screen = GrabScreen(&w, &h);
+    uint32_t c = ReadPixelColor(screen, 0, 0, 0);
+    DisposeBitmap(screen);
+    return c;
+  };
+  EXPECT_EQ(cornerColour(), 0xFF0000u);
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(cornerColour(), 0u);  // parked while in full screen
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  EXPECT_EQ(cornerColour(), 0xFF0000u);
+}
+
 TEST_F(DisplayHost, AnOwnScreenCentresTheDisplay) {
   CloseDisplayHost();
   state.windowed = 0;
