@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "gfx/bitmap.h"
@@ -292,6 +295,33 @@ TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   EXPECT_EQ(vmEngine.QuitFlag, 1);
   EXPECT_EQ(MainWindow, nullptr);
   PresentDisplay(1);  // nothing to present to, and no harm
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& png) {
+  if (png.size() < 24 || png[12] != 'I' || png[13] != 'H') return {0, 0};
+  auto be = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | png[at + 2] << 8 | png[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST(DisplayDump, WrittenWhenThePlayerEndsOrReportedWhenItCannotBe) {
+  TempDir dir;
+  AppletWriter w;
+  w.DisplaySize(33, 17).DisplayColor(0x010203).Script(CompileForTest("local a = 1\n", "d.zvs"));
+  WriteFileBytes(dir.File("d.zva"), w.Build());
+  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("d.zva")}, 0, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  std::ifstream f(dir.File("dump.png"), std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>(33, 17)));
+
+  PlayerRun missing =
+      RunPlayerProgramUntilSignal({dir.File("d.zva")}, 0, {"ZV_DUMP_DISPLAY=" + dir.File("no/such/dir/dump.png")});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.errors.find("cannot write the display dump " + dir.File("no/such/dir/dump.png")),
+            std::string::npos)
+      << missing.errors;
 }
 
 TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
