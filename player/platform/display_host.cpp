@@ -137,12 +137,15 @@ static void CloseHostView() {
   WindowResizedByProgram = 0;
 }
 
-void CloseDisplayHost() {
+void CloseDisplayWindows() {
   DumpDisplay();
   CloseHostView();
   DisposeBitmap(ShownBackfill);
   ShownBackfill = nullptr;
 }
+
+// The own screen closes with its window.
+void CloseDisplayHost() { CloseDisplayWindows(); }
 
 void PresentDisplay(int force) {
   zvHostView& v = HostView;

@@ -63,6 +63,8 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
                     const zvPlane* shape);
 // Writes ZV_DUMP_DISPLAY when asked, closes the window and frees the
 // picture and the backdrop.
+void CloseDisplayWindows();
+// The display library's last step; after CloseDisplayWindows nothing is left.
 void CloseDisplayHost();
 
 // The backdrop that fills the screen around the display (BACKFILL), made

@@ -172,10 +172,7 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
 static void MouseMoved(const SDL_MouseMotionEvent& m) {
   MouseX = m.x - HostView.viewX;
   MouseY = m.y - HostView.viewY;
-  zvTimeVal now;
-  GetSystemTime(&now);
-  MouseMoveSeconds = now.seconds;
-  MouseMoveMicros = now.microseconds;
+  GetSystemTime(&MouseMoveTime);
   MouseMovedFlag = 1;
 }
 

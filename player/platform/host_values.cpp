@@ -12,7 +12,7 @@ zvWindowGeometry WindowGeometry;
 int32_t LeftButtonDown = 0, RightButtonDown = 0;
 uint8_t KeyStateTable[300];
 int32_t MouseMovedFlag = 0;
-uint32_t MouseMoveSeconds = 0, MouseMoveMicros = 0;
+zvTimeVal MouseMoveTime = {0, 0};
 int32_t MouseX = 0, MouseY = 0;
 int32_t CloseWindowHandled = 0, CtrlCQuitEnabled = 1, LeftMouseQuitEnabled = 0, EscapeQuitEnabled = 0,
         RequesterOpen = 0;
@@ -22,7 +22,7 @@ void ResetHostValues() {
   LeftButtonDown = RightButtonDown = 0;
   std::memset(KeyStateTable, 0, sizeof KeyStateTable);
   MouseMovedFlag = 0;
-  MouseMoveSeconds = MouseMoveMicros = 0;
+  MouseMoveTime = zvTimeVal{0, 0};
   MouseX = MouseY = 0;
   CloseWindowHandled = 0;
   CtrlCQuitEnabled = 1;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "player/platform/system_time.h"
+
 struct VmThread;
 
 struct zvWindowGeometry {
@@ -18,7 +20,7 @@ extern zvWindowGeometry WindowGeometry;
 extern int32_t LeftButtonDown, RightButtonDown;
 extern uint8_t KeyStateTable[300];
 extern int32_t MouseMovedFlag;
-extern uint32_t MouseMoveSeconds, MouseMoveMicros;
+extern zvTimeVal MouseMoveTime;  // when the pointer last moved
 extern int32_t MouseX, MouseY;  // inside the inner area
 
 // Settings of SetHostValue.

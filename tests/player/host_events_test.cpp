@@ -245,6 +245,10 @@ TEST_F(HostEvents, MovingTheMouseSetsTheFlagAndThePosition) {
   SDL_PushEvent(&e);
   EXPECT_EQ(Pump(), Entries{});
   EXPECT_EQ(MouseMovedFlag, 1);
+  zvTimeVal now;
+  GetSystemTime(&now);
+  EXPECT_EQ(MouseMoveTime.seconds, now.seconds);  // the virtual clock stands still
+  EXPECT_EQ(MouseMoveTime.microseconds, now.microseconds);
   EXPECT_EQ(GetHostValue(nullptr, 6), 12);
   EXPECT_EQ(GetHostValue(nullptr, 7), 34);
 }
