@@ -125,9 +125,10 @@ static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
       return;
     }
   }
+  // A character key is released as the character its press gave; a key
+  // whose press gave none (a control character) has no release either.
   int32_t id = SpecialKeyId(sym);
   if (id == 0) id = ReleaseHeldKey(sym);
-  if (id == 0 && sym > 0 && sym <= 0xFF && IsGraphicChar(int(sym))) id = int32_t(sym);
   KeyEvent(0, q, id, pass);
 }
 
@@ -153,6 +154,8 @@ static void TextInput(const char* text, zvPumpPass* pass) {
       KeyEvent(0, ButtonQualifier(), int32_t(cp), pass);
     }
   }
+  // A key whose text has no Latin-1 character is no key of ours.
+  PendingSym = SDLK_UNKNOWN;
 }
 
 static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {

@@ -106,6 +106,11 @@ TEST_F(HostEvents, CharacterKeysTakeTheirCharacterFromTheTextAndKeepItForTheRele
   EXPECT_EQ(Pump(), (Entries{{3, 1, 0, 'q'}}));
   PushKey(false, 'q');
   EXPECT_EQ(Pump(), (Entries{{3, 0, 0, 'q'}}));
+  // AltGr+E types the euro sign, which Latin-1 has not: no key at all.
+  PushKey(true, 'e', KMOD_RALT);
+  PushText("\xe2\x82\xac");
+  PushKey(false, 'e', KMOD_RALT);
+  EXPECT_EQ(Pump(), Entries{});
 }
 
 TEST_F(HostEvents, TextWithoutAKeyTypesLatin1CharactersOnly) {
@@ -128,6 +133,7 @@ TEST_F(HostEvents, ControlCEndsTheScriptOnlyWhileEnabled) {
     vmEngine.QuitFlag = 0;
     SetHostValue(nullptr, ZV_HOST_CTRLC_QUIT, enabled);
     PushKey(true, 'c', KMOD_LCTRL);
+    PushKey(false, 'c', KMOD_LCTRL);
     EXPECT_EQ(Pump(), Entries{});
     EXPECT_EQ(vmEngine.QuitFlag, enabled);
   }
