@@ -90,10 +90,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.startStyle = WindowStyle;
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
-  if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
-    CloseHostView();
-    return 1000;
-  }
+  StartHostTick();  // stopped again by CloseHostView, whatever happens below
   int32_t x = ResolveX(state->displayX, width, HostScreen.width);
   int32_t y = ResolveY(state->displayY, height, HostScreen.height);
   state->displayX = x;
@@ -104,8 +101,12 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
     CloseHostView();
     return 1010;
   }
+  // The shape lies at the inner area, which the window's borders place.
+  if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
+    CloseHostView();
+    return 1000;
+  }
   SetWindowBitmap(picture, 0, 0);
-  StartHostTick();
   TraceHost("open %d %d %d %d\n", int(width), int(height), int(x), int(y));
   PresentDisplay(1);
   return 0;

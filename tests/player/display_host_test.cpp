@@ -165,6 +165,21 @@ TEST(ShapeRegion, RunsOfSetBitsMergedDownwards) {
   }
 }
 
+TEST_F(DisplayHost, AShapedDisplayRecordsItsShape) {
+  CloseDisplayHost();
+  zvPlane* mask = Mask({"#.", ".#"});
+  ASSERT_EQ(OpenDisplayHost(&state, 2, 2, 0, mask), 0);
+  ASSERT_NE(ShapeRegion, nullptr);
+  EXPECT_EQ(ShapeRegion->count, 2);
+  ClearWindowShape();
+  EXPECT_EQ(ShapeRegion, nullptr);
+  // A mask that cannot hold the display's shape is refused and leaves no window.
+  EXPECT_EQ(OpenDisplayHost(&state, 40, 2, 0, mask), 1000);
+  EXPECT_EQ(MainWindow, nullptr);
+  EXPECT_EQ(DisplayPicture(), nullptr);
+  DisposeBitmap(mask);
+}
+
 TEST(ShapeRegion, AMaskSmallerThanTheShapeIsRefused) {
   zvPlane* m = Mask({"##", "##"});
   EXPECT_EQ(BuildShapeRegion(m, 2, 3, 0, 0), nullptr);
