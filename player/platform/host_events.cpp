@@ -15,10 +15,12 @@
 VmThread* PumpThread = nullptr;
 
 // Keys pressed whose release must give the same key id (the character a
-// key gave depends on the qualifiers at the press).
+// key gave depends on the qualifiers at the press), with the qualifiers of
+// the press: a command key let go just before the key still counts.
 struct zvHeldKey {
   SDL_Keycode sym;
   int32_t keyId;
+  int32_t qualifier;
 };
 enum { ZV_HELD_KEYS = 32 };
 static zvHeldKey HeldKeys[ZV_HELD_KEYS];
@@ -27,25 +29,28 @@ static SDL_Keycode PendingSym = SDLK_UNKNOWN;
 static int32_t PendingQualifier = 0;
 
 void ResetHostKeys() {
-  for (zvHeldKey& k : HeldKeys) k = zvHeldKey{SDLK_UNKNOWN, 0};
+  for (zvHeldKey& k : HeldKeys) k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
   PendingSym = SDLK_UNKNOWN;
 }
 
-static void HoldKey(SDL_Keycode sym, int32_t keyId) {
+static void HoldKey(SDL_Keycode sym, int32_t keyId, int32_t qualifier) {
   for (zvHeldKey& k : HeldKeys) {
     if (k.sym == sym || k.sym == SDLK_UNKNOWN) {
-      k = zvHeldKey{sym, keyId};
+      k = zvHeldKey{sym, keyId, qualifier};
       return;
     }
   }
-  HeldKeys[0] = zvHeldKey{sym, keyId};
+  HeldKeys[0] = zvHeldKey{sym, keyId, qualifier};
 }
 
-static int32_t ReleaseHeldKey(SDL_Keycode sym) {
+// The key id of the press, or 0; its qualifiers go to *qualifier.
+static int32_t ReleaseHeldKey(SDL_Keycode sym, int32_t* qualifier) {
+  *qualifier = 0;
   for (zvHeldKey& k : HeldKeys) {
     if (k.sym == sym && sym != SDLK_UNKNOWN) {
       int32_t id = k.keyId;
-      k = zvHeldKey{SDLK_UNKNOWN, 0};
+      *qualifier = k.qualifier;
+      k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
       return id;
     }
   }
@@ -76,7 +81,7 @@ static void FlushPendingKey(zvPumpPass* pass) {
   SDL_Keycode sym = PendingSym;
   PendingSym = SDLK_UNKNOWN;
   if (sym > 0 && sym <= 0xFF && IsGraphicChar(int(sym))) {
-    HoldKey(sym, int32_t(sym));
+    HoldKey(sym, int32_t(sym), PendingQualifier);
     KeyEvent(1, PendingQualifier, int32_t(sym), pass);
   }
 }
@@ -94,6 +99,7 @@ static void KeyDown(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   SDL_Keycode sym = k.keysym.sym;
   int32_t special = SpecialKeyId(sym);
   if (special != 0) {
+    HoldKey(sym, special, q);
     KeyEvent(1, q, special, pass);
     return;
   }
@@ -109,9 +115,10 @@ static void KeyDown(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
 static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   int32_t q = KeyQualifier(k);
   SDL_Keycode sym = k.keysym.sym;
-  if (q & ZV_QUAL_COMMAND) {
+  int32_t pressQualifier = 0;
+  int32_t held = ReleaseHeldKey(sym, &pressQualifier);
+  if ((q | pressQualifier) & ZV_QUAL_COMMAND) {
     if ((sym == 'h' || sym == 'H') && !NoHideKey) {
-      ReleaseHeldKey(sym);
       KeyStateTable['h'] = KeyStateTable['H'] = 0;
       if (!RequesterOpen && !DisplayHidden) {
         Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
@@ -128,8 +135,7 @@ static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   // A character key is released as the character its press gave; a key
   // whose press gave none (a control character) has no release either.
   int32_t id = SpecialKeyId(sym);
-  if (id == 0) id = ReleaseHeldKey(sym);
-  KeyEvent(0, q, id, pass);
+  KeyEvent(0, q, id != 0 ? id : held, pass);
 }
 
 // Each Latin-1 graphic character of the text is a key: the press that
@@ -146,7 +152,7 @@ static void TextInput(const char* text, zvPumpPass* pass) {
     }
     if (cp > 0xFF || !IsGraphicChar(int(cp))) continue;
     if (PendingSym != SDLK_UNKNOWN) {
-      HoldKey(PendingSym, int32_t(cp));
+      HoldKey(PendingSym, int32_t(cp), PendingQualifier);
       PendingSym = SDLK_UNKNOWN;
       KeyEvent(1, PendingQualifier, int32_t(cp), pass);
     } else {

@@ -194,6 +194,13 @@ TEST_F(HostEvents, CommandHHidesOnItsReleaseUnlessNoHide) {
   EXPECT_EQ(DisplayHidden, 1);
   EXPECT_EQ(MainWindow, nullptr);
   EXPECT_EQ(GetHostValue(nullptr, 32), 1);
+  raise(SIGUSR2);
+  Pump();
+  // Command let go a moment before H still hides.
+  PushKey(true, 'h', KMOD_LGUI);
+  PushText("h");
+  PushKey(false, 'h');
+  EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_LCOMMAND, 'h'}, {9, 0, 0, 0}}));
 
   CloseDisplayHost();
   state.noHide = 1;
@@ -224,7 +231,7 @@ TEST_F(HostEvents, AResizeByTheUserQueuesFiveButNotFourAndResizesThePicture) {
 TEST_F(HostEvents, CommandReturnSwitchesToFullScreenAndBack) {
   for (int expected : {1, 0}) {
     PushKey(true, SDLK_RETURN, KMOD_RGUI);
-    PushKey(false, SDLK_RETURN, KMOD_RGUI);
+    PushKey(false, SDLK_RETURN, expected ? KMOD_RGUI : KMOD_NONE);  // command may go first
     EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_RCOMMAND, 274}}));
     EXPECT_EQ(OwnScreenOpen, expected);
     EXPECT_NE(MainWindow, nullptr);
