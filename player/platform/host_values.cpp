@@ -14,8 +14,7 @@ uint8_t KeyStateTable[300];
 int32_t MouseMovedFlag = 0;
 zvTimeVal MouseMoveTime = {0, 0};
 int32_t MouseX = 0, MouseY = 0;
-int32_t CloseWindowHandled = 0, CtrlCQuitEnabled = 1, LeftMouseQuitEnabled = 0, EscapeQuitEnabled = 0,
-        RequesterOpen = 0;
+int32_t CloseWindowHandled = 0, CtrlCQuitEnabled = 1, LeftMouseQuitEnabled = 0, EscapeQuitEnabled = 0;
 
 void ResetHostValues() {
   WindowGeometry = zvWindowGeometry{};

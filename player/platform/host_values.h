@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "player/platform/requesters.h"
 #include "player/platform/system_time.h"
 
 struct VmThread;
@@ -23,8 +24,8 @@ extern int32_t MouseMovedFlag;
 extern zvTimeVal MouseMoveTime;  // when the pointer last moved
 extern int32_t MouseX, MouseY;  // inside the inner area
 
-// Settings of SetHostValue.
-extern int32_t CloseWindowHandled, CtrlCQuitEnabled, LeftMouseQuitEnabled, EscapeQuitEnabled, RequesterOpen;
+// Settings of SetHostValue (RequesterOpen is the requesters').
+extern int32_t CloseWindowHandled, CtrlCQuitEnabled, LeftMouseQuitEnabled, EscapeQuitEnabled;
 
 enum : int32_t {
   ZV_HOST_CLOSE_HANDLED = 17, ZV_HOST_CTRLC_QUIT = 18, ZV_HOST_LEFTMOUSE_QUIT = 19,

@@ -4,6 +4,8 @@
 #include "player/platform/display_host.h"
 #include "player/platform/frame_pacing.h"
 #include "player/platform/host_view.h"
+#include "player/platform/keep_libraries.h"
+#include "player/platform/requesters.h"
 
 // A title bar's height for the drag area of a borderless window
 // (font height 8, top border 2, and one line).
@@ -150,7 +152,9 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     SDL_SetWindowMaximumSize(v.window, width > HostScreen.width ? width : HostScreen.width,
                              height > HostScreen.height ? height : HostScreen.height);
   }
+  KeepGraphicsLibraries();
   MainWindow = v.window;
+  SetRequesterWindow(v.window);  // message boxes open over the display
   ReadWindowGeometry();
   if (!v.composed) {
     WindowGeometry.x = x;
@@ -166,6 +170,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
 
 void CloseHostWindow() {
   zvHostView& v = HostView;
+  if (v.window != nullptr) SetRequesterWindow(nullptr);
   if (v.backTexture != nullptr) SDL_DestroyTexture(v.backTexture);
   if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
   if (v.renderer != nullptr) SDL_DestroyRenderer(v.renderer);

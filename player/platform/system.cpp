@@ -13,6 +13,7 @@
 #include "player/platform/host_tick.h"
 #include "player/platform/host_values.h"
 #include "player/platform/pointer.h"
+#include "player/platform/requester_task.h"
 #include "player/platform/signals.h"
 #include "player/platform/temporary_dir.h"
 #include "player/platform/timer_requests.h"
@@ -51,10 +52,12 @@ int OpenSystem() {
     SetErrorArgText("T:");
     if (MakeTemporaryDirectory() != 0) code = 1025;
   }
+  if (code == 0) code = StartRequesterTask();
   return code;
 }
 
 void CloseSystem() {
+  StopRequesterTask();
   CloseDisplayHost();
   FreePointers();
   CloseHostEvents();

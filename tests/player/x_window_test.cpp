@@ -83,9 +83,9 @@ struct PlayerOnX {
     AppletWriter w;
     w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), w.Build());
-    // The X and GL libraries SDL loads (and unloads) keep memory to the
-    // end; the headless tests check the player's own.
-    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1",
+    // No session bus: the test's X server has none, and libdbus would try
+    // to start one through it (and keep its allocation until exit).
+    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
                            std::string("DISPLAY=") + kDisplay});
     pid = Spawn({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
     if (pid > 0) window = RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + title + "$'");
