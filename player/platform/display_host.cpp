@@ -88,6 +88,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.picture = picture;
   HostView.colour = colour & 0xFFFFFF;
   HostView.startStyle = WindowStyle;
+  HostView.chosenMode = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below

@@ -56,6 +56,15 @@ zvBitmap* DisplayPicture();
 // 0, or 1010 when there is no video at all.
 int OpenHostScreen();
 
+// Decides between a window on the screen (windowed 1) and a screen of the
+// display's own (windowed 0) for a display of width x height. A window that
+// does not fit on the screen asks whether to open a screen of its own (no:
+// 1003, the start ends without a message). On its own screen the display gets
+// the smallest SDL display mode that holds it (or SCRWIDTH x SCRHEIGHT when
+// both are given and hold it), in modeId; DEPTH unset becomes the screen's.
+// No mode big enough: a message box, then 1003. 0, 1003, 1010 or 1152.
+int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
+
 // Opens the window of the inner size width x height at displayX/displayY of
 // the state (position constants allowed), with the state's style, filled
 // with colour 0xRRGGBB. 0, 1000 or 1010.

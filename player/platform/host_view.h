@@ -22,6 +22,7 @@ struct zvHostView {
   uint32_t backdrop;        // 0xRRGGBB around the display when composed
   int32_t viewX, viewY;     // the inner area inside the SDL window
   int32_t screenMode;       // SDL display mode index of the own screen, -1 none
+  int32_t chosenMode;       // the mode ChooseScreen chose for it, -1 none
   zvWindowStyle startStyle; // the window as the display opened, for the way back
   int32_t savedX, savedY;   // the window's place before a mode switch
 };

@@ -95,7 +95,9 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (OwnScreenOpen) {
     // A screen of its own: the smallest mode that holds the display, the
     // display centred on it.
-    v.screenMode = FindScreenMode(width, height, StartDepth, 0);
+    int32_t cw = 0, ch = 0;
+    bool chosen = v.chosenMode >= 0 && ScreenModeSize(v.chosenMode, &cw, &ch) && cw >= width && ch >= height;
+    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 0);
     int32_t mw = 0, mh = 0;
     if (v.screenMode < 0 || !ScreenModeSize(v.screenMode, &mw, &mh)) {
       mw = HostScreen.width;

@@ -15,6 +15,8 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "player/platform/display_host.h"
+#include "player/platform/requester_backend.h"
+#include "tests/player/support/environment_setting.h"
 #include "tests/player/support/host_fixture.h"
 #include "tests/player/support/player_run.h"
 #include "tools/zvpack/applet_writer.h"
@@ -347,6 +349,64 @@ TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
   PlayerRun run = RunPlayerProgram({dir.File("big.zva"), "-DEBUGDEVICE", "1"});
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.output.find("Unable to open window!"), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// ChooseScreen with the user's answers to its questions from an answers file.
+class ChoosingScreens : public HostOnVirtualClock {
+ protected:
+  int Choose(int32_t width, int32_t height, const char* answers) {
+    std::ofstream(dir.File("answers.txt")) << answers;
+    answersFile.Set(dir.File("answers.txt").c_str());
+    RewindScriptedAnswers();
+    int code = ChooseScreen(&state, width, height);
+    answersFile.Set(nullptr);
+    RewindScriptedAnswers();
+    return code;
+  }
+  void SetUp() override {
+    HostOnVirtualClock::SetUp();
+    SetPlayerDefaults(&state);
+    state.windowed = 1;
+  }
+  TempDir dir;
+  EnvironmentSetting answersFile{"ZV_REQUESTER_ANSWERS", nullptr};
+};
+
+TEST_F(ChoosingScreens, AWindowThatFitsStaysAWindowWithoutAQuestion) {
+  EXPECT_EQ(Choose(64, 48, ""), 0);  // a question would find no answer and be cancelled
+  EXPECT_EQ(state.windowed, 1);
+}
+
+TEST_F(ChoosingScreens, AWindowTooLargeAsksForAScreenOfItsOwn) {
+  // No: the start ends without a message.
+  EXPECT_EQ(Choose(HostScreen.width + 1, 48, "0\n"), 1003);
+  EXPECT_EQ(state.windowed, 1);
+  // Yes: no screen mode of SDL's holds it either, so that ends the start too.
+  EXPECT_EQ(Choose(HostScreen.width + 1, 48, "1\n0\n"), 1003);
+  EXPECT_EQ(state.windowed, 0);
+}
+
+TEST_F(ChoosingScreens, AnOwnScreenTakesTheSmallestModeThatHoldsTheDisplay) {
+  state.windowed = 0;
+  ASSERT_EQ(Choose(64, 48, ""), 0);
+  EXPECT_EQ(state.depth, 32);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ScreenModeSize(int32_t(state.modeId), &w, &h));
+  EXPECT_GE(w, 64);
+  EXPECT_EQ(int32_t(state.modeId), FindScreenMode(64, 48, 32, 0));
+  // SCRWIDTH and SCRHEIGHT 0: the current screen's size.
+  state.screenWidth = state.screenHeight = 0;
+  ASSERT_EQ(Choose(64, 48, ""), 0);
+  EXPECT_EQ(int32_t(state.modeId), FindScreenMode(HostScreen.width, HostScreen.height, 32, 0));
+  // The display opens on that mode, centred.
+  CloseDisplayHost();
+  Reopen();
+  EXPECT_EQ(OwnScreenOpen, 1);
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 64) / 2);
 }
 
 }  // namespace
