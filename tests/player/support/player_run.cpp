@@ -69,14 +69,25 @@ static bool HandlesSignal(pid_t pid, int signal) {
   return (handled >> (signal - 1)) & 1;
 }
 
+// Whether the file at fd holds the text.
+static bool FileHolds(int fd, const std::string& text) {
+  if (text.empty()) return true;
+  std::string all;
+  char buffer[4096];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n) all.append(buffer, size_t(n));
+  return all.find(text) != std::string::npos;
+}
+
 // Sends the signal every 20 ms until the child ends, but only once the child
-// handles it (the default action would end it before the player runs). A
-// child that has not ended after 30 s is killed.
-static int WaitSignalling(pid_t pid, int signal) {
+// handles it (the default action would end it before the player runs) and
+// its standard output (at outFd) holds waitFor. A child that has not ended
+// after 30 s is killed.
+static int WaitSignalling(pid_t pid, int signal, int outFd, const std::string& waitFor) {
   int status = 0;
   for (int round = 0; round < 1500; round++) {
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    if (HandlesSignal(pid, signal)) kill(pid, signal);
+    if (HandlesSignal(pid, signal) && FileHolds(outFd, waitFor)) kill(pid, signal);
     usleep(20000);
   }
   kill(pid, SIGKILL);
@@ -85,7 +96,7 @@ static int WaitSignalling(pid_t pid, int signal) {
 }
 
 static PlayerRun RunPlayer(const std::vector<std::string>& args, const std::string& cwd,
-                           const std::vector<std::string>& env, int signal) {
+                           const std::vector<std::string>& env, int signal, const std::string& waitFor = "") {
   PlayerRun run;
   char outName[] = "/tmp/zvplayer-out-XXXXXX";
   char errName[] = "/tmp/zvplayer-err-XXXXXX";
@@ -113,7 +124,7 @@ static PlayerRun RunPlayer(const std::vector<std::string>& args, const std::stri
   if (rc == 0) {
     int status = 0;
     if (signal != 0) {
-      status = WaitSignalling(pid, signal);
+      status = WaitSignalling(pid, signal, outFd, waitFor);
     } else {
       waitpid(pid, &status, 0);
     }
@@ -135,6 +146,6 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
 }
 
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
-                                      const std::vector<std::string>& env) {
-  return RunPlayer(args, "", env, signal);
+                                      const std::vector<std::string>& env, const std::string& waitFor) {
+  return RunPlayer(args, "", env, signal, waitFor);
 }

@@ -26,7 +26,8 @@ std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& 
 // Runs the player with the arguments, in the folder cwd (empty: the current one).
 PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd = "");
 // Runs the player with extra environment entries ("NAME=value") and sends
-// it the signal (0: none) again and again until it ends; one that has not
-// ended after 30 s is killed (status 128 + SIGKILL).
+// it the signal (0: none) again and again until it ends, from the moment its
+// standard output holds waitFor; one that has not ended after 30 s is killed
+// (status 128 + SIGKILL).
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
-                                      const std::vector<std::string>& env = {});
+                                      const std::vector<std::string>& env = {}, const std::string& waitFor = "");
