@@ -60,6 +60,23 @@ class HookRequests : public ZvcMachine {
     ZvcMachine::TearDown();
   }
 
+  // Runs the chunk while another thread does `act` once the script loops;
+  // expects the loop to have ended early and cleanly.
+  void RunBusyLoop(const char* source, void (*act)()) {
+    std::vector<uint8_t> chunk = Compile(source);
+    looping.store(0);
+    hookCalls = 0;
+    std::thread other([act] {
+      WaitUntilLooping();
+      act();
+    });
+    int32_t status = Run(chunk);
+    other.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_LT(Global("n").n, kPasses);
+    vmEngine.QuitFlag = 0;
+  }
+
   std::vector<uint8_t> Compile(const std::string& source) {
     ZvcOutput out;
     std::string error;
@@ -109,43 +126,23 @@ TEST_F(HookRequests, OnRequestNeedsALineHook) {
 TEST_F(HookRequests, ARequestFromAnotherThreadReachesABusyLoop) {
   for (const char* source : kBusyLoops) {
     SCOPED_TRACE(source);
-    std::vector<uint8_t> chunk = Compile(source);
-    looping.store(0);
-    hookCalls = 0;
     quitInHook = true;  // as the pump does on a break
     VmSetHook(L, OnRequest, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
-    std::thread requester([] {
-      WaitUntilLooping();
-      VmRequestHookCall();
-    });
-    int32_t status = Run(chunk);
-    requester.join();
-    EXPECT_EQ(status, 0);
+    RunBusyLoop(source, VmRequestHookCall);
     EXPECT_EQ(hookCalls, 1);
-    EXPECT_LT(Global("n").n, kPasses);
-    vmEngine.QuitFlag = 0;
   }
 }
+
+void Quit() { std::atomic_ref<int32_t>(vmEngine.QuitFlag).store(1); }
 
 TEST_F(HookRequests, AQuitFromAnotherThreadEndsABusyLoop) {
   // With no hook at all, and with a line hook on request.
   for (int mask : {0, VM_MASK_LINE | VM_MASK_ON_REQUEST}) {
     for (const char* source : kBusyLoops) {
       SCOPED_TRACE(std::string(source) + " mask " + std::to_string(mask));
-      std::vector<uint8_t> chunk = Compile(source);
-      looping.store(0);
-      hookCalls = 0;
       VmSetHook(L, OnRequest, mask, 0);
-      std::thread quitter([] {
-        WaitUntilLooping();
-        std::atomic_ref<int32_t>(vmEngine.QuitFlag).store(1);
-      });
-      int32_t status = Run(chunk);
-      quitter.join();
-      EXPECT_EQ(status, 0);
+      RunBusyLoop(source, Quit);
       EXPECT_EQ(hookCalls, 0);
-      EXPECT_LT(Global("n").n, kPasses);
-      vmEngine.QuitFlag = 0;
     }
   }
 }
