@@ -81,12 +81,17 @@ VmString* VmInternText(VmThread* L, const char* text) { return VmInternString(L,
 void VmFreeString(VmThread* L, VmString* s) { VmFree(L, s, VmStringSize(s->length)); }
 
 void VmFreeAllStrings(VmThread* L) {
+  // The chains become one list and the bucket array goes first: freeing a
+  // large block after many small ones would make the allocator sort through
+  // all of them.
   VmStringTable* tb = &L->global->strings;
+  VmObject* all = nullptr;
   for (int i = 0; i < tb->size; i++) {
     VmObject* o = tb->buckets[i];
     while (o != nullptr) {
       VmObject* next = o->next;
-      VmFreeString(L, static_cast<VmString*>(o));
+      o->next = all;
+      all = o;
       o = next;
     }
   }
@@ -94,4 +99,9 @@ void VmFreeAllStrings(VmThread* L) {
   tb->buckets = nullptr;
   tb->size = 0;
   tb->count = 0;
+  while (all != nullptr) {
+    VmObject* next = all->next;
+    VmFreeString(L, static_cast<VmString*>(all));
+    all = next;
+  }
 }
