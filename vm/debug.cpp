@@ -40,6 +40,8 @@ int VmSetHook(VmThread* L, VmHook hook, int mask, int count) {
   return 1;
 }
 
+static_assert(std::atomic_ref<int32_t>::is_always_lock_free, "signal handlers request hook calls");
+
 void VmRequestHookCall() {
   std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_or(VM_TRAP_REQUEST, std::memory_order_release);
 }
