@@ -201,11 +201,12 @@ static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
 // QuitFlag and HookTrap as one word: non-zero when the step needs more than
 // the fetch. Other threads and signal handlers may set either, so it is
 // loaded anew before every step.
+typedef uint64_t __attribute__((may_alias)) VmTrapWord;  // read over the two int32_t fields
 static inline uint64_t TrapWord() {
   static_assert(offsetof(VmEngineGlobals, QuitFlag) == 0 && offsetof(VmEngineGlobals, HookTrap) == 4 &&
                     alignof(VmEngineGlobals) >= 8,
                 "QuitFlag and HookTrap form one aligned word");
-  return __atomic_load_n(reinterpret_cast<const uint64_t*>(&vmEngine), __ATOMIC_RELAXED);
+  return __atomic_load_n(reinterpret_cast<const VmTrapWord*>(&vmEngine), __ATOMIC_RELAXED);
 }
 
 // One step's start: the quit check, the fetch, the line and count hooks. A
