@@ -43,11 +43,18 @@ struct VmString : VmObject {
 };
 static_assert(sizeof(VmObject) == 16 && sizeof(VmString) == 24, "the string record fills the header's room");
 
+// A node of a table's hash part. The next node of the same chain is kept in
+// the key's spare word, as its distance in nodes (0: none), so that a node
+// is 32 bytes; whoever writes a whole key sets the link again afterwards.
 struct VmTableNode {
   VmValue key;
   VmValue value;
-  VmTableNode* next;  // next node of the same chain
 };
+static_assert(sizeof(VmTableNode) == 32, "two nodes to a cache line");
+inline VmTableNode* VmNodeNext(VmTableNode* n) { return n->key.aux != 0 ? n + n->key.aux : nullptr; }
+inline void VmSetNodeNext(VmTableNode* n, const VmTableNode* next) {
+  n->key.aux = next != nullptr ? int32_t(next - n) : 0;
+}
 
 struct VmTable : VmObject {
   uint8_t flags;        // known-absent tag-method cache, one bit per event 0..7
