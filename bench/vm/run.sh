@@ -2,8 +2,9 @@
 # The engine benchmark: runs every workload in workloads/ with Debian's
 # lua5.4 and with our engine in three configurations, checks that all print
 # the same checksum, and prints the time ratios ours/lua5.4 (the best CPU time
-# of ZV_BENCH_RUNS runs each, default 5, less the start-up: the best time of
-# an empty script in the same configuration):
+# of ZV_BENCH_RUNS runs each, default 5, the four configurations taking turns,
+# less the start-up: the best time of an empty script in the same
+# configuration):
 #
 #   bare    zv_bench_vm: the engine alone, no hook
 #   hook    zv_bench_vm --hook: a line hook that traces every step, as a
@@ -37,30 +38,46 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# best_time <expected output file> <command...>: runs the command $runs
-# times and prints its best CPU time (user + system) in seconds, which other
-# work on the machine disturbs less than the wall time; fails when an output
-# differs from the expected one (tabs and blanks count as the same: the
-# player's DebugPrint separates its arguments with a blank, print with a tab).
-best_time() {
+# one_time <expected output file> <command...>: runs the command once and
+# prints its CPU time (user + system) in seconds, which other work on the
+# machine disturbs less than the wall time; fails when the output differs
+# from the expected one (tabs and blanks count as the same: the player's
+# DebugPrint separates its arguments with a blank, print with a tab).
+one_time() {
   local expected=$1
   shift
-  local best=""
   local TIMEFORMAT='%3U %3S'
+  if ! { time "$@" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"; then
+    echo "run.sh: $* failed: $(head -c 300 "$tmp/err")" >&2
+    return 1
+  fi
+  if ! cmp -s <(tr '\t' ' ' <"$tmp/out") <(tr '\t' ' ' <"$expected"); then
+    echo "run.sh: $* printed '$(head -c 200 "$tmp/out")', lua5.4 printed '$(head -c 200 "$expected")'" >&2
+    return 1
+  fi
+  awk '{ printf "%.3f", $1 + $2 }' "$tmp/time"
+}
+
+lower() { awk -v t="$1" -v b="$2" 'BEGIN { print (b == "" || t < b) ? t : b }'; }
+
+# best_times <expected> <script.lua> <script.zvs> <applet.zva>: the best of
+# $runs runs of lua5.4, the bare engine, the hooked engine and the player,
+# run in turn round after round, so that a burst of other work on the
+# machine falls on all four alike. Prints the four times.
+best_times() {
+  local expected=$1 luascript=$2 script=$3 app=$4
+  local bl="" bz="" bh="" bp="" t
   for ((r = 0; r < runs; r++)); do
-    if ! { time "$@" >"$tmp/out" 2>"$tmp/err"; } 2>"$tmp/time"; then
-      echo "run.sh: $* failed: $(head -c 300 "$tmp/err")" >&2
-      return 1
-    fi
-    if ! cmp -s <(tr '\t' ' ' <"$tmp/out") <(tr '\t' ' ' <"$expected"); then
-      echo "run.sh: $* printed '$(head -c 200 "$tmp/out")', lua5.4 printed '$(head -c 200 "$expected")'" >&2
-      return 1
-    fi
-    local t
-    t=$(awk '{ printf "%.3f", $1 + $2 }' "$tmp/time")
-    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+    t=$(one_time "$expected" "$lua" "$luascript") || return 1
+    bl=$(lower "$t" "$bl")
+    t=$(one_time "$expected" "$driver" "$script") || return 1
+    bz=$(lower "$t" "$bz")
+    t=$(one_time "$expected" "$driver" --hook "$script") || return 1
+    bh=$(lower "$t" "$bh")
+    t=$(one_time "$expected" "$player" "$app") || return 1
+    bp=$(lower "$t" "$bp")
   done
-  echo "$best"
+  echo "$bl $bz $bh $bp"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }'; }
@@ -78,10 +95,11 @@ echo 'print("")' >"$tmp/empty.zvs"
 cp "$tmp/empty.zvs" "$tmp/empty.lua"
 echo >"$tmp/empty.expected"
 applet "$tmp/empty.zvs" "$tmp/empty.zva"
-sl=$(best_time "$tmp/empty.expected" "$lua" "$tmp/empty.lua")
-sz=$(best_time "$tmp/empty.expected" "$driver" "$tmp/empty.zvs")
-sh=$(best_time "$tmp/empty.expected" "$driver" --hook "$tmp/empty.zvs")
-sp=$(best_time "$tmp/empty.expected" "$player" "$tmp/empty.zva")
+if ! startup=$(best_times "$tmp/empty.expected" "$tmp/empty.lua" "$tmp/empty.zvs" "$tmp/empty.zva"); then
+  echo "run.sh: the empty script does not run everywhere" >&2
+  exit 1
+fi
+read -r sl sz sh sp <<<"$startup"
 
 status=0
 over=0
@@ -95,14 +113,12 @@ for script in "$here"/workloads/*.zvs; do
     continue
   fi
   if ! applet "$script" "$tmp/$name.zva" ||
-     ! tl=$(best_time "$tmp/expected" "$lua" "$luascript") ||
-     ! tz=$(best_time "$tmp/expected" "$driver" "$script") ||
-     ! th=$(best_time "$tmp/expected" "$driver" --hook "$script") ||
-     ! tp=$(best_time "$tmp/expected" "$player" "$tmp/$name.zva"); then
+     ! times=$(best_times "$tmp/expected" "$luascript" "$script" "$tmp/$name.zva"); then
     echo "run.sh: $name: no comparison" >&2
     status=1
     continue
   fi
+  read -r tl tz th tp <<<"$times"
   tl=$(less "$tl" "$sl")
   tz=$(less "$tz" "$sz")
   th=$(less "$th" "$sh")
