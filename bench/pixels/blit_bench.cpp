@@ -22,12 +22,13 @@ static void MaskArgs(benchmark::internal::Benchmark* b) {
   b->ArgNames({"size", "format", "noisy"})->Unit(benchmark::kMicrosecond);
 }
 
-static void Bytes(benchmark::State& state, const char* who) {
+// Labels a row and counts its bytes. Only the masked benchmarks have a third
+// argument, so they say themselves whether their mask is noisy.
+static void Bytes(benchmark::State& state, const char* who, bool noisy = false) {
   BenchSize s = kBenchSizes[state.range(0)];
   int32_t format = kBenchFormats[state.range(1)];
   char label[96];
-  snprintf(label, sizeof label, "%s %dx%d fmt %d%s", who, s.width, s.height, format,
-           state.range(2) ? " noisy mask" : "");
+  snprintf(label, sizeof label, "%s %dx%d fmt %d%s", who, s.width, s.height, format, noisy ? " noisy mask" : "");
   state.SetLabel(label);
   state.SetBytesProcessed((int64_t)state.iterations() * s.width * s.height * PixelFormatBytes(format));
 }
@@ -55,7 +56,7 @@ static void BM_BlitMasked(benchmark::State& state) {
     BlitMask(src, 0, 0, dst, 0, 0, s.width, s.height, mask);
     benchmark::ClobberMemory();
   }
-  Bytes(state, "BlitMask");
+  Bytes(state, "BlitMask", state.range(2) != 0);
   FreeMaskPlane(mask);
   DisposeBitmap(src);
   DisposeBitmap(dst);
