@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gfx/alpha.h"
 #include "gfx/cpu_level.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
@@ -39,6 +40,18 @@ zvPlane* MixedMask(int32_t w, int32_t h, TestRandom& rnd) {
   return m;
 }
 
+// Alpha bytes in stretches of 0, of 255 and of any weight.
+zvPlane* MixedAlpha(int32_t w, int32_t h, TestRandom& rnd) {
+  zvPlane* p = AllocChunkyPlane(w, h, 1);
+  int32_t n = p->BytesPerRow * h;
+  for (int32_t i = 0; i < n;) {
+    uint32_t kind = rnd.Next() % 4, run = 1 + rnd.Next() % 20;
+    for (uint32_t k = 0; k < run && i < n; k++, i++)
+      p->Planes[0][i] = (uint8_t)(kind == 0 ? 0 : kind == 1 ? 255 : rnd.Next() >> 7);
+  }
+  return p;
+}
+
 }  // namespace
 
 TEST(VectorPaths, MaskedBlitsTakeExactlyTheMaskedPixels) {
@@ -63,6 +76,36 @@ TEST(VectorPaths, MaskedBlitsTakeExactlyTheMaskedPixels) {
         DisposeBitmap(dst);
         DisposeBitmap(want);
         FreeMaskPlane(mask);
+      }
+  });
+}
+
+TEST(VectorPaths, AlphaBlitsFollowTheBlendRule) {
+  ForEachCpuLevel([](int32_t) {
+    TestRandom rnd(99);
+    for (int32_t f : kAllFormats)
+      for (int round = 0; round < 8; round++) {
+        int32_t sw = rnd.Range(40, 200), dw = rnd.Range(40, 200), h = rnd.Range(1, 3);
+        zvBitmap* src = MakeRandomBitmap(f, sw, h, round);
+        zvBitmap* dst = MakeRandomBitmap(f, dw, h, round + 31);
+        zvBitmap* before = ConvertBitmap(dst, f);
+        zvPlane* alpha = MixedAlpha(sw, h, rnd);
+        int32_t sx = rnd.Range(0, 9), dx = rnd.Range(0, 9), w = rnd.Range(20, 200);
+        BltAlphaBitMap(src, sx, 0, dst, dx, 0, w, h, alpha);
+        for (int32_t i = 0; i < h; i++)
+          for (int32_t x = 0; x < dw; x++) {
+            int32_t j = x - dx;
+            RefColour want = PixelAt(before, x, i);
+            if (j >= 0 && j < w && sx + j < sw) {
+              int32_t a = alpha->Planes[0][(size_t)i * alpha->BytesPerRow + sx + j];
+              if (a == 255) want = PixelAt(src, sx + j, i);
+              else if (a != 0) want = RefMove(f, want, PixelAt(src, sx + j, i), a);
+            }
+            ASSERT_TRUE(PixelAt(dst, x, i) == want) << "format " << f << " at " << x << "," << i;
+          }
+        ASSERT_TRUE(PaddingIntact(dst));
+        FreePlane(alpha);
+        for (zvBitmap* b : {src, dst, before}) DisposeBitmap(b);
       }
   });
 }
