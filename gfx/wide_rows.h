@@ -10,3 +10,17 @@
 // alphaByte): weight 0 keeps the destination, 255 takes the source word,
 // others move each byte toward the source and clear the alpha byte.
 int32_t AlphaRow32Wide(int32_t alphaByte, const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n);
+
+// Smooth scaling of rows of quads (scale_pixels.cpp): across a row, column j
+// from the pair of quads at s + offsets[j] by the 16-bit weights that
+// `weights` holds for it (four lanes per column, two columns per 16 bytes);
+// returns the columns done.
+int32_t ScaleRowAcrossWide(const uint8_t* s, const int32_t* offsets, const uint8_t* weights, int32_t n,
+                           uint8_t* out);
+// Down between two rows of quads by fy: 4-byte pixels (the alpha byte at
+// byte offset alphaByte cleared) or 2-byte pixels of `format`; returns the
+// pixels done.
+int32_t ScaleRowDown32Wide(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, int32_t alphaByte,
+                           uint8_t* d);
+int32_t ScaleRowDown16Wide(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, int32_t format,
+                           uint8_t* d);

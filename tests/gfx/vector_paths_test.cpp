@@ -11,44 +11,29 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "tests/gfx/support/bitmap_factory.h"
+#include "tests/gfx/support/cpu_levels.h"
 
 namespace {
 
-// Runs fn once per vector level up to the one found, then lifts the cap.
-template <typename Fn>
-void ForEachCpuLevel(Fn fn) {
-  LimitCpuLevel(-1);
-  int32_t top = CpuLevel();
-  for (int32_t level = ZV_CPU_BASE; level <= top; level++) {
-    LimitCpuLevel(level);
-    SCOPED_TRACE(::testing::Message() << "vector level " << level);
-    fn(level);
+// Bytes in stretches of `low`, of `high` and of noise (whole groups that
+// are skipped or copied, and groups that are mixed).
+void FillStretches(uint8_t* p, int32_t n, uint8_t low, uint8_t high, uint32_t longest, TestRandom& rnd) {
+  for (int32_t i = 0; i < n;) {
+    uint32_t kind = rnd.Next() % 4, run = 1 + rnd.Next() % longest;
+    for (uint32_t k = 0; k < run && i < n; k++, i++)
+      p[i] = kind == 0 ? low : kind == 1 ? high : (uint8_t)(rnd.Next() >> 7);
   }
-  LimitCpuLevel(-1);
 }
 
-// Mask bytes of every kind: long clear and set stretches (whole groups that
-// are skipped or copied) and noise.
 zvPlane* MixedMask(int32_t w, int32_t h, TestRandom& rnd) {
   zvPlane* m = AllocMaskPlane(nullptr, w, h, 1);
-  int32_t n = m->BytesPerRow * h;
-  for (int32_t i = 0; i < n;) {
-    uint32_t kind = rnd.Next() % 4, run = 1 + rnd.Next() % 12;
-    for (uint32_t k = 0; k < run && i < n; k++, i++)
-      m->Planes[0][i] = (uint8_t)(kind == 0 ? 0 : kind == 1 ? 0xFF : rnd.Next() >> 5);
-  }
+  FillStretches(m->Planes[0], m->BytesPerRow * h, 0, 0xFF, 12, rnd);
   return m;
 }
 
-// Alpha bytes in stretches of 0, of 255 and of any weight.
 zvPlane* MixedAlpha(int32_t w, int32_t h, TestRandom& rnd) {
   zvPlane* p = AllocChunkyPlane(w, h, 1);
-  int32_t n = p->BytesPerRow * h;
-  for (int32_t i = 0; i < n;) {
-    uint32_t kind = rnd.Next() % 4, run = 1 + rnd.Next() % 20;
-    for (uint32_t k = 0; k < run && i < n; k++, i++)
-      p->Planes[0][i] = (uint8_t)(kind == 0 ? 0 : kind == 1 ? 255 : rnd.Next() >> 7);
-  }
+  FillStretches(p->Planes[0], p->BytesPerRow * h, 0, 255, 20, rnd);
   return p;
 }
 
