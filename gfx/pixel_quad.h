@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "gfx/pixel_traits.h"
+#include "gfx/wide_rows.h"
 
 // A row of n 2-byte pixels of layout P to quads.
 template <typename P>
@@ -199,7 +200,7 @@ inline void StoreQuads16x8(const uint8_t* quads, uint8_t* d) {
 
 template <typename P>
 inline void LoadQuadRow16(const uint8_t* p, uint8_t* quads, int32_t n) {
-  int32_t j = 0;
+  int32_t j = WidenRow16Wide(p, P::format, quads, n);
 #if defined(__SSE2__)
   for (; j + 8 <= n; j += 8) LoadQuads16x8<P>(p + 2 * j, quads + 4 * j);
 #endif

@@ -94,6 +94,34 @@ ZV_AVX2 static int32_t Down2(const uint8_t* top, const uint8_t* bottom, int32_t 
   return j;
 }
 
+// Sixteen stored 2-byte pixels of layout P to their quads.
+template <typename P>
+ZV_AVX2 static int32_t Widen2(const uint8_t* p, uint8_t* quads, int32_t n) {
+  int32_t j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256i v = _mm256_loadu_si256((const __m256i*)(p + (size_t)j * 2));
+    if (!P::swapped) v = _mm256_or_si256(_mm256_slli_epi16(v, 8), _mm256_srli_epi16(v, 8));
+    for (int half = 0; half < 2; half++) {
+      __m256i w = _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+      __m256i hi = _mm256_and_si256(_mm256_srli_epi32(w, P::fifteen ? 7 : 8), _mm256_set1_epi32(0xF8));
+      __m256i g = _mm256_and_si256(_mm256_slli_epi32(w, P::fifteen ? 6 : 5),
+                                   _mm256_set1_epi32(P::fifteen ? 0xF800 : 0xFC00));
+      __m256i lo = _mm256_and_si256(_mm256_slli_epi32(w, 3), _mm256_set1_epi32(0xF8));
+      __m256i q = P::bgr ? _mm256_or_si256(_mm256_or_si256(lo, g), _mm256_slli_epi32(hi, 16))
+                         : _mm256_or_si256(_mm256_or_si256(hi, g), _mm256_slli_epi32(lo, 16));
+      _mm256_storeu_si256((__m256i*)(quads + (size_t)j * 4 + 32 * half), q);
+    }
+  }
+  return j;
+}
+
+int32_t WidenRow16Wide(const uint8_t* p, int32_t format, uint8_t* quads, int32_t n) {
+  if (CpuLevel() < ZV_CPU_AVX2) return 0;
+  int32_t done = 0;
+  Dispatch16(format, [&](auto l) { done = Widen2<decltype(l)>(p, quads, n); });
+  return done;
+}
+
 int32_t ScaleRowAcrossWide(const uint8_t* s, const int32_t* offsets, const uint8_t* weights, int32_t n,
                            uint8_t* out) {
   return CpuLevel() >= ZV_CPU_AVX2 ? Across(s, offsets, weights, n, out) : 0;

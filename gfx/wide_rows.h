@@ -24,3 +24,6 @@ int32_t ScaleRowDown32Wide(const uint8_t* top, const uint8_t* bottom, int32_t n,
                            uint8_t* d);
 int32_t ScaleRowDown16Wide(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, int32_t format,
                            uint8_t* d);
+// A row of n 2-byte pixels of `format` widened to quads (as QuadOf16 gives
+// them); returns the pixels done.
+int32_t WidenRow16Wide(const uint8_t* p, int32_t format, uint8_t* quads, int32_t n);
