@@ -140,6 +140,7 @@ int32_t ScaleRowDown16Wide(const uint8_t* top, const uint8_t* bottom, int32_t n,
   return done;
 }
 #else
+int32_t WidenRow16Wide(const uint8_t*, int32_t, uint8_t*, int32_t) { return 0; }
 int32_t ScaleRowAcrossWide(const uint8_t*, const int32_t*, const uint8_t*, int32_t, uint8_t*) { return 0; }
 int32_t ScaleRowDown32Wide(const uint8_t*, const uint8_t*, int32_t, uint32_t, int32_t, uint8_t*) { return 0; }
 int32_t ScaleRowDown16Wide(const uint8_t*, const uint8_t*, int32_t, uint32_t, int32_t, uint8_t*) { return 0; }
