@@ -24,3 +24,12 @@ inline void GatherRow(const uint8_t* a, const uint8_t* b, const zvGatherOffsets*
     memcpy(second + (size_t)j * BYTES, b + offsets[j].second, BYTES);
   }
 }
+
+// Asks for the lines of a whole row of reads at once, some time before the
+// row is gathered.
+inline void PrefetchRow(const uint8_t* a, const uint8_t* b, const zvGatherOffsets* offsets, int32_t n) {
+  for (int32_t j = 0; j < n; j++) {
+    __builtin_prefetch(a + offsets[j].first);
+    __builtin_prefetch(b + offsets[j].second);
+  }
+}

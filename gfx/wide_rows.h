@@ -27,3 +27,15 @@ int32_t ScaleRowDown16Wide(const uint8_t* top, const uint8_t* bottom, int32_t n,
 // A row of n 2-byte pixels of `format` widened to quads (as QuadOf16 gives
 // them); returns the pixels done.
 int32_t WidenRow16Wide(const uint8_t* p, int32_t format, uint8_t* quads, int32_t n);
+
+// The swirl (swirl.cpp): the table step of a turn, and the byte offsets in
+// both pictures of pixels j0 .. j0 + n - 1 of output row i, four at a time
+// in double precision with the same operations as the plain loop, from the
+// job's distance table and the sine and cosine of each distance's turn
+// (distances above `last` read entry `last`). Stops at the first group whose
+// positions wrap more than once; returns the pixels done.
+struct zvSwirlJob;
+struct zvGatherOffsets;
+int32_t SwirlTurnStep(double r, double falloff);
+int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* sine, const double* cosine, int32_t last, int32_t i,
+                         int32_t j0, int32_t n, int32_t bytes, zvGatherOffsets* from);
