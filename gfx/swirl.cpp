@@ -11,11 +11,13 @@
 // Each output row is gathered from the new picture into place and from the
 // old picture into a work row, and the blend members mix the two.
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 
 #include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
+#include "gfx/cpu_level.h"
 #include "gfx/gather_row.h"
 #include "gfx/tables.h"
 #include "gfx/transition_pixels.h"
@@ -73,12 +75,28 @@ int32_t SwirlTurnStep(double r, double falloff) {
   return t < 0 ? 0 : t > ZV_SWIRL_STEPS - 1 ? ZV_SWIRL_STEPS - 1 : (int32_t)t;
 }
 
-// The turn of every whole distance in one frame: its sine and cosine.
+// The turn of every whole distance in one frame: its sine and cosine, in
+// pairs.
 struct SwirlTurns {
-  double* sine;
-  double* cosine;
+  double* pairs;
   int32_t last;  // the largest distance in the table
 };
+
+// The wrapped source position of pixel j of a row, turned by (sn, cs).
+static inline void SwirlPosition(const zvSwirlJob* job, double sn, double cs, double u, int32_t j, int64_t* x,
+                                 int64_t* y) {
+  const int32_t w = job->width, h = job->height;
+  const double v = j - w / 2;
+  *x = Wrap(Truncate(cs * v - sn * u) + w + w / 2, w);
+  *y = Wrap(Truncate(sn * v + cs * u) + h + h / 2, h);
+}
+
+// The turn of a pixel from the distance table.
+static inline void TurnOfDistance(const SwirlTurns* turns, uint16_t distance, double* sn, double* cs) {
+  int32_t d = distance < turns->last ? distance : turns->last;
+  *sn = turns->pairs[2 * d];
+  *cs = turns->pairs[2 * d + 1];
+}
 
 // Where pixels j0 .. j0 + n - 1 of row i come from, as byte offsets into
 // both pictures.
@@ -90,19 +108,10 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
   const uint16_t* distances = turns ? job->distances + (size_t)i * (size_t)w : nullptr;
   double lastFalloff = NAN, sn = 0, cs = 1;
-  for (int32_t k = 0, stop = 0; k < n; k++) {
-    // With the distances, four at a time where the wide path can; the
-    // groups it leaves, and the rest, one at a time.
-    if (turns && k == stop) {
-      k += SwirlOffsetsWide(job, turns->sine, turns->cosine, turns->last, i, j0 + k, n - k, bytes, from + k);
-      stop = k + 4;
-      if (k >= n) break;
-    }
+  for (int32_t k = 0; k < n; k++) {
     const int32_t j = j0 + k;
     if (turns) {
-      int32_t d = distances[j] < turns->last ? distances[j] : turns->last;
-      sn = turns->sine[d];
-      cs = turns->cosine[d];
+      TurnOfDistance(turns, distances[j], &sn, &cs);
     } else if (falloff[j] != lastFalloff) {
       // Neighbours mostly share their falloff, and with it the turn.
       lastFalloff = falloff[j];
@@ -110,10 +119,30 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
       sn = job->sine[t];
       cs = job->cosine[t];
     }
-    const double v = j - w / 2;
-    int64_t x = Wrap(Truncate(cs * v - sn * u) + w + w / 2, w);
-    int64_t y = Wrap(Truncate(sn * v + cs * u) + h + h / 2, h);
+    int64_t x, y;
+    SwirlPosition(job, sn, cs, u, j, &x, &y);
     from[k] = {y * ns + x * bytes, y * os + x * bytes};
+  }
+}
+
+// The same from the distance table as 32-bit offsets, four at a time where
+// the wide path can, the groups it leaves one at a time.
+static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32_t i, int32_t j0, int32_t n,
+                           int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
+  const int32_t w = job->width, h = job->height;
+  const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
+  const double u = i - h / 2;
+  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  for (int32_t k = 0; k < n;) {
+    k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k, oldOffsets + k);
+    for (int32_t stop = k + 4 < n ? k + 4 : n; k < stop; k++) {
+      double sn, cs;
+      int64_t x, y;
+      TurnOfDistance(turns, distances[j0 + k], &sn, &cs);
+      SwirlPosition(job, sn, cs, u, j0 + k, &x, &y);
+      newOffsets[k] = (int32_t)(y * ns + x * bytes);
+      oldOffsets[k] = (int32_t)(y * os + x * bytes);
+    }
   }
 }
 
@@ -123,53 +152,43 @@ static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) 
   const int64_t w = job->width, h = job->height;
   const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
   turns->last = IntSqrt((int32_t)(u * u + v * v));
-  turns->sine = (double*)malloc(((size_t)turns->last + 1) * 2 * sizeof(double));
-  if (!turns->sine) return false;
-  turns->cosine = turns->sine + turns->last + 1;
+  turns->pairs = (double*)malloc(((size_t)turns->last + 1) * 2 * sizeof(double));
+  if (!turns->pairs) return false;
   const double size = (double)(w > h ? w : h);
   for (int32_t d = 0; d <= turns->last; d++) {
     int32_t t = SwirlTurnStep(r, SwirlFalloff(d, size));
-    turns->sine[d] = job->sine[t];
-    turns->cosine[d] = job->cosine[t];
+    turns->pairs[2 * d] = job->sine[t];
+    turns->pairs[2 * d + 1] = job->cosine[t];
   }
   return true;
 }
 
 // The output is worked in blocks of rows and columns: the source pixels
 // that one block reads lie close together (the turn moves neighbours
-// together), so they stay in the cache while the block is drawn.
-enum { kSwirlBandRows = 16, kSwirlBlockColumns = 128 };
+// together), so they stay in the cache while the block is drawn. While one
+// row of a block is drawn, the next one's reads are asked for.
+enum { kSwirlBandRows = 32, kSwirlBlockColumns = 64 };
 
 template <int BYTES>
-static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
-  const int32_t w = job->width, h = job->height, b = job->angle;
-  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
-      !job->oldPixels || !job->outPixels)
-    return;
-  // Two rows of offsets: while one row is gathered, the next one's lines
-  // are on their way.
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t level,
+                              void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height;
   zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)kSwirlBlockColumns * (2 * sizeof(zvGatherOffsets) + BYTES));
   if (!from) return;
   zvGatherOffsets* next = from + kSwirlBlockColumns;
   uint8_t* work = (uint8_t*)(next + kSwirlBlockColumns);
-  const int32_t level = b * 255 / 720;
-  const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
-  SwirlTurns turns;
-  const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
   for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
       const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
       const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
-      // First where every pixel comes from, then the pixels: the reads,
-      // scattered over both pictures, are then known ahead and asked for early.
-      SwirlOffsets(job, byDistance, r, i0, j0, n, BYTES, next);
+      SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
       for (int32_t i = i0; i < i1; i++) {
         zvGatherOffsets* row = next;
         next = from;
         from = row;
         if (i + 1 < i1) {
-          SwirlOffsets(job, byDistance, r, i + 1, j0, n, BYTES, next);
+          SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
           PrefetchRow(job->newPixels, job->oldPixels, next, n);
         }
         uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
@@ -178,8 +197,72 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
         blend(&mix);
       }
     }
-  if (byDistance) free(turns.sine);
   free(from < next ? from : next);
+}
+
+// The same with 32-bit offsets from the distance table, the pixels gathered
+// and blended on wide vectors; false when the offsets do not fit.
+template <int BYTES>
+static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
+                                  void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height;
+  const int64_t newEnd = (int64_t)(h - 1) * job->newRowPixels * BYTES + (int64_t)w * BYTES;
+  const int64_t oldEnd = (int64_t)(h - 1) * job->oldRowPixels * BYTES + (int64_t)w * BYTES;
+  if (CpuLevel() < ZV_CPU_AVX2 || newEnd > INT32_MAX || oldEnd > INT32_MAX) return false;
+  enum { kRow = kSwirlBlockColumns };
+  int32_t* offsets = (int32_t*)malloc((size_t)kRow * (4 * sizeof(int32_t) + BYTES));
+  if (!offsets) return false;
+  int32_t *no = offsets, *oo = offsets + kRow, *nextNo = offsets + 2 * kRow, *nextOo = offsets + 3 * kRow;
+  uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
+  // Four bytes are read at every offset: the last pixels are left to the
+  // plain copies below.
+  const int32_t newLast = (int32_t)(newEnd - 4), oldLast = (int32_t)(oldEnd - 4);
+  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+    for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
+      const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
+      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, nextOo);
+      for (int32_t i = i0; i < i1; i++) {
+        std::swap(no, nextNo);
+        std::swap(oo, nextOo);
+        if (i + 1 < i1) {
+          SwirlOffsets32(job, turns, i + 1, j0, n, BYTES, nextNo, nextOo);
+          // Every other pixel: neighbours mostly share a line.
+          for (int32_t k = 0; k < n; k += 2) {
+            __builtin_prefetch(job->newPixels + nextNo[k]);
+            __builtin_prefetch(job->oldPixels + nextOo[k]);
+          }
+        }
+        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        int32_t done = GatherBlendWide(BYTES, job->format, job->newPixels, job->oldPixels, no, oo, n, level,
+                                       newLast, oldLast, out);
+        if (done == n) continue;
+        for (int32_t k = done; k < n; k++) {
+          memcpy(out + (size_t)k * BYTES, job->newPixels + no[k], BYTES);
+          memcpy(work + (size_t)(k - done) * BYTES, job->oldPixels + oo[k], BYTES);
+        }
+        zvBlendJob mix = {work, out + (size_t)done * BYTES, nullptr, 0, n - done, 1, 255 - level, n, n, 0,
+                          job->format};
+        blend(&mix);
+      }
+    }
+  free(offsets);
+  return true;
+}
+
+template <int BYTES>
+static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height, b = job->angle;
+  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
+      !job->oldPixels || !job->outPixels)
+    return;
+  const int32_t level = b * 255 / 720;
+  const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
+  SwirlTurns turns;
+  const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
+  if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend))
+    RenderSwirlBlocks<BYTES>(job, byDistance, r, level, blend);
+  if (byDistance) free(turns.pairs);
 }
 
 void RenderSwirlFrame24(const zvSwirlJob* job) { RenderSwirl<3>(job, BlendPixels24); }

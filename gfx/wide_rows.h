@@ -29,13 +29,24 @@ int32_t ScaleRowDown16Wide(const uint8_t* top, const uint8_t* bottom, int32_t n,
 int32_t WidenRow16Wide(const uint8_t* p, int32_t format, uint8_t* quads, int32_t n);
 
 // The swirl (swirl.cpp): the table step of a turn, and the byte offsets in
-// both pictures of pixels j0 .. j0 + n - 1 of output row i, four at a time
+// both pictures of pixels j0 .. j0 + n - 1 of output row i, eight at a time
 // in double precision with the same operations as the plain loop, from the
 // job's distance table and the sine and cosine of each distance's turn
-// (distances above `last` read entry `last`). Stops at the first group whose
-// positions wrap more than once; returns the pixels done.
+// (`turns` holds them in pairs; distances above `last` read pair `last`). The offsets must fit 31 bits.
+// Stops at the first group whose positions wrap more than once; returns the
+// pixels done.
 struct zvSwirlJob;
-struct zvGatherOffsets;
 int32_t SwirlTurnStep(double r, double falloff);
-int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* sine, const double* cosine, int32_t last, int32_t i,
-                         int32_t j0, int32_t n, int32_t bytes, zvGatherOffsets* from);
+int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,
+                         int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets);
+
+// Transition frames (swirl.cpp, wave.cpp): pixel j of out becomes the old
+// picture's pixel at byte offset oldOffsets[j] moved toward the new
+// picture's pixel at newOffsets[j] by level / 256 (the blend members' rule:
+// per byte for 3- and 4-byte pixels, the 4-byte alpha byte written 0; per
+// 5/6-bit field for 2-byte pixels of `format`), eight pixels at a time.
+// Four bytes are read at each offset: a group with an offset above
+// newLast (oldLast) is left to the caller. Returns the pixels done.
+int32_t GatherBlendWide(int32_t bytes, int32_t format, const uint8_t* nw, const uint8_t* old,
+                        const int32_t* newOffsets, const int32_t* oldOffsets, int32_t n, int32_t level,
+                        int32_t newLast, int32_t oldLast, uint8_t* out);

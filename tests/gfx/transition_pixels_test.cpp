@@ -9,6 +9,7 @@
 #include "gfx/plane.h"
 #include "gfx/transition_pixels.h"
 #include "tests/gfx/support/bitmap_factory.h"
+#include "tests/gfx/support/cpu_levels.h"
 #include "tests/gfx/support/plane_factory.h"
 
 namespace {
@@ -411,5 +412,49 @@ TEST(Swirl, FramesTurnAndBlend) {
       DisposeBitmap(nw);
       DisposeBitmap(old);
       DisposeBitmap(out);
+    }
+}
+
+// With the distance table the effect keeps, a frame reads a distance per
+// pixel instead of its falloff: the table holds the whole distances, and
+// every frame, on every vector level, is the frame that the falloff alone
+// gives on the plain loops (whose rule the test above checks). Pictures wide
+// enough for the blocks and vector groups, one of them (wide and flat) with
+// positions that wrap more than once.
+TEST(Swirl, TheDistanceTableGivesTheSamePixelsAtEveryVectorLevel) {
+  struct Size {
+    int32_t w, h;
+  };
+  const Size sizes[] = {{150, 37}, {45, 70}, {200, 5}};
+  for (int32_t f : kAllFormats)
+    for (const Size& size : sizes) {
+      const int32_t w = size.w, h = size.h;
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 7, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 8, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      SwirlTables t;
+      std::vector<uint16_t> distances((size_t)w * h, 0xFFFF);
+      zvSwirlJob byFalloff = SwirlJob(nw, old, plain, t);
+      zvSwirlJob byDistance = byFalloff;
+      byDistance.outPixels = out->Planes[0];
+      byDistance.distances = distances.data();
+      BuildSwirlTables(&byDistance);
+      for (int32_t i = 0; i < h; i++)
+        for (int32_t j = 0; j < w; j++) {
+          int64_t u = i - h / 2, v = j - w / 2;
+          ASSERT_EQ(distances[i * w + j], (uint16_t)std::floor(std::sqrt((double)(u * u + v * v))));
+        }
+      for (int32_t angle : {0, 100, 359, 500, 719}) {
+        byFalloff.angle = byDistance.angle = angle;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderSwirl(byFalloff, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          RenderSwirl(byDistance, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
     }
 }
