@@ -206,17 +206,14 @@ template <int BYTES>
 static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
                                   void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
-  const int64_t newEnd = (int64_t)(h - 1) * job->newRowPixels * BYTES + (int64_t)w * BYTES;
-  const int64_t oldEnd = (int64_t)(h - 1) * job->oldRowPixels * BYTES + (int64_t)w * BYTES;
-  if (CpuLevel() < ZV_CPU_AVX2 || newEnd > INT32_MAX || oldEnd > INT32_MAX) return false;
+  const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
+  const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
+  if (CpuLevel() < ZV_CPU_AVX2 || newLast < 0 || oldLast < 0) return false;
   enum { kRow = kSwirlBlockColumns };
   int32_t* offsets = (int32_t*)malloc((size_t)kRow * (4 * sizeof(int32_t) + BYTES));
   if (!offsets) return false;
   int32_t *no = offsets, *oo = offsets + kRow, *nextNo = offsets + 2 * kRow, *nextOo = offsets + 3 * kRow;
   uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
-  // Four bytes are read at every offset: the last pixels are left to the
-  // plain copies below.
-  const int32_t newLast = (int32_t)(newEnd - 4), oldLast = (int32_t)(oldEnd - 4);
   for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
       const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
@@ -234,16 +231,8 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
           }
         }
         uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
-        int32_t done = GatherBlendWide(BYTES, job->format, job->newPixels, job->oldPixels, no, oo, n, level,
-                                       newLast, oldLast, out);
-        if (done == n) continue;
-        for (int32_t k = done; k < n; k++) {
-          memcpy(out + (size_t)k * BYTES, job->newPixels + no[k], BYTES);
-          memcpy(work + (size_t)(k - done) * BYTES, job->oldPixels + oo[k], BYTES);
-        }
-        zvBlendJob mix = {work, out + (size_t)done * BYTES, nullptr, 0, n - done, 1, 255 - level, n, n, 0,
-                          job->format};
-        blend(&mix);
+        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, oo, n, level, job->format, newLast, oldLast, blend,
+                              out, work);
       }
     }
   free(offsets);

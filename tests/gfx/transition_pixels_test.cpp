@@ -458,3 +458,36 @@ TEST(Swirl, TheDistanceTableGivesTheSamePixelsAtEveryVectorLevel) {
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
     }
 }
+
+// The radial ripple on every vector level gives the frame of the plain loops
+// (whose rule the tests above check), on pictures wide enough for the vector
+// groups and with rows that reach beyond the offset table.
+TEST(Wave, RadialFramesAreTheSameAtEveryVectorLevel) {
+  struct Size {
+    int32_t w, h;
+  };
+  const Size sizes[] = {{150, 20}, {41, 60}};
+  for (int32_t f : kAllFormats)
+    for (const Size& size : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, size.w, size.h, 9, false);
+      zvBitmap* old = MakeRandomBitmap(f, size.w, size.h, 10, false);
+      zvBitmap* plain = MakeTestBitmap(f, size.w, size.h);
+      zvBitmap* out = MakeTestBitmap(f, size.w, size.h);
+      WaveTables t;
+      zvWaveJob base = WaveJob(nw, old, plain, t, 1, 40);
+      BuildWaveTables(&base, 20, 23);
+      zvWaveJob job = base;
+      job.outPixels = out->Planes[0];
+      for (int32_t frame : {1, 13, 39}) {
+        base.frame = job.frame = frame;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderWave(base, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          RenderWave(job, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << size.w << "x" << size.h << " frame " << frame;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
