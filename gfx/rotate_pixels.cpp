@@ -174,14 +174,17 @@ static void RotateInterpolated(const zvRotateJob* job) {
 
 // 2-byte sources are first widened to a picture of quads, when the
 // destination is not much smaller than the source (the widening reads every
-// source pixel once) and the memory is there; the quads give the same
+// source pixel once), the picture is not huge (at most 64 MB of quads) and
+// the memory is there; the quads give the same
 // numbers as reading the pixels themselves, without a table look-up per
 // neighbour.
+enum : int64_t { kMaxWidenedPixels = 1 << 24 };
+
 template <typename P>
 static void RotateInterpolated16(const zvRotateJob* job) {
   int64_t sourcePixels = (int64_t)job->sourceWidth * job->sourceHeight;
   uint8_t* quads = nullptr;
-  if ((int64_t)job->destWidth * job->destHeight * 2 >= sourcePixels && sourcePixels <= ZV_BITMAP_MAX_PIXELS)
+  if ((int64_t)job->destWidth * job->destHeight * 2 >= sourcePixels && sourcePixels <= kMaxWidenedPixels)
     quads = (uint8_t*)malloc((size_t)sourcePixels * 4 + 8);
   if (!quads) {
     RotateInterpolated<P, P>(job);
