@@ -14,8 +14,14 @@
 #include <immintrin.h>
 
 // Products are rounded one by one, as in the plain loop: never fused.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#define ZV_NO_CONTRACT
+#else
+#define ZV_NO_CONTRACT , optimize("fp-contract=off")
+#endif
 #define ZV_AVX2 __attribute__((target("avx2")))
-#define ZV_AVX512 __attribute__((target("avx2,avx512f"), optimize("fp-contract=off")))
+#define ZV_AVX512 __attribute__((target("avx2,avx512f") ZV_NO_CONTRACT))
 
 // v mod m for lanes in [-m, 3m), and whether every lane then lies in 0 .. m - 1.
 ZV_AVX2 static inline __m256i WrapLanes8(__m256i v, __m256i m) {
