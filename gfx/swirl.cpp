@@ -125,8 +125,9 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
   }
 }
 
-// The same from the distance table as 32-bit offsets, four at a time where
-// the wide path can, the groups it leaves one at a time.
+// The same from the distance table as 32-bit offsets, eight at a time where
+// the wide path can, the groups it leaves one at a time. Without oldOffsets
+// only the new picture's are worked out (both pictures have the same rows).
 static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32_t i, int32_t j0, int32_t n,
                            int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
   const int32_t w = job->width, h = job->height;
@@ -134,14 +135,15 @@ static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32
   const double u = i - h / 2;
   const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
   for (int32_t k = 0; k < n;) {
-    k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k, oldOffsets + k);
+    k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k,
+                          oldOffsets ? oldOffsets + k : nullptr);
     for (int32_t stop = k + 4 < n ? k + 4 : n; k < stop; k++) {
       double sn, cs;
       int64_t x, y;
       TurnOfDistance(turns, distances[j0 + k], &sn, &cs);
       SwirlPosition(job, sn, cs, u, j0 + k, &x, &y);
       newOffsets[k] = (int32_t)(y * ns + x * bytes);
-      oldOffsets[k] = (int32_t)(y * os + x * bytes);
+      if (oldOffsets) oldOffsets[k] = (int32_t)(y * os + x * bytes);
     }
   }
 }
@@ -214,25 +216,28 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
   if (!offsets) return false;
   int32_t *no = offsets, *oo = offsets + kRow, *nextNo = offsets + 2 * kRow, *nextOo = offsets + 3 * kRow;
   uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
+  // Pictures with the same rows share their offsets.
+  const bool shared = job->newRowPixels == job->oldRowPixels;
   for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
       const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
       const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
-      SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, nextOo);
+      SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
       for (int32_t i = i0; i < i1; i++) {
         std::swap(no, nextNo);
         std::swap(oo, nextOo);
         if (i + 1 < i1) {
-          SwirlOffsets32(job, turns, i + 1, j0, n, BYTES, nextNo, nextOo);
+          SwirlOffsets32(job, turns, i + 1, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
           // Every other pixel: neighbours mostly share a line.
+          const int32_t* nextOld = shared ? nextNo : nextOo;
           for (int32_t k = 0; k < n; k += 2) {
             __builtin_prefetch(job->newPixels + nextNo[k]);
-            __builtin_prefetch(job->oldPixels + nextOo[k]);
+            __builtin_prefetch(job->oldPixels + nextOld[k]);
           }
         }
         uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
-        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, oo, n, level, job->format, newLast, oldLast, blend,
-                              out, work);
+        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, shared ? no : oo, n, level, job->format, newLast,
+                              oldLast, blend, out, work);
       }
     }
   free(offsets);

@@ -74,7 +74,7 @@ ZV_AVX512 static int32_t Offsets8(const zvSwirlJob* job, const double* turns, in
     if (!LanesBelow8(x, wv) || !LanesBelow8(y, hv)) break;
     __m256i xb = _mm256_mullo_epi32(x, bv);
     _mm256_storeu_si256((__m256i*)(newOffsets + k), _mm256_add_epi32(_mm256_mullo_epi32(y, ns), xb));
-    _mm256_storeu_si256((__m256i*)(oldOffsets + k), _mm256_add_epi32(_mm256_mullo_epi32(y, os), xb));
+    if (oldOffsets) _mm256_storeu_si256((__m256i*)(oldOffsets + k), _mm256_add_epi32(_mm256_mullo_epi32(y, os), xb));
   }
   return k;
 }

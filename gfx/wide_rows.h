@@ -32,9 +32,10 @@ int32_t WidenRow16Wide(const uint8_t* p, int32_t format, uint8_t* quads, int32_t
 // both pictures of pixels j0 .. j0 + n - 1 of output row i, eight at a time
 // in double precision with the same operations as the plain loop, from the
 // job's distance table and the sine and cosine of each distance's turn
-// (`turns` holds them in pairs; distances above `last` read pair `last`). The offsets must fit 31 bits.
-// Stops at the first group whose positions wrap more than once; returns the
-// pixels done.
+// (`turns` holds them in pairs; distances above `last` read pair `last`).
+// The offsets must fit 31 bits; oldOffsets may be NULL (both pictures have
+// the same rows, and the new picture's offsets serve both). Stops at the
+// first group whose positions wrap more than once; returns the pixels done.
 struct zvSwirlJob;
 int32_t SwirlTurnStep(double r, double falloff);
 int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,

@@ -420,17 +420,18 @@ TEST(Swirl, FramesTurnAndBlend) {
 // every frame, on every vector level, is the frame that the falloff alone
 // gives on the plain loops (whose rule the test above checks). Pictures wide
 // enough for the blocks and vector groups, one of them (wide and flat) with
-// positions that wrap more than once.
+// positions that wrap more than once, one with an old picture whose rows are
+// longer than the new one's.
 TEST(Swirl, TheDistanceTableGivesTheSamePixelsAtEveryVectorLevel) {
   struct Size {
-    int32_t w, h;
+    int32_t w, h, oldExtra;
   };
-  const Size sizes[] = {{150, 37}, {45, 70}, {200, 5}};
+  const Size sizes[] = {{150, 37, 0}, {45, 70, 3}, {200, 5, 0}};
   for (int32_t f : kAllFormats)
     for (const Size& size : sizes) {
       const int32_t w = size.w, h = size.h;
       zvBitmap* nw = MakeRandomBitmap(f, w, h, 7, false);
-      zvBitmap* old = MakeRandomBitmap(f, w, h, 8, false);
+      zvBitmap* old = MakeRandomBitmap(f, w + size.oldExtra, h, 8, false);
       zvBitmap* plain = MakeTestBitmap(f, w, h);
       zvBitmap* out = MakeTestBitmap(f, w, h);
       SwirlTables t;
