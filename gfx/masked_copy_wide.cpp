@@ -1,9 +1,9 @@
 // The masked row copy on wide vectors. Mask bits become byte selectors by a
 // shuffle: byte i of a group's k-th vector belongs to pixel p = (k * V + i) /
 // BYTES, whose bit is bit 7 - p % 8 of mask byte p / 8, so one shuffle of the
-// group's mask bytes and one bit test give the selector of every byte.
-// AVX-512 then stores the selected bytes only; AVX2 blends with the
-// destination.
+// group's mask bytes and one bit test give the selector of every byte, and
+// the source is blended into the destination by it (whole-vector stores:
+// byte-masked stores that straddle cache lines are much slower).
 #include "gfx/masked_copy.h"
 
 #include <cstring>
@@ -66,7 +66,7 @@ ZV_AVX2 static int32_t CopyGroups32(const uint8_t* s, uint8_t* d, const uint8_t*
   return j;
 }
 
-// Groups of 64 pixels (eight mask bytes), stored through byte masks.
+// Groups of 64 pixels (eight mask bytes), blended by mask registers.
 template <int BYTES>
 ZV_AVX512 static int32_t CopyGroups64(const uint8_t* s, uint8_t* d, const uint8_t* mask, int32_t n) {
   const zvSelectorTable<BYTES, 64>& t = kSelectors<BYTES, 64>;
@@ -84,7 +84,8 @@ ZV_AVX512 static int32_t CopyGroups64(const uint8_t* s, uint8_t* d, const uint8_
     const __m512i bits = _mm512_set1_epi64((long long)m);
     for (int k = 0; k < BYTES; k++) {
       __mmask64 sel = _mm512_test_epi8_mask(_mm512_shuffle_epi8(bits, index[k]), bit[k]);
-      _mm512_mask_storeu_epi8(d + 64 * k, sel, _mm512_loadu_si512(s + 64 * k));
+      __m512i dv = _mm512_loadu_si512(d + 64 * k);
+      _mm512_storeu_si512(d + 64 * k, _mm512_mask_blend_epi8(sel, dv, _mm512_loadu_si512(s + 64 * k)));
     }
   }
   return j;
