@@ -3,17 +3,19 @@
 //
 // The falloff of a pixel depends only on its whole distance from the centre.
 // When the effect keeps the distances (the job's optional distance table,
-// filled by BuildSwirlTables), a frame works out the turn once per distance
-// and reads two bytes per pixel instead of an eight-byte falloff; the turn
-// of each distance is computed from the very falloff value the table holds,
-// so the pixels are the same either way.
+// filled by BuildSwirlTables beside the falloff), a frame works out the turn
+// once per distance, from the same falloff value that BuildSwirlTables
+// stores for that distance, and reads two bytes per pixel instead of an
+// eight-byte falloff: the pixels are the same either way.
 //
-// Each output row is gathered from the new picture into place and from the
-// old picture into a work row, and the blend members mix the two.
+// The output is drawn in blocks. For each row of a block the source
+// positions are worked out first, then both pictures are gathered there and
+// blended (on wide vectors where the processor has them, else through a
+// work row and the blend members).
 #include <cmath>
-#include <utility>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
