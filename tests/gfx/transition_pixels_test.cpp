@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/transition_pixels.h"
@@ -491,4 +494,64 @@ TEST(Wave, RadialFramesAreTheSameAtEveryVectorLevel) {
       }
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
     }
+}
+
+namespace {
+
+// n bytes that end where an unreadable page begins: reading one byte past
+// them faults.
+struct GuardedBytes {
+  uint8_t* map = nullptr;
+  size_t mapped = 0;
+  uint8_t* data = nullptr;
+  explicit GuardedBytes(size_t n) {
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    mapped = (n + page - 1) / page * page + page;
+    map = (uint8_t*)mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(map, MAP_FAILED);
+    EXPECT_EQ(mprotect(map + mapped - page, page, PROT_NONE), 0);
+    data = map + mapped - page - n;
+  }
+  ~GuardedBytes() { munmap(map, mapped); }
+};
+
+}  // namespace
+
+// Pictures packed without any padding and ending at an unreadable page: the
+// wide gathers read four bytes at a time and must never read past the last
+// pixel. The radial ripple's last rows and the swirl's turns both read the
+// last pixel of the pictures.
+TEST(TransitionFrames, PackedPicturesAreNeverReadPastTheirLastPixel) {
+  // A width of whole vector groups, so that the last column is gathered
+  // with the others.
+  const int32_t w = 40, h = 24;
+  for (int32_t f : {PIXFMT_RGB24, PIXFMT_BGR24, PIXFMT_RGB16, PIXFMT_BGR15PC, PIXFMT_BGRA32}) {
+    const size_t n = (size_t)w * h * PixelFormatBytes(f);
+    GuardedBytes nw(n), old(n);
+    std::vector<uint8_t> out(n);
+    TestRandom rnd(3);
+    for (size_t k = 0; k < n; k++) {
+      nw.data[k] = (uint8_t)rnd.Next();
+      old.data[k] = (uint8_t)rnd.Next();
+    }
+    ForEachCpuLevel([&](int32_t) {
+      std::vector<int32_t> offsets(30 * h), distances(w * h), columns(w), rows(h);
+      zvWaveJob wave = {nw.data, old.data, out.data(), w, w, w, offsets.data(), distances.data(), columns.data(),
+                        rows.data(), 1, w, h, 0, 30, f};
+      BuildWaveTables(&wave, 15, 40);
+      // The last frames push the bottom rows onto the last one.
+      bool lastRowRead = false;
+      for (wave.frame = 1; wave.frame < 30; wave.frame += 7) {
+        RenderWave(wave, PixelFormatBytes(f));
+        for (int32_t k = 0; k < h; k++) lastRowRead |= k + offsets[wave.frame * h + k] >= h - 1;
+      }
+      EXPECT_TRUE(lastRowRead);
+      std::vector<double> falloff((size_t)w * h), sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
+      std::vector<uint16_t> table((size_t)w * h);
+      zvSwirlJob swirl = {nw.data, old.data, out.data(), w, w, w, falloff.data(), sine.data(), cosine.data(),
+                          w, h, 0, f, table.data()};
+      BuildSwirlTables(&swirl);
+      for (swirl.angle = 0; swirl.angle < 720; swirl.angle += 45) RenderSwirl(swirl, PixelFormatBytes(f));
+    });
+  }
 }
