@@ -334,6 +334,13 @@ TEST(Wave, FramesDisplaceAndBlendBothPictures) {
     }
 }
 
+// Every pixel of the picture set to one value, so that a frame must draw all
+// of them again (the padding keeps its sentinel).
+static void Scribble(zvBitmap* bm) {
+  for (int32_t y = 0; y < bm->Height; y++)
+    memset(bm->Planes[0] + (size_t)y * bm->BytesPerRow, 0x5A, (size_t)bm->Width * bm->BytesPerPixel);
+}
+
 // ---- Swirl -----------------------------------------------------------------
 
 namespace {
@@ -454,6 +461,7 @@ TEST(Swirl, TheDistanceTableGivesTheSamePixelsAtEveryVectorLevel) {
         LimitCpuLevel(ZV_CPU_BASE);
         RenderSwirl(byFalloff, nw->BytesPerPixel);
         ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
           RenderSwirl(byDistance, nw->BytesPerPixel);
           ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle;
           ASSERT_TRUE(PaddingIntact(out));
@@ -487,6 +495,7 @@ TEST(Wave, RadialFramesAreTheSameAtEveryVectorLevel) {
         LimitCpuLevel(ZV_CPU_BASE);
         RenderWave(base, nw->BytesPerPixel);
         ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
           RenderWave(job, nw->BytesPerPixel);
           ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << size.w << "x" << size.h << " frame " << frame;
           ASSERT_TRUE(PaddingIntact(out));
