@@ -1,9 +1,11 @@
-// Plain and masked blits against memcpy of the same bytes.
+// Plain and masked blits against memcpy of the same bytes (the masked rows
+// also time memcpy in the same run and report the ratio).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/pixels/beside.h"
 #include "bench/pixels/bench_pictures.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
@@ -52,10 +54,11 @@ static void BM_BlitMasked(benchmark::State& state) {
   zvBitmap* src = BenchBitmap(kBenchFormats[state.range(1)], s.width, s.height);
   zvBitmap* dst = BenchBitmap(kBenchFormats[state.range(1)], s.width, s.height);
   zvPlane* mask = BenchMask(s.width, s.height, state.range(2));
-  for (auto _ : state) {
-    BlitMask(src, 0, 0, dst, 0, 0, s.width, s.height, mask);
-    benchmark::ClobberMemory();
-  }
+  // memcpy of the same bytes in the same run, for the ratio.
+  size_t n = (size_t)s.width * s.height * PixelFormatBytes(kBenchFormats[state.range(1)]);
+  std::vector<uint8_t> a(n, 1), b(n, 2);
+  TimeBeside(state, "memcpy", [&] { BlitMask(src, 0, 0, dst, 0, 0, s.width, s.height, mask); },
+             [&] { memcpy(b.data(), a.data(), n); });
   Bytes(state, "BlitMask", state.range(2) != 0);
   FreeMaskPlane(mask);
   DisposeBitmap(src);
