@@ -177,13 +177,16 @@ template <int BYTES>
 static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t level,
                               void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
-  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)kSwirlBlockColumns * (2 * sizeof(zvGatherOffsets) + BYTES));
+  // From the falloff alone, whole rows: the falloff table is then read in
+  // order, and its reading costs more than the scattered pixels.
+  const int32_t columns = turns ? kSwirlBlockColumns : w;
+  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)columns * (2 * sizeof(zvGatherOffsets) + BYTES));
   if (!from) return;
-  zvGatherOffsets* next = from + kSwirlBlockColumns;
-  uint8_t* work = (uint8_t*)(next + kSwirlBlockColumns);
+  zvGatherOffsets* next = from + columns;
+  uint8_t* work = (uint8_t*)(next + columns);
   for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
-    for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
-      const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
+    for (int32_t j0 = 0; j0 < w; j0 += columns) {
+      const int32_t n = w - j0 < columns ? w - j0 : columns;
       const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
       SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
