@@ -1,0 +1,140 @@
+// Animation-datatype objects over the IFF ANIM reader and SDL2_image.
+#include "player/platform/animation_datatype.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/argb.h"
+#include "gfx/bitmap.h"
+#include "gfx/bytes.h"
+#include "morphos/iff_anim.h"
+#include "player/platform/chunk_rwops.h"
+
+// All frames of an animated GIF are decoded when it opens; beyond this many
+// bytes of frames it is refused before anything is decoded.
+static const uint64_t kMaxGifFrameBytes = (uint64_t)1 << 30;
+
+static bool IsIffAnimHead(const uint8_t* head) {
+  return std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "ANIM", 4) == 0;
+}
+
+static zvAnimObject* NewIffObject(const char* name) {
+  zvAnimReader* reader = nullptr;
+  if (OpenIffAnim(name, &reader) != 0) return nullptr;
+  zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
+  if (o == nullptr) {
+    CloseIffAnim(reader);
+    return nullptr;
+  }
+  o->kind = ZV_ANIM_OBJECT_IFF;
+  o->reader = reader;
+  o->width = reader->width;
+  o->height = reader->height;
+  o->frames = reader->frameCount;
+  o->depth = reader->planeCount;
+  o->numColors = 1 << reader->planeCount;
+  std::memcpy(o->colorRegs, reader->firstPalette, sizeof o->colorRegs);
+  return o;
+}
+
+// An animated GIF: at least two images whose frames fit the limits.
+static zvAnimObject* NewGifObject(zvChunkFile* file) {
+  int32_t width = 0, height = 0;
+  int32_t images = CountGifImages(file, INT32_MAX, &width, &height);
+  if (images < 2 || !BitmapSizeAllowed(width, height)) return nullptr;
+  if ((uint64_t)width * (uint64_t)height * 4 * (uint64_t)images > kMaxGifFrameBytes) return nullptr;
+  if (SeekChunkFile(file, 0, 1) < 0) return nullptr;
+  SDL_RWops* rw = ChunkFileRWops(file);
+  if (rw == nullptr) return nullptr;
+  IMG_Animation* gif = IMG_LoadAnimation_RW(rw, 1);
+  if (gif == nullptr) return nullptr;
+  zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
+  if (o == nullptr || gif->count < 1 || !BitmapSizeAllowed(gif->w, gif->h)) {
+    std::free(o);
+    IMG_FreeAnimation(gif);
+    return nullptr;
+  }
+  o->kind = ZV_ANIM_OBJECT_GIF;
+  o->gif = gif;
+  o->width = gif->w;
+  o->height = gif->h;
+  o->frames = gif->count;
+  o->depth = 8;
+  o->numColors = 0;
+  return o;
+}
+
+zvAnimObject* NewAnimObject(const char* name) {
+  zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
+  if (file == nullptr) return nullptr;
+  uint8_t head[12] = {0};
+  bool iff = ReadChunkFile(file, head, 12) == 12 && IsIffAnimHead(head);
+  zvAnimObject* o = nullptr;
+  if (!iff && SeekChunkFile(file, 0, 1) >= 0) o = NewGifObject(file);
+  CloseChunkFile(file);
+  return iff ? NewIffObject(name) : o;
+}
+
+void DisposeAnimObject(zvAnimObject* o) {
+  if (o == nullptr) return;
+  if (o->reader != nullptr) CloseIffAnim(o->reader);
+  if (o->gif != nullptr) IMG_FreeAnimation(o->gif);
+  std::free(o);
+}
+
+// A GIF frame's surface as ARGB words with alpha 0; parts of the frame the
+// surface does not cover are black.
+static uint8_t* SurfaceToARGB(SDL_Surface* surface, int32_t width, int32_t height) {
+  SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (s == nullptr) return nullptr;
+  uint8_t* argb = AllocARGB(width, height);
+  if (argb != nullptr) {
+    std::memset(argb, 0, (size_t)width * (size_t)height * 4);
+    int32_t w = s->w < width ? s->w : width, h = s->h < height ? s->h : height;
+    SDL_LockSurface(s);
+    for (int32_t y = 0; y < h; y++) {
+      const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
+      for (int32_t x = 0; x < w; x++) {
+        uint32_t p;
+        std::memcpy(&p, row + 4 * (size_t)x, 4);
+        StoreBE32(argb + 4 * ((size_t)y * (size_t)width + (size_t)x), p & 0xFFFFFF);
+      }
+    }
+    SDL_UnlockSurface(s);
+  }
+  SDL_FreeSurface(s);
+  return argb;
+}
+
+bool LoadAnimObjectFrame(zvAnimObject* o, int32_t n, zvAnimObjectFrame* frame) {
+  std::memset(frame, 0, sizeof *frame);
+  if (o == nullptr || n < 0 || n >= o->frames) return false;
+  if (o->kind == ZV_ANIM_OBJECT_IFF) {
+    if (!ReadIffAnimPens(o->reader, n, frame->colorMap)) return false;
+    frame->pens = o->reader->chunky;
+    return true;
+  }
+  frame->owned = SurfaceToARGB(o->gif->frames[n], o->width, o->height);
+  frame->argb = frame->owned;
+  return frame->argb != nullptr;
+}
+
+void UnloadAnimObjectFrame(zvAnimObject* o, zvAnimObjectFrame* frame) {
+  FreeARGB(frame->owned);
+  std::memset(frame, 0, sizeof *frame);
+}
+
+bool IsAnimationDataType(const char* name) {
+  zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
+  if (file == nullptr) return false;
+  uint8_t head[12] = {0};
+  bool yes = ReadChunkFile(file, head, 12) == 12 && IsIffAnimHead(head);
+  if (!yes && SeekChunkFile(file, 0, 1) >= 0) {
+    int32_t width, height;
+    yes = CountGifImages(file, 2, &width, &height) >= 2;
+  }
+  CloseChunkFile(file);
+  return yes;
+}
