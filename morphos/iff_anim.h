@@ -54,6 +54,11 @@ enum : int32_t { ZV_ANIM_DELTA_OPERATION = 5 };
 // allocated or open.
 int32_t OpenIffAnim(const char* name, zvAnimReader** reader);
 void CloseIffAnim(zvAnimReader* reader);
+// Extra halfbrite: entries 32..63 become entries 0..31 at half brightness.
+void IffAnimHalfbrite(uint32_t* palette);
+// Reads exactly n bytes at file offset at: false when they do not lie inside
+// the file or cannot be read.
+bool ReadIffAnimBytes(zvAnimReader* reader, int64_t at, void* out, uint32_t n);
 
 // Decodes the delta of the frame at the file's position into the delta
 // buffer whose turn it is; returns that buffer, or NULL for a malformed or

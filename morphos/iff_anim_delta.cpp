@@ -79,43 +79,36 @@ bool ApplyDeltaChunk(const uint8_t* data, size_t size, uint8_t* planes, int32_t 
 
 static bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-static bool ReadExact(zvAnimReader* r, int64_t at, void* out, uint32_t n) {
-  if (at < 0 || at + (int64_t)n > r->fileSize) return false;
-  if (SeekChunkFile(r->file, (int32_t)at, 1) < 0) return false;
-  return ReadChunkFile(r->file, out, (int32_t)n) == (int32_t)n;
-}
-
 const uint8_t* DecodeAnimDelta(zvAnimReader* r) {
   r->lastArea = {0, 0, 0, 0};
   int64_t at = r->file->position;
   uint8_t head[12];
-  if (!ReadExact(r, at, head, 12) || !IsId(head, "FORM")) return nullptr;
+  if (!ReadIffAnimBytes(r, at, head, 12) || !IsId(head, "FORM")) return nullptr;
   at += 12;
   int32_t interleave = -1;
   for (;;) {
     uint8_t chunk[8];
-    if (!ReadExact(r, at, chunk, 8)) return nullptr;
+    if (!ReadIffAnimBytes(r, at, chunk, 8)) return nullptr;
     uint32_t length = LoadBE32(chunk + 4);
     int64_t data = at + 8, next = data + (int64_t)length + (length & 1);
     if (data + (int64_t)length > r->fileSize) return nullptr;
     if (IsId(chunk, "ANHD")) {
       uint8_t anhd[20];
-      if (length < sizeof anhd || !ReadExact(r, data, anhd, sizeof anhd)) return nullptr;
+      if (length < sizeof anhd || !ReadIffAnimBytes(r, data, anhd, sizeof anhd)) return nullptr;
       if (anhd[0] != ZV_ANIM_DELTA_OPERATION) return nullptr;
       interleave = anhd[18];
     } else if (IsId(chunk, "CMAP")) {
       uint8_t cmap[768];
       uint32_t keep = length > sizeof cmap ? (uint32_t)sizeof cmap : length;
-      if (!ReadExact(r, data, cmap, keep)) return nullptr;
+      if (!ReadIffAnimBytes(r, data, cmap, keep)) return nullptr;
       std::memset(r->palette, 0, sizeof r->palette);
       ParseColorMap(cmap, keep, r->palette);
-      if (r->extraHalfbrite)
-        for (int i = 0; i < 32; i++) r->palette[32 + i] = r->palette[i] >> 1 & 0x7F7F7F;
+      if (r->extraHalfbrite) IffAnimHalfbrite(r->palette);
     } else if (IsId(chunk, "DLTA")) {
       if (interleave < 0) return nullptr;
       uint8_t* delta = (uint8_t*)std::malloc(length ? length : 1);
       if (delta == nullptr) return nullptr;
-      bool ok = ReadExact(r, data, delta, length);
+      bool ok = ReadIffAnimBytes(r, data, delta, length);
       uint8_t* target = r->deltaBuffers[r->deltaIndex];
       // Interleave 0: the buffers take turns, each delta building on the
       // frame two steps back; 1: one buffer takes every delta.

@@ -10,19 +10,19 @@
 
 static bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-// Reads exactly n bytes at offset at; false when the file ends first.
-static bool ReadAt(zvAnimReader* r, int64_t at, void* out, uint32_t n) {
+bool ReadIffAnimBytes(zvAnimReader* r, int64_t at, void* out, uint32_t n) {
   if (at < 0 || at + (int64_t)n > r->fileSize) return false;
   if (SeekChunkFile(r->file, (int32_t)at, 1) < 0) return false;
   return ReadChunkFile(r->file, out, (int32_t)n) == (int32_t)n;
 }
+
 
 // A chunk's data read whole into a new buffer (free()); NULL when it does
 // not lie inside the file or memory is short.
 static uint8_t* ReadChunkData(zvAnimReader* r, int64_t at, uint32_t length) {
   if (at + (int64_t)length > r->fileSize) return nullptr;
   uint8_t* data = (uint8_t*)std::malloc(length ? length : 1);
-  if (data != nullptr && !ReadAt(r, at, data, length)) {
+  if (data != nullptr && !ReadIffAnimBytes(r, at, data, length)) {
     std::free(data);
     return nullptr;
   }
@@ -31,10 +31,19 @@ static uint8_t* ReadChunkData(zvAnimReader* r, int64_t at, uint32_t length) {
 
 static bool HasFormAt(zvAnimReader* r, int64_t at) {
   uint8_t id[4];
-  return ReadAt(r, at, id, 4) && IsId(id, "FORM");
+  return ReadIffAnimBytes(r, at, id, 4) && IsId(id, "FORM");
 }
 
 static int64_t Padded(uint32_t length) { return (int64_t)length + (length & 1); }
+
+// Whether a BODY of length bytes can hold the picture, checked before
+// anything is allocated: stored rows byte for byte, packed rows at least two
+// bytes for every 128 bytes or part of them.
+static bool BodyCanFill(const zvAnimReader* r, uint32_t length) {
+  uint64_t rows = (uint64_t)r->height * (uint64_t)(r->planeCount + (r->masking == ZV_MASK_PLANE ? 1 : 0));
+  uint64_t perRow = r->compression == 0 ? (uint64_t)r->bytesPerRow : 2 * (((uint64_t)r->bytesPerRow + 127) / 128);
+  return rows * perRow <= length;
+}
 
 // Unpacks the BODY into the first-frame planes: for every row the planes'
 // rows and, with masking 1, a mask row that is dropped. ByteRun1 runs stop at
@@ -63,7 +72,7 @@ static bool DecodeBody(zvAnimReader* r, const uint8_t* body, size_t size) {
   return ok;
 }
 
-static void ApplyHalfbrite(uint32_t* palette) {
+void IffAnimHalfbrite(uint32_t* palette) {
   for (int i = 0; i < 32; i++) palette[32 + i] = palette[i] >> 1 & 0x7F7F7F;
 }
 
@@ -75,7 +84,7 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
   zvBitmapHeader h{};
   for (int64_t at = 24;;) {
     uint8_t head[8];
-    if (!ReadAt(r, at, head, 8)) return -1;
+    if (!ReadIffAnimBytes(r, at, head, 8)) return -1;
     uint32_t length = LoadBE32(head + 4);
     int64_t data = at + 8;
     if (data + (int64_t)length > r->fileSize) return -1;
@@ -84,7 +93,7 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
       r->extraHalfbrite = (camg & ZV_CAMG_EHB) && !(camg & ZV_CAMG_HAM);
       r->ham8 = (camg & ZV_CAMG_HAM) && h.nPlanes > 6;
       r->ham6 = (camg & ZV_CAMG_HAM) && h.nPlanes <= 6;
-      if (r->extraHalfbrite) ApplyHalfbrite(r->palette);
+      if (r->extraHalfbrite) IffAnimHalfbrite(r->palette);
       std::memcpy(r->firstPalette, r->palette, sizeof r->palette);
       r->width = h.width;
       r->height = h.height;
@@ -93,6 +102,7 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
       r->masking = h.masking;
       r->bytesPerRow = IlbmRowBytes(h.width);
       r->planeSize = (size_t)r->bytesPerRow * (size_t)h.height;
+      if (!BodyCanFill(r, length)) return -1;
       size_t planes = r->planeSize * (size_t)h.nPlanes;
       r->firstPlanes = (uint8_t*)std::calloc(planes, 1);
       r->deltaBuffers[0] = (uint8_t*)std::calloc(planes, 1);
@@ -138,7 +148,7 @@ static int32_t CountFrames(zvAnimReader* r) {
   int64_t count = 1;
   for (int64_t at = r->secondFramePos; at + 8 <= r->fileSize; count++) {
     uint8_t head[8];
-    if (!ReadAt(r, at, head, 8) || !IsId(head, "FORM")) return -1;
+    if (!ReadIffAnimBytes(r, at, head, 8) || !IsId(head, "FORM")) return -1;
     at += 8 + Padded(LoadBE32(head + 4));
   }
   return count > INT32_MAX ? -1 : (int32_t)count;
@@ -169,7 +179,7 @@ int32_t OpenIffAnim(const char* name, zvAnimReader** out) {
   uint8_t head[24];
   int32_t dpanCount = -1, rc = 1063;
   int64_t bodyEnd = -1;
-  if (ReadAt(r, 0, head, 24) && IsId(head, "FORM") && IsId(head + 8, "ANIM"))
+  if (ReadIffAnimBytes(r, 0, head, 24) && IsId(head, "FORM") && IsId(head + 8, "ANIM"))
     bodyEnd = ReadFirstFrame(r, &dpanCount);
   if (bodyEnd >= 0) {
     // Frame 1 follows frame 0's FORM, or, when that FORM's size is wrong,

@@ -274,6 +274,9 @@ TEST(AnimFileOpen, RefusesMalformedFiles) {
       {"zero width", [&] { return WithBmhd(three, [](auto* h) { (*h)[0] = (*h)[1] = 0; }); }, 1063},
       {"zero height", [&] { return WithBmhd(three, [](auto* h) { (*h)[2] = (*h)[3] = 0; }); }, 1063},
       {"width beyond the limits", [&] { return WithBmhd(three, [](auto* h) { (*h)[0] = 0xFF; }); }, 1063},
+      {"large picture, small body",
+       [&] { return WithBmhd(three, [](auto* h) { (*h)[0] = (*h)[2] = 0x0F, (*h)[1] = (*h)[3] = 0xA0; }); },
+       1063},
       {"no bmhd before body",
        [&] {
          std::vector<uint8_t> b = WriteAnim(three);
