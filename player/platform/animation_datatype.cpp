@@ -1,8 +1,6 @@
 // Animation-datatype objects over the IFF ANIM reader and SDL2_image.
 #include "player/platform/animation_datatype.h"
 
-#include <SDL2/SDL_image.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,7 +8,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "morphos/iff_anim.h"
-#include "player/platform/chunk_rwops.h"
+#include "player/platform/gif_anim.h"
 
 // All frames of an animated GIF are decoded when it opens; beyond this many
 // bytes of frames it is refused before anything is decoded.
@@ -39,28 +37,26 @@ static zvAnimObject* NewIffObject(const char* name) {
   return o;
 }
 
-// An animated GIF: at least two images whose frames fit the limits.
+// An animated GIF: at least two images whose frames fit the limits, counted
+// by walking its blocks before giflib decodes them.
 static zvAnimObject* NewGifObject(zvChunkFile* file) {
   int32_t width = 0, height = 0;
   int32_t images = CountGifImages(file, INT32_MAX, &width, &height);
   if (images < 2 || !BitmapSizeAllowed(width, height)) return nullptr;
   if ((uint64_t)width * (uint64_t)height * 4 * (uint64_t)images > kMaxGifFrameBytes) return nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) return nullptr;
-  SDL_RWops* rw = ChunkFileRWops(file);
-  if (rw == nullptr) return nullptr;
-  IMG_Animation* gif = IMG_LoadAnimation_RW(rw, 1);
+  zvGifAnim* gif = OpenGifAnim(file);
   if (gif == nullptr) return nullptr;
   zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
-  if (o == nullptr || gif->count < 1 || !BitmapSizeAllowed(gif->w, gif->h)) {
-    std::free(o);
-    IMG_FreeAnimation(gif);
+  if (o == nullptr) {
+    CloseGifAnim(gif);
     return nullptr;
   }
   o->kind = ZV_ANIM_OBJECT_GIF;
   o->gif = gif;
-  o->width = gif->w;
-  o->height = gif->h;
-  o->frames = gif->count;
+  o->width = gif->width;
+  o->height = gif->height;
+  o->frames = gif->frames;
   o->depth = 8;
   o->numColors = 0;
   return o;
@@ -80,32 +76,8 @@ zvAnimObject* NewAnimObject(const char* name) {
 void DisposeAnimObject(zvAnimObject* o) {
   if (o == nullptr) return;
   if (o->reader != nullptr) CloseIffAnim(o->reader);
-  if (o->gif != nullptr) IMG_FreeAnimation(o->gif);
+  if (o->gif != nullptr) CloseGifAnim(o->gif);
   std::free(o);
-}
-
-// A GIF frame's surface as ARGB words with alpha 0; parts of the frame the
-// surface does not cover are black.
-static uint8_t* SurfaceToARGB(SDL_Surface* surface, int32_t width, int32_t height) {
-  SDL_Surface* s = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (s == nullptr) return nullptr;
-  uint8_t* argb = AllocARGB(width, height);
-  if (argb != nullptr) {
-    std::memset(argb, 0, (size_t)width * (size_t)height * 4);
-    int32_t w = s->w < width ? s->w : width, h = s->h < height ? s->h : height;
-    SDL_LockSurface(s);
-    for (int32_t y = 0; y < h; y++) {
-      const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
-      for (int32_t x = 0; x < w; x++) {
-        uint32_t p;
-        std::memcpy(&p, row + 4 * (size_t)x, 4);
-        StoreBE32(argb + 4 * ((size_t)y * (size_t)width + (size_t)x), p & 0xFFFFFF);
-      }
-    }
-    SDL_UnlockSurface(s);
-  }
-  SDL_FreeSurface(s);
-  return argb;
 }
 
 bool LoadAnimObjectFrame(zvAnimObject* o, int32_t n, zvAnimObjectFrame* frame) {
@@ -116,7 +88,7 @@ bool LoadAnimObjectFrame(zvAnimObject* o, int32_t n, zvAnimObjectFrame* frame) {
     frame->pens = o->reader->chunky;
     return true;
   }
-  frame->owned = SurfaceToARGB(o->gif->frames[n], o->width, o->height);
+  frame->owned = ReadGifAnimFrame(o->gif, n);
   frame->argb = frame->owned;
   return frame->argb != nullptr;
 }

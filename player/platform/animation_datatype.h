@@ -2,17 +2,16 @@
 // file, with their frame size, frame count and colour registers, that load
 // frame n as pens with the frame's colour map or as ARGB words. IFF ANIM goes
 // through the player's IFF ANIM reader (morphos/iff_anim.h), animated GIF
-// through SDL2_image over a zvChunkFile. The anim-file interface's datatype
+// through giflib over a zvChunkFile (gif_anim.h). The anim-file interface's datatype
 // back end (anim_datatype.h) is its user.
 #pragma once
-
-#include <SDL2/SDL_image.h>
 
 #include <cstdint>
 
 #include "player/platform/chunk_file.h"
 
 struct zvAnimReader;
+struct zvGifAnim;
 
 enum zvAnimObjectKind : int32_t { ZV_ANIM_OBJECT_IFF = 1, ZV_ANIM_OBJECT_GIF = 2 };
 
@@ -24,7 +23,7 @@ struct zvAnimObject {
   int32_t depth;           // the bitmap header's plane count (GIF: 8)
   uint32_t colorRegs[256]; // PDTA_CRegs as 0xRRGGBB
   zvAnimReader* reader;
-  IMG_Animation* gif;
+  zvGifAnim* gif;
 };
 
 // A loaded frame: pens (width x height bytes) with the frame's own colour
@@ -48,6 +47,7 @@ void UnloadAnimObjectFrame(zvAnimObject* object, zvAnimObjectFrame* frame);
 bool IsAnimationDataType(const char* name);
 
 // Walks the blocks of a GIF file (from its start) without decoding them:
-// the number of images and the logical screen size, or -1 when the file is
+// the number of images and the size that holds the logical screen and every
+// image counted, or -1 when the file is
 // no GIF or its blocks are broken. Stops counting at limit images.
 int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t* height);

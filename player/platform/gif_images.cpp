@@ -40,6 +40,11 @@ int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t
     } else if (block == 0x2C) {
       uint8_t descriptor[9];
       if (!Read(file, descriptor, 9) || !SkipColorTable(file, descriptor[8])) return -1;
+      // An image may reach past the logical screen: the size grows with it.
+      int32_t right = (descriptor[0] | descriptor[1] << 8) + (descriptor[4] | descriptor[5] << 8);
+      int32_t bottom = (descriptor[2] | descriptor[3] << 8) + (descriptor[6] | descriptor[7] << 8);
+      if (right > *width) *width = right;
+      if (bottom > *height) *height = bottom;
       if (GetChunkFileByte(file) < 0 || !SkipSubBlocks(file)) return -1;
       images++;
     } else {

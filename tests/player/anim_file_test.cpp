@@ -539,6 +539,29 @@ TEST(AnimFileGif, FramesThroughTheDatatype) {
   EXPECT_EQ(DatatypeIsAnimFile(still.c_str()), 0);
 }
 
+// Frames smaller than the screen are drawn over what the frames before them
+// left, at their place.
+TEST(AnimFileGif, FramesComposeOnTheScreen) {
+  TempDir dir;
+  std::string path = MakeGif(dir, "c.gif",
+                             "-dispose none -size 8x6 xc:red "
+                             "\\( -size 4x6 xc:blue -set page +4+0 \\) "
+                             "\\( -size 2x2 xc:lime -set page +0+0 \\)");
+  Anim a(kDatatype, path);
+  ASSERT_EQ(a.rc, 0);
+  ASSERT_EQ(a.width, 8);
+  ASSERT_EQ(a.frames, 3);
+  for (int32_t n : {2, 1, 2, 0}) {
+    std::vector<uint32_t> f = a.Frame(n);
+    ASSERT_EQ(f.size(), 48u);
+    for (int32_t i = 0; i < 48; i++) {
+      int32_t x = i % 8, y = i / 8;
+      uint32_t want = n == 2 && x < 2 && y < 2 ? 0x00FF00 : n >= 1 && x >= 4 ? 0x0000FF : 0xFF0000;
+      ASSERT_EQ(f[i], want) << "frame " << n << " pixel " << x << "," << y;
+    }
+  }
+}
+
 TEST(AnimFileGif, BrokenGifsRefused) {
   TempDir dir;
   std::string path = MakeGif(dir, "a.gif", "-size 8x6 xc:red xc:lime xc:blue");
