@@ -3,7 +3,7 @@
 // way whether it gets there in order or by jumping (its delta buffers and
 // cached pictures must agree with a fresh decode); the animation datatype
 // reads the same file (IFF ANIM through the reader, animated GIF through
-// SDL2_image after our own walk over the GIF's blocks). The first byte, when
+// giflib after our own walk over the GIF's blocks). The first byte, when
 // it is 'D', instead runs the rest as a DLTA chunk over planes of exactly the
 // size its next two bytes give.
 #include <cstddef>

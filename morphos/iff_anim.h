@@ -44,6 +44,12 @@ struct zvAnimReader {
   uint8_t* argbCache[2];
   int32_t cacheValid[2];
   uint32_t cachePalette[2][256];
+  // How frames become ARGB words: the HAM code (0, 6, 8; set from the CAMG
+  // at open) and whether HAM and palette pens are shown as pictures show
+  // them (gfx's PaletteToARGB: HAM rows from palette entry 0, HAM6 values
+  // repeated) instead of the reader's own rule (rows from black).
+  int32_t argbHam;
+  int32_t argbAsPictures;
 };
 
 enum : int32_t { ZV_ANIM_DELTA_OPERATION = 5 };
@@ -77,13 +83,8 @@ bool ApplyDeltaChunk(const uint8_t* data, size_t size, uint8_t* planes, int32_t 
                      int32_t bytesPerRow, int32_t height, size_t planeSize, bool xorMode,
                      zvDeltaArea* area);
 
-// Brings the reader to frame n (0 .. frameCount - 1) and fills its chunky
-// buffer with the frame's pens; the palette in force is the frame's. False
-// when n is outside the anim or the frame cannot be decoded.
-// The palette (256 entries) is copied out.
-bool ReadIffAnimPens(zvAnimReader* reader, int32_t n, uint32_t* palette);
-// Frame n as a new ARGB array (FreeARGB), or NULL: palette pictures, and
-// HAM rows that start from black.
+// Frame n (0 .. frameCount - 1) as a new ARGB array (FreeARGB), or NULL
+// when n lies outside the anim or the frame cannot be decoded.
 uint8_t* ReadIffAnimFrame(zvAnimReader* reader, int32_t n);
 
 // Pens of the planes' pixels in byte columns [col0, col1) and rows
@@ -91,7 +92,8 @@ uint8_t* ReadIffAnimFrame(zvAnimReader* reader, int32_t n);
 void IffPlanesToPens(const zvAnimReader* reader, const uint8_t* planes, const zvDeltaArea* area,
                      uint8_t* pens);
 // Pens of rows [row0, row1), pixels [x0, x1), to ARGB words through the
-// palette, or as HAM6 / HAM8 rows (ham 6 or 8; x0 must then be 0).
+// palette, or as HAM6 / HAM8 rows that start from black (ham 6 or 8; x0 must
+// then be 0).
 void IffPensToARGB(const uint8_t* pens, int32_t width, const uint32_t* palette, int32_t ham,
                    int32_t x0, int32_t x1, int32_t row0, int32_t row1, uint8_t* argb);
 

@@ -5,6 +5,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
+#include "gfx/pixel_convert.h"
 #include "morphos/iff_anim.h"
 #include "player/platform/ilbm.h"
 
@@ -91,30 +92,26 @@ void IffPensToARGB(const uint8_t* pens, int32_t width, const uint32_t* palette, 
   }
 }
 
-static int32_t HamCode(const zvAnimReader* r) { return r->ham8 ? 8 : r->ham6 ? 6 : 0; }
-
 static zvDeltaArea WholeFrame(const zvAnimReader* r) { return {0, r->bytesPerRow, 0, r->height}; }
 
 // Converts the area of the planes into argb (a whole frame's array).
 static void Convert(zvAnimReader* r, const uint8_t* planes, zvDeltaArea a, uint8_t* argb) {
   if (a.col0 >= a.col1 || a.row0 >= a.row1) return;
-  int32_t ham = HamCode(r);
+  int32_t ham = r->argbHam, w = r->width;
   if (ham != 0) a.col0 = 0, a.col1 = r->bytesPerRow;  // a change carries to the row's end
   IffPlanesToPens(r, planes, &a, r->chunky);
-  int32_t x1 = a.col1 * 8 < r->width ? a.col1 * 8 : r->width;
-  IffPensToARGB(r->chunky, r->width, r->palette, ham, a.col0 * 8, x1, a.row0, a.row1, argb);
-}
-
-bool ReadIffAnimPens(zvAnimReader* r, int32_t n, uint32_t* palette) {
-  int32_t cached;
-  const uint8_t* planes = StepTo(r, n, &cached);
-  if (planes == nullptr) return false;
-  zvDeltaArea all = WholeFrame(r);
-  std::memset(r->chunky, 0, (size_t)r->width * (size_t)r->height);
-  IffPlanesToPens(r, planes, &all, r->chunky);
-  std::memcpy(palette, r->palette, sizeof r->palette);
-  if (r->frameCounter >= r->frameCount) Rewind(r);
-  return true;
+  int32_t x0 = a.col0 * 8, x1 = a.col1 * 8 < w ? a.col1 * 8 : w;
+  if (!r->argbAsPictures) {
+    IffPensToARGB(r->chunky, w, r->palette, ham, x0, x1, a.row0, a.row1, argb);
+    return;
+  }
+  size_t at = (size_t)a.row0 * (size_t)w + (size_t)x0;
+  if (ham != 0) {
+    PaletteToARGB(r->chunky + at, argb + 4 * at, r->palette, w, a.row1 - a.row0, w, ham);
+    return;
+  }
+  for (int32_t y = a.row0; y < a.row1; y++, at += (size_t)w)
+    PaletteToARGB(r->chunky + at, argb + 4 * at, r->palette, x1 - x0, 1, w, 0);
 }
 
 uint8_t* ReadIffAnimFrame(zvAnimReader* r, int32_t n) {

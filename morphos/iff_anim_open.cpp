@@ -201,6 +201,7 @@ int32_t OpenIffAnim(const char* name, zvAnimReader** out) {
   std::memcpy(r->deltaBuffers[1], r->firstPlanes, planes);
   r->deltaIndex = 0;
   r->frameCounter = 0;
+  r->argbHam = r->ham8 ? 8 : r->ham6 ? 6 : 0;
   *out = r;
   return 0;
 }

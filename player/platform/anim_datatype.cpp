@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "gfx/argb.h"
 #include "gfx/bytes.h"
-#include "gfx/pixel_convert.h"
 #include "player/platform/anim_file.h"
 #include "player/platform/animation_datatype.h"
 #include "player/platform/chunk_file.h"
@@ -60,9 +58,8 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
   f->width = object->width;
   f->height = object->height;
   f->frameCount = dpan >= 0 ? dpan : object->frames;
-  f->numColors = object->numColors > 256 ? 256 : object->numColors;
   f->hamCode = ham == 0 ? 0 : object->depth < 7 ? 6 : 8;
-  for (int32_t i = 0; i < f->numColors; i++) f->palette[i] = object->colorRegs[i] & 0xFFFFFF;
+  SetAnimObjectHam(object, f->hamCode);
   if (f->frameCount < 1) {
     DatatypeCloseAnimFile(f);
     std::free(h);
@@ -79,18 +76,7 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
 
 uint8_t* DatatypeReadAnimFrame(zvAnimFile* f, int32_t index) {
   if (f == nullptr || index < 0 || index >= f->frameCount) return nullptr;
-  zvAnimObjectFrame frame;
-  if (!LoadAnimObjectFrame(f->object, index, &frame)) return nullptr;
-  uint8_t* argb = AllocARGB(f->width, f->height);
-  if (argb != nullptr && frame.pens != nullptr) {
-    // The frame brings its own colour map.
-    for (int32_t i = 0; i < f->numColors; i++) f->palette[i] = frame.colorMap[i] & 0xFFFFFF;
-    PaletteToARGB(frame.pens, argb, f->palette, f->width, f->height, f->width, f->hamCode);
-  } else if (argb != nullptr) {
-    std::memcpy(argb, frame.argb, (size_t)f->width * (size_t)f->height * 4);
-  }
-  UnloadAnimObjectFrame(f->object, &frame);
-  return argb;
+  return LoadAnimObjectFrame(f->object, index);
 }
 
 void DatatypeCloseAnimFile(zvAnimFile* f) {

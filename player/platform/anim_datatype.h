@@ -10,8 +10,6 @@ struct zvAnimFile {
   zvAnimObject* object;
   int32_t width, height;
   int32_t frameCount;       // the object's, or a DPAN chunk's count
-  int32_t numColors;
-  uint32_t palette[256];    // 0xRRGGBB
   int32_t hamCode;          // 0, 6 or 8
 };
 

@@ -32,8 +32,8 @@ static zvAnimObject* NewIffObject(const char* name) {
   o->height = reader->height;
   o->frames = reader->frameCount;
   o->depth = reader->planeCount;
-  o->numColors = 1 << reader->planeCount;
-  std::memcpy(o->colorRegs, reader->firstPalette, sizeof o->colorRegs);
+  // Frames come as the datatype's pictures look.
+  reader->argbAsPictures = 1;
   return o;
 }
 
@@ -58,7 +58,6 @@ static zvAnimObject* NewGifObject(zvChunkFile* file) {
   o->height = gif->height;
   o->frames = gif->frames;
   o->depth = 8;
-  o->numColors = 0;
   return o;
 }
 
@@ -80,22 +79,13 @@ void DisposeAnimObject(zvAnimObject* o) {
   std::free(o);
 }
 
-bool LoadAnimObjectFrame(zvAnimObject* o, int32_t n, zvAnimObjectFrame* frame) {
-  std::memset(frame, 0, sizeof *frame);
-  if (o == nullptr || n < 0 || n >= o->frames) return false;
-  if (o->kind == ZV_ANIM_OBJECT_IFF) {
-    if (!ReadIffAnimPens(o->reader, n, frame->colorMap)) return false;
-    frame->pens = o->reader->chunky;
-    return true;
-  }
-  frame->owned = ReadGifAnimFrame(o->gif, n);
-  frame->argb = frame->owned;
-  return frame->argb != nullptr;
+uint8_t* LoadAnimObjectFrame(zvAnimObject* o, int32_t n) {
+  if (o == nullptr || n < 0 || n >= o->frames) return nullptr;
+  return o->kind == ZV_ANIM_OBJECT_IFF ? ReadIffAnimFrame(o->reader, n) : ReadGifAnimFrame(o->gif, n);
 }
 
-void UnloadAnimObjectFrame(zvAnimObject* o, zvAnimObjectFrame* frame) {
-  FreeARGB(frame->owned);
-  std::memset(frame, 0, sizeof *frame);
+void SetAnimObjectHam(zvAnimObject* o, int32_t ham) {
+  if (o != nullptr && o->reader != nullptr) o->reader->argbHam = ham;
 }
 
 bool IsAnimationDataType(const char* name) {

@@ -1,8 +1,8 @@
 // Our own animation datatype: objects of the animation group made from a
-// file, with their frame size, frame count and colour registers, that load
-// frame n as pens with the frame's colour map or as ARGB words. IFF ANIM goes
-// through the player's IFF ANIM reader (morphos/iff_anim.h), animated GIF
-// through giflib over a zvChunkFile (gif_anim.h). The anim-file interface's datatype
+// file, with their frame size and frame count, that load frame n as ARGB
+// words. IFF ANIM goes through the player's IFF ANIM reader
+// (morphos/iff_anim.h) with the colours pictures have, animated GIF through
+// giflib over a zvChunkFile (gif_anim.h). The anim-file interface's datatype
 // back end (anim_datatype.h) is its user.
 #pragma once
 
@@ -19,29 +19,20 @@ struct zvAnimObject {
   int32_t kind;
   int32_t width, height;   // ADTA_Width, ADTA_Height
   int32_t frames;          // ADTA_Frames
-  int32_t numColors;       // PDTA_NumColors
   int32_t depth;           // the bitmap header's plane count (GIF: 8)
-  uint32_t colorRegs[256]; // PDTA_CRegs as 0xRRGGBB
   zvAnimReader* reader;
   zvGifAnim* gif;
-};
-
-// A loaded frame: pens (width x height bytes) with the frame's own colour
-// map (numColors entries), or ARGB words. Valid until UnloadAnimObjectFrame.
-struct zvAnimObjectFrame {
-  const uint8_t* pens;
-  uint32_t colorMap[256];
-  const uint8_t* argb;
-  uint8_t* owned;
 };
 
 // An object for the file, or NULL when it is no animation the datatype reads
 // (or memory is short).
 zvAnimObject* NewAnimObject(const char* name);
 void DisposeAnimObject(zvAnimObject* object);
-// Loads frame n (0 .. frames - 1); false when it cannot be decoded.
-bool LoadAnimObjectFrame(zvAnimObject* object, int32_t n, zvAnimObjectFrame* frame);
-void UnloadAnimObjectFrame(zvAnimObject* object, zvAnimObjectFrame* frame);
+// Frame n (0 .. frames - 1) as a new ARGB array (FreeARGB), or NULL when it
+// cannot be decoded.
+uint8_t* LoadAnimObjectFrame(zvAnimObject* object, int32_t n);
+// HAM frames of an IFF ANIM object shown with this HAM code (0, 6, 8).
+void SetAnimObjectHam(zvAnimObject* object, int32_t ham);
 // True when the file belongs to the animation group: a FORM ANIM, or a GIF
 // with more than one image.
 bool IsAnimationDataType(const char* name);
