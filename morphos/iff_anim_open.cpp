@@ -121,8 +121,13 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
       if (bytes == nullptr) return -1;
       bool ok = true;
       if (IsId(head, "BMHD")) {
-        // Zero sizes, sizes beyond the bitmap limits and more than 8 (or no)
-        // planes are refused.
+        // Any compression but 0 is ByteRun1, and only masking 1 puts mask
+        // rows into the body. Zero sizes, sizes beyond the bitmap limits and
+        // more than 8 (or no) planes are refused.
+        if (keep >= 11) {
+          if (bytes[10] > 1) bytes[10] = 1;
+          if (bytes[9] > ZV_MASK_LASSO) bytes[9] = ZV_MASK_NONE;
+        }
         ok = ParseBitmapHeader(bytes, keep, &h) == 0 && h.nPlanes >= 1 && h.nPlanes <= 8;
         haveHeader = ok;
       } else if (IsId(head, "CMAP")) {

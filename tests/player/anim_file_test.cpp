@@ -442,6 +442,24 @@ TEST(AnimFileOpen, WrongFirstFormSize) {
   }
 }
 
+// Any compression byte but 0 means ByteRun1; masking values other than 1
+// put no mask rows into the body.
+TEST(AnimFileOpen, HeaderVariants) {
+  Case c = {"variants", 20, 4, 3, 1, 0, 0, 3, 8, 0, false, 0};
+  Written w = MakeAnim(c);
+  struct Row { int32_t byte, value; };
+  for (const Row& row : {Row{10, 2}, Row{10, 255}, Row{9, 2}, Row{9, 3}, Row{9, 200}}) {
+    TempDir dir;
+    std::string path = dir.Write("v.anim", WithBmhd(w.spec, [&](auto* h) { (*h)[row.byte] = (uint8_t)row.value; }));
+    for (const Backend& b : kBackends) {
+      Anim a(b, path);
+      ASSERT_EQ(a.rc, 0) << row.byte << "=" << row.value;
+      for (int32_t n : {0, 1, 2})
+        EXPECT_EQ(a.Frame(n), Expected(b, w.frames[n], w.palettes[n], 20, 4, 3, 0)) << b.name << n;
+    }
+  }
+}
+
 // HAM6: a row starting with pen 0x2F sets red to 0xF0 from black (the
 // reader); the datatype shows the nibble repeated over palette entry 0.
 TEST(AnimFileOpen, Ham6RowStart) {
