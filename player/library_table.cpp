@@ -26,7 +26,7 @@ static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
   {kGraphics, OpenEmptyLibrary<kGraphics>},
-  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
