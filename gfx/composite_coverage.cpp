@@ -27,6 +27,13 @@ inline int32_t SkipZeros(const uint8_t* row, int32_t i, int32_t end) {
 }
 
 inline int32_t RunEnd(const uint8_t* row, int32_t i, int32_t end, bool fullOnly) {
+  // Plain coverage is 0 or 255: whole words of 255 first.
+  while (i + 8 <= end) {
+    uint64_t w;
+    memcpy(&w, row + i, 8);
+    if (w != ~(uint64_t)0) break;
+    i += 8;
+  }
   if (fullOnly) {
     while (i < end && row[i] == 255) i++;
   } else {
