@@ -8,6 +8,7 @@
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
 #include "player/runtime.h"
+#include "sound/sound_library.h"
 
 template <const char* Name>
 static int OpenEmptyLibrary(VmThread* L) {
@@ -35,7 +36,7 @@ static const zvLibrary LibraryTable[] = {
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenEmptyLibrary<kDisplay>},
-  {kSound, OpenEmptyLibrary<kSound>},
+  {kSound, OpenSoundLibrary},
   {kBrush, OpenEmptyLibrary<kBrush>},
   {kBgpic, OpenEmptyLibrary<kBgpic>},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
@@ -50,9 +51,11 @@ static void CleanupLibraries(VmThread* L) {
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
   FreeScaleTables();
+  StopAllSound(L);
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseSoundLibrary(L);
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),

@@ -4,6 +4,7 @@
 #include "libs/dos_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
 
@@ -92,6 +93,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     DosConstants,
     SystemConstants,
+    SoundConstants,
 };
 
 }  // namespace
