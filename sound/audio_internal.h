@@ -41,6 +41,11 @@ struct zvAudioOutput {
   // The music double buffer: one set, one music at a time.
   uint8_t* halves[2];
   int32_t halfIndex;  // the half to fill next
+  // Streams: the frame each half begins with and the play it belongs to,
+  // so that a pause goes on from the frame that was heard; UINT32_MAX for
+  // a half of silence after the end.
+  uint32_t halfStart[2];
+  int32_t halfPlay[2];
   std::mutex moduleLock;
   zvMixerStart queued[ZV_MIXER_CHANNELS];
   int32_t queuedCount;

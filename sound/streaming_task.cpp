@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -113,10 +115,39 @@ void FillHalf(int32_t index) {
     }
     case 1:
       std::memset(half, 0, size_t(int64_t(c->framesPerHalf) * c->bytesPerFrame));
+      Audio.halfStart[index] = UINT32_MAX;
       EndStage = 2;
       return;
-    default: ReadStreamHalf(c, half); return;
+    default:
+      Audio.halfStart[index] = c->stream->position;
+      Audio.halfPlay[index] = c->passesStarted;
+      ReadStreamHalf(c, half);
+      return;
   }
+}
+
+// Where a paused stream goes on: the frame the mixer has reached in the
+// half that plays. Read-ahead in the other half is not lost.
+void RewindToHeardFrame(int32_t channel) {
+  zvAudioChannel* c = &Audio.channels[channel];
+  zvSoundStream* s = c->stream;
+  if (c->state != ZV_CHANNEL_STREAM || s == nullptr) return;
+  int64_t frame;
+  int32_t play;
+  {
+    std::lock_guard<std::mutex> hold(Audio.mixer.lock);
+    const zvMixerChannel* m = &Audio.mixer.channels[channel];
+    int32_t index = m->current.sound - 1;
+    if ((index != 0 && index != 1) || Audio.halfStart[index] == UINT32_MAX) return;
+    frame = int64_t(Audio.halfStart[index]) + int64_t(m->position >> 32);
+    play = Audio.halfPlay[index];
+  }
+  if (s->frames > 0 && frame >= int64_t(s->frames)) {
+    frame %= int64_t(s->frames);
+    play++;
+  }
+  SeekStream(s, uint32_t(frame));
+  s->loopCounter = play;
 }
 
 void StartChannel(int32_t channel) {
@@ -141,8 +172,10 @@ void HandleCommand(zvStreamCommand* m) {
       break;
     case ZV_STREAM_STOP:
     case ZV_STREAM_PAUSE:
-      if (Current >= 0 && (Audio.channels[Current].stream == m->object || Audio.channels[Current].module == m->object))
+      if (Current >= 0 && (Audio.channels[Current].stream == m->object || Audio.channels[Current].module == m->object)) {
+        if (m->command == ZV_STREAM_PAUSE) RewindToHeardFrame(Current);
         ReleaseMusicChannel(Current);
+      }
       FillsPending.store(0);
       break;
     case ZV_STREAM_SEEK: SeekStream(static_cast<zvSoundStream*>(m->object), uint32_t(m->value)); break;
