@@ -318,6 +318,11 @@ static VmCommandResult SetMasterVolume(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t volume = CheckNumberOrPercentArg(L, 1, 64, 0);
   if (SoundLib.disabled) return 0;
+  // Before the output opens, the level it will open with.
+  if (!AudioIsOpen()) {
+    SoundLib.masterVolume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
+    return 0;
+  }
   SetMasterVolumeOutput(volume);
   return 0;
 }
