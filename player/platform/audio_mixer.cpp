@@ -29,54 +29,64 @@ zvMixerPiece ClampPiece(const zvMixer* m, zvMixerPiece p) {
   return p;
 }
 
-float SampleAt(const uint8_t* data, int32_t type, int64_t frame, int side) {
-  switch (type) {
-    case ZV_MIX_M8: return float(int8_t(data[frame])) * 256.0f;
-    case ZV_MIX_S8: return float(int8_t(data[frame * 2 + side])) * 256.0f;
-    case ZV_MIX_M16: {
-      int16_t v;
-      std::memcpy(&v, data + frame * 2, 2);
-      return float(v);
-    }
-    default: {
-      int16_t v;
-      std::memcpy(&v, data + frame * 4 + side * 2, 2);
-      return float(v);
-    }
-  }
+// Left and right gains of a channel in 1/4096: its volume with a pan law
+// that keeps both sides whole at the centre.
+void ChannelGains(const zvMixerChannel* c, int32_t* left, int32_t* right) {
+  int64_t volume = c->volume > ZV_MIXER_UNITY ? ZV_MIXER_UNITY : c->volume;
+  int64_t pan = c->pan;  // 0..0x10000
+  int64_t l = 2 * (ZV_MIXER_UNITY - pan), r = 2 * pan;
+  if (l > ZV_MIXER_UNITY) l = ZV_MIXER_UNITY;
+  if (r > ZV_MIXER_UNITY) r = ZV_MIXER_UNITY;
+  *left = int32_t(volume * l >> 20);
+  *right = int32_t(volume * r >> 20);
 }
 
-// Left and right gains of a channel: its volume with a pan law that keeps
-// both sides whole at the centre.
-void ChannelGains(const zvMixerChannel* c, float* left, float* right) {
-  float volume = float(c->volume) / float(ZV_MIXER_UNITY);
-  float pan = float(c->pan) / float(ZV_MIXER_UNITY);
-  if (pan < 0) pan = 0;
-  if (pan > 1) pan = 1;
-  float l = 2.0f * (1.0f - pan), r = 2.0f * pan;
-  *left = volume * (l > 1.0f ? 1.0f : l);
-  *right = volume * (r > 1.0f ? 1.0f : r);
-}
-
+// A sample as a 16-bit value.
 template <int Type>
-void MixSpan(const uint8_t* data, int64_t first, int64_t last, uint64_t position, uint64_t step, float gl, float gr,
-             float* acc, int32_t frames) {
+inline int32_t SampleValue(const uint8_t* data, int64_t frame, int side) {
+  if (Type == ZV_MIX_M8) return int32_t(int8_t(data[frame])) * 256;
+  if (Type == ZV_MIX_S8) return int32_t(int8_t(data[frame * 2 + side])) * 256;
+  int16_t v;
+  std::memcpy(&v, data + (Type == ZV_MIX_M16 ? frame * 2 : frame * 4 + side * 2), 2);
+  return v;
+}
+
+// Linear interpolation in 15-bit fractions, gains in 1/4096: eight
+// channels at full scale stay inside 32 bits.
+template <int Type>
+inline void MixFrames(const uint8_t* data, int64_t first, int64_t last, uint64_t& position, uint64_t step, int32_t gl,
+                      int32_t gr, int32_t* __restrict acc, int32_t frames, bool checked) {
   constexpr int stereo = Type == ZV_MIX_S8 || Type == ZV_MIX_S16;
   for (int32_t i = 0; i < frames; i++) {
     int64_t index = first + int64_t(position >> 32);
-    int64_t nextIndex = index < last ? index + 1 : index;
-    float t = float(uint32_t(position)) * (1.0f / 4294967296.0f);
-    float l0 = SampleAt(data, Type, index, 0), l1 = SampleAt(data, Type, nextIndex, 0);
-    float l = l0 + (l1 - l0) * t;
-    float r = l;
+    int64_t nextIndex = !checked || index < last ? index + 1 : index;
+    int32_t t = int32_t(uint32_t(position) >> 17);
+    int32_t l0 = SampleValue<Type>(data, index, 0), l1 = SampleValue<Type>(data, nextIndex, 0);
+    int32_t l = l0 + (((l1 - l0) * t) >> 15);
+    int32_t r = l;
     if (stereo) {
-      float r0 = SampleAt(data, Type, index, 1), r1 = SampleAt(data, Type, nextIndex, 1);
-      r = r0 + (r1 - r0) * t;
+      int32_t r0 = SampleValue<Type>(data, index, 1), r1 = SampleValue<Type>(data, nextIndex, 1);
+      r = r0 + (((r1 - r0) * t) >> 15);
     }
     acc[2 * i] += l * gl;
     acc[2 * i + 1] += r * gr;
     position += step;
   }
+}
+
+// Frames whose following frame lies inside the piece are mixed without a
+// check; only the last ones look at the piece's end.
+template <int Type>
+void MixSpan(const uint8_t* data, int64_t first, int64_t last, uint64_t position, uint64_t step, int32_t gl, int32_t gr,
+             int32_t* acc, int32_t frames) {
+  uint64_t safeEnd = uint64_t(last - first) << 32;  // positions below this have a next frame
+  int32_t safe = 0;
+  if (position < safeEnd && step > 0) {
+    uint64_t n = (safeEnd - position + step - 1) / step;
+    safe = n < uint64_t(frames) ? int32_t(n) : frames;
+  }
+  MixFrames<Type>(data, first, last, position, step, gl, gr, acc, safe, false);
+  MixFrames<Type>(data, first, last, position, step, gl, gr, acc + 2 * safe, frames - safe, true);
 }
 
 // Moves the channel to the piece that follows the current one's end and
@@ -90,7 +100,7 @@ void NextPiece(zvMixer* m, int32_t channel) {
   if (m->hook != nullptr) m->hook(m->hookUser, channel);
 }
 
-void MixChannel(zvMixer* m, int32_t channel, float* acc, int32_t frames) {
+void MixChannel(zvMixer* m, int32_t channel, int32_t* acc, int32_t frames) {
   zvMixerChannel* c = &m->channels[channel];
   int32_t done = 0;
   int guard = 0;
@@ -110,10 +120,10 @@ void MixChannel(zvMixer* m, int32_t channel, float* acc, int32_t frames) {
     int64_t toEnd = int64_t((end - c->position + c->step - 1) / c->step);
     int32_t span = toEnd < frames - done ? int32_t(toEnd) : frames - done;
     const zvMixerSound* s = &m->sounds[c->current.sound];
-    float gl, gr;
+    int32_t gl, gr;
     ChannelGains(c, &gl, &gr);
     int64_t first = c->current.offset, last = c->current.offset + c->current.length - 1;
-    float* at = acc + 2 * done;
+    int32_t* at = acc + 2 * done;
     switch (s->type) {
       case ZV_MIX_M8: MixSpan<ZV_MIX_M8>(s->data, first, last, c->position, c->step, gl, gr, at, span); break;
       case ZV_MIX_S8: MixSpan<ZV_MIX_S8>(s->data, first, last, c->position, c->step, gl, gr, at, span); break;
@@ -202,21 +212,22 @@ void PlayMixerChannels(zvMixer* mixer, const zvMixerStart* starts, int32_t count
 }
 
 void RenderMixer(zvMixer* mixer, int16_t* out, int32_t frames) {
-  float acc[2 * BLOCK_FRAMES];
+  int32_t acc[2 * BLOCK_FRAMES];
   while (frames > 0) {
     int32_t n = frames < BLOCK_FRAMES ? frames : BLOCK_FRAMES;
-    std::memset(acc, 0, sizeof(float) * 2 * size_t(n));
-    float master;
+    std::memset(acc, 0, sizeof(int32_t) * 2 * size_t(n));
+    int64_t master;
     {
       std::lock_guard<std::mutex> hold(mixer->lock);
       for (int32_t ch = 0; ch < ZV_MIXER_CHANNELS; ch++) MixChannel(mixer, ch, acc, n);
       mixer->framesMixed += n;
       mixer->frameNow = mixer->framesMixed;
-      master = float(mixer->masterVolume) / float(ZV_MIXER_UNITY) / float(ZV_MIXER_CHANNELS);
+      master = mixer->masterVolume;
     }
+    // acc holds 4096 times the sum; the master volume's unity is 8 channels.
     for (int32_t i = 0; i < 2 * n; i++) {
-      float v = acc[i] * master;
-      out[i] = v >= 32767.0f ? int16_t(32767) : v <= -32768.0f ? int16_t(-32768) : int16_t(v);
+      int64_t v = int64_t(acc[i]) * master >> (12 + 16 + 3);
+      out[i] = v >= 32767 ? int16_t(32767) : v <= -32768 ? int16_t(-32768) : int16_t(v);
     }
     out += 2 * n;
     frames -= n;
