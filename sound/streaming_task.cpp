@@ -79,7 +79,9 @@ int32_t ReadStreamHalf(zvAudioChannel* c, uint8_t* half) {
     if (n > 0) rewound = false;
     // The end: another play, unless all were played or the stream gives
     // nothing even from its start.
-    if ((c->passesTotal != 0 && c->passesStarted >= c->passesTotal) || (n == 0 && rewound)) {
+    bool empty = n == 0 && rewound;
+    if (empty) s->loopCounter = --c->passesStarted;  // that play never began
+    if (empty || (c->passesTotal != 0 && c->passesStarted >= c->passesTotal)) {
       std::memset(half + int64_t(got) * bpf, 0, size_t(int64_t(want - got) * bpf));
       EndStage = got > 0 ? 1 : 2;
       return got;

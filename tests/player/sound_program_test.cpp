@@ -217,4 +217,21 @@ TEST_F(SoundProgram, MusicPlaysItsTimesPausesResumesAndStops) {
   EXPECT_EQ(PeakLevel(s.left, parts[3].first, parts[3].end), 5000);
 }
 
+TEST_F(SoundProgram, ModulePositionWaitsReturnWhenNoModulePlays) {
+  WriteFileBytes(dir.File("flat.wav"), FlatWave(480000, 100));  // 10 s
+  PlayerRun run = Run("WaitPatternPosition(10)\n"
+                      "WaitSongPosition(3)\n"
+                      "OpenMusic(2, \"" + dir.File("flat.wav") + "\")\n"
+                      "PlayMusic(2)\n"
+                      "WaitPatternPosition(10)\n"
+                      "WaitSongPosition(3)\n"
+                      "DebugPrint(GetPatternPosition(), GetSongPosition())\n"
+                      "SeekMusic(2, 9990)\n"
+                      "Wait(100, #MILLISECONDS)\n"
+                      "WaitPatternPosition(10)\n"
+                      "DebugPrint(\"after\")\n"
+                      "SeekMusic(2, 10000)\n");
+  EXPECT_EQ(run.output, "-1 -1\nafter\n@_zverror12:app.zvs*Specified seek position is out of range!\n");
+}
+
 }  // namespace

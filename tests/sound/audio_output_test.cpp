@@ -333,3 +333,15 @@ TEST_F(AudioOutput, AModuleRepeatsWithoutAnEndEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioOutput, AStreamWithoutFramesEndsInsteadOfSpinning) {
+  void* stream = Stream(0, 0);
+  if (stream == nullptr) GTEST_SKIP() << "an empty WAVE does not open as music";
+  ASSERT_EQ(StartMusicChannel(1, stream, 2, 0, 64), 0);
+  EXPECT_EQ(RunFor(200), (std::vector<Event>{{7, 2, 0, 1}}));
+  EXPECT_FALSE(IsMusicPlaying(stream));
+}
+
+}  // namespace
