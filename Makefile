@@ -10,15 +10,19 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-demo: build
+# Only what the demo needs: the player and the test compiler that makes the
+# demo applet (`make build` builds everything, tests included).
+demo: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvc
 	@scripts/play-demo build/release
 
-# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# minute of fuzzing per target with a fixed seed (`make fuzz` explores anew).
-# Two targets are left to `make fuzz` (their saved corpora still run as
-# tests): the test compiler's, which fuzzes a test tool, and chunk_run,
-# whose scripts may legitimately build strings larger than the fuzzer's
-# memory limit within their instruction budget.
+# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# half a minute of fuzzing per target with a fixed seed (`make fuzz` explores
+# anew), so that the whole run stays well inside CI's time on two cores.
+# The test compiler's target, which fuzzes a test tool, is left to `make
+# fuzz` (its saved corpus still runs as a test). chunk_run's scripts run
+# within a memory budget well inside the fuzzer's memory limit.
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
@@ -26,7 +30,7 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile chunk_run" fuzz/run 60
+	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

@@ -13,8 +13,11 @@
 #include "player/event_queue.h"
 #include "player/library_table.h"
 #include "player/link_record.h"
+#include "player/memory_budget.h"
 #include "player/messages.h"
 #include "player/options.h"
+#include "player/platform/memory_info.h"
+#include "player/platform/display_host.h"
 #include "player/platform/system.h"
 #include "player/preload.h"
 #include "player/preload_runner.h"
@@ -134,6 +137,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   uint32_t appended = ReadLinkRecordOffset();
   int code = OpenSystem();
   if (code != 0) return code;
+  VmSetMemoryBudget(L, ChooseMemoryBudget(std::getenv("ZV_MEMORY_BUDGET"), GetAvailableMemory(ZV_FAST_MEMORY)));
   SetPlayerDefaults(state);
   if (appended != ZV_LINK_NOTHING_APPENDED) state->linkedImageBase = appended;
   GetProgramPath(state->programPath, sizeof state->programPath);
@@ -180,13 +184,16 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
 
   int chunkFlag = 0;
   int loaded = VmLoadChunk(L, ReadScriptChunk, &chunkFlag, nullptr);
-  VmSetHook(L, PumpEvents, VM_MASK_LINE, 0);
+  VmSetHook(L, PumpEvents, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
   if (loaded != 0) return loaded;
   if ((code = CheckLabelPositions(L)) != 0) return code;
   if (state->compileOnly) return 1211;
   if ((code = RunPreloads(L, state)) != 0) return code;
   if ((code = OpenDisplay(L, state)) != 0) return code;
-  return RunScript(L);
+  code = RunScript(L);
+  // A display that could not be shown again ended the script from the pump.
+  if (code == 0 && HostFatalError != 0) code = HostFatalError;
+  return code;
 }
 
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {

@@ -21,8 +21,9 @@ enum : int32_t {
   VM_FRAME_SUSPENDED = 16
 };
 
-// Hook mask bits.
-enum : uint8_t { VM_MASK_CALL = 1, VM_MASK_RET = 2, VM_MASK_LINE = 4, VM_MASK_COUNT = 8 };
+// Hook mask bits. VM_MASK_ON_REQUEST makes the line hook one that is
+// called only on request (see VmRequestHookCall in debug.h).
+enum : uint8_t { VM_MASK_CALL = 1, VM_MASK_RET = 2, VM_MASK_LINE = 4, VM_MASK_COUNT = 8, VM_MASK_ON_REQUEST = 16 };
 
 struct VmCallFrame {
   VmValue* base;  // first argument or register 0
@@ -81,6 +82,8 @@ struct VmGlobal {
   size_t textBufferSize;
   uint64_t gcThreshold;     // bytes; a collection runs when allocatedBytes reaches it
   uint64_t allocatedBytes;  // bytes held by the machine
+  uint64_t memoryBudget;    // bytes the machine may hold at most; 0: no budget
+  int32_t budgetReserveUsed;  // 1 once the budget has refused and grown by its reserve
   VmPanicHook panic;
   VmValue registry;
   VmValue defaultMetatable;
@@ -100,13 +103,21 @@ struct VmGosubEntry {
   const VmProto* proto;     // the function whose code pc points into
 };
 
+// Bits of HookTrap.
+enum : int32_t {
+  VM_TRAP_HOOKS = 1,    // a thread has a line or count hook that traces every step
+  VM_TRAP_REQUEST = 2,  // a call of the on-request line hooks is due
+};
+
 struct VmEngineGlobals {
   int32_t QuitFlag;
-  // Non-zero once a line or count hook has been installed on any thread; the
-  // interpreter reads it together with QuitFlag as one word before each
-  // instruction, so that neither costs a test of its own while both are 0.
-  // It is never cleared (another thread may still have its hook) and it
-  // survives VmResetEngineGlobals.
+  // Non-zero when the next step must look at the hooks; the interpreter
+  // reads it together with QuitFlag as one word before each instruction, so
+  // that neither costs a test of its own while both are 0. VM_TRAP_HOOKS is
+  // set once a tracing hook has been installed on any thread and never
+  // cleared (another thread may still have its hook); VM_TRAP_REQUEST is set
+  // by VmRequestHookCall from any thread or signal handler and cleared by
+  // the step that serves it. It survives VmResetEngineGlobals.
   int32_t HookTrap;
   int32_t CurrentLine;
   int32_t LastError;
@@ -150,6 +161,9 @@ void VmClose(VmThread* L);
 // given, returns null otherwise. Keeps allocatedBytes up to date.
 void* VmRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
 inline void VmFree(VmThread* L, void* block, size_t size) { VmRealloc(L, block, size, 0); }
+// Raises 1000 for a failed growth of block from oldSize to newSize bytes
+// (VmTryRealloc's refusal), at the line that asked for it.
+[[noreturn]] void VmRaiseOutOfMemory(VmThread* L, const void* block, size_t oldSize, size_t newSize);
 // Allocates n elements of T (zeroed), raising 1000 on failure or overflow.
 void* VmAllocArray(VmThread* L, size_t n, size_t elemSize);
 // Resizes an array of elements, raising 1000 on failure or overflow.
@@ -170,6 +184,17 @@ void VmGrowFrames(VmThread* L);
 void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
 int VmTryReallocStack(VmThread* L, int newSize);
 int VmTryReallocFrames(VmThread* L, int newCount);
+
+// The script's memory budget: growth of the machine's memory past bytes is
+// refused as if memory had run out (1000). 0 removes the budget. The
+// collector runs often enough near the budget that garbage rarely counts.
+void VmSetMemoryBudget(VmThread* L, uint64_t bytes);
+// Whether n more bytes stay within the budget (and within the largest
+// block); for commands that know a result's size before they build it.
+bool VmMemoryFits(VmThread* L, uint64_t n);
+// The collection threshold to use instead of wanted: with a budget, at
+// most halfway from the bytes held now to the budget.
+uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
 
 // Test seam: when 0 or more, the number of allocations that still succeed
 // before every further one fails as if memory had run out. -1 (the default)

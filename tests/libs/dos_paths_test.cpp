@@ -115,7 +115,9 @@ TEST_F(DosPaths, VolumeNameIsTheFullNameAndVolumeInfoTheSpace) {
             0);
   EXPECT_GT(Global("u").n, 0);
   EXPECT_GE(Global("f").n, 0);
-  EXPECT_EQ(Global("k").n, Global("f").n);  // any kind but 0 asks for the free space
+  // Any kind but 0 asks for the free space; the two readings may differ by what
+  // tests running beside this one write meanwhile.
+  EXPECT_NEAR(Global("k").n, Global("f").n, Global("f").n / 100 + 1024);
   ExpectError("GetVolumeInfo(" + Path("missing") + ", #FREESPACE)", 1043);
   ExpectError("GetVolumeInfo('', #FREESPACE)", 1055);
 }
@@ -149,6 +151,19 @@ TEST_F(DosPaths, ChangeDirectoryMovesRelativePathsAndKeepsTheFirstDirectory) {
   close(state->startDirFd);
   SetRegistryPointer(L, "clargs", nullptr);
   std::free(state);
+}
+
+// A path the host cannot hold is refused before any directory on its way
+// is made: one longer than a host path, and one with a part longer than a
+// host name.
+TEST_F(DosPaths, MakeDirectoryRefusesAPathTheHostCannotHoldWithNothingMade) {
+  std::string deep;
+  for (int i = 0; i < 2500; i++) deep += "d/";
+  const std::string cases[] = {deep + "end", "a/" + std::string(300, 'n') + "/b"};
+  for (const std::string& path : cases) {
+    ExpectError("MakeDirectory(" + Path(path) + ")", 1084);
+    EXPECT_TRUE(Tree().empty()) << TreePaths(Tree()).size() << " entries made";
+  }
 }
 
 TEST_F(DosPaths, MakeDirectoryMakesEveryMissingLevel) {
