@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/objects/support/font_writer.h"
 #include "tests/player/support/catalog_writer.h"
 #include "tools/zvc/zvc.h"
 #include "tools/zvpack/applet_writer.h"
@@ -202,6 +203,44 @@ void WriteLinkFiles() {
 
 }  // namespace
 
+// ---- Fonts ------------------------------------------------------------------------
+
+// Inputs of the font target: a reader byte (0 hunk file, 1 contents, 2 tag
+// file), a height byte, then the file.
+void SaveFont(const std::string& name, uint8_t reader, uint8_t height, const Bytes& file) {
+  Bytes input = {reader, height};
+  input.insert(input.end(), file.begin(), file.end());
+  Save("font", name, input);
+}
+
+void WriteFonts() {
+  TestFont plain;
+  plain.loChar = 'A';
+  plain.hiChar = 'B';
+  plain.glyphs = {{"##", "#."}, {"#.#", ".#."}, {"###", "#.#"}};
+  plain.ySize = 2;
+  plain.baseline = 1;
+  SaveFont("plain", 0, 2, WriteFontHunkFile(plain));
+  TestFont prop = plain;
+  prop.space = {3, 4, 4};
+  prop.kern = {0, -1, 1};
+  SaveFont("proportional", 0, 2, WriteFontHunkFile(prop));
+  TestFont colour = plain;
+  colour.style = 0x40;
+  colour.depth = 2;
+  colour.glyphs = {{"12", "3."}, {"1.3", ".2."}, {"333", "1.1"}};
+  colour.colors = {0x000, 0xF00, 0x0F0, 0x00F};
+  SaveFont("colour", 0, 2, WriteFontHunkFile(colour));
+  SaveFont("contents", 1, 8, WriteFontContents({{"a/8", 8}, {"a/11", 11}}));
+  SaveFont("contents_tagged", 1, 9, WriteFontContents({{"b/9", 9}}, true));
+  TestOtag otag;
+  otag.family = "Sans";
+  otag.fontFile = "sans.ttf";
+  otag.spaceWidth = 2500;
+  otag.sizeFactor = 0x00030002;
+  SaveFont("otag", 2, 0, WriteOtag(otag));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -212,5 +251,6 @@ int main(int argc, char** argv) {
   WriteCatalogs();
   WriteViews();
   WriteLinkFiles();
+  WriteFonts();
   return 0;
 }

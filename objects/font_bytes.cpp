@@ -1,0 +1,58 @@
+// Font files read whole, through the player's file handle (so that fonts
+// linked into an applet read in place).
+#include "objects/font_bytes.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "player/platform/chunk_file.h"
+
+bool FontFileExists(const char* path) {
+  if (!path || !*path) return false;
+  struct stat st;
+  // Views are no host paths; plain paths must be regular files, not drawers.
+  if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) return false;
+  zvChunkFile* file = OpenChunkFile(path, ZV_FILE_READ);
+  if (!file) return false;
+  CloseChunkFile(file);
+  return true;
+}
+
+int ReadFontBytes(const char* path, int64_t maxSize, zvFontBytes* out) {
+  out->data = nullptr;
+  out->size = 0;
+  if (!FontFileExists(path)) return 1064;
+  zvChunkFile* file = OpenChunkFile(path, ZV_FILE_READ);
+  if (!file) return 1064;
+  int64_t size = file->size;
+  if (size < 0 || size > maxSize) {
+    CloseChunkFile(file);
+    return 1064;
+  }
+  uint8_t* data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
+  if (!data) {
+    CloseChunkFile(file);
+    return 1000;
+  }
+  int64_t done = 0;
+  while (done < size) {
+    int32_t n = ReadChunkFile(file, data + done, (int32_t)(size - done));
+    if (n <= 0) break;
+    done += n;
+  }
+  CloseChunkFile(file);
+  if (done != size) {
+    free(data);
+    return 1064;
+  }
+  out->data = data;
+  out->size = (size_t)size;
+  return 0;
+}
+
+void FreeFontBytes(zvFontBytes* bytes) {
+  free(bytes->data);
+  bytes->data = nullptr;
+  bytes->size = 0;
+}
