@@ -22,7 +22,7 @@ static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "gra
 const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
-  {kGraphics, OpenEmptyLibrary<kGraphics>},
+  {kGraphics, OpenGraphicsLibrary},
   {kDraw, OpenEmptyLibrary<kDraw>},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
@@ -48,6 +48,7 @@ void CleanupLibraries(VmThread* L) {
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
   FreeScaleTables();
+  FreeGraphicsResources(L);
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);

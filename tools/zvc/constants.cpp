@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "libs/dos_constants.h"
+#include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
 #include "tools/zvc/zvc.h"
@@ -90,6 +91,7 @@ namespace {
 // lands; the tables are headers, so zv_tools links no library for them.
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
+    GraphicsConstants,
     DosConstants,
     SystemConstants,
 };

@@ -1,0 +1,19 @@
+// The graphics library's commands that live beside the library's table.
+#pragma once
+
+#include "gfx/bitmap.h"
+#include "vm/aux.h"
+
+VmCommandResult GetAttributeCommand(VmThread* L);
+VmCommandResult SaveSnapshot(VmThread* L);
+// The DISPLAY attributes that the display host answers (window and screen
+// geometry); 1080 for the others.
+VmCommandResult DisplayHostAttribute(VmThread* L, int32_t attribute);
+// The snapshot's picture: a new bitmap of what the type shows. 0, 1000,
+// 1055 or 1299.
+int32_t GrabSnapshot(int32_t type, zvBitmap** bitmap, int32_t* width, int32_t* height);
+// Where the DISPLAY font attributes come from until the text library keeps
+// a current font: the default font, opened on first use.
+struct zvFont;
+zvFont* AttributeFont();
+void CloseAttributeFont();
