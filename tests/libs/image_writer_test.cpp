@@ -33,16 +33,6 @@ zvBitmap* Picture(int32_t width, int32_t height) {
   return bm;
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  if (d) closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
 }
@@ -98,7 +88,7 @@ TEST(ImageWriter, BmpHeaderRowsAndPaddingReadBackByNetpbm) {
         ASSERT_EQ(back.pixels[(size_t)y * c.width + x] & 0xFFFFFF, ReadPixelColor(bm, x, y, 0)) << x << "," << y;
     DisposeBitmap(bm);
   }
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"back.ppm", "out.bmp"}));
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"back.ppm", "out.bmp"}));
 }
 
 TEST(ImageWriter, MaskedPixelsTakeTheTransparentColour) {
@@ -149,7 +139,7 @@ TEST(ImageWriter, WrongFormatIs1055) {
   zvBitmap* bm = Picture(2, 2);
   EXPECT_EQ(SaveImageFile(2, bm, 2, 2, dir.File("x").c_str(), nullptr, 0, nullptr), 1055);
   EXPECT_EQ(SaveImageFile(-1, bm, 2, 2, dir.File("x").c_str(), nullptr, 0, nullptr), 1055);
-  EXPECT_TRUE(Entries(dir.path()).empty());
+  EXPECT_TRUE(DirectoryEntries(dir.path()).empty());
   DisposeBitmap(bm);
 }
 
@@ -161,8 +151,8 @@ TEST(ImageWriter, UnwritableTargetsFailWithTheirName) {
     EXPECT_EQ(SaveImageFile(0, bm, 3, 3, target.c_str(), nullptr, 0, nullptr), 1052) << target;
     EXPECT_EQ(std::string(vmEngine.ErrorArgText), target);
   }
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a-directory"});
-  EXPECT_TRUE(Entries(dir.File("a-directory")).empty());
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"a-directory"});
+  EXPECT_TRUE(DirectoryEntries(dir.File("a-directory")).empty());
   DisposeBitmap(bm);
 }
 
@@ -184,7 +174,7 @@ TEST(ImageWriter, AWriteThatFailsPartWayKeepsTheOldFile) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"keep.bmp"});
+  EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"keep.bmp"});
   EXPECT_EQ(dir.Read("keep.bmp"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
@@ -205,7 +195,7 @@ TEST(ImageWriter, UnwritableDirectoryForAnOrdinaryUser) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_TRUE(Entries(locked).empty());
+  EXPECT_TRUE(DirectoryEntries(locked).empty());
 }
 
 }  // namespace
