@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
@@ -33,7 +34,13 @@ static void CopyBitRun(const uint8_t* src, int64_t srcBytes, int64_t from, uint8
     SetMaskBit(dst, (int32_t)(to + j), on);
     j++;
   }
-  // Whole destination bytes.
+  // Whole destination bytes: a plain copy when source and destination bits
+  // line up, else shifted.
+  if (andRow == nullptr && ((from + j) & 7) == 0 && n - j >= 8) {
+    int64_t bytes = (n - j) >> 3;
+    std::memcpy(dst + ((to + j) >> 3), src + ((from + j) >> 3), (size_t)bytes);
+    j += bytes << 3;
+  }
   for (; j + 8 <= n; j += 8) {
     uint8_t v = BitsAt(src, from + j, srcBytes);
     int64_t d = (to + j) >> 3;

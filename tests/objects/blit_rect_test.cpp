@@ -2,7 +2,9 @@
 // alpha, mask and alpha-channel targets, the back store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
@@ -118,6 +120,12 @@ TEST_F(BlitRectTest, ShapedRegionGatesEverySourceKind) {
   Draw(plain, 0, 0);
   ExpectPicture(DisplayBackStore, region);
   ExpectPicture(window, region);
+
+  // Off a byte boundary of the region: a plain source placed at x 5.
+  FillRectRGB(DisplayBackStore, 0, 0, 20, 12, kBack);
+  zvBrush* narrow = MakeBrush(4, 13, 12, kFore);
+  Draw(narrow, 5, 0);
+  ExpectPicture(DisplayBackStore, [&](int32_t x, int32_t y) { return region(x, y) && x >= 5 && x < 18; });
 
   FillRectRGB(DisplayBackStore, 0, 0, 20, 12, kBack);
   zvBrush* masked = MakeBrush(2, 13, 12, kFore);
@@ -235,5 +243,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlitTargetKind, ::testing::ValuesIn(kTargetCases
                            for (const char* p = i.param.name; *p; p++) n += isalnum((unsigned char)*p) ? *p : '_';
                            return n;
                          });
+
+}  // namespace
+
+namespace {
+
+// The combined mask against a bit-by-bit reference, over every alignment of
+// source and region bits and every run length up to a few bytes.
+TEST(CombineClipMask, MatchesBitByBitForEveryAlignment) {
+  const int32_t W = 96, H = 3;
+  zvPlane* region = AllocMaskPlane(nullptr, W, H, 1);
+  zvPlane* source = AllocMaskPlane(nullptr, W, H, 1);
+  uint32_t seed = 12345;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int32_t i = 0; i < region->BytesPerRow * H; i++) region->Planes[0][i] = (uint8_t)next();
+  for (int32_t i = 0; i < source->BytesPerRow * H; i++) source->Planes[0][i] = (uint8_t)next();
+  std::vector<uint8_t> scratch((size_t)source->BytesPerRow * H);
+  for (int withMask = 0; withMask < 2; withMask++)
+    for (int32_t sx = 0; sx < 9; sx++)
+      for (int32_t shift = 0; shift < 9; shift++)
+        for (int32_t w = 1; w <= 40; w++) {
+          std::fill(scratch.begin(), scratch.end(), 0xA5);
+          CombineClipMask(scratch.data(), source->BytesPerRow, region, 0, 0, sx, 1, shift, 1, w, 2,
+                          withMask ? source : nullptr, nullptr);
+          for (int32_t y = 1; y < 3; y++)
+            for (int32_t j = 0; j < w; j++) {
+              bool want = MaskBit(region->Planes[0] + y * region->BytesPerRow, shift + j) &&
+                          (!withMask || MaskBit(source->Planes[0] + y * source->BytesPerRow, sx + j));
+              ASSERT_EQ(MaskBit(scratch.data() + y * source->BytesPerRow, sx + j), want)
+                  << "mask " << withMask << " sx " << sx << " shift " << shift << " w " << w << " j " << j;
+            }
+        }
+  FreeMaskPlane(region);
+  FreeMaskPlane(source);
+}
 
 }  // namespace
