@@ -11,6 +11,7 @@
 #include "libs/libraries.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "player/broker.h"
 #include "player/platform/picture_load.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -119,10 +120,22 @@ static const zvCommandEntry GraphicsCommands[] = {
     {nullptr, nullptr},
 };
 
+// The mask mode and alpha intensity through the attribute broker (tags 9 and 11).
+static int GraphicsGetHandler(VmThread* L, uint32_t tag, uintptr_t result) {
+  return GraphicsQueryHook(L, (int32_t)tag, reinterpret_cast<int32_t*>(result));
+}
+
+static int GraphicsSetHandler(VmThread* L, uint32_t tag, uintptr_t value) {
+  return GraphicsNotifyHook(L, (int32_t)tag, (int32_t)value);
+}
+
 int OpenGraphicsLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, GraphicsCommands, 0);
   RegisterCommandTable(GraphicsCommands, "graphics");
   RegisterConstants(L, GraphicsConstants);
+  // The first handlers of the chains: the graphics library opens before the
+  // text and sound libraries.
+  if (AddGetHandler(GraphicsGetHandler) != 0 || AddSetHandler(GraphicsSetHandler) != 0) return ZV_ERR_OUT_OF_MEMORY;
   return 0;
 }
 

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 
+#include "gfx/alpha.h"
 #include "gfx/plane.h"
+#include "player/broker.h"
 #include "gfx/raster.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
@@ -190,6 +192,32 @@ TEST_F(GraphicsLibrary, ConstantsAreRegistered) {
       {"#ATTRFONTSIZE", ZNum(33)},
       {"#SLOWSPEED", ZNum(-3)},
   });
+}
+
+}  // namespace
+
+namespace {
+
+class GraphicsAttributes : public LibraryMachine {};
+
+// The mask mode and alpha intensity answer through the broker once the
+// library is open.
+TEST_F(GraphicsAttributes, MaskModeAndAlphaIntensityThroughTheBroker) {
+  int32_t v = -7;
+  EXPECT_EQ(GetAttribute(L, ZVA_ALPHA_INTENSITY, &v), 0);
+  OpenLibrary("graphics");
+  ASSERT_EQ(GetAttribute(L, ZVA_ALPHA_INTENSITY, &v), 1);
+  EXPECT_EQ(v, AlphaIntensity);
+  int32_t savedMode = MaskMode, savedIntensity = AlphaIntensity;
+  EXPECT_EQ(SetAttributes(L, {{ZVA_MASK_MODE, 1}, {ZVA_ALPHA_INTENSITY, (uintptr_t)(uint32_t)-1}}), 2);
+  EXPECT_EQ(MaskMode, 1);
+  EXPECT_EQ(AlphaIntensity, -1);
+  ASSERT_EQ(GetAttribute(L, ZVA_MASK_MODE, &v), 1);
+  EXPECT_EQ(v, 1);
+  // Tags that are not the graphics library's stay unanswered.
+  EXPECT_EQ(GetAttribute(L, ZVA_CURSOR_X, &v), 0);
+  MaskMode = savedMode;
+  AlphaIntensity = savedIntensity;
 }
 
 }  // namespace
