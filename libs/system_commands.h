@@ -54,3 +54,9 @@ VmCommandResult SystemCollectGarbage(VmThread* L);
 VmCommandResult SystemIPairs(VmThread* L);
 VmCommandResult SystemPairs(VmThread* L);
 VmCommandResult SystemNextItem(VmThread* L);
+
+// system_requests.cpp: the requesters.
+VmCommandResult SystemSystemRequest(VmThread* L);
+VmCommandResult SystemStringRequest(VmThread* L);
+VmCommandResult SystemFileRequest(VmThread* L);
+VmCommandResult SystemPathRequest(VmThread* L);

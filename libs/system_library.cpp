@@ -53,9 +53,7 @@ static VmCommandResult Error(VmThread* L) {
   return ZV_ERROR_TEXT_CODE;
 }
 
-// In the order of the library's table. The requester commands SystemRequest
-// (after StopTimer), StringRequest (after ListItems), FileRequest and
-// PathRequest (after WaitTimer) join the table with the requesters.
+// In the order of the library's table.
 static const zvCommandEntry SystemCommands[] = {
     {"Wait", SystemWait},
     {"OpenCatalog", SystemOpenCatalog},
@@ -70,6 +68,7 @@ static const zvCommandEntry SystemCommands[] = {
     {"ResumeTimer", SystemResumeTimer},
     {"StartTimer", SystemStartTimer},
     {"StopTimer", SystemStopTimer},
+    {"SystemRequest", SystemSystemRequest},
     {"GetMemoryInfo", SystemGetMemoryInfo},
     {"End", End},
     {"GetErrorName", GetErrorName},
@@ -85,6 +84,7 @@ static const zvCommandEntry SystemCommands[] = {
     {"InsertItem", SystemInsertItem},
     {"RemoveItem", SystemRemoveItem},
     {"ListItems", SystemListItems},
+    {"StringRequest", SystemStringRequest},
     {"Unpack", SystemUnpack},
     {"SetMetaTable", SystemSetMetaTable},
     {"GetMetaTable", SystemGetMetaTable},
@@ -95,6 +95,8 @@ static const zvCommandEntry SystemCommands[] = {
     {"CollectGarbage", SystemCollectGarbage},
     {"Error", Error},
     {"WaitTimer", SystemWaitTimer},
+    {"FileRequest", SystemFileRequest},
+    {"PathRequest", SystemPathRequest},
     {"IPairs", SystemIPairs},
     {"Pairs", SystemPairs},
     {"NextItem", SystemNextItem},

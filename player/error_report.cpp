@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "player/messages.h"
+#include "player/platform/requesters.h"
 #include "vm/state.h"
 
 static const char* FilePart(const char* path) {
@@ -29,5 +30,5 @@ void ShowErrorRequester(VmThread* L, const char* message, const char* file, int 
   (void)L;
   char text[4096];
   FormatErrorRequesterText(message, file, line, text, sizeof text);
-  std::fprintf(stderr, "ZorvanePlayer: %s\n", text);
+  ShowMessageBox("ZorvanePlayer", text, nullptr);
 }

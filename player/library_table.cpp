@@ -1,5 +1,8 @@
-// The command libraries. A library whose commands are not built yet opens
-// with an empty command table: it registers its name and offers nothing.
+// The program's command libraries. A library whose commands are not built
+// yet opens with an empty command table: it registers its name and offers
+// nothing. This file belongs to the program, not to the player core: the
+// libraries depend on the core, and the core reaches them only through the
+// table that main hands to RunPlayer.
 #include "player/library_table.h"
 
 #include "libs/libraries.h"
@@ -19,7 +22,7 @@ static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "gra
                       kSound[] = "sound", kBrush[] = "brush", kBgpic[] = "bgpic", kTransitionFx[] = "transitionfx",
                       kSprite[] = "sprite", kMemblock[] = "memblock", kArexx[] = "arexx";
 
-const zvLibrary LibraryTable[] = {
+static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
   {kGraphics, OpenGraphicsLibrary},
@@ -40,9 +43,8 @@ const zvLibrary LibraryTable[] = {
   {kMemblock, OpenMemBlockLibrary},
   {kArexx, OpenEmptyLibrary<kArexx>},
 };
-const int LibraryCount = sizeof LibraryTable / sizeof LibraryTable[0];
 
-void CleanupLibraries(VmThread* L) {
+static void CleanupLibraries(VmThread* L) {
   // In this order: pixel-engine scaling tables, all sound stopped, graphics,
   // draw, display, brushes, background pictures, sprites, system, text,
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
@@ -53,3 +55,6 @@ void CleanupLibraries(VmThread* L) {
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
 }
+
+const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
+                                      CleanupLibraries};

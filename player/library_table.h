@@ -1,5 +1,8 @@
-// The 19 command libraries in opening order, and their clean-up functions
-// in shutdown order.
+// The command libraries as the player opens them: a table of open functions
+// in opening order and one clean-up that runs them in shutdown order. The
+// table itself lives with the program (library_table.cpp beside main.cpp),
+// which hands it to RunPlayer, so that the player core never depends on the
+// command libraries.
 #pragma once
 
 struct VmThread;
@@ -12,9 +15,13 @@ struct zvLibrary {
   zvLibraryOpen open;
 };
 
-extern const zvLibrary LibraryTable[];
-extern const int LibraryCount;
+struct zvLibrarySet {
+  const zvLibrary* libraries;
+  int count;
+  // Runs every library's clean-up in the fixed shutdown order; each one is
+  // safe when its library was never opened.
+  zvLibraryCleanup cleanup;
+};
 
-// Runs every library's clean-up in the fixed shutdown order; each one is safe
-// when its library was never opened.
-void CleanupLibraries(VmThread* L);
+// The program's 19 libraries (library_table.cpp, linked with the program).
+extern const zvLibrarySet PlayerLibraries;

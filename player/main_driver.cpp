@@ -56,6 +56,9 @@ struct StartStep {
   int result;
 };
 
+// The command libraries of this run, given by the program.
+static const zvLibrarySet* Libraries = nullptr;
+
 static void PrepareRegistry(VmThread* L, void* data) {
   StartStep* step = static_cast<StartStep*>(data);
   SetRegistryPointer(L, "clargs", step->state);
@@ -66,9 +69,9 @@ static void PrepareRegistry(VmThread* L, void* data) {
 
 static void OpenLibraries(VmThread* L, void* data) {
   StartStep* step = static_cast<StartStep*>(data);
-  for (int i = 0; i < LibraryCount && step->result == 0; i++) {
+  for (int i = 0; Libraries != nullptr && i < Libraries->count && step->result == 0; i++) {
     VmPushValue(L, VM_GLOBALSINDEX);
-    step->result = LibraryTable[i].open(L);
+    step->result = Libraries->libraries[i].open(L);
     VmSetTop(L, 0);
   }
 }
@@ -99,7 +102,7 @@ static void ReportError(VmThread* L, int code, zvPlayerState* state) {
 int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
-  CleanupLibraries(L);
+  if (Libraries != nullptr) Libraries->cleanup(L);
   CloseDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
   FreePreloadList();
@@ -186,7 +189,8 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   return RunScript(L);
 }
 
-int RunPlayer(int argc, char** argv) {
+int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
+  Libraries = libraries;
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
   if (state == nullptr) {
     std::puts("Not enough memory.");

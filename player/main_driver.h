@@ -7,8 +7,10 @@
 #include "player/player_state.h"
 
 struct VmThread;
+struct zvLibrarySet;
 
-int RunPlayer(int argc, char** argv);
+// One run of the player with the program's command libraries.
+int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries);
 int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state);
 // The chunk reader handed to the loader: the whole script in one block.
 const char* ReadScriptChunk(VmThread* L, void* data, size_t* size);

@@ -7,6 +7,7 @@
 
 #include "player/platform/catalogs.h"
 #include "player/platform/clock.h"
+#include "player/platform/requester_task.h"
 #include "player/platform/signals.h"
 #include "player/platform/temporary_dir.h"
 #include "player/platform/timer_requests.h"
@@ -39,10 +40,12 @@ int OpenSystem() {
     SetErrorArgText("T:");
     if (MakeTemporaryDirectory() != 0) code = 1025;
   }
+  if (code == 0) code = StartRequesterTask();
   return code;
 }
 
 void CloseSystem() {
+  StopRequesterTask();
   StopWaitTask();
   ClosePlayerCatalog();
   CloseTimerRequests();

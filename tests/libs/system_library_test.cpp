@@ -39,17 +39,17 @@ VmCommandResult MakeNaN(VmThread* L) {
 // count(...) gives the number of values it was called with.
 const std::string kCount = "function count(...) return arg.n end\n";
 
-TEST_F(SystemLibrary, TheTableRegistersEveryCommandButTheRequesters) {
+TEST_F(SystemLibrary, TheTableRegistersEveryCommand) {
   const char* const names[] = {
       "wait", "opencatalog", "closecatalog", "getcatalogstring", "getdate", "gettime", "getweekday",
       "getdatenum", "gettimer", "pausetimer", "resumetimer", "starttimer", "stoptimer", "getmemoryinfo", "end",
       "geterrorname", "sort", "debugstr", "debugval", "debugprint", "exitonerror", "getlasterror", "debugoutput",
       "gettype", "iif", "insertitem", "removeitem", "listitems", "unpack", "setmetatable", "getmetatable",
       "rawequal", "rawget", "rawset", "gcinfo", "collectgarbage", "error", "waittimer", "ipairs", "pairs",
-      "nextitem", "getversion", "getcommandline", "getprograminfo"};
+      "nextitem", "getversion", "getcommandline", "getprograminfo", "systemrequest", "filerequest", "pathrequest",
+      "stringrequest"};
   for (const char* name : names) EXPECT_EQ(Global(name).tag, VM_TFUNCTION) << name;
-  for (const char* name : {"systemrequest", "filerequest", "pathrequest", "stringrequest", "next"})
-    EXPECT_EQ(Global(name).tag, VM_TNIL) << name;
+  EXPECT_EQ(Global("next").tag, VM_TNIL);
   // The engine must recognise GetLastError, so that the call does not clear LastError.
   VmPushString(L, "getlasterror");
   VmRawGet(L, VM_GLOBALSINDEX);

@@ -114,11 +114,11 @@ TEST(SystemScripts, TheCommandTableDumpListsTheSystemCommands) {
   size_t end = all.find("::", start + 2);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(all.substr(start, end - start),
-            "::system\n44\nWait\nOpenCatalog\nCloseCatalog\nGetCatalogString\nGetDate\nGetTime\nGetWeekday\n"
-            "GetDateNum\nGetTimer\nPauseTimer\nResumeTimer\nStartTimer\nStopTimer\nGetMemoryInfo\nEnd\n"
+            "::system\n48\nWait\nOpenCatalog\nCloseCatalog\nGetCatalogString\nGetDate\nGetTime\nGetWeekday\n"
+            "GetDateNum\nGetTimer\nPauseTimer\nResumeTimer\nStartTimer\nStopTimer\nSystemRequest\nGetMemoryInfo\nEnd\n"
             "GetErrorName\nSort\nDebugStr\nDebugVal\nDebugPrint\nExitOnError\nGetLastError\nDebugOutput\nGetType\n"
-            "IIf\nInsertItem\nRemoveItem\nListItems\nUnpack\nSetMetaTable\nGetMetaTable\nRawEqual\nRawGet\nRawSet\n"
-            "GCInfo\nCollectGarbage\nError\nWaitTimer\nIPairs\nPairs\nNextItem\nGetVersion\nGetCommandLine\n"
+            "IIf\nInsertItem\nRemoveItem\nListItems\nStringRequest\nUnpack\nSetMetaTable\nGetMetaTable\nRawEqual\nRawGet\nRawSet\n"
+            "GCInfo\nCollectGarbage\nError\nWaitTimer\nFileRequest\nPathRequest\nIPairs\nPairs\nNextItem\nGetVersion\nGetCommandLine\n"
             "GetProgramInfo\n");
 }
 

@@ -20,10 +20,10 @@ void LibraryMachine::TearDown() {
 }
 
 void LibraryMachine::OpenLibrary(const char* name) {
-  for (int i = 0; i < LibraryCount; i++) {
-    if (std::strcmp(LibraryTable[i].name, name) != 0) continue;
+  for (int i = 0; i < PlayerLibraries.count; i++) {
+    if (std::strcmp(PlayerLibraries.libraries[i].name, name) != 0) continue;
     VmPushValue(L, VM_GLOBALSINDEX);
-    int code = LibraryTable[i].open(L);
+    int code = PlayerLibraries.libraries[i].open(L);
     VmSetTop(L, 0);
     ASSERT_EQ(code, 0) << name;
     return;

@@ -1,0 +1,95 @@
+// The requester back ends behind one small interface. A request says what
+// to ask; a back end shows it (or answers it from a script, or cancels it
+// when nothing can be shown) and reports the answer. Requesters that pump
+// events meanwhile are started, polled and, on a quit, closed; the others
+// are polled until they finish.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+enum zvRequestKind {
+  ZV_REQUEST_MESSAGE = 0,  // a message box: buttons, no events pumped
+  ZV_REQUEST_SYSTEM = 1,   // the script's requester with buttons
+  ZV_REQUEST_TEXT = 2,     // a line of text
+  ZV_REQUEST_NUMBER = 3,   // a whole number
+  ZV_REQUEST_FILE = 4,     // one or more files
+  ZV_REQUEST_DRAWER = 5,   // a drawer
+};
+
+enum { ZV_REQUEST_MULTISELECT = 1, ZV_REQUEST_SAVEMODE = 2 };
+
+// All texts are Latin-1, plain data (never formats); NULL reads as empty.
+struct zvRequest {
+  int kind;
+  const char* title;
+  const char* text;
+  const char* buttons;  // "|"-separated (message and system requesters)
+  const char* initial;  // default text or number (text and number requesters)
+  int maxLength;        // longest text accepted, 1..1024
+  int invisible;        // typing not shown (passwords)
+  int mode;             // files: ZV_REQUEST_MULTISELECT or ZV_REQUEST_SAVEMODE; drawers: SAVEMODE
+  const char* drawer;   // where a file or drawer requester starts
+  const char* file;     // the file it offers
+  const char* pattern;  // the wildcard pattern of the files shown (wildcard.h)
+  int pumpsEvents;      // the caller pumps events while the requester is open
+};
+
+struct zvRequestAnswer {
+  int status;  // 1 the user chose, 0 cancelled, -1 the requester could not be shown
+  int button;  // message and system requesters: 1, 2, ... from the left, the rightmost 0
+  std::string text;                // text and number requesters (Latin-1)
+  std::vector<std::string> paths;  // file and drawer requesters: the chosen paths (Latin-1)
+};
+
+// A requester that is open.
+struct zvPendingRequest {
+  int kind;
+  int finished;            // the answer is ready
+  zvRequestAnswer answer;  // when finished
+  // The scripted back end's quit: the requester stays open until closed.
+  int staysOpen;
+  // A helper program showing the requester.
+  pid_t pid;
+  int fd;  // its output, or -1
+  std::string output;
+  int buttonCount;
+};
+
+struct zvRequesterBackend {
+  const char* name;
+  // Whether this back end can show the request now.
+  bool (*serves)(const zvRequest* request);
+  // Opens the requester; false when it cannot be shown.
+  bool (*start)(const zvRequest* request, zvPendingRequest* pending);
+  // Whether it has finished (the answer in pending->answer); waits at most
+  // waitMs for that (-1: until it has).
+  bool (*poll)(zvPendingRequest* pending, int waitMs);
+  // Ends an open requester as cancelled.
+  void (*close)(zvPendingRequest* pending);
+};
+
+// In the order they are tried.
+extern const zvRequesterBackend ScriptedRequesters;  // ZV_REQUESTER_ANSWERS
+extern const zvRequesterBackend SdlRequesters;       // SDL2 message boxes on the display
+extern const zvRequesterBackend ZenityRequesters;    // zenity on an X display
+extern const zvRequesterBackend HeadlessRequesters;  // cancel, one line on standard error
+
+// Forgets the scripted answers read so far; the file is read again when
+// the next requester opens.
+void RewindScriptedAnswers();
+
+// The first back end that serves the request (the headless one at least).
+const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request);
+
+// Helpers the back ends share.
+// The number of "|"-separated buttons (1 for NULL or empty: "OK").
+int CountButtons(const char* buttons);
+// The button number of the index-th button from the left (0-based).
+int ButtonNumber(int index, int count);
+// The answer of a requester that ended without a choice.
+void CancelAnswer(zvPendingRequest* pending);
+// Finishes pending with the answer at once (back ends that answer in start).
+bool PollFinished(zvPendingRequest* pending, int waitMs);
