@@ -100,3 +100,8 @@ void FreeBGPicRecord(zvBGPic* bgpic, int handOver);
 int32_t FreeBGPicById(int32_t id);
 int32_t RealizeDeferredBGPics();
 void FreeAllBGPics();
+
+// Rescales a BGPic to width x height (KEEPASPRAT allowed for one of them),
+// always from the picture as it was before its first rescale. 0, 1055,
+// 1217, or ScaleImage's error with the BGPic unchanged.
+int32_t ScaleBGPicRecord(zvBGPic* bgpic, int32_t width, int32_t height, int smooth);

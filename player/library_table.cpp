@@ -7,6 +7,7 @@
 
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
+#include "objects/store.h"
 #include "player/runtime.h"
 
 template <const char* Name>
@@ -51,6 +52,8 @@ static void CleanupLibraries(VmThread* L) {
   // no objects yet have none.
   FreeScaleTables();
   FreeGraphicsResources(L);
+  FreeAllBrushes();
+  FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/argb.h"
+#include "gfx/position.h"
+#include "gfx/raster.h"
 #include "objects/draw_target.h"
 #include "player/runtime.h"
 #include "objects/support/store_fixture.h"
@@ -73,6 +75,28 @@ TEST_F(Store, DeferredPicturesBecomeBitmapsWithTheirKeyMask) {
   zvBGPic* p = FindBGPic(2);
   EXPECT_EQ(p->mask, nullptr);
   EXPECT_EQ(PixelAt(p->bitmap, 1, 1), 0x123456u);
+}
+
+}  // namespace
+
+namespace {
+
+using BGPicScale = StoreTest;
+
+// Down and back up starts from the unscaled picture both times, so nothing
+// of the original is lost.
+TEST_F(BGPicScale, AlwaysFromTheUnscaledPicture) {
+  zvBGPic* p = MakeBGPic(3, 4, 2, 0);
+  for (int32_t x = 0; x < 4; x++) FillRectRGB(p->bitmap, x, 0, 1, 2, 0x100000u * (uint32_t)(x + 1));
+  ASSERT_EQ(ScaleBGPicRecord(p, 2, 1, 0), 0);
+  EXPECT_EQ(p->width, 2);
+  EXPECT_EQ(p->unscaledWidth, 4);
+  ASSERT_EQ(ScaleBGPicRecord(p, 8, KEEPASPRAT, 0), 0);
+  EXPECT_EQ(p->height, 4);
+  for (int32_t x = 0; x < 8; x++) EXPECT_EQ(PixelAt(p->bitmap, x, 3), 0x100000u * (uint32_t)(x / 2 + 1)) << x;
+  EXPECT_EQ(ScaleBGPicRecord(p, 0, 4, 0), 1217);
+  EXPECT_EQ(ScaleBGPicRecord(p, KEEPASPRAT, KEEPASPRAT, 0), 1055);
+  EXPECT_EQ(p->width, 8);
 }
 
 }  // namespace
