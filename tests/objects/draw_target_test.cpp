@@ -2,10 +2,12 @@
 // buffering with the state and code each step must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "objects/draw_target.h"
+#include "player/broker.h"
 #include "gfx/raster.h"
 #include "objects/support/store_fixture.h"
 
@@ -186,6 +188,64 @@ TEST_F(TargetPreparation, FlipAfterAResizeScalesTheBackBuffer) {
   EXPECT_EQ(PixelAt(DoubleBufferFront, 3, 3), 0u);
   EXPECT_EQ(PixelAt(DoubleBufferFront, 4, 0), 0xFFFFFFu);
   EXPECT_EQ(PixelAt(DoubleBufferFront, 7, 3), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A stand-in for the text library's cursor and margins (tags 5 to 8).
+int32_t TextState[4];
+int TextGet(VmThread*, uint32_t tag, uintptr_t result) {
+  if (tag < ZVA_CURSOR_X || tag > ZVA_RIGHT_MARGIN) return 0;
+  *reinterpret_cast<int32_t*>(result) = TextState[tag - ZVA_CURSOR_X];
+  return 1;
+}
+int TextSet(VmThread*, uint32_t tag, uintptr_t value) {
+  if (tag < ZVA_CURSOR_X || tag > ZVA_RIGHT_MARGIN) return 0;
+  TextState[tag - ZVA_CURSOR_X] = (int32_t)value;
+  return 1;
+}
+
+class SavedTextState : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    AddGetHandler(TextGet);
+    AddSetHandler(TextSet);
+    DrawThread = reinterpret_cast<VmThread*>(&TextState);  // any thread: the handlers ignore it
+  }
+  void TearDown() override {
+    DrawThread = nullptr;
+    FreeAttributeHandlers();
+    StoreTest::TearDown();
+  }
+};
+
+TEST_F(SavedTextState, TheFirstSelectSavesAndTheLeaveRestores) {
+  OpenTestDisplay(100, 50, 0);
+  MakeBrush(1, 30, 10, 0);
+  MakeBrush(2, 40, 10, 0);
+  MakeBGPic(3, 20, 20, 0);
+  const int32_t display[4] = {7, 9, 2, 90};
+  std::copy(display, display + 4, TextState);
+  DrawTarget.layersOn = 1;
+  ASSERT_EQ(SelectTarget(OBJ_BRUSH, 1), 0);
+  EXPECT_EQ(DrawTarget.layersOn, 0);
+  EXPECT_EQ(std::vector<int32_t>(TextState, TextState + 4), (std::vector<int32_t>{0, 0, 0, 29}));
+  TextState[0] = 5;  // drawing into the brush moves the cursor
+  // A second select leaves the first (restoring) and saves again.
+  ASSERT_EQ(SelectTarget(OBJ_BRUSH, 2), 0);
+  EXPECT_EQ(std::vector<int32_t>(TextState, TextState + 4), (std::vector<int32_t>{0, 0, 0, 39}));
+  LeaveSelect();
+  EXPECT_EQ(std::vector<int32_t>(TextState, TextState + 4), std::vector<int32_t>(display, display + 4));
+  EXPECT_EQ(DrawTarget.layersOn, 1);
+  // A BGPic select keeps the layers on.
+  ASSERT_EQ(SelectBGPicTarget(3), 0);
+  EXPECT_EQ(DrawTarget.layersOn, 1);
+  EXPECT_EQ(TextState[3], 19);
+  ASSERT_EQ(EndSelect(), 0);
+  EXPECT_EQ(TextState[3], 90);
 }
 
 }  // namespace
