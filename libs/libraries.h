@@ -11,6 +11,8 @@ int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
 int OpenGraphicsLibrary(VmThread* L);
+int OpenBrushLibrary(VmThread* L);
+int OpenBGPicLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);

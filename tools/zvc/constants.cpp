@@ -1,6 +1,7 @@
 // Script constants for #NAME: the command libraries' tables and constants files.
 #include <cstdlib>
 
+#include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
@@ -94,6 +95,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     GraphicsConstants,
     DosConstants,
     SystemConstants,
+    BrushConstants,
 };
 
 }  // namespace
