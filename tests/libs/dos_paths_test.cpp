@@ -115,7 +115,9 @@ TEST_F(DosPaths, VolumeNameIsTheFullNameAndVolumeInfoTheSpace) {
             0);
   EXPECT_GT(Global("u").n, 0);
   EXPECT_GE(Global("f").n, 0);
-  EXPECT_EQ(Global("k").n, Global("f").n);  // any kind but 0 asks for the free space
+  // Any kind but 0 asks for the free space; the two readings may differ by what
+  // tests running beside this one write meanwhile.
+  EXPECT_NEAR(Global("k").n, Global("f").n, Global("f").n / 100 + 1024);
   ExpectError("GetVolumeInfo(" + Path("missing") + ", #FREESPACE)", 1043);
   ExpectError("GetVolumeInfo('', #FREESPACE)", 1055);
 }

@@ -1,0 +1,132 @@
+// The formatter's steps: checks, layout, rendering and placing the picture.
+#include "objects/text_format.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/position.h"
+#include "objects/text_objects.h"
+
+zvTextTarget TextTarget;
+
+namespace {
+
+enum { OUT_OF_MEMORY = 1000 };
+
+bool OnlyBlanks(const char* text) {
+  for (const char* p = text; *p; p++)
+    if (*p != ' ' && *p != '\t' && *p != '\n') return false;
+  return true;
+}
+
+int32_t CountNewlines(const char* text) {
+  int32_t n = 0;
+  for (const char* p = text; *p; p++) n += *p == '\n';
+  return n;
+}
+
+// Hands the picture to the target (which takes it over) or drops it.
+int Draw(VmThread* L, int32_t kind, int32_t x, int32_t y, zvTextGraphics* g) {
+  if (TextTarget.draw) return TextTarget.draw(L, kind, x, y, g);
+  FreeTextGraphics(g);
+  return 0;
+}
+
+int KeepObject(int32_t id, zvTextGraphics* g) {
+  zvTextObject* object = (zvTextObject*)calloc(1, sizeof(zvTextObject));
+  if (!object) {
+    FreeTextGraphics(g);
+    return OUT_OF_MEMORY;
+  }
+  object->bitmap = g->bitmap;
+  object->mask = g->mask;
+  object->alpha = g->alpha;
+  object->width = g->bitmap ? g->visibleWidth : 0;
+  object->height = g->bitmap ? g->height : 0;
+  object->id = id;
+  *g = {};
+  AppendTextObject(object);
+  return 0;
+}
+
+// Lays out, trims and renders; the runs are freed here.
+int Compose(VmThread* L, const char* text, const zvLayoutRequest* request, int32_t align, zvTextLayout* layout,
+            zvTextGraphics* g) {
+  size_t length = strlen(text);
+  size_t brackets = 0;
+  for (const char* p = text; *p; p++) brackets += *p == '[';
+  char* copy = (char*)malloc(length + 1);
+  uint32_t* colours = (uint32_t*)malloc((brackets + 1) * sizeof(uint32_t));
+  int error = copy && colours ? 0 : OUT_OF_MEMORY;
+  zvColourStack stack = {colours, 0, (int32_t)(brackets + 1 > INT32_MAX ? INT32_MAX : brackets + 1)};
+  if (!error) error = LayoutText(L, text, request, copy, &stack, layout);
+  if (!error) error = TrimLineEnds(&layout->runs, align);
+  if (!error && layout->runs)
+    error = RenderTextRuns(request->startX, request->widthLimit, (TextStyle.styleBits & ZV_STYLE_ANTIALIAS) != 0,
+                           align, layout->runs, g);
+  FreeTextRuns(layout->runs);
+  layout->runs = nullptr;
+  free(copy);
+  free(colours);
+  return error;
+}
+
+}  // namespace
+
+int FormatText(VmThread* L, int32_t mode, int32_t id, const char* text, int32_t x, int32_t y,
+               int32_t width, int32_t align, int tagsDisabled) {
+  if (!text) text = "";
+  if ((TextStyle.styleBits & ZV_STYLE_ANTIALIAS) && (!CurrentFont || !CurrentFont->antialiasCapable))
+    return ZV_TEXT_NO_ANTIALIAS;
+  zvLayoutRequest request = {};
+  request.mode = mode;
+  request.leftMargin = TextCursor.leftMargin;
+  request.tagsDisabled = tagsDisabled;
+  request.tabs = &TabStops;
+  if (mode == ZV_TEXT_PRINT_MODE) {
+    if (!*text) return 0;
+    request.startX = TextCursor.x - TextCursor.leftMargin;
+    request.widthLimit = TextCursor.rightMargin - TextCursor.leftMargin + 1;
+    align = 0;
+  } else {
+    if (OnlyBlanks(text)) return mode == ZV_TEXT_OBJECT_MODE ? ZV_TEXT_EMPTY_OBJECT : 0;
+    if (mode == ZV_TEXT_OBJECT_MODE && FindTextObject(id)) FreeTextObjectById(id);
+    request.widthLimit = width;
+  }
+  if (TextTarget.prepare) {
+    int error = TextTarget.prepare(L);
+    if (error) return error;
+  }
+  request.style = TextStyle;
+  zvTextLayout layout = {};
+  zvTextGraphics g = {};
+  int error = Compose(L, text, &request, align, &layout, &g);
+  if (error) return error;
+  bool picture = g.bitmap != nullptr;
+  switch (mode) {
+    case ZV_TEXT_OBJECT_MODE:
+      // A text of tags and blanks makes no object.
+      if (!picture) return ZV_TEXT_EMPTY_OBJECT;
+      return KeepObject(id, &g);
+    case ZV_TEXT_PRINT_MODE: {
+      int32_t oldY = TextCursor.y;
+      int32_t left = TextCursor.leftMargin;
+      TextCursor.x = left + layout.x;
+      TextCursor.y = oldY + layout.line;
+      if (!picture) return 0;
+      return Draw(L, ZV_LAYER_PRINT, left + g.offsetX + g.startX, oldY + g.offsetY, &g);
+    }
+    default: {
+      if (!picture) {
+        for (int32_t n = CountNewlines(text); n > 0; n--) {
+          TextCursor.x = TextCursor.leftMargin;
+          TextCursor.y += CurrentFont ? CurrentFont->height : 0;
+        }
+        return 0;
+      }
+      int32_t px = ResolveX(x, g.visibleWidth, 0) + g.offsetX;
+      int32_t py = ResolveY(y, g.height, 0) + g.offsetY;
+      return Draw(L, ZV_LAYER_TEXTOUT, px, py, &g);
+    }
+  }
+}
