@@ -4,6 +4,7 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
+#include "objects/text_state.h"
 #include "player/broker.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -21,6 +22,7 @@ enum : int32_t {
 static zvFont* OwnFont = nullptr;
 
 zvFont* AttributeFont() {
+  if (CurrentFont != nullptr) return CurrentFont;
   if (DefaultFont() != nullptr) return DefaultFont();
   if (OwnFont == nullptr && OpenFontService(&OwnFont) != 0) OwnFont = nullptr;
   return OwnFont;

@@ -12,8 +12,8 @@ VmCommandResult DisplayHostAttribute(VmThread* L, int32_t attribute);
 // The snapshot's picture: a new bitmap of what the type shows. 0, 1000,
 // 1055 or 1299.
 int32_t GrabSnapshot(int32_t type, zvBitmap** bitmap, int32_t* width, int32_t* height);
-// Where the DISPLAY font attributes come from until the text library keeps
-// a current font: the default font, opened on first use.
+// The font of the DISPLAY font attributes: the text's current font, or the
+// default font (the font service opened on first use).
 struct zvFont;
 zvFont* AttributeFont();
 void CloseAttributeFont();

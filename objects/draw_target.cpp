@@ -27,6 +27,7 @@ static void TargetArea(zvTargetArea* area) {
 
 void SetDisplayTarget(int32_t bgpicId) {
   CurrentTargetArea = TargetArea;
+  InstallTextTarget();
   DrawTarget.targetKind = OBJ_MAINWINDOW;
   DrawTarget.targetBitmap = nullptr;
   DrawTarget.displayedBGPicId = bgpicId;

@@ -55,6 +55,8 @@ enum : int32_t {
 
 // The display state with the given BGPic displayed (the display start-up).
 void SetDisplayTarget(int32_t bgpicId);
+// Gives the text formatter the drawing target (done with the display target).
+void InstallTextTarget();
 // Back to no target at all (shutdown and tests).
 void ResetDrawTarget();
 

@@ -12,6 +12,7 @@
 #include "objects/blit_rect.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/text_format.h"
 #include "objects/support/store_fixture.h"
 
 namespace {
@@ -276,6 +277,40 @@ TEST(CombineClipMask, MatchesBitByBitForEveryAlignment) {
         }
   FreeMaskPlane(region);
   FreeMaskPlane(source);
+}
+
+}  // namespace
+
+namespace {
+
+// The text formatter's pictures reach the display, or a selected brush,
+// through BlitRect with their mask.
+TEST_F(BlitRectTest, TextPicturesReachTheTarget) {
+  ASSERT_NE(TextTarget.draw, nullptr);
+  auto picture = [] {
+    zvTextGraphics* g = new zvTextGraphics{};
+    g->bitmap = AllocScreenBitmap(6, 2);
+    FillRectRGB(g->bitmap, 0, 0, 6, 2, kFore);
+    g->mask = AllocMaskPlane(g->bitmap, 6, 2, 1);
+    for (int32_t x = 0; x < 4; x++) SetMaskBit(g->mask->Planes[0], x, true);  // top row, 4 pixels shown
+    g->visibleWidth = 4;
+    g->fullWidth = 6;
+    g->height = 2;
+    return g;
+  };
+  zvTextGraphics* g = picture();
+  ASSERT_EQ(TextTarget.draw(nullptr, ZV_LAYER_TEXTOUT, 3, 5, g), 0);
+  delete g;
+  ExpectPicture(DisplayBackStore, [](int32_t x, int32_t y) { return y == 5 && x >= 3 && x < 7; });
+  ExpectPicture(window, [](int32_t x, int32_t y) { return y == 5 && x >= 3 && x < 7; });
+
+  zvBrush* b = MakeBrush(1, 8, 8, kBack);
+  ASSERT_EQ(SelectTarget(OBJ_BRUSH, 1), 0);
+  ASSERT_EQ(TextTarget.prepare(nullptr), 0);
+  g = picture();
+  ASSERT_EQ(TextTarget.draw(nullptr, ZV_LAYER_PRINT, 1, 0, g), 0);
+  delete g;
+  ExpectPicture(b->bitmap, [](int32_t x, int32_t y) { return y == 0 && x >= 1 && x < 5; });
 }
 
 }  // namespace
