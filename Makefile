@@ -15,10 +15,9 @@ demo: build
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # minute of fuzzing per target with a fixed seed (`make fuzz` explores anew).
-# Two targets are left to `make fuzz` (their saved corpora still run as
-# tests): the test compiler's, which fuzzes a test tool, and chunk_run,
-# whose scripts may legitimately build strings larger than the fuzzer's
-# memory limit within their instruction budget.
+# The test compiler's target, which fuzzes a test tool, is left to `make
+# fuzz` (its saved corpus still runs as a test). chunk_run's scripts run
+# within a memory budget well inside the fuzzer's memory limit.
 test: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
@@ -26,7 +25,7 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile chunk_run" fuzz/run 60
+	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 60
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

@@ -1,6 +1,7 @@
 // Fuzz target: runs the code the verifier accepts. Inputs are built as for
 // the verifier target (see BuildStructuredChunk); a chunk that loads is called
-// in a protected call and stopped after a budget of instructions. Any read or
+// in a protected call and stopped after a budget of instructions, within a
+// memory budget. Any read or
 // write outside the frame's registers, the constants or the code shows up
 // under the sanitizers.
 #include <cstddef>
@@ -15,6 +16,10 @@
 namespace {
 
 enum { HOOK_PERIOD = 1000, HOOK_BUDGET = 50 };
+// The scripts' memory budget, well inside the fuzzer's memory limit: a
+// script that builds ever larger strings or tables meets the out-of-memory
+// error instead.
+constexpr uint64_t MEMORY_BUDGET = uint64_t(256) << 20;
 int hookCalls;
 
 // Stops the script before its next instruction once the budget is spent.
@@ -29,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzBlockReader reader{bytes.data(), bytes.size(), 0, 0, {}};
   VmThread* L = VmOpen();
   if (L == nullptr) return 0;
+  VmSetMemoryBudget(L, MEMORY_BUDGET);
   if (VmLoadChunk(L, ReadFuzzBlocks, &reader, "=fuzz") == 0) {
     hookCalls = 0;
     VmSetHook(L, StopAfterBudget, VM_MASK_COUNT, HOOK_PERIOD);

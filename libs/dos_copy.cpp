@@ -24,6 +24,7 @@
 #include "player/platform/path_text.h"
 #include "player/platform/protection.h"
 #include "player/platform/replace_file.h"
+#include "player/platform/signals.h"
 #include "player/runtime.h"
 
 enum { COPYFILE_STATUS = 0, COPYFILE_OVERWRITE = 1, COPYFILE_UNPROTECT = 2, ZV_COPY_BLOCK = 16384 };
@@ -79,9 +80,11 @@ static int32_t CheckTarget(zvCopyWalk* c, const zvLock* source, const char* sour
   return code;
 }
 
-// The blocks of in into out, telling the callback after each one.
+// The blocks of in into out, telling the callback after each one. A break
+// stops the copy between two blocks and ends the script.
 static int32_t CopyBlocks(zvCopyWalk* c, zvChunkFile* in, zvChunkFile* out, zvDosMessage* status) {
   for (;;) {
+    if (TakeBreakSignal() != 0 || vmEngine.QuitFlag != 0) return DOS_USER_ABORT;
     int32_t got = ReadChunkFile(in, c->block, ZV_COPY_BLOCK);
     if (got < 0) return DOS_SHORT_READ;
     if (got == 0) return 0;
@@ -123,7 +126,10 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   status.progress = true;
   status.fileSize = in->size;
   code = CopyBlocks(c, in, out, &status);
-  CloseChunkFile(out);
+  if (!FinishReplacementFile(out) && code == 0) {
+    SetErrorArgText(targetFull);
+    code = DOS_SHORT_WRITE;
+  }
   CloseChunkFile(in);
   if (code == 0) {
     SetFileComment(temp, info.comment);

@@ -7,6 +7,7 @@
 // entry the walk left in place (protected, skipped by the callback, or not
 // matching the wildcard) stays too. A path that ends in "." or "..", and the
 // root directory, are refused.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,7 +127,11 @@ static int32_t DeleteTree(zvDosWalk* w, const zvLock* directory, const zvWalkEnt
 // parent directory when it has one.
 static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
   zvLock* top = LockPath(path, 0);
-  if (top == nullptr) return 0;  // nothing there: nothing to do
+  if (top == nullptr && IsAbsentError(errno)) return 0;  // nothing there: nothing to do
+  if (top == nullptr) {
+    SetErrorArgText(path);
+    return DOS_CANNOT_DELETE;
+  }
   zvFileInfo info;
   int32_t code = ExamineLock(top, &info);
   char full[ZV_HOST_PATH_SIZE];

@@ -3,6 +3,7 @@
 // pattern matching.
 #include "libs/dos_paths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,7 +66,11 @@ VmCommandResult DosExists(VmThread* L) {
   const char* path = CheckNamedPathArg(L, 1);
   if (path == nullptr) return DOS_WRONG_USAGE;
   zvLock* lock = LockPath(path, 0);
-  bool exists = lock != nullptr;
+  if (lock == nullptr && errno != EBUSY && !IsAbsentError(errno)) {
+    SetErrorArgText(path);
+    return DOS_CANNOT_LOCK;  // out of descriptors, no permission: no answer
+  }
+  bool exists = lock != nullptr || errno == EBUSY;
   UnlockPath(lock);
   return PushFlag(L, exists);
 }
@@ -75,6 +80,10 @@ VmCommandResult DosFileSize(VmThread* L) {
   const char* path = CheckNamedPathArg(L, 1);
   if (path == nullptr) return DOS_WRONG_USAGE;
   zvLock* lock = LockPath(path, 0);
+  if (lock == nullptr && !IsAbsentError(errno)) {
+    SetErrorArgText(path);
+    return DOS_CANNOT_LOCK;
+  }
   if (lock == nullptr) {
     VmPushNumber(L, 4294967295.0);
     return 1;
@@ -198,6 +207,10 @@ static int32_t SecureDirectory(const char* prefix) {
 }
 
 int32_t MakePath(const char* path) {
+  if (!HostCanHoldPath(path)) {  // refused before any directory on its way is made
+    SetErrorArgText(path);
+    return DOS_CANNOT_MAKE_DIRECTORY;
+  }
   size_t length = std::strlen(path);
   char* prefix = static_cast<char*>(std::malloc(length + 1));
   if (prefix == nullptr) return DOS_OUT_OF_MEMORY;

@@ -39,7 +39,8 @@ const char* CheckPathArg(VmThread* L, int index);
 // slash) is the root or the current directory. 0, DOS_OUT_OF_MEMORY, or
 // DOS_CANNOT_MAKE_DIRECTORY with the whole path in ErrorArgText when a
 // prefix is no directory or cannot be made. Existing directories stay as
-// they are.
+// they are. A path the host cannot hold (too long, or a part longer than a
+// host name) is refused before anything is made.
 int32_t MakePath(const char* path);
 
 // Locks path (shared) and examines it, with path in ErrorArgText: 0 with the

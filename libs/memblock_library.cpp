@@ -42,14 +42,16 @@ static bool InBlock(const zvMemBlock* b, int64_t offset, int64_t count) {
   return offset >= 0 && count >= 0 && offset <= b->size && count <= b->size - offset;
 }
 
-static void FreeBlock(zvMemBlock* b) {
+// A block's bytes are the machine's memory: they count against the script's
+// memory budget while the block lives.
+static void FreeBlock(VmThread* L, zvMemBlock* b) {
   for (zvMemBlock** link = &MemBlockList; *link != nullptr; link = &(*link)->next) {
     if (*link == b) {
       *link = b->next;
       break;
     }
   }
-  std::free(b->data);
+  VmTryRealloc(L, b->data, size_t(b->size), 0);
   std::free(b);
 }
 
@@ -79,12 +81,11 @@ static VmCommandResult AllocMem(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   int64_t size = CheckWholeArg(L, 2);
   if (size <= 0 || size > INT32_MAX) return DOS_WRONG_USAGE;
-  if (zvMemBlock* old = FindMemBlock(id)) FreeBlock(old);
+  if (zvMemBlock* old = FindMemBlock(id)) FreeBlock(L, old);
   zvMemBlock* b = static_cast<zvMemBlock*>(std::calloc(1, sizeof(zvMemBlock)));
-  uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
-  if (b == nullptr || data == nullptr) {
+  uint8_t* data = b != nullptr ? static_cast<uint8_t*>(VmTryRealloc(L, nullptr, 0, size_t(size))) : nullptr;
+  if (data == nullptr) {  // beyond the budget, or out of memory
     std::free(b);
-    std::free(data);
     return DOS_OUT_OF_MEMORY;
   }
   b->id = id;
@@ -100,7 +101,7 @@ static VmCommandResult FreeMem(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvMemBlock* b = FindMemBlock(CheckIntArg(L, 1));
   if (b == nullptr) return MEM_NO_BLOCK;
-  FreeBlock(b);
+  FreeBlock(L, b);
   return 0;
 }
 
@@ -313,6 +314,5 @@ int OpenMemBlockLibrary(VmThread* L) {
 }
 
 void CloseMemBlockLibrary(VmThread* L) {
-  (void)L;
-  while (MemBlockList != nullptr) FreeBlock(MemBlockList);
+  while (MemBlockList != nullptr) FreeBlock(L, MemBlockList);
 }

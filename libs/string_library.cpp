@@ -8,17 +8,14 @@
 #include "player/platform/name_case.h"
 #include "libs/libraries.h"
 #include "libs/number_text.h"
+#include "libs/sized_result.h"
 #include "libs/string_search.h"
 #include "libs/value_widths.h"
 #include "player/number_literal.h"
 #include "player/runtime.h"
-#include "vm/string_buffer.h"
 #include "vm/value.h"
 
 enum { ZV_WRONG_USAGE = 1055, ZV_INTERNAL_LIMIT = 1066 };
-
-// The longest string the machine makes.
-static constexpr int64_t kMaxStringLength = 4294967293;
 
 struct zvBytes {
   const char* p;
@@ -54,10 +51,11 @@ template <int (*Convert)(int)>
 static VmCommandResult ConvertCase(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvBytes s = Str(L, 1);
-  VmStringBuffer b;
-  InitBuffer(L, &b);
-  for (size_t i = 0; i < s.n; i++) AddBufferChar(&b, char(Convert(static_cast<unsigned char>(s.p[i]))));
-  PushBufferResult(&b);
+  int32_t code;
+  char* out = BeginSizedResult(L, s.n, &code);
+  if (out == nullptr) return code;
+  for (size_t i = 0; i < s.n; i++) out[i] = char(Convert(static_cast<unsigned char>(s.p[i])));
+  EndSizedResult(L, out, s.n);
   return 1;
 }
 
@@ -192,17 +190,29 @@ static VmCommandResult ReplaceStr(VmThread* L) {
     VmPushValue(L, 1);
     return 1;
   }
-  VmStringBuffer b;
-  InitBuffer(L, &b);
+  // The result's length first, so that one too long is refused before it
+  // is built.
+  uint64_t count = 0;
+  for (int64_t next = at; next >= 0; next = FindBytes(s.p, s.n, find.p, find.n, size_t(next) + find.n, caseSensitive))
+    count++;
+  uint64_t length = s.n - count * find.n;
+  if (replace.n != 0 && count > (ZV_MAX_STRING_LENGTH - length) / replace.n) return ZV_INTERNAL_LIMIT;
+  length += count * replace.n;
+  int32_t code;
+  char* out = BeginSizedResult(L, length, &code);
+  if (out == nullptr) return code;
+  char* p = out;
   size_t from = 0;
   while (at >= 0) {
-    AddBufferBytes(&b, s.p + from, size_t(at) - from);
-    AddBufferBytes(&b, replace.p, replace.n);
+    std::memcpy(p, s.p + from, size_t(at) - from);
+    p += size_t(at) - from;
+    std::memcpy(p, replace.p, replace.n);
+    p += replace.n;
     from = size_t(at) + find.n;
     at = FindBytes(s.p, s.n, find.p, find.n, from, caseSensitive);
   }
-  AddBufferBytes(&b, s.p + from, s.n - from);
-  PushBufferResult(&b);
+  std::memcpy(p, s.p + from, s.n - from);
+  EndSizedResult(L, out, size_t(length));
   return 1;
 }
 
@@ -250,15 +260,15 @@ static VmCommandResult PadNum(VmThread* L) {
   int64_t n = Count(L, 1);
   int64_t len = Count(L, 2);
   if (n < 0 || len <= 0) return ZV_WRONG_USAGE;
-  if (len > kMaxStringLength) return ZV_INTERNAL_LIMIT;
   char digits[24];
   int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
-  static const char zeros[64] = "000000000000000000000000000000000000000000000000000000000000000";
-  VmStringBuffer b;
-  InitBuffer(L, &b);
-  for (int64_t missing = len - length; missing > 0; missing -= 63) AddBufferBytes(&b, zeros, missing < 63 ? size_t(missing) : 63);
-  AddBufferBytes(&b, digits, size_t(length));
-  PushBufferResult(&b);
+  uint64_t total = len > length ? uint64_t(len) : uint64_t(length);
+  int32_t code;
+  char* out = BeginSizedResult(L, total, &code);
+  if (out == nullptr) return code;
+  std::memset(out, '0', size_t(total) - size_t(length));
+  std::memcpy(out + total - length, digits, size_t(length));
+  EndSizedResult(L, out, size_t(total));
   return 1;
 }
 

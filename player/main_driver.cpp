@@ -13,8 +13,10 @@
 #include "player/event_queue.h"
 #include "player/library_table.h"
 #include "player/link_record.h"
+#include "player/memory_budget.h"
 #include "player/messages.h"
 #include "player/options.h"
+#include "player/platform/memory_info.h"
 #include "player/platform/system.h"
 #include "player/preload.h"
 #include "player/preload_runner.h"
@@ -134,6 +136,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   uint32_t appended = ReadLinkRecordOffset();
   int code = OpenSystem();
   if (code != 0) return code;
+  VmSetMemoryBudget(L, ChooseMemoryBudget(std::getenv("ZV_MEMORY_BUDGET"), GetAvailableMemory(ZV_FAST_MEMORY)));
   SetPlayerDefaults(state);
   if (appended != ZV_LINK_NOTHING_APPENDED) state->linkedImageBase = appended;
   GetProgramPath(state->programPath, sizeof state->programPath);

@@ -11,6 +11,7 @@
 #include "player/event_queue.h"
 #include "player/line_range.h"
 #include "player/platform/name_case.h"
+#include "player/platform/signals.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"
@@ -74,6 +75,9 @@ void LocateCurrentCommand(VmThread* L) {
 
 void RaiseCommandError(VmThread* L, uint32_t code) {
   vmEngine.LastError = int32_t(code);
+  // A command that a break cut short (an open or read that was blocked)
+  // ends the script as the break does, with no report.
+  if (TakeBreakSignal() != 0) return;
   if (zvBroker.CallbackDepth != 0) {
     if (!zvBroker.ExitOnError) return;
     LocateCurrentCommand(L);

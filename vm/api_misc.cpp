@@ -14,7 +14,8 @@ uint32_t VmGetGCCount(VmThread* L) {
 }
 
 void VmSetGCThreshold(VmThread* L, uint32_t kilobytes) {
-  L->global->gcThreshold = kilobytes >= VM_GC_NO_LIMIT_KB ? UINT64_MAX : uint64_t(kilobytes) << 10;
+  uint64_t wanted = kilobytes >= VM_GC_NO_LIMIT_KB ? UINT64_MAX : uint64_t(kilobytes) << 10;
+  L->global->gcThreshold = VmBudgetedThreshold(L->global, wanted);
   VmCollectionStep(L);
 }
 

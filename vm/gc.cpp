@@ -361,7 +361,7 @@ void VmCollectGarbage(VmThread* L) {
   uint64_t preserved = Mark(L);
   Sweep(L);
   CheckSizes(L);
-  g->gcThreshold = 2 * g->allocatedBytes - preserved;
+  g->gcThreshold = VmBudgetedThreshold(g, 2 * g->allocatedBytes - preserved);
   VmCallAllFinalizers(L);
 }
 

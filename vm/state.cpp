@@ -24,6 +24,8 @@ enum {
 
 // Requests of this many bytes or more are refused outright.
 constexpr uint64_t VM_MAX_BLOCK = 4294967293u;
+// What the budget grows by once it has refused, for reporting the error.
+constexpr uint64_t VM_BUDGET_RESERVE = 1u << 20;
 
 // realloc/free of the runtime, with the test seam that lets allocations fail.
 static void* RawRealloc(void* block, size_t newSize) {
@@ -38,13 +40,41 @@ static void Account(VmThread* L, void* block, size_t oldSize, size_t newSize) {
   count = count - (block != nullptr ? oldSize : 0) + newSize;
 }
 
+// Whether growing a block from oldSize (0 for a new one) to newSize bytes
+// keeps the machine within its budget.
+static bool WithinBudget(const VmThread* L, const void* block, size_t oldSize, size_t newSize) {
+  if (L == nullptr || L->global == nullptr || L->global->memoryBudget == 0) return true;
+  uint64_t held = block != nullptr ? oldSize : 0;
+  if (newSize <= held) return true;
+  const VmGlobal* g = L->global;
+  return g->allocatedBytes <= g->memoryBudget && newSize - held <= g->memoryBudget - g->allocatedBytes;
+}
+
+void VmSetMemoryBudget(VmThread* L, uint64_t bytes) {
+  L->global->memoryBudget = bytes;
+  L->global->budgetReserveUsed = 0;
+  L->global->gcThreshold = VmBudgetedThreshold(L->global, L->global->gcThreshold);
+}
+
+bool VmMemoryFits(VmThread* L, uint64_t n) {
+  if (n >= VM_MAX_BLOCK) return false;
+  const VmGlobal* g = L->global;
+  return g->memoryBudget == 0 || (g->allocatedBytes <= g->memoryBudget && n <= g->memoryBudget - g->allocatedBytes);
+}
+
+uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted) {
+  if (g->memoryBudget == 0 || g->allocatedBytes >= g->memoryBudget) return wanted;
+  uint64_t halfway = g->allocatedBytes + (g->memoryBudget - g->allocatedBytes) / 2;
+  return wanted < halfway ? wanted : halfway;
+}
+
 void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize) {
   if (newSize == 0) {
     Account(L, block, oldSize, 0);
     std::free(block);
     return nullptr;
   }
-  if (uint64_t(newSize) >= VM_MAX_BLOCK) return nullptr;
+  if (uint64_t(newSize) >= VM_MAX_BLOCK || !WithinBudget(L, block, oldSize, newSize)) return nullptr;
   void* p = RawRealloc(block, newSize);
   if (p != nullptr) Account(L, block, oldSize, newSize);
   return p;
@@ -56,8 +86,23 @@ void* VmRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize) {
     return nullptr;
   }
   void* p = VmTryRealloc(L, block, oldSize, newSize);
-  if (p == nullptr && newSize != 0 && L != nullptr) ThrowError(L, 1000);
-  return p;
+  if (p != nullptr || newSize == 0 || L == nullptr) return p;
+  VmRaiseOutOfMemory(L, block, oldSize, newSize);
+}
+
+void VmRaiseOutOfMemory(VmThread* L, const void* block, size_t oldSize, size_t newSize) {
+  VmGlobal* g = L->global;
+  if (g != nullptr && g->memoryBudget != 0 && !WithinBudget(L, block, oldSize, newSize) && !g->budgetReserveUsed) {
+    // The budget, not the host, refused. The error is raised like any
+    // other, naming the line and the command; a reserve granted once lets
+    // the unwinding and the report allocate what they need.
+    g->budgetReserveUsed = 1;
+    g->memoryBudget += VM_BUDGET_RESERVE;
+    VmRaiseError(L, 1000);
+  }
+  // Out of host memory: nothing that allocates may run before the unwind.
+  if (L->frame != nullptr) vmEngine.CurrentLine = VmCurrentLine(L, L->frame);
+  ThrowError(L, 1000);
 }
 
 // n * elemSize, or raises 1000 when it does not fit in a size_t.

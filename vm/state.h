@@ -81,6 +81,8 @@ struct VmGlobal {
   size_t textBufferSize;
   uint64_t gcThreshold;     // bytes; a collection runs when allocatedBytes reaches it
   uint64_t allocatedBytes;  // bytes held by the machine
+  uint64_t memoryBudget;    // bytes the machine may hold at most; 0: no budget
+  int32_t budgetReserveUsed;  // 1 once the budget has refused and grown by its reserve
   VmPanicHook panic;
   VmValue registry;
   VmValue defaultMetatable;
@@ -150,6 +152,9 @@ void VmClose(VmThread* L);
 // given, returns null otherwise. Keeps allocatedBytes up to date.
 void* VmRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
 inline void VmFree(VmThread* L, void* block, size_t size) { VmRealloc(L, block, size, 0); }
+// Raises 1000 for a failed growth of block from oldSize to newSize bytes
+// (VmTryRealloc's refusal), at the line that asked for it.
+[[noreturn]] void VmRaiseOutOfMemory(VmThread* L, const void* block, size_t oldSize, size_t newSize);
 // Allocates n elements of T (zeroed), raising 1000 on failure or overflow.
 void* VmAllocArray(VmThread* L, size_t n, size_t elemSize);
 // Resizes an array of elements, raising 1000 on failure or overflow.
@@ -170,6 +175,17 @@ void VmGrowFrames(VmThread* L);
 void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize);
 int VmTryReallocStack(VmThread* L, int newSize);
 int VmTryReallocFrames(VmThread* L, int newCount);
+
+// The script's memory budget: growth of the machine's memory past bytes is
+// refused as if memory had run out (1000). 0 removes the budget. The
+// collector runs often enough near the budget that garbage rarely counts.
+void VmSetMemoryBudget(VmThread* L, uint64_t bytes);
+// Whether n more bytes stay within the budget (and within the largest
+// block); for commands that know a result's size before they build it.
+bool VmMemoryFits(VmThread* L, uint64_t n);
+// The collection threshold to use instead of wanted: with a budget, at
+// most halfway from the bytes held now to the budget.
+uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
 
 // Test seam: when 0 or more, the number of allocations that still succeed
 // before every further one fails as if memory had run out. -1 (the default)

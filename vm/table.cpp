@@ -200,7 +200,7 @@ static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
   size_t nodeBytes = log2Nodes > 0 ? (size_t(1) << log2Nodes) * sizeof(VmTableNode) : 0;
   if (log2Nodes > 0) {
     nodes = static_cast<VmTableNode*>(VmTryRealloc(L, nullptr, 0, nodeBytes));
-    if (nodes == nullptr) ThrowError(L, 1000);
+    if (nodes == nullptr) VmRaiseOutOfMemory(L, nullptr, 0, nodeBytes);
     std::memset(static_cast<void*>(nodes), 0, nodeBytes);  // nil keys and values, no chains
   }
   VmValue* array = oldArray;
@@ -211,7 +211,7 @@ static void Resize(VmThread* L, VmTable* t, int arraySize, int log2Nodes) {
                                            : VmTryRealloc(L, nullptr, 0, bytes);
     if (block == nullptr && arraySize > 0) {
       if (log2Nodes > 0) VmFree(L, nodes, nodeBytes);
-      ThrowError(L, 1000);
+      VmRaiseOutOfMemory(L, arraySize > oldArraySize ? oldArray : nullptr, arraySize > oldArraySize ? oldBytes : 0, bytes);
     }
     array = static_cast<VmValue*>(block);
     if (arraySize > oldArraySize)

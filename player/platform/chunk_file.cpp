@@ -15,14 +15,19 @@
 #include <cstring>
 
 #include "player/platform/assigns.h"
+#include "player/platform/signals.h"
 
 // ---- Raw transfers ------------------------------------------------------------
+
+// A call that a signal interrupted starts again, unless that signal was a
+// break: then it fails, and the break ends the script.
+static bool Restarts() { return errno == EINTR && !BreakPending(); }
 
 static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     ssize_t r = read(fd, p + done, size_t(n - done));
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && Restarts()) continue;
     if (r < 0) return done > 0 ? done : -1;
     if (r == 0) break;
     done += r;
@@ -34,7 +39,7 @@ static int64_t WriteAll(int fd, const uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     ssize_t r = write(fd, p + done, size_t(n - done));
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && Restarts()) continue;
     if (r <= 0) return done > 0 ? done : -1;
     done += r;
   }
@@ -50,6 +55,15 @@ static int64_t ReadLimit(const zvChunkFile* f) {
     if (left < limit) limit = left;
   }
   return limit < 0 ? 0 : limit;
+}
+
+// Whether a plain file goes on past the largest position, as a device or a
+// pipe may: one more byte is tried there. Reading such a file to its limit
+// is a read error, never its end.
+static bool GoesOnPastLimit(const zvChunkFile* f) {
+  if (f->isView || f->position < INT32_MAX) return false;
+  uint8_t byte;
+  return ReadAll(f->fd, &byte, 1) != 0;
 }
 
 static void AdvancePosition(zvChunkFile* f, int64_t n) {
@@ -118,7 +132,7 @@ static zvChunkFile* NewChunkFile(int fd) {
 static int OpenHost(const char* path, int flags) {
   int fd;
   do fd = open(path, flags | O_CLOEXEC, 0666);
-  while (fd < 0 && errno == EINTR);
+  while (fd < 0 && Restarts());
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -230,6 +244,7 @@ int32_t ReadChunkFile(zvChunkFile* f, void* buffer, int32_t n) {
   if (want > n) want = n;
   int64_t got = ReadAll(f->fd, static_cast<uint8_t*>(buffer), want);
   if (got > 0) AdvancePosition(f, got);
+  if (got < n && GoesOnPastLimit(f)) return -1;
   return int32_t(got);
 }
 
@@ -271,6 +286,7 @@ int32_t ReadChunkFileBuffered(zvChunkFile* f, void* buffer, int32_t n) {
     if (got < 0) return done > 0 ? int32_t(done) : -1;
     if (got == 0) break;
   }
+  if (done < n && GoesOnPastLimit(f)) return -1;
   return int32_t(done);
 }
 

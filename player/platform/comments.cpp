@@ -1,20 +1,19 @@
 // File comments in an extended attribute.
 #include "player/platform/comments.h"
 
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "player/platform/assigns.h"
 #include "player/platform/locks.h"
+#include "player/platform/owner_xattr.h"
 
 void ReadHostComment(const char* hostPath, char* buffer, size_t size) {
   if (size == 0) return;
   buffer[0] = '\0';
   char text[ZV_COMMENT_MAX + 1];
-  ssize_t n = getxattr(hostPath, ZV_COMMENT_XATTR, text, ZV_COMMENT_MAX);
+  ssize_t n = ReadOwnerXattr(hostPath, ZV_COMMENT_XATTR, text, ZV_COMMENT_MAX);
   if (n <= 0) return;  // none, or longer than a comment may be (ERANGE)
   size_t length = strnlen(text, size_t(n));
   if (length >= size) length = size - 1;
@@ -30,12 +29,7 @@ bool SetFileComment(const char* path, const char* text) {
   char pinned[ZV_DESCRIPTOR_PATH_SIZE];
   int fd = PinHostObject(host, pinned, &st);
   if (fd < 0) return false;
-  bool ok = true;
-  if (length > 0) {
-    ok = setxattr(pinned, ZV_COMMENT_XATTR, text, length, 0) == 0;
-  } else if (removexattr(pinned, ZV_COMMENT_XATTR) != 0) {
-    ok = errno == ENODATA || errno == ENOTSUP;
-  }
+  bool ok = WriteOwnerXattr(pinned, &st, ZV_COMMENT_XATTR, length > 0 ? text : nullptr, length);
   close(fd);
   return ok;
 }

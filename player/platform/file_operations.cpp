@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "player/platform/assigns.h"
 #include "player/platform/protection.h"
@@ -48,4 +50,16 @@ int32_t CreateDirectory(const char* path) {
   char host[ZV_HOST_PATH_SIZE];
   if (!ResolveAssignPath(path, host, sizeof host) || mkdir(host, 0777) != 0) return 1084;
   return 0;
+}
+
+bool HostCanHoldPath(const char* path) {
+  char host[ZV_HOST_PATH_SIZE];
+  if (!ResolveAssignPath(path, host, sizeof host)) return false;
+  for (const char* p = host; *p != '\0';) {
+    size_t n = std::strcspn(p, "/");
+    if (n > NAME_MAX) return false;
+    p += n;
+    if (*p == '/') p++;
+  }
+  return true;
 }

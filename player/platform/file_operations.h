@@ -13,3 +13,7 @@ bool RenamePath(const char* oldPath, const char* newPath);
 // 0, or 1084 when the directory cannot be made (it exists already, or its
 // parent is missing); the caller fills ErrorArgText.
 int32_t CreateDirectory(const char* path);
+// Whether the host can name the path at all: assigns resolved it fits a
+// host path, and no part of it is longer than a host name may be. A path
+// that fails this names nothing, and nothing should be made on its way.
+bool HostCanHoldPath(const char* path);

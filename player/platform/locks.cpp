@@ -31,7 +31,9 @@ static zvLock* LockHostObject(const char* host, int32_t access) {
   struct stat st, link;
   zvLock* lock = fstat(fd, &st) == 0 ? static_cast<zvLock*>(std::calloc(1, sizeof(zvLock))) : nullptr;
   if (lock == nullptr) {
+    int error = errno;
     close(fd);
+    errno = error;
     return nullptr;
   }
   lock->fd = fd;
@@ -44,6 +46,7 @@ static zvLock* LockHostObject(const char* host, int32_t access) {
     if (Conflicts(held, st.st_dev, st.st_ino, access)) {
       close(fd);
       std::free(lock);
+      errno = EBUSY;
       return nullptr;
     }
   }
@@ -54,7 +57,10 @@ static zvLock* LockHostObject(const char* host, int32_t access) {
 
 zvLock* LockPath(const char* path, int32_t mode) {
   char host[ZV_HOST_PATH_SIZE];
-  if (path == nullptr || !ResolveAssignPath(path, host, sizeof host)) return nullptr;
+  if (path == nullptr || !ResolveAssignPath(path, host, sizeof host)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
   int32_t access = mode == 0 ? ZV_ACCESS_READ : mode == 1 ? ZV_ACCESS_WRITE : mode;
   return LockHostObject(host, access);
 }
@@ -94,6 +100,10 @@ zvLock* ChangeCurrentDir(zvLock* lock) {
   }
   CurrentDirLock = lock;
   return previous;
+}
+
+bool IsAbsentError(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
 }
 
 void DescriptorPath(int fd, char* buffer, size_t size) { std::snprintf(buffer, size, "/proc/self/fd/%d", fd); }

@@ -24,8 +24,14 @@ struct zvLock {
 // Mode 0 asks for a shared lock, 1 for an exclusive one, any other value is
 // passed on as the access mode. An exclusive lock is refused while any other
 // lock of the object is held, a shared one while an exclusive lock is held.
-// NULL when the path (assigns resolved) cannot be locked.
+// NULL when the path (assigns resolved) cannot be locked, with errno telling
+// why: IsAbsentError for nothing there, EBUSY for a conflicting lock, or
+// the host's reason (out of descriptors, no permission, ...).
 zvLock* LockPath(const char* path, int32_t mode);
+// Whether a failure's errno means that the path names nothing: no such
+// object, a part of the path that is no directory, a name too long for the
+// host, or a loop of symbolic links. Every other failure is an error.
+bool IsAbsentError(int error);
 void UnlockPath(zvLock* lock);
 
 // Makes the directory of lock current and returns the lock of the directory

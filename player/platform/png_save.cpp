@@ -94,8 +94,7 @@ int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int
   }
   int encoded = EncodePng(file, pixels, width, height, alpha != 0, row);
   std::free(row);
-  bool ok = encoded == ZV_ENCODED && FlushChunkFile(file) == 0 && fsync(file->fd) == 0;
-  CloseChunkFile(file);
+  bool ok = FinishReplacementFile(file) && encoded == ZV_ENCODED;
   if (ok) ok = ReplaceFile(temp, name);
   if (!ok) unlink(temp);
   if (encoded == ZV_NO_ENCODER) {

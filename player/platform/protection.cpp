@@ -6,12 +6,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "player/platform/assigns.h"
 #include "player/platform/locks.h"
+#include "player/platform/owner_xattr.h"
 
 int32_t ProtectionToFlags(uint32_t bits) {
   int32_t flags = FILEATTR_READ_USR | FILEATTR_WRITE_USR | FILEATTR_DELETE_USR | FILEATTR_EXECUTE_USR;
@@ -42,7 +42,7 @@ uint32_t FlagsToProtection(int32_t flags) {
 // with no other bits than ZV_PROT_EXTRA; anything else reads as none.
 static uint32_t ReadExtraBits(const char* hostPath) {
   char text[8];
-  ssize_t n = getxattr(hostPath, ZV_PROTECTION_XATTR, text, sizeof text - 1);
+  ssize_t n = ReadOwnerXattr(hostPath, ZV_PROTECTION_XATTR, text, sizeof text - 1);
   if (n <= 0 || n > 3) return 0;
   uint32_t value = 0;
   for (ssize_t i = 0; i < n; i++) {
@@ -62,27 +62,21 @@ uint32_t ReadHostProtection(const char* hostPath, mode_t mode) {
 
 bool WriteHostProtection(const char* hostPath, uint32_t bits) {
   // The object is pinned first, so a link put in its place meanwhile is
-  // never followed.
+  // never followed. The attribute goes first: the new mode may take away
+  // the owner's right to change it.
   struct stat st;
   char pinned[ZV_DESCRIPTOR_PATH_SIZE];
   int fd = PinHostObject(hostPath, pinned, &st);
   if (fd < 0) return false;
-  bool ok = true;
-  {
-    mode_t mode = st.st_mode & 07777 & ~mode_t(S_IRWXU);
-    if (!(bits & ZV_PROT_READ)) mode |= S_IRUSR;
-    if (!(bits & ZV_PROT_WRITE)) mode |= S_IWUSR;
-    if (!(bits & ZV_PROT_EXECUTE)) mode |= S_IXUSR;
-    uint32_t extra = bits & ZV_PROT_EXTRA;
-    if (extra != 0) {
-      char text[8];
-      int n = std::snprintf(text, sizeof text, "%u", unsigned(extra));
-      ok = setxattr(pinned, ZV_PROTECTION_XATTR, text, size_t(n), 0) == 0;
-    } else if (removexattr(pinned, ZV_PROTECTION_XATTR) != 0) {
-      ok = errno == ENODATA || errno == ENOTSUP;
-    }
-    ok = ok && chmod(pinned, mode) == 0;
-  }
+  mode_t mode = st.st_mode & 07777 & ~mode_t(S_IRWXU);
+  if (!(bits & ZV_PROT_READ)) mode |= S_IRUSR;
+  if (!(bits & ZV_PROT_WRITE)) mode |= S_IWUSR;
+  if (!(bits & ZV_PROT_EXECUTE)) mode |= S_IXUSR;
+  uint32_t extra = bits & ZV_PROT_EXTRA;
+  char text[8];
+  int n = std::snprintf(text, sizeof text, "%u", unsigned(extra));
+  bool ok = WriteOwnerXattr(pinned, &st, ZV_PROTECTION_XATTR, extra != 0 ? text : nullptr, size_t(n));
+  ok = ok && chmod(pinned, mode) == 0;
   close(fd);
   return ok;
 }

@@ -55,10 +55,40 @@ zvChunkFile* CreateReplacementFile(const char* target, char* temp, size_t size) 
   return file;
 }
 
+bool FinishReplacementFile(zvChunkFile* file) {
+  if (file == nullptr) return false;
+  bool ok = FlushChunkFile(file) == 0;
+  while (ok && fsync(file->fd) != 0) ok = errno == EINTR;
+  CloseChunkFile(file);
+  return ok;
+}
+
+// The directory that holds the host path, for syncing after the rename.
+static void SyncParentDirectory(const char* host) {
+  char directory[ZV_HOST_PATH_SIZE];
+  const char* slash = std::strrchr(host, '/');
+  if (slash == nullptr) {
+    std::snprintf(directory, sizeof directory, ".");
+  } else {
+    std::snprintf(directory, sizeof directory, "%.*s", int(slash == host ? 1 : slash - host), host);
+  }
+  int fd;
+  do fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 bool ReplaceFile(const char* temp, const char* target) {
   char from[ZV_HOST_PATH_SIZE], to[ZV_HOST_PATH_SIZE];
   if (!ResolveAssignPath(temp, from, sizeof from) || !ResolveAssignPath(target, to, sizeof to)) return false;
   struct stat st;
   if (lstat(to, &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  return rename(from, to) == 0;
+  // The new name reaches the disk before the caller reports success; the
+  // contents reached it before (FinishReplacementFile). After a crash the
+  // target is the old file or the new one, whole.
+  if (rename(from, to) != 0) return false;
+  SyncParentDirectory(to);
+  return true;
 }

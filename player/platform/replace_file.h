@@ -14,6 +14,11 @@ inline constexpr char ZV_REPLACEMENT_PREFIX[] = ".zvcopy-";
 // (a path, assigns resolved) and opens it for writing; its path goes to temp
 // (size bytes). Null, with temp empty, when it cannot be made.
 zvChunkFile* CreateReplacementFile(const char* target, char* temp, size_t size);
-// Renames the file temp to target, replacing a file or symbolic link there
-// (never a directory). False, with both left as they were, on failure.
+// Writes out what the replacement file still buffers, flushes its data to
+// the disk and closes it. False when any of that failed: the file must then
+// not replace its target.
+bool FinishReplacementFile(zvChunkFile* file);
+// Renames the file temp (finished with FinishReplacementFile) to target,
+// replacing a file or symbolic link there (never a directory), and flushes
+// the directory to the disk. False, with both left as they were, on failure.
 bool ReplaceFile(const char* temp, const char* target);

@@ -16,11 +16,12 @@
 #include <initializer_list>
 
 #include "player/platform/assigns.h"
+#include "player/platform/signals.h"
 
 extern char** environ;
 
 // Pending children whose reaper thread could not be started.
-enum { ZV_PENDING_CHILDREN = 64 };
+enum { ZV_PENDING_CHILDREN = 64, ZV_CHILD_POLL_MS = 20 };
 static pid_t PendingChildren[ZV_PENDING_CHILDREN];
 
 static void ReapPendingChildren() {
@@ -51,6 +52,29 @@ static void ReapLater(pid_t pid) {
       slot = pid;
       return;
     }
+  }
+}
+
+// Waits for a child in the foreground. Each break while it runs is handed
+// on to the child's process group as the signal that brought it, as a
+// terminal hands Ctrl-C to the whole foreground job, and the wait goes on
+// until the child has ended. (A break that comes while the child is still
+// starting its own programs may reach only the child; the next one reaches
+// them all.) The wait sleeps on the main task's wake-up in short slices,
+// so that a break that comes between two looks is not missed.
+static void WaitForeground(pid_t pid) {
+  bool passedOn = false;
+  uint32_t passedCount = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, nullptr, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    uint32_t count = BreakSignalCount();
+    if (BreakPending() && (!passedOn || count != passedCount)) {
+      kill(-pid, BreakSignalNumber());
+      passedOn = true;
+      passedCount = count;
+    }
+    SleepForSignals(passedOn ? 0u : uint32_t(SIGBREAKF_CTRL_C), ZV_NO_DEADLINE, ZV_CHILD_POLL_MS);
   }
 }
 
@@ -98,12 +122,12 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   sigset_t none, defaults;
   sigemptyset(&none);
   sigemptyset(&defaults);
-  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (asynchronous) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
-  }
+  for (int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ, SIGCHLD, SIGUSR1, SIGUSR2}) sigaddset(&defaults, s);
+  // Every child gets a process group of its own: one started in the
+  // foreground is then reached by a break as a whole (the shell and what
+  // it runs).
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP;
+  posix_spawnattr_setpgroup(&attr, 0);
   posix_spawnattr_setflags(&attr, flags);
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setsigdefault(&attr, &defaults);
@@ -118,8 +142,7 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   if (asynchronous) {
     ReapLater(pid);
   } else {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    WaitForeground(pid);
   }
   return pid;
 }

@@ -9,9 +9,10 @@
 // leading assign of the program is resolved, and the program is quoted for
 // the shell; the arguments are shell text.
 char* BuildCommandLine(const char* program, const char* arguments);
-// Runs the command line. Asynchronous: returns at once, the program runs in
-// a process group of its own, and a thread reaps it when it ends; otherwise
-// returns when it has ended. The process id, or -1 when nothing was run.
+// Runs the command line in a process group of its own. Asynchronous:
+// returns at once, and a thread reaps the program when it ends; otherwise
+// returns when it has ended, and a break meanwhile is passed on to its
+// process group. The process id, or -1 when nothing was run.
 pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchronous);
 // The same without the process id: whether the program could be started or
 // how it ended is not reported.

@@ -18,8 +18,24 @@
 static std::atomic<uint32_t> pendingSignals{0};
 static std::atomic<int> wakeFd{-1};
 static uint32_t allocatedSignals = 0;
-static struct sigaction previousInterrupt;
-static bool interruptInstalled = false;
+static std::atomic<int> breakSignal{0};
+static std::atomic<uint32_t> breakCount{0};
+
+// The signals that end the script as a break does, and those the player
+// ignores so that the failing write reports its error instead (a closed
+// pipe, the file-size limit). Installed without SA_RESTART: a blocked open
+// or read returns with EINTR, and the caller sees the pending break.
+// A hang-up that the player was started to ignore (nohup) stays ignored.
+struct zvHostSignal {
+  int number;
+  bool ends;  // a break; otherwise ignored
+  bool keepsIgnore;
+};
+static const zvHostSignal HostSignals[] = {{SIGINT, true, false},  {SIGTERM, true, false},  {SIGHUP, true, true},
+                                           {SIGQUIT, true, false}, {SIGPIPE, false, false}, {SIGXFSZ, false, false}};
+enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
+static struct sigaction previousActions[ZV_HOST_SIGNALS];
+static bool actionInstalled[ZV_HOST_SIGNALS];
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the break handler needs lock-free atomics");
@@ -40,8 +56,10 @@ static void DrainWake() {
   (void)n;
 }
 
-static void OnInterrupt(int) {
+static void OnInterrupt(int number) {
   int saved = errno;
+  breakSignal.store(number);
+  breakCount.fetch_add(1);
   SignalMainTask(SIGBREAKF_CTRL_C);
   errno = saved;
 }
@@ -52,17 +70,24 @@ int OpenSignals() {
   if (fd < 0) return 1301;
   wakeFd.store(fd);
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  if (sigaction(SIGINT, &action, &previousInterrupt) == 0) interruptInstalled = true;
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    action.sa_handler = HostSignals[i].ends ? OnInterrupt : SIG_IGN;
+    actionInstalled[i] = sigaction(HostSignals[i].number, &action, &previousActions[i]) == 0;
+    if (actionInstalled[i] && HostSignals[i].keepsIgnore && previousActions[i].sa_handler == SIG_IGN) {
+      sigaction(HostSignals[i].number, &previousActions[i], nullptr);
+      actionInstalled[i] = false;
+    }
+  }
   return 0;
 }
 
 void CloseSignals() {
-  if (interruptInstalled) {
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    interruptInstalled = false;
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    if (actionInstalled[i]) sigaction(HostSignals[i].number, &previousActions[i], nullptr);
+    actionInstalled[i] = false;
   }
+  breakSignal.store(0);
   int fd = wakeFd.exchange(-1);
   if (fd >= 0) close(fd);
   pendingSignals.store(0);
@@ -106,6 +131,15 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
 }
 
 uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
+
+int BreakPending() { return (pendingSignals.load() & SIGBREAKF_CTRL_C) != 0 || vmEngine.QuitFlag != 0; }
+
+uint32_t BreakSignalCount() { return breakCount.load(); }
+
+int BreakSignalNumber() {
+  int number = breakSignal.load();
+  return number != 0 ? number : SIGINT;
+}
 
 int TakeBreakSignal() {
   if ((pendingSignals.load() & SIGBREAKF_CTRL_C) == 0) return 0;

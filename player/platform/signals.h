@@ -11,10 +11,14 @@ enum : uint32_t { SIGBREAKB_CTRL_C = 12, SIGBREAKF_CTRL_C = 1u << SIGBREAKB_CTRL
 // A deadline that never comes.
 constexpr int64_t ZV_NO_DEADLINE = INT64_MAX;
 
-// The wake-up of the main task and the SIGINT handler, which turns a break
-// into SIGBREAKF_CTRL_C; 0, or 1301 when the wake-up cannot be made.
+// The wake-up of the main task and the host's signals: SIGINT, SIGTERM,
+// SIGHUP and SIGQUIT become the break (SIGBREAKF_CTRL_C), which ends the
+// script as a quit does; SIGPIPE and SIGXFSZ are ignored, so that the write
+// that met a closed pipe or the file-size limit fails with its error. System
+// calls are not restarted after the signals. 0, or 1301 when the wake-up
+// cannot be made.
 int OpenSignals();
-// Restores the SIGINT handling found at OpenSignals and forgets every
+// Restores the signal handling found at OpenSignals and forgets every
 // pending and allocated signal. Other threads must have stopped signalling.
 void CloseSignals();
 
@@ -31,6 +35,15 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask);
 uint32_t TakeSignals(uint32_t mask);
 // A pending break is taken and sets QuitFlag; returns 1 when there was one.
 int TakeBreakSignal();
+// 1 while a break is pending or the script is ending (QuitFlag): a blocking
+// call that returned with EINTR then gives up instead of starting again.
+int BreakPending();
+// The host signal of the last break (SIGINT when none came from the host),
+// which a foreground child of the player is given in turn.
+int BreakSignalNumber();
+// How many breaks the host's signals have brought so far: each one is
+// passed on to a foreground child.
+uint32_t BreakSignalCount();
 
 // Blocks until one of the signals of mask is pending, the clock reaches
 // deadlineUs, or sliceMs (when not negative) have passed; it may also

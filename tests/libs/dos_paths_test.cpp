@@ -153,6 +153,19 @@ TEST_F(DosPaths, ChangeDirectoryMovesRelativePathsAndKeepsTheFirstDirectory) {
   std::free(state);
 }
 
+// A path the host cannot hold is refused before any directory on its way
+// is made: one longer than a host path, and one with a part longer than a
+// host name.
+TEST_F(DosPaths, MakeDirectoryRefusesAPathTheHostCannotHoldWithNothingMade) {
+  std::string deep;
+  for (int i = 0; i < 2500; i++) deep += "d/";
+  const std::string cases[] = {deep + "end", "a/" + std::string(300, 'n') + "/b"};
+  for (const std::string& path : cases) {
+    ExpectError("MakeDirectory(" + Path(path) + ")", 1084);
+    EXPECT_TRUE(Tree().empty()) << TreePaths(Tree()).size() << " entries made";
+  }
+}
+
 TEST_F(DosPaths, MakeDirectoryMakesEveryMissingLevel) {
   Ok("MakeDirectory(" + Path("a/b/c") + ")");
   EXPECT_TRUE(IsDirectoryOnHost(dir.File("a/b/c")));

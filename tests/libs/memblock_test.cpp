@@ -12,6 +12,7 @@
 #include "player/runtime.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/temp_dir.h"
+#include "vm/gc.h"
 #include "vm/state.h"
 
 namespace {
@@ -74,6 +75,20 @@ TEST_F(MemBlocks, AllocMemWithAnIdInUseReplacesTheBlock) {
   ExpectValue("Peek(5, 4)", ZNum(4294967295.0));
   Ok("FreeMem(5)");
   ExpectErrors({{"FreeMem(5)", 1179}, {"Peek(5, 0)", 1179}, {"Poke(5, 0, 0)", 1179}, {"DumpMem(5)", 1179}});
+}
+
+// Blocks count against the script's memory budget while they live, and a
+// freed or replaced block gives its bytes back.
+TEST_F(MemBlocks, BlocksCountAgainstTheMemoryBudget) {
+  Ok("AllocMem(9, 1)");  // the machine's own allocations for a run are made
+  VmCollectGarbage(L);
+  VmSetMemoryBudget(L, L->global->allocatedBytes + 1000000);
+  Ok("AllocMem(1, 600000)");
+  ExpectError("AllocMem(2, 600000)", 1000);
+  Ok("FreeMem(1) AllocMem(2, 600000)");
+  Ok("AllocMem(2, 500000) AllocMem(3, 400000)");  // the replaced block's bytes are back
+  ExpectError("AllocMem(4, 200000)", 1000);
+  VmSetMemoryBudget(L, 0);
 }
 
 // Every value must lie wholly inside its block: offset >= 0 and offset +

@@ -7,6 +7,8 @@
 
 #include "player/runtime.h"
 #include "tests/libs/support/library_machine.h"
+#include "vm/gc.h"
+#include "vm/state.h"
 
 namespace {
 
@@ -204,6 +206,24 @@ TEST_F(StringLibrary, ReplaceStrBuildsLongResults) {
   std::string expected;
   for (int i = 0; i < 3000; i++) expected += "axyz";
   EXPECT_EQ(Global("r"), ZStr(expected));
+}
+
+// A result longer than the longest string is refused from its length alone,
+// before anything is built; one within the budget of the machine is not.
+TEST_F(StringLibrary, ResultsBeyondTheLongestStringOrTheBudgetAreRefusedFirst) {
+  ExpectErrors({
+      {"ReplaceStr(PadNum(1, 2000000), '0', PadNum(1, 3000))", 1066},  // 6 GB
+      {"PadNum(1, 4294967294)", 1066},
+  });
+  VmCollectGarbage(L);  // the room is counted from what is alive
+  VmSetMemoryBudget(L, L->global->allocatedBytes + (uint64_t(1) << 20));
+  ExpectErrors({
+      {"ReplaceStr(PadNum(1, 1000), '0', PadNum(1, 1000))", 1000},  // 1 MB, twice over while it is made
+      {"PadNum(1, 600000)", 1000},
+      {"UpperStr(PadNum(1, 400000))", 1000},
+  });
+  ExpectCases({{"StrLen(PadNum(1, 200000))", ZNum(200000)}});
+  VmSetMemoryBudget(L, 0);
 }
 
 TEST_F(StringLibrary, SplitStrNumbersPiecesFromZero) {

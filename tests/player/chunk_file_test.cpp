@@ -2,6 +2,10 @@
 // transfers, byte-order helpers, sub-file names and copying.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -345,3 +349,38 @@ TEST_F(ChunkFileTest, CopyFailuresNameTheFile) {
 }
 
 }  // namespace
+
+// A file that goes on past the largest position (a device) gives a read
+// error when a read reaches that position, buffered or not; a regular file
+// that ends exactly there reads to its end. The reads start 10 bytes before
+// the largest position and ask for 100.
+TEST(ChunkFileLimit, AReadThatReachesTheLargestPositionOfAnEndlessFileFails) {
+  TempDir dir;
+  std::string sparse = dir.File("sparse.bin");
+  {
+    std::FILE* f = std::fopen(sparse.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(ftruncate(fileno(f), INT32_MAX), 0);  // a hole, no blocks
+    std::fclose(f);
+  }
+  struct Case {
+    std::string path;
+    bool buffered;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"/dev/zero", false, -1},
+      {"/dev/zero", true, -1},
+      {sparse, false, 10},
+      {sparse, true, 10},
+  };
+  for (const Case& c : cases) {
+    zvChunkFile* f = OpenChunkFile(c.path.c_str(), ZV_FILE_READ);
+    ASSERT_NE(f, nullptr) << c.path;
+    ASSERT_GE(SeekChunkFile(f, INT32_MAX - 10, 1), 0) << c.path;
+    std::vector<uint8_t> buffer(100);
+    int32_t got = c.buffered ? ReadChunkFileBuffered(f, buffer.data(), 100) : ReadChunkFile(f, buffer.data(), 100);
+    EXPECT_EQ(got, c.expected) << c.path << (c.buffered ? " buffered" : "");
+    CloseChunkFile(f);
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,13 @@ AppletLineRange WholeFileRange(const std::string& source, const std::string& nam
   return r;
 }
 
+std::string ReadFileText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream f(path, std::ios::binary);
   f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -69,14 +77,20 @@ static bool HandlesSignal(pid_t pid, int signal) {
   return (handled >> (signal - 1)) & 1;
 }
 
-// Sends the signal every 20 ms until the child ends, but only once the child
-// handles it (the default action would end it before the player runs). A
-// child that has not ended after 30 s is killed.
-static int WaitSignalling(pid_t pid, int signal) {
+// Sends the signal every 20 ms (or once) until the child ends, but only once
+// the child handles it (the default action would end it before the player
+// runs) and ready (when given) says so. A child that has not ended after
+// 30 s is killed.
+static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat) {
   int status = 0;
+  bool sent = false;
   for (int round = 0; round < 1500; round++) {
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    if (HandlesSignal(pid, signal)) kill(pid, signal);
+    bool due = signal != 0 && (repeat || !sent) && (!ready || ready());
+    if (due && HandlesSignal(pid, signal)) {
+      kill(pid, signal);
+      sent = true;
+    }
     usleep(20000);
   }
   kill(pid, SIGKILL);
@@ -84,39 +98,41 @@ static int WaitSignalling(pid_t pid, int signal) {
   return status;
 }
 
-static PlayerRun RunPlayer(const std::vector<std::string>& args, const std::string& cwd,
-                           const std::vector<std::string>& env, int signal) {
+PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   PlayerRun run;
   char outName[] = "/tmp/zvplayer-out-XXXXXX";
   char errName[] = "/tmp/zvplayer-err-XXXXXX";
   int outFd = mkstemp(outName);
   int errFd = mkstemp(errName);
-  std::vector<std::string> words{ZV_PLAYER_PATH};
-  words.insert(words.end(), args.begin(), args.end());
+  int pipeFds[2] = {-1, -1};
+  if (launch.closedOutput && pipe2(pipeFds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
+  std::vector<std::string> words(launch.wrapper);
+  words.push_back(ZV_PLAYER_PATH);
+  words.insert(words.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envWords(env);
+  std::vector<std::string> envWords(launch.env);
   std::vector<char*> envp;
   for (std::string& w : envWords) envp.push_back(w.data());
   for (char** e = environ; *e != nullptr; e++) envp.push_back(*e);
   envp.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, launch.closedOutput ? pipeFds[1] : outFd, 1);
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
   pid_t pid;
-  int rc = posix_spawn(&pid, ZV_PLAYER_PATH, &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (launch.closedOutput) {
+    close(pipeFds[0]);  // nobody reads: a write to it meets a closed pipe
+    close(pipeFds[1]);
+  }
+  EXPECT_EQ(rc, 0) << "cannot start " << words[0];
   if (rc == 0) {
-    int status = 0;
-    if (signal != 0) {
-      status = WaitSignalling(pid, signal);
-    } else {
-      waitpid(pid, &status, 0);
-    }
+    int status = WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   lseek(outFd, 0, SEEK_SET);
@@ -131,10 +147,35 @@ static PlayerRun RunPlayer(const std::vector<std::string>& args, const std::stri
 }
 
 PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd) {
-  return RunPlayer(args, cwd, {}, 0);
+  PlayerLaunch launch;
+  launch.args = args;
+  launch.cwd = cwd;
+  return LaunchPlayer(launch);
 }
 
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
                                       const std::vector<std::string>& env) {
-  return RunPlayer(args, "", env, signal);
+  PlayerLaunch launch;
+  launch.args = args;
+  launch.env = env;
+  launch.signal = signal;
+  return LaunchPlayer(launch);
+}
+
+std::vector<std::string> UnprivilegedWrapper() {
+  if (geteuid() != 0) return {};
+  return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+}
+
+void GiveToUnprivilegedUser(const std::string& path) {
+  if (geteuid() != 0) return;
+  struct passwd* user = getpwnam("nobody");
+  ASSERT_NE(user, nullptr);
+  std::error_code error;
+  std::vector<std::string> paths{path};
+  if (std::filesystem::is_directory(path)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, error))
+      paths.push_back(entry.path().string());
+  }
+  for (const std::string& p : paths) ASSERT_EQ(lchown(p.c_str(), user->pw_uid, user->pw_gid), 0) << p;
 }

@@ -2,6 +2,7 @@
 // player program on them, headless.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct PlayerRun {
 std::vector<uint8_t> CompileForTest(const std::string& source, const std::string& name);
 // A line range that maps the compiled lines 1..n of name onto themselves.
 AppletLineRange WholeFileRange(const std::string& source, const std::string& name);
+// The whole contents of the file at path ("" when it cannot be read).
+std::string ReadFileText(const std::string& path);
 // Writes bytes to path.
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A minimal applet: the script with its line range, nothing else.
@@ -30,3 +33,23 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
 // ended after 30 s is killed (status 128 + SIGKILL).
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
                                       const std::vector<std::string>& env = {});
+
+// How a test starts the player when it needs more than the above.
+struct PlayerLaunch {
+  std::vector<std::string> args;     // the player's arguments
+  std::vector<std::string> env;      // extra environment entries ("NAME=value")
+  std::string cwd;                   // its current folder (empty: this one)
+  std::vector<std::string> wrapper;  // a program that runs the player, with its arguments (setpriv, prlimit)
+  int signal = 0;                    // sent once the player handles it (0: none)
+  std::function<bool()> signalReady;  // when given, the signal waits until it is true
+  bool repeatSignal = true;          // sent again every 20 ms until the player ends
+  bool closedOutput = false;         // standard output is a pipe nobody reads
+};
+// Runs the player as launch says; one that has not ended after 30 s is
+// killed (status 128 + SIGKILL).
+PlayerRun LaunchPlayer(const PlayerLaunch& launch);
+// The wrapper that runs the player as the unprivileged user nobody when the
+// test runs as root; none otherwise (the test is unprivileged already).
+std::vector<std::string> UnprivilegedWrapper();
+// Makes path and what it holds belong to nobody when the test runs as root.
+void GiveToUnprivilegedUser(const std::string& path);
