@@ -13,8 +13,9 @@ build: deps
 demo: build
 	@scripts/play-demo build/release
 
-# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then a
-# minute of fuzzing per target with a fixed seed (`make fuzz` explores anew).
+# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# half a minute of fuzzing per target with a fixed seed (`make fuzz` explores
+# anew), so that the whole run stays well inside CI's time on two cores.
 # The test compiler's target, which fuzzes a test tool, is left to `make
 # fuzz` (its saved corpus still runs as a test). chunk_run's scripts run
 # within a memory budget well inside the fuzzer's memory limit.
@@ -25,7 +26,7 @@ test: deps
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 60
+	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

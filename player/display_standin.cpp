@@ -1,19 +1,14 @@
-// The headless display. The display start-up with its window replaces this
-// file's OpenDisplay and CloseDisplay.
+// The display stand-in over the display host. The display start-up with its
+// background pictures replaces this file's OpenDisplay and CloseDisplay.
 #include "player/display_standin.h"
 
-#include <cstring>
-
-zvHeadlessDisplay HeadlessDisplay;
+#include "player/platform/display_host.h"
 
 int OpenDisplay(VmThread* L, zvPlayerState* s) {
-  HeadlessDisplay.open = 1;
-  HeadlessDisplay.width = s->displayWidth;
-  HeadlessDisplay.height = s->displayHeight;
-  HeadlessDisplay.color = s->displayColor;
-  std::memcpy(HeadlessDisplay.title, s->title, sizeof HeadlessDisplay.title);
-  HeadlessDisplay.title[sizeof HeadlessDisplay.title - 1] = '\0';
-  return 0;
+  (void)L;
+  int32_t width = s->displayWidth > 0 ? s->displayWidth : 640;
+  int32_t height = s->displayHeight > 0 ? s->displayHeight : 480;
+  return OpenDisplayHost(s, width, height, uint32_t(s->displayColor), nullptr);
 }
 
-void CloseDisplay() { HeadlessDisplay = zvHeadlessDisplay{}; }
+void CloseDisplay() { CloseDisplayHost(); }

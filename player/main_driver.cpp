@@ -17,6 +17,7 @@
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/platform/memory_info.h"
+#include "player/platform/display_host.h"
 #include "player/platform/system.h"
 #include "player/preload.h"
 #include "player/preload_runner.h"
@@ -189,7 +190,10 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if (state->compileOnly) return 1211;
   if ((code = RunPreloads(L, state)) != 0) return code;
   if ((code = OpenDisplay(L, state)) != 0) return code;
-  return RunScript(L);
+  code = RunScript(L);
+  // A display that could not be shown again ended the script from the pump.
+  if (code == 0 && HostFatalError != 0) code = HostFatalError;
+  return code;
 }
 
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
