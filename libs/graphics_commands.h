@@ -5,6 +5,15 @@
 #include "vm/aux.h"
 
 VmCommandResult GetAttributeCommand(VmThread* L);
+// The commands that ask the display host (graphics_host.cpp).
+VmCommandResult MovePointer(VmThread* L);
+VmCommandResult HidePointer(VmThread* L);
+VmCommandResult SetPointer(VmThread* L);
+VmCommandResult ShowPointer(VmThread* L);
+VmCommandResult VWait(VmThread* L);
+VmCommandResult SetFPSLimit(VmThread* L);
+VmCommandResult GetFPSLimit(VmThread* L);
+VmCommandResult GetRealColor(VmThread* L);
 VmCommandResult SaveSnapshot(VmThread* L);
 // The DISPLAY attributes that the display host answers (window and screen
 // geometry); 1080 for the others.

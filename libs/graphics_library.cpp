@@ -13,6 +13,7 @@
 #include "objects/draw_target.h"
 #include "player/broker.h"
 #include "player/platform/picture_load.h"
+#include "player/platform/pointer.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 
@@ -109,9 +110,17 @@ static const zvCommandEntry GraphicsCommands[] = {
     {"Blue", Blue},
     {"RGB", RGB},
     {"ARGB", ARGB},
+    {"MovePointer", MovePointer},
+    {"HidePointer", HidePointer},
+    {"SetPointer", SetPointer},
+    {"ShowPointer", ShowPointer},
     {"GetAttribute", GetAttributeCommand},
     {"GetPen", GetPen},
+    {"VWait", VWait},
+    {"SetFPSLimit", SetFPSLimit},
+    {"GetFPSLimit", GetFPSLimit},
     {"IsPicture", IsPicture},
+    {"GetRealColor", GetRealColor},
     {"SaveSnapshot", SaveSnapshot},
     {"MixRGB", MixRGB},
     {"CreateClipRegion", CreateClipRegion},
@@ -144,4 +153,5 @@ void FreeGraphicsResources(VmThread* L) {
   FreeGfxCache();
   FreeClipRegions();
   CloseAttributeFont();
+  FreeCustomPointer();
 }

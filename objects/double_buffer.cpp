@@ -5,6 +5,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "player/platform/frame_pacing.h"
 
 zvBitmap* DoubleBufferFront = nullptr;
 zvBitmap* DoubleBufferBack = nullptr;
@@ -66,6 +67,7 @@ int32_t Flip() {
     if (code != 0) return code;
   }
   BlitBitmap(DoubleBufferFront, 0, 0, nullptr, 0, 0, shown->width, shown->height);
+  WaitFrame();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 // table that main hands to RunPlayer.
 #include "player/library_table.h"
 
+#include "libs/display.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
 #include "objects/store.h"
@@ -35,7 +36,7 @@ static const zvLibrary LibraryTable[] = {
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
-  {kDisplay, OpenEmptyLibrary<kDisplay>},
+  {kDisplay, OpenDisplayLibrary},
   {kSound, OpenEmptyLibrary<kSound>},
   {kBrush, OpenBrushLibrary},
   {kBgpic, OpenBGPicLibrary},
@@ -60,4 +61,4 @@ static void CleanupLibraries(VmThread* L) {
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
-                                      CleanupLibraries};
+                                      CleanupLibraries, OpenDisplay, CloseDisplay};
