@@ -150,11 +150,13 @@ static int32_t PrepareBackfillBrush(VmThread* L, zvPlayerState* s) {
   return 0;
 }
 
-// What the host's refresh shows: the back store.
+// What the host's refresh shows: the back store, or while double buffering
+// the front buffer.
 static void RedrawFromBackStore(VmThread*) {
   const zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
-  if (shown != nullptr && DisplayBackStore != nullptr)
-    BlitBitmap(DisplayBackStore, 0, 0, nullptr, 0, 0, shown->width, shown->height);
+  const zvBitmap* from = DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended ? DoubleBufferFront
+                                                                                       : DisplayBackStore;
+  if (shown != nullptr && from != nullptr) BlitBitmap(from, 0, 0, nullptr, 0, 0, shown->width, shown->height);
 }
 
 static int ResizeFromHost(VmThread* L, int32_t width, int32_t height, int32_t recentre, int32_t smooth) {

@@ -198,4 +198,33 @@ TEST_F(DisplayApplet, AnErrorAfterTheDisplayOpenedClosesIt) {
   ExpectFilled(ReadPicture("dump.png"), 50, 30, 0x123456);
 }
 
+// The commands that ask the display host, on the dummy driver's 32-bit screen.
+TEST_F(DisplayApplet, PointerFramePacingAndScreenCommands) {
+  PlayerRun run = Play("SetFPSLimit(25)\na = GetFPSLimit()\nSetFPSLimit(-5)\nb = GetFPSLimit()\nSetFPSLimit(0)\n"
+                       "DebugPrint(a, b == GetFPSLimit(), GetRealColor($80FFFFFF))\n"
+                       "VWait()\nHidePointer()\nShowPointer(1)\nShowPointer()\nMovePointer(#CENTER, #CENTER)\n"
+                       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT), "
+                       "GetAttribute(#DISPLAY, 0, #ATTRMAXWIDTH) <= 1024)\n"
+                       "SetPointer(\"" + dir.File("no-such-pointer.iff") + "\")\n",
+                       {32, 32, 0, -1});
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "25 1 2164260863\n") << run.output;
+  EXPECT_NE(run.output.find("1024 768 1\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("no-such-pointer.iff"), std::string::npos) << "SetPointer fails naming the file: "
+                                                                         << run.output;
+}
+
+// Double buffering on the display: Flip shows the back buffer (cleared to
+// black, nothing drawn), and ending it keeps what was shown.
+TEST_F(DisplayApplet, DoubleBufferingShowsTheBackBuffer) {
+  PlayerRun run = Play("SaveSnapshot(\"" + dir.File("before.png") + "\", #SNAPWINDOW, #IMGFMT_PNG)\n"
+                       "BeginDoubleBuffer()\nFlip()\n"
+                       "SaveSnapshot(\"" + dir.File("during.png") + "\", #SNAPDISPLAY, #IMGFMT_PNG)\n"
+                       "EndDoubleBuffer()\n",
+                       {24, 16, 0x4080C0, -1});
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectFilled(ReadPicture("before.png"), 24, 16, 0x4080C0);
+  ExpectFilled(ReadPicture("during.png"), 24, 16, 0);
+  ExpectFilled(ReadPicture("dump.png"), 24, 16, 0);
+}
+
 }  // namespace
