@@ -117,26 +117,29 @@ static int32_t MakeFirstBGPic(const zvPlayerState* s) {
   return AddBGPicRecord(1, w, h, argb, nullptr, nullptr, -1, nullptr);
 }
 
-// A texture or picture backfill from a brush file goes through the script's
-// own LoadBrush (and CopyBrush, ScaleBrush), as from a script, as brush
-// 999999. Without a brush library there is nothing to load it with: the
-// backdrop keeps its colour.
-static int32_t PrepareBackfillBrush(VmThread* L, zvPlayerState* s) {
-  if ((s->backfillKind != BACKFILL_TEXTURE && s->backfillKind != BACKFILL_PICTURE) || s->backfillBrushFile == nullptr)
-    return 0;
-  VmPushString(L, "loadbrush");
-  VmGetTable(L, VM_GLOBALSINDEX);
-  bool available = VmType(L, -1) == VM_TFUNCTION;
-  VmPop(L, 1);
-  if (!available) return 0;
+// The backdrop around the display. A texture or picture backfill from a
+// brush file goes through the script's own LoadBrush (and ScaleBrush) as
+// brush 999999, as from a script; without a file the BRUSH number is used.
+// Without a brush library nothing can load the file: the backdrop is made
+// without its picture.
+static int32_t OpenBackfill(VmThread* L, zvPlayerState* s) {
+  bool picture = s->backfillKind == BACKFILL_TEXTURE || s->backfillKind == BACKFILL_PICTURE;
+  bool fromFile = picture && s->backfillBrushFile != nullptr;
+  if (fromFile) {
+    VmPushString(L, "loadbrush");
+    VmGetTable(L, VM_GLOBALSINDEX);
+    fromFile = VmType(L, -1) == VM_TFUNCTION;
+    VmPop(L, 1);
+    if (!fromFile) return OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
+  }
   int32_t quiet = zvBroker.QuietFlag;
   SetAttribute(L, ZVA_QUIET, 1);
   int32_t screenW = 0, screenH = 0;
   GetScreenArea(s, &screenW, &screenH);
-  int32_t code;
-  if (s->backfillKind == BACKFILL_TEXTURE) {
+  int32_t code = 0;
+  if (fromFile && s->backfillKind == BACKFILL_TEXTURE) {
     code = CallScriptCommand(L, "LoadBrush", {ScriptInt(ZV_BACKFILL_BRUSH_ID), ScriptString(s->backfillBrushFile)});
-  } else {
+  } else if (fromFile) {
     code = CallScriptCommand(L, "LoadBrush", {ScriptInt(ZV_BACKFILL_BRUSH_ID), ScriptString(s->backfillBrushFile),
                                               ScriptInt(s->picTransparency)});
     if (code == 0 && s->scalePicture)
@@ -144,10 +147,15 @@ static int32_t PrepareBackfillBrush(VmThread* L, zvPlayerState* s) {
   }
   SetAttribute(L, ZVA_QUIET, (uintptr_t)quiet);
   if (code != 0) return code;
-  if (FindBrush(ZV_BACKFILL_BRUSH_ID) == nullptr) return ZV_ERR_NO_BRUSH;
-  // The display host composes its backdrop itself; the brush has done its part.
-  FreeBrushById(ZV_BACKFILL_BRUSH_ID);
-  return 0;
+  const zvBrush* brush = nullptr;
+  if (picture) {
+    brush = FindBrush(fromFile ? ZV_BACKFILL_BRUSH_ID : s->backfillBrush);
+    if (brush == nullptr) return ZV_ERR_NO_BRUSH;
+  }
+  code = brush != nullptr ? OpenBackdropWindow(s, brush->bitmap, brush->mask, brush->width, brush->height)
+                          : OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
+  if (fromFile) FreeBrushById(ZV_BACKFILL_BRUSH_ID);
+  return code;
 }
 
 // What the host's refresh shows: the back store, or while double buffering
@@ -203,11 +211,13 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   } else if (first == nullptr && (code = MakeFirstBGPic(s)) != 0) {
     return code;
   }
-  if ((code = OpenHostScreen()) != 0) return code;
+  first = FindBGPic(1);
+  if ((code = ChooseScreen(s, first != nullptr ? first->width : 0, first != nullptr ? first->height : 0)) != 0)
+    return code;
   ShowStatusLine("Preparing display", nullptr, 0);
   if ((code = RealizeDeferredBrushes()) != 0) return code;
   if ((code = RealizeDeferredBGPics()) != 0) return code;
-  if (!s->displayDesktop && (code = PrepareBackfillBrush(L, s)) != 0) return code;
+  if (s->backfillKind != 0 && !s->displayDesktop && (code = OpenBackfill(L, s)) != 0) return code;
   ShowStatusDone();
   CloseConsole();
   SetAttribute(L, ZVA_QUIET, 1);
@@ -265,13 +275,14 @@ void CloseDisplay() {
   char text[sizeof vmEngine.ErrorArgText];
   std::memcpy(text, vmEngine.ErrorArgText, sizeof text);
   int32_t number = vmEngine.ErrorArgNumber;
-  CloseDisplayHost();
+  CloseDisplayWindows();
   std::memcpy(vmEngine.ErrorArgText, text, sizeof text);
   vmEngine.ErrorArgNumber = number;
   DisposeBitmap(DesktopGrab);
   DesktopGrab = nullptr;
   DisposeBitmap(DisplayBackStore);
   DisplayBackStore = nullptr;
+  CloseDisplayHost();
   FreeDoubleBuffer();
   ResetDrawTarget();
   DrawThread = nullptr;

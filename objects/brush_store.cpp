@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "gfx/argb.h"
+#include "gfx/colour_ops.h"
 #include "gfx/plane.h"
 #include "objects/draw_target.h"
 #include "objects/store.h"
@@ -17,8 +18,19 @@ zvBrush* FindBrush(int32_t id) {
   return nullptr;
 }
 
+// TileBrush's look-up of a brush by number.
+static int LookupBrushImage(int32_t id, zvBitmap** bitmap, int32_t* width, int32_t* height) {
+  const zvBrush* b = FindBrush(id);
+  if (b == nullptr || b->bitmap == nullptr) return 0;
+  *bitmap = b->bitmap;
+  *width = b->width;
+  *height = b->height;
+  return 1;
+}
+
 int32_t AddBrushRecord(int32_t id, int32_t width, int32_t height, uint8_t* deferredPicture,
                        zvBitmap* bitmap, int32_t keyColor, zvPlane* mask, zvPlane* alpha) {
+  TileBrushLookup = LookupBrushImage;
   zvBrush* b = (zvBrush*)std::calloc(1, sizeof(zvBrush));
   if (b == nullptr) {
     FreeARGB(deferredPicture);

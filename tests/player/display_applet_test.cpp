@@ -34,6 +34,8 @@ class DisplayApplet : public ::testing::Test {
     WriteFileBytes(dir.File("display.zva"), w.Build());
     env.push_back("ZV_DUMP_DISPLAY=" + dir.File("dump.png"));
     env.push_back("ZV_VIRTUAL_CLOCK=1");
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
     std::vector<std::string> args = {dir.File("display.zva"), "-DEBUGDEVICE", "1"};
     args.insert(args.end(), options.begin(), options.end());
     return RunPlayerProgramUntilSignal(args, 0, env);
@@ -188,6 +190,13 @@ TEST_F(DisplayApplet, DisplayModeDecides) {
     EXPECT_EQ(desk.pixels[0] & 0xFFFFFF, c.around) << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
     EXPECT_EQ(desk.pixels[(size_t)384 * 1024 + 512] & 0xFFFFFF, 0x00FF00u) << "the display in the middle";
   }
+}
+
+// A texture backfill needs its brush: without it the start fails naming it.
+TEST_F(DisplayApplet, TextureBackfillWithoutItsBrush) {
+  PlayerRun run = Play("DebugPrint(\"ran\")\n", {16, 16, 0, -1}, {}, {"-BACKFILL", "TEXTURE", "-BRUSH", "5"});
+  EXPECT_NE(run.output.find("Could not find brush 5!"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
 }
 
 // An error after the display opened: reported, and the display still closes
