@@ -5,8 +5,10 @@
 // table that main hands to RunPlayer.
 #include "player/library_table.h"
 
+#include "libs/display.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
+#include "objects/store.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
 
@@ -26,7 +28,7 @@ static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "gra
 static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
-  {kGraphics, OpenEmptyLibrary<kGraphics>},
+  {kGraphics, OpenGraphicsLibrary},
   {kDraw, OpenEmptyLibrary<kDraw>},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
@@ -35,10 +37,10 @@ static const zvLibrary LibraryTable[] = {
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
-  {kDisplay, OpenEmptyLibrary<kDisplay>},
+  {kDisplay, OpenDisplayLibrary},
   {kSound, OpenSoundLibrary},
-  {kBrush, OpenEmptyLibrary<kBrush>},
-  {kBgpic, OpenEmptyLibrary<kBgpic>},
+  {kBrush, OpenBrushLibrary},
+  {kBgpic, OpenBGPicLibrary},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
@@ -52,6 +54,9 @@ static void CleanupLibraries(VmThread* L) {
   // no objects yet have none.
   FreeScaleTables();
   StopAllSound(L);
+  FreeGraphicsResources(L);
+  FreeAllBrushes();
+  FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
@@ -59,4 +64,4 @@ static void CleanupLibraries(VmThread* L) {
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
-                                      CleanupLibraries};
+                                      CleanupLibraries, OpenDisplay, CloseDisplay};
