@@ -7,7 +7,16 @@
 #include "player/runtime.h"
 
 static const zvCommandEntry DrawCommands[] = {
+    {"Box", DrawBox},
+    {"Plot", DrawPlot},
+    {"Ellipse", DrawEllipse},
+    {"Line", DrawLine},
+    {"Circle", DrawCircle},
+    {"Polygon", DrawPolygon},
     {"SetFillStyle", DrawSetFillStyle},
+    {"ReadPixel", DrawReadPixel},
+    {"Cls", DrawCls},
+    {"Arc", DrawArc},
     {"SetFormStyle", DrawSetFormStyle},
     {nullptr, nullptr},
 };
