@@ -13,30 +13,10 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "tests/gfx/support/reference_line.h"
 #include "tests/libs/support/library_machine.h"
 
 namespace {
-
-typedef std::set<std::pair<int32_t, int32_t>> PixelSet;
-
-// The ideal line rounded half up along the major axis (a 45-degree line is
-// flat), walked from the end with the smaller major coordinate.
-PixelSet ReferenceLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
-  PixelSet out;
-  bool steep = std::llabs(y2 - y1) > std::llabs(x2 - x1);
-  int64_t a1 = steep ? y1 : x1, a2 = steep ? y2 : x2, b1 = steep ? x1 : y1, b2 = steep ? x2 : y2;
-  if (a2 < a1) {
-    std::swap(a1, a2);
-    std::swap(b1, b2);
-  }
-  int64_t A = a2 - a1, B = std::llabs(b2 - b1), dir = b2 >= b1 ? 1 : -1;
-  for (int64_t a = a1; a <= a2; a++) {
-    int64_t m = A == 0 ? 0 : (2 * (a - a1) * B + A) / (2 * A);
-    int64_t b = b1 + dir * m;
-    out.insert(steep ? std::make_pair((int32_t)b, (int32_t)a) : std::make_pair((int32_t)a, (int32_t)b));
-  }
-  return out;
-}
 
 PixelSet PixelsOf(const zvBitmap* bm, uint32_t colour) {
   PixelSet out;
