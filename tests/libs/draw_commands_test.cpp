@@ -169,4 +169,31 @@ TEST_F(DrawCommands, ShapesOnTheDisplay) {
   EXPECT_LT(c >> 16, 0xFFu);
 }
 
+TEST_F(DrawCommands, PolygonOptions) {
+  struct Case {
+    const char* options;
+    int32_t code;
+    int32_t x, y;
+    uint32_t colour;  // at (x, y)
+  } cases[] = {
+      {"nil", 0, 8, 8, 0x102030},
+      {"{scale = {10, 10}}", 0, 8, 8, 0xFF0000},
+      {"{scale = {\"250%\", #KEEPASPRAT}}", 0, 8, 8, 0xFF0000},
+      {"{scale = {#KEEPASPRAT, #KEEPASPRAT}}", 1055, 0, 0, 0},
+      {"{scale = {0, 5}}", 1217, 0, 0, 0},
+      // Turned by 45 degrees (3645 modulo 360): a diamond, the square's
+      // corner left empty.
+      {"{rotate = 3645, scale = {10, 10}}", 0, 8, 8, 0x102030},
+      {"{rotate = 45, scale = {10, 10}}", 0, 8, 8, 0x102030},
+      {"{rotate = 45, scale = {10, 10}}", 0, 5, 5, 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunScript("Cls()"), 0);
+    std::string script = std::string("SetFillStyle(#FILLCOLOR) Polygon(0, 0, {0, 0, 4, 0, 4, 4, 0, 4}, 4, #RED, ") +
+                         c.options + ") r = ReadPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
+    EXPECT_EQ(RunScript(script), c.code) << c.options;
+    if (c.code == 0) EXPECT_EQ(GlobalBytes("r"), ZNum(c.colour)) << c.options;
+  }
+}
+
 }  // namespace
