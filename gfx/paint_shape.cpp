@@ -81,7 +81,7 @@ bool DrawDirect(const zvPlotState* s, int32_t x, int32_t y, int32_t w, int32_t h
 
 }  // namespace
 
-void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* bitmap, const zvPoint* points,
+int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* bitmap, const zvPoint* points,
                 int32_t count, uint32_t colour, int32_t transparency, int32_t maskValue, int32_t filled,
                 zvPlane* mask, zvPlane* alpha, const zvPlotClip* clip, zvBitmap* texture, const zvSegment* segment,
                 int32_t thickness, int32_t antialias) {
@@ -101,7 +101,7 @@ void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* b
   }
   zvBitmapLock lock = {}, textureLock = {};
   if (bitmap) {
-    if (!LockBitmapPixels(bitmap, &lock)) return;
+    if (!LockBitmapPixels(bitmap, &lock)) return 0;
     s.pixels = lock.base;
     s.rowPixels = lock.rowPixels;
     s.bytesPerPixel = lock.bytesPerPixel;
@@ -127,7 +127,7 @@ void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* b
         (bitmap && textureLock.bytesPerPixel != lock.bytesPerPixel)) {
       if (textureLock.lockHandle) UnlockBitmapPixels(&textureLock);
       if (lock.lockHandle) UnlockBitmapPixels(&lock);
-      return;
+      return 0;
     }
     s.texturePixels = textureLock.base;
     s.textureRowPixels = textureLock.rowPixels;
@@ -149,6 +149,7 @@ void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* b
   }
   if (s.limitWidth == INT32_MAX) s.limitWidth = s.limitHeight = 0;  // nothing to draw into
 
+  int32_t result = 0;
   if (segment && thickness <= 1) {
     if (antialias) DrawWuLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
     else DrawThickLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
@@ -162,8 +163,11 @@ void PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* b
       CompositeCoverage(cover->data + (size_t)box[1] * cover->rowStep + box[0], x + box[0], y + box[1], &s,
                         box[2] - box[0] + 1, box[3] - box[1] + 1, cover->rowStep, !antialias);
       ReturnCoverageScratch(cover, box[0], box[1], box[2], box[3]);
+    } else if (width > 0 && height > 0) {
+      result = ZV_PAINT_NO_MEMORY;  // a mask of that size cannot be had: nothing drawn
     }
   }
   if (textureLock.lockHandle) UnlockBitmapPixels(&textureLock);
   if (lock.lockHandle) UnlockBitmapPixels(&lock);
+  return result;
 }

@@ -40,8 +40,8 @@ struct Painter {
   zvShapePicture* pic;
   int32_t w, h, thickness;
   bool filled;
-  void Paint(const zvPoint* points, int32_t count, uint32_t rgb, int32_t t, zvBitmap* texture, int32_t antialias) {
-    PaintShape(0, 0, w, h, pic->bitmap, points, count, rgb, t, 0, filled, pic->mask, pic->alpha, nullptr, texture,
+  int32_t Paint(const zvPoint* points, int32_t count, uint32_t rgb, int32_t t, zvBitmap* texture, int32_t antialias) {
+    return PaintShape(0, 0, w, h, pic->bitmap, points, count, rgb, t, 0, filled, pic->mask, pic->alpha, nullptr, texture,
                nullptr, thickness, antialias);
   }
 };
@@ -126,11 +126,14 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   int32_t iw = (int32_t)w, ih = (int32_t)h;
 
   if (!shape->antialias || !filled) {
-    if (shape->shadowOn) painter.Paint(shadow, behindCount, shape->shadowRGB, shape->shadowTransparency, nullptr, 0);
-    if (shape->edgeOn) painter.Paint(lines.edge, lines.edgeCount, shape->edgeRGB, shape->edgeTransparency, nullptr, 0);
-    painter.Paint(lines.outline, lines.outlineCount, rgb, t, fill, shape->antialias);
+    int32_t err = 0;
+    if (shape->shadowOn) err = painter.Paint(shadow, behindCount, shape->shadowRGB, shape->shadowTransparency, nullptr, 0);
+    if (!err && shape->edgeOn)
+      err = painter.Paint(lines.edge, lines.edgeCount, shape->edgeRGB, shape->edgeTransparency, nullptr, 0);
+    if (!err) err = painter.Paint(lines.outline, lines.outlineCount, rgb, t, fill, shape->antialias);
     DisposeBitmap(fill);
-    return 0;
+    if (err) FreeShapePicture(out);
+    return err;
   }
 
   // Antialiased fills through coverage planes.

@@ -246,7 +246,10 @@ VmCommandResult DrawLine(VmThread* L) {
   }
   zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
   zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};
-  PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask, picture.alpha,
-             &inside, nullptr, &seg, thickness, antialias);
+  if (int32_t err = PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask,
+                                picture.alpha, &inside, nullptr, &seg, thickness, antialias)) {
+    FreeShapePicture(&picture);
+    return err;
+  }
   return PlaceDrawnPicture(OBJ_LINE, (int32_t)left, (int32_t)top, &picture);
 }

@@ -367,3 +367,25 @@ TEST(PaintShape, TextureTransparencyAndClip) {
   EXPECT_TRUE(PixelAt(bm, 10, 8) == PixelAt(texture, 10, 8) || PixelAt(bm, 10, 8) == PixelAt(before, 10, 8));
   for (zvBitmap* b : {texture, bm, before, blend, orig, small}) DisposeBitmap(b);
 }
+
+TEST(PaintShape, ACoverageMaskThatCannotBeHadIsReported) {
+  zvBitmap* bm = MakeRandomBitmap(PIXFMT_RGB24, 8, 8, 2);
+  zvBitmap* before = ConvertBitmap(bm, PIXFMT_RGB24);
+  zvPlane* alpha = AllocChunkyPlane(8, 8, 1);
+  zvPoint box[5] = {{0, 0}, {7, 0}, {7, 7}, {0, 7}, {0, 0}};
+  struct Case {
+    int32_t w, h, filled, result;
+  } cases[] = {{40000, 8, 1, 1000}, {8, 1 << 20, 0, 1000}, {0, 8, 1, 0}, {8, 8, 1, 0}};
+  for (const Case& c : cases) {
+    // An alpha plane keeps the drawing off the direct path.
+    EXPECT_EQ(PaintShape(0, 0, c.w, c.h, bm, box, 5, 0xFFFFFF, 0, 0, c.filled, nullptr, alpha, nullptr, nullptr,
+                         nullptr, 1, 0),
+              c.result)
+        << c.w << "x" << c.h;
+    if (c.result) EXPECT_TRUE(SamePixels(bm, before));
+  }
+  EXPECT_FALSE(SamePixels(bm, before));  // the last one drew
+  DisposeBitmap(bm);
+  DisposeBitmap(before);
+  FreePlane(alpha);
+}
