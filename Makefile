@@ -10,7 +10,11 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-demo: build
+# Only what the demo needs: the player and the test compiler that makes the
+# demo applet (`make build` builds everything, tests included).
+demo: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvc
 	@scripts/play-demo build/release
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then

@@ -183,7 +183,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
 
   int chunkFlag = 0;
   int loaded = VmLoadChunk(L, ReadScriptChunk, &chunkFlag, nullptr);
-  VmSetHook(L, PumpEvents, VM_MASK_LINE, 0);
+  VmSetHook(L, PumpEvents, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
   if (loaded != 0) return loaded;
   if ((code = CheckLabelPositions(L)) != 0) return code;
   if (state->compileOnly) return 1211;
