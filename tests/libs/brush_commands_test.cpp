@@ -385,6 +385,7 @@ TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
   dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
   ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("p.ppm") + " > " + dir.File("p.bmp") + " 2>/dev/null"));
+  ASSERT_TRUE(RunShell("ppmtoilbm -24force " + dir.File("p.ppm") + " > " + dir.File("p.iff") + " 2>/dev/null"));
   auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
   struct Case {
     std::string args;
@@ -393,6 +394,7 @@ TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
   } cases[] = {
       {"\"" + dir.File("p.png") + "\"", 0, 0, 4, 3, -1, false},
       {"\"" + dir.File("p.bmp") + "\"", 0, 0, 4, 3, -1, false},
+      {"\"" + dir.File("p.iff") + "\"", 0, 0, 4, 3, -1, false},
       {"\"" + dir.File("p.png") + "\", {x = 1, y = 1}", 1, 1, 3, 2, -1, false},
       {"\"" + dir.File("p.png") + "\", {x = 2, width = 1, height = 9}", 2, 0, 1, 3, -1, false},
       {"\"" + dir.File("p.png") + "\", {globalalpha = 128}", 0, 0, 4, 3, -1, true},
