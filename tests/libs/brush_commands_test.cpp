@@ -134,6 +134,8 @@ TEST_F(BrushCommands, ArgumentErrors) {
       {"LoadBrush(5, \"x.png\", {transparency = 0, globalalpha = 10})", 1222},
       {"LoadBrush(5, \"x.png\", {cache = {}})", 1246},
       {"LoadBrush(5, \"x.png\", {x = \"a\"})", 1188},
+      {"LoadBrush(5, \"x.png\", {width = -1})", 1217},
+      {"LoadBrush(5, \"x.png\", {height = -20})", 1217},
       {"LoadBrush(5, \"/nonexistent/x.png\")", 1045},
   };
   for (const Case& c : cases) {
@@ -195,6 +197,8 @@ TEST_F(BrushCommands, PixelOperations) {
       {"ReplaceColors(1, {$102030, $AABBCC})", {0xAABBCC, 0xF0E0D0}},
       {"ReplaceColors(1, {$F0E0D0, 1, -1, 0, $102030, 2})", {0x102030, 0x000001}},
       {"ReplaceColors(1, {})", {0x102030, 0xF0E0D0}},
+      // A new colour of -1 is a colour (white), not the end of the list.
+      {"ReplaceColors(1, {$102030, -1, $F0E0D0, 3})", {0xFFFFFF, 0x000003}},
       {"ReplaceColors(1, {-1, 5})", {0x102030, 0xF0E0D0}},
       {"FlipBrush(1, 1)", {0xF0E0D0, 0x102030}},
       {"FlipBrush(1, 0)", {0x102030, 0xF0E0D0}},
