@@ -52,7 +52,7 @@ class PictureApplet : public ::testing::Test {
   }
 
   PnmImage ReadPicture(const std::string& name) {
-    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam ";
+    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam -alphapam ";
     PnmImage image;
     EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
     EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
@@ -101,6 +101,47 @@ TEST_F(PictureApplet, PreloadedPicturesFromFilesAndFromTheApplet) {
   ASSERT_EQ(saved.height, 1);
   EXPECT_EQ(At(saved, 0, 0), 0xFF0000u);
   EXPECT_EQ(At(saved, 1, 0), 0x0000FFu);
+}
+
+TEST_F(PictureApplet, OneFileCutIntoBrushesThroughTheCache) {
+  // An alpha channel for the 6 x 4 picture: column x has alpha 40x.
+  std::string pgm = "P2\n6 4\n255\n";
+  for (int i = 0; i < 24; i++) pgm += std::to_string(40 * (i % 6)) + "\n";
+  dir.Write("alpha.pgm", std::vector<uint8_t>(pgm.begin(), pgm.end()));
+  ASSERT_TRUE(RunShell("pnmtopng -alpha=" + dir.File("alpha.pgm") + " " + dir.File("big.ppm") + " > " +
+                       dir.File("alpha.png") + " 2>/dev/null"));
+  AppletPreload left = Entry(PreloadType::Brush, 1, dir.File("alpha.png"), 1);
+  left.width = 3;
+  AppletPreload right = Entry(PreloadType::Brush, 2, dir.File("alpha.png"), 2);
+  right.x = 3;
+  right.loadAlpha = 1;
+  AppletPreload half = Entry(PreloadType::Brush, 3, dir.File("alpha.png"), 3);
+  half.y = 2;
+  half.globalAlpha = 128;
+  std::string source = "SaveBrush(1, \"" + dir.File("1.png") + "\", 0, #IMGFMT_PNG)\n" +
+                       "SaveBrush(2, \"" + dir.File("2.png") + "\", 0, #IMGFMT_PNG)\n" +
+                       "SaveBrush(3, \"" + dir.File("3.png") + "\", 0, #IMGFMT_PNG)\n";
+  PlayerRun run = Play(source, {left, right, half});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  // Brush 1 drops the alpha channel it loaded for the cache; brush 2 takes
+  // it from the cache; brush 3 loads no alpha, so its global alpha makes a
+  // new channel of 128 everywhere.
+  struct Case {
+    const char* file;
+    int32_t width, height, firstColumn;
+    int alpha;  // 0: opaque, 1: the picture's (40 per column), 2: 128
+  } cases[] = {{"1.png", 3, 4, 0, 0}, {"2.png", 3, 4, 3, 1}, {"3.png", 6, 2, 0, 2}};
+  for (const Case& c : cases) {
+    PnmImage p = ReadPicture(c.file);
+    ASSERT_EQ(p.width, c.width) << c.file;
+    ASSERT_EQ(p.height, c.height) << c.file;
+    for (int32_t x = 0; x < c.width; x++) {
+      uint32_t px = p.pixels[size_t(x)];
+      EXPECT_EQ(px & 0xFFFFFF, c.firstColumn + x < 3 ? 0xFF0000u : 0x0000FFu) << c.file << " " << x;
+      uint32_t alpha = c.alpha == 0 ? 255 : c.alpha == 1 ? uint32_t(40 * (c.firstColumn + x)) : 128;
+      EXPECT_EQ(px >> 24, alpha) << c.file << " " << x;
+    }
+  }
 }
 
 TEST_F(PictureApplet, AMissingPictureFailsAtItsEntrysLine) {
