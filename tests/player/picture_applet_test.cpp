@@ -4,6 +4,10 @@
 // netpbm and compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +146,34 @@ TEST_F(PictureApplet, OneFileCutIntoBrushesThroughTheCache) {
       EXPECT_EQ(px >> 24, alpha) << c.file << " " << x;
     }
   }
+}
+
+TEST_F(PictureApplet, SavingWhereTheUserMayNotWriteLeavesNoFile) {
+  std::string source = "CreateBrush(1, 4, 4, $123456)\n"
+                       "SaveBrush(1, \"ok.png\", 0, #IMGFMT_PNG)\n"
+                       "SaveBrush(1, \"locked/no.png\", 0, #IMGFMT_PNG)\n"
+                       "DebugPrint(\"not reached\")\n";
+  WriteFileBytes(dir.File("save.zva"), SimpleApplet(source, "save.zvs"));
+  GiveToUnprivilegedUser(dir.path());
+  ASSERT_EQ(mkdir(dir.File("locked").c_str(), 0555), 0);
+  PlayerLaunch launch;
+  launch.args = {dir.File("save.zva"), "-DEBUGDEVICE", "1"};
+  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  launch.cwd = dir.path();
+  launch.wrapper = UnprivilegedWrapper();
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_NE(run.output.find("@_zverror3:save.zvs*"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("locked")));
+  PnmImage saved = ReadPicture("ok.png");
+  ASSERT_EQ(saved.width, 4);
+  EXPECT_EQ(At(saved, 3, 3), 0x123456u);
+  // No temporary file is left beside the saved picture.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"back.pnm", "big.png", "big.ppm", "locked", "ok.png", "save.zva",
+                                             "small.bmp", "small.ppm"}));
 }
 
 TEST_F(PictureApplet, AMissingPictureFailsAtItsEntrysLine) {
