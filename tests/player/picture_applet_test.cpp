@@ -213,6 +213,11 @@ TEST_F(PictureApplet, BackgroundPicturesShownAndRefused) {
       {"DisplayBGPicPart(-1, 20, 0, 1, 1)", "Specified coordinates are out of range!", 20, 10, 0},
       {"DisplayBGPicPart(-1, 0, -3, 1, 1)", "Negative coordinates are not allowed here!", 20, 10, 0},
       {"DisplayBGPic(7)", "Could not find BGPic 7!", 20, 10, 0},
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\", $FF0000)\nHideDisplay()\nDisplayBGPic(3)", "minimized", 20, 10,
+       0},
+      {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\nScaleBGPic(3, 2, 2)", "active background picture", 8, 5, 0},
+      {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\nFreeBGPic(3)\nFreeBGPic(3)", "Could not find BGPic 3!", 8, 5,
+       0},
       {"CreateBGPic(3, 4, 4, $FF0000)\nDisplayBGPicPart(3, 1, 1, 2, 2, 0, 0)", "", 20, 10, 0xFF0000},
   };
   for (const Case& c : cases) {
