@@ -3,6 +3,7 @@
 // pictures before and after each operation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "objects/text_objects.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
@@ -185,6 +187,22 @@ TEST_F(BrushCommands, CreateCopyAndConvert) {
   EXPECT_EQ(FindBrush(11)->width, 4);
   ASSERT_EQ(RunScript("FreeBrush(10)"), 0);
   EXPECT_EQ(FindBrush(10), nullptr);
+
+  // A text object's picture and alpha channel, with no key colour.
+  zvTextObject* t = static_cast<zvTextObject*>(std::calloc(1, sizeof(zvTextObject)));
+  t->bitmap = AllocScreenBitmap(2, 1);
+  SetPixel(t->bitmap, 1, 0, 0xABCDEF);
+  t->alpha = AllocChunkyPlane(2, 1, 1);
+  t->alpha->Planes[0][1] = 99;
+  t->width = 2;
+  t->height = 1;
+  t->id = 4;
+  AppendTextObject(t);
+  ASSERT_EQ(RunScript("ConvertToBrush(#TEXTOBJECT, 4, 12)"), 0);
+  EXPECT_EQ(Pixels(12), (std::vector<uint32_t>{0, 0xABCDEF}));
+  EXPECT_EQ(AlphaBytes(12), (std::vector<uint8_t>{0, 99}));
+  EXPECT_EQ(FindBrush(12)->keyColor, -1);
+  FreeAllTextObjects();
 }
 
 TEST_F(BrushCommands, PixelOperations) {
