@@ -219,6 +219,9 @@ TEST_F(PictureApplet, BackgroundPicturesShownAndRefused) {
       {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\nFreeBGPic(3)\nFreeBGPic(3)", "Could not find BGPic 3!", 8, 5,
        0},
       {"CreateBGPic(3, 4, 4, $FF0000)\nDisplayBGPicPart(3, 1, 1, 2, 2, 0, 0)", "", 20, 10, 0xFF0000},
+      // A shaped picture: its red half is the key colour, the window shows the blue half.
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\", $FF0000)\nDisplayBGPic(3)\nDisplayBGPicPart(3, 3, 0, 1, 1, 0, 0)",
+       "", 6, 4, 0x0000FF},
   };
   for (const Case& c : cases) {
     PlayerRun run = Play(c.script + "\n", {});
