@@ -176,6 +176,26 @@ TEST_F(PictureApplet, SavingWhereTheUserMayNotWriteLeavesNoFile) {
                                              "small.bmp", "small.ppm"}));
 }
 
+TEST_F(PictureApplet, APreloadedFirstPictureIsTheDisplay) {
+  PlayerRun run = Play("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH))\n",
+                       {Entry(PreloadType::BGPic, 1, dir.File("big.png"), 1)});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "6\n");
+  PnmImage shown = ReadPicture("dump.png");
+  ASSERT_EQ(shown.width, 6);
+  EXPECT_EQ(At(shown, 0, 0), 0xFF0000u);
+  EXPECT_EQ(At(shown, 5, 3), 0x0000FFu);
+}
+
+TEST_F(PictureApplet, ANegativeSizeInABrushEntryFailsAtItsLine) {
+  AppletPreload bad = Entry(PreloadType::Brush, 1, dir.File("big.png"), 3);
+  bad.width = -4;
+  PlayerRun run = Play("DebugPrint(\"ran\")\nWait(1)\nWait(1)\n", {bad});
+  EXPECT_NE(run.output.find("@_zverror3:pictures.zvs*Width/height values must be greater than 0!"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+}
+
 TEST_F(PictureApplet, AMissingPictureFailsAtItsEntrysLine) {
   struct Case {
     PreloadType type;
