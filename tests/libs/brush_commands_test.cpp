@@ -374,6 +374,13 @@ TEST_F(BrushCommands, DisplayIntoTheBackStore) {
   EXPECT_EQ(Pixels(2), (std::vector<uint32_t>{0, 0, 0x00FF00, 0x0000FF}));
   ASSERT_EQ(RunScript("SelectBrush(2)\nDisplayBrush(2, 0, 0)"), 0);
   EXPECT_EQ(DrawTarget.targetKind, OBJ_MAINWINDOW);
+  // A rectangle of a background picture, cut to the picture, into the
+  // selected brush; -1 as the destination means the source position.
+  FillRectRGB(FindBGPic(2)->bitmap, 0, 0, 4, 4, 0x0A0B0C);
+  SetPixel(FindBGPic(2)->bitmap, 3, 0, 0x112233);
+  ASSERT_EQ(RunScript("SelectBrush(2)\nDisplayBGPicPart(2, 3, 0, 9, 9, 0, 0)\nDisplayBGPicPart(2, 2, 0, 1, 1, -1)"), 0);
+  LeaveSelect();
+  EXPECT_EQ(Pixels(2), (std::vector<uint32_t>{0x112233, 0, 0x0A0B0C, 0x0000FF}));
 }
 
 TEST_F(BrushCommands, SavedFilesReadBackByNetpbm) {
