@@ -10,6 +10,7 @@
 #include "gfx/image_ops.h"
 #include "objects/store.h"
 #include "player/runtime.h"
+#include "sound/sound_library.h"
 
 template <const char* Name>
 static int OpenEmptyLibrary(VmThread* L) {
@@ -28,7 +29,7 @@ static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
   {kGraphics, OpenGraphicsLibrary},
-  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
@@ -37,7 +38,7 @@ static const zvLibrary LibraryTable[] = {
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenDisplayLibrary},
-  {kSound, OpenEmptyLibrary<kSound>},
+  {kSound, OpenSoundLibrary},
   {kBrush, OpenBrushLibrary},
   {kBgpic, OpenBGPicLibrary},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
@@ -52,12 +53,14 @@ static void CleanupLibraries(VmThread* L) {
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
   FreeScaleTables();
+  StopAllSound(L);
   FreeGraphicsResources(L);
   FreeAllBrushes();
   FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseSoundLibrary(L);
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),

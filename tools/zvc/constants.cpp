@@ -3,9 +3,11 @@
 
 #include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
+#include "libs/draw_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
 
@@ -93,8 +95,10 @@ namespace {
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     GraphicsConstants,
+    DrawConstants,
     DosConstants,
     SystemConstants,
+    SoundConstants,
     BrushConstants,
 };
 
