@@ -10,8 +10,11 @@ int OpenMathLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
+int OpenEventLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
+// Frees the label, timer and button records (no references released).
+void CloseEventLibrary(VmThread* L);

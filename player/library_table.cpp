@@ -29,7 +29,7 @@ static const zvLibrary LibraryTable[] = {
   {kDraw, OpenEmptyLibrary<kDraw>},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
-  {kEvent, OpenEmptyLibrary<kEvent>},
+  {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
@@ -53,6 +53,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseEventLibrary(L);
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "libs/dos_constants.h"
+#include "libs/event_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
 #include "tools/zvc/zvc.h"
@@ -91,6 +92,7 @@ namespace {
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     DosConstants,
+    EventConstants,
     SystemConstants,
 };
 
