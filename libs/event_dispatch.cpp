@@ -15,16 +15,25 @@
 #include "player/platform/system_time.h"
 #include "vm/aux.h"
 
-static zvEventMessage Message(uint32_t kind, const char* action, int32_t function, int32_t userdata) {
+// Copies a name into a message's 32-byte field.
+static void CopyName(char field[32], const char* name) {
+  size_t n = std::strlen(name);
+  if (n > 31) n = 31;
+  std::memcpy(field, name, n);
+  field[n] = '\0';
+}
+
+static zvEventMessage Message(uint32_t kind, zvActionName action, int32_t function, int32_t userdata) {
   zvEventMessage m{};
   m.kind = kind;
   m.function = function;
   m.userdata = userdata;
-  std::snprintf(m.action, sizeof m.action, "%s", action);
+  m.actionName = action;
+  CopyName(m.action, ActionText(action));
   return m;
 }
 
-static int32_t CallGlobal(VmThread* L, zvHandlerRow row, uint32_t kind, const char* action, int* ran) {
+static int32_t CallGlobal(VmThread* L, zvHandlerRow row, uint32_t kind, zvActionName action, int* ran) {
   zvEventMessage m = Message(kind, action, EventHandlerTable[row], EventHandlerTable[ZV_HANDLER_USERDATA]);
   *ran = 1;
   return InvokeEventCallback(L, &m);
@@ -41,7 +50,7 @@ static int32_t CallTimer(VmThread* L, int kind, int32_t id, int* ran) {
   if (kind == ZV_TIMER_INTERVAL) {
     zvTimerFunc* f = FindTimerFunc(IntervalList, id);
     if (f == nullptr) return 0;
-    zvEventMessage m = Message(ZV_MSG_INTERVAL, "Interval", f->function, f->userdata);
+    zvEventMessage m = Message(ZV_MSG_INTERVAL, ZV_INTERVAL_ACTION, f->function, f->userdata);
     m.id = id;
     *ran = 1;
     return InvokeEventCallback(L, &m);
@@ -52,7 +61,7 @@ static int32_t CallTimer(VmThread* L, int kind, int32_t id, int* ran) {
   if (*link == nullptr) return 0;
   zvTimerFunc* f = *link;
   *link = f->next;
-  zvEventMessage m = Message(ZV_MSG_TIMEOUT, "Timeout", f->function, f->userdata);
+  zvEventMessage m = Message(ZV_MSG_TIMEOUT, ZV_TIMEOUT_ACTION, f->function, f->userdata);
   m.id = id;
   std::free(f);
   *ran = 1;
@@ -87,11 +96,11 @@ static int32_t DispatchSoundEvents(VmThread* L, int* ran) {
   int32_t type, id, time, starts;
   while (SoundHandlersInstalled() && FetchSoundEvent(&type, &id, &time, &starts) != 0) {
     zvHandlerRow row;
-    const char* action;
+    zvActionName action;
     switch (type) {
-      case 6: row = ZV_ON_SAMPLE_LOOP, action = "OnSampleLoop"; break;
-      case 5: row = ZV_ON_SAMPLE_END, action = "OnSampleEnd"; break;
-      case 7: row = ZV_ON_MUSIC_END, action = "OnMusicEnd"; break;
+      case 6: row = ZV_ON_SAMPLE_LOOP, action = ZV_ON_SAMPLE_LOOP_ACTION; break;
+      case 5: row = ZV_ON_SAMPLE_END, action = ZV_ON_SAMPLE_END_ACTION; break;
+      case 7: row = ZV_ON_MUSIC_END, action = ZV_ON_MUSIC_END_ACTION; break;
       default: continue;
     }
     if (EventHandlerTable[row] == -1) continue;
@@ -113,7 +122,7 @@ static int32_t DispatchMouseMove(VmThread* L, int* ran) {
   SubtractTimeVal(&now, &MouseMoveTime);
   uint32_t age = uint32_t(int64_t(now.seconds) * 1000 + now.microseconds / 1000);
   if (age <= uint32_t(zvBroker.EventTimeout)) {
-    int32_t code = CallGlobal(L, ZV_ON_MOUSE_MOVE, ZV_MSG_MOUSE_MOVE, "OnMouseMove", ran);
+    int32_t code = CallGlobal(L, ZV_ON_MOUSE_MOVE, ZV_MSG_MOUSE_MOVE, ZV_ON_MOUSE_MOVE_ACTION, ran);
     if (code != 0) return code;
   }
   MouseMovedFlag = 0;
@@ -206,7 +215,7 @@ static bool TargetOwnsButtons() {
   return (kind == 1 || kind == 19) && CurrentButtonOwner() != nullptr;
 }
 
-static int32_t CallButton(VmThread* L, const zvBGPicButton* b, int32_t handler, const char* action, int* ran) {
+static int32_t CallButton(VmThread* L, const zvBGPicButton* b, int32_t handler, zvActionName action, int* ran) {
   if (handler == -1) return 0;
   zvEventMessage m = Message(ZV_MSG_BUTTON, action, handler, b->userdata);
   m.button = b;
@@ -224,12 +233,12 @@ static int32_t HitButtons(VmThread* L, const zvInputEvent* e, int* ran) {
     int32_t* pressed = left ? &b->leftPressed : &b->rightPressed;
     if (press) {
       *pressed = 1;
-      return CallButton(L, b, left ? b->onmousedown : b->onrightmousedown, left ? "OnMouseDown" : "OnRightMouseDown",
+      return CallButton(L, b, left ? b->onmousedown : b->onrightmousedown, left ? ZV_ON_MOUSE_DOWN_ACTION : ZV_ON_RIGHT_MOUSE_DOWN_ACTION,
                         ran);
     }
     if (*pressed == 0) continue;
     *pressed = 0;
-    return CallButton(L, b, left ? b->onmouseup : b->onrightmouseup, left ? "OnMouseUp" : "OnRightMouseUp", ran);
+    return CallButton(L, b, left ? b->onmouseup : b->onrightmouseup, left ? ZV_ON_MOUSE_UP_ACTION : ZV_ON_RIGHT_MOUSE_UP_ACTION, ran);
   }
   if (!press)
     for (zvBGPicButton* b = list; b != nullptr; b = b->next)
@@ -239,15 +248,20 @@ static int32_t HitButtons(VmThread* L, const zvInputEvent* e, int* ran) {
 
 // The key text a key handler gets.
 static void HandlerKeyText(int32_t id, char text[32]) {
+  if (id < 256) {
+    text[0] = char(id);
+    text[1] = '\0';
+    return;
+  }
   const char* name = KeyNameOf(id);
   if (id == 272) {
-    std::snprintf(text, 32, "        ");
+    CopyName(text, "        ");
   } else if (id == 273 || id == 274) {
-    std::snprintf(text, 32, "\n");
+    CopyName(text, "\n");
   } else if (id == 276) {
-    std::snprintf(text, 32, " ");
+    CopyName(text, " ");
   } else if (name != nullptr) {
-    std::snprintf(text, 32, "%s", name);
+    CopyName(text, name);
   } else {
     text[0] = char(id);
     text[1] = '\0';
@@ -261,7 +275,7 @@ static int32_t HandleInputEvent(VmThread* L, const zvInputEvent* e, int* ran) {
       bool left = e->type == ZV_EVENT_LEFT_MOUSE, press = e->c == 1;
       zvHandlerRow row = left ? (press ? ZV_ON_MOUSE_DOWN : ZV_ON_MOUSE_UP)
                               : (press ? ZV_ON_RIGHT_MOUSE_DOWN : ZV_ON_RIGHT_MOUSE_UP);
-      static const char* const actions[] = {"OnMouseDown", "OnMouseUp", "OnRightMouseDown", "OnRightMouseUp"};
+      static const zvActionName actions[] = {ZV_ON_MOUSE_DOWN_ACTION, ZV_ON_MOUSE_UP_ACTION, ZV_ON_RIGHT_MOUSE_DOWN_ACTION, ZV_ON_RIGHT_MOUSE_UP_ACTION};
       if (EventHandlerTable[row] != -1) {
         int32_t code = CallGlobal(L, row, ZV_MSG_PLAIN, actions[row - ZV_ON_MOUSE_DOWN], ran);
         if (code != 0) return code;
@@ -271,7 +285,7 @@ static int32_t HandleInputEvent(VmThread* L, const zvInputEvent* e, int* ran) {
     case ZV_EVENT_KEY: {
       zvHandlerRow row = e->a == 1 ? ZV_ON_KEY_DOWN : ZV_ON_KEY_UP;
       if (EventHandlerTable[row] == -1) return 0;
-      zvEventMessage m = Message(ZV_MSG_KEY, e->a == 1 ? "OnKeyDown" : "OnKeyUp", EventHandlerTable[row],
+      zvEventMessage m = Message(ZV_MSG_KEY, e->a == 1 ? ZV_ON_KEY_DOWN_ACTION : ZV_ON_KEY_UP_ACTION, EventHandlerTable[row],
                                  EventHandlerTable[ZV_HANDLER_USERDATA]);
       HandlerKeyText(e->c, m.key);
       *ran = 1;
@@ -283,16 +297,16 @@ static int32_t HandleInputEvent(VmThread* L, const zvInputEvent* e, int* ran) {
     int32_t type;
     zvHandlerRow row;
     uint32_t kind;
-    const char* action;
+    zvActionName action;
   };
   static const WindowRow windowRows[] = {
-      {ZV_EVENT_WINDOW_MOVED, ZV_MOVE_WINDOW, ZV_MSG_MOVE, "MoveWindow"},
-      {ZV_EVENT_WINDOW_RESIZED, ZV_SIZE_WINDOW, ZV_MSG_SIZE, "SizeWindow"},
-      {ZV_EVENT_INACTIVE, ZV_INACTIVE_WINDOW, ZV_MSG_PLAIN, "InactiveWindow"},
-      {ZV_EVENT_CLOSE, ZV_CLOSE_WINDOW, ZV_MSG_PLAIN, "CloseWindow"},
-      {ZV_EVENT_ACTIVE, ZV_ACTIVE_WINDOW, ZV_MSG_PLAIN, "ActiveWindow"},
-      {ZV_EVENT_HIDDEN, ZV_HIDE_WINDOW, ZV_MSG_PLAIN, "HideWindow"},
-      {ZV_EVENT_SHOWN, ZV_SHOW_WINDOW, ZV_MSG_PLAIN, "ShowWindow"},
+      {ZV_EVENT_WINDOW_MOVED, ZV_MOVE_WINDOW, ZV_MSG_MOVE, ZV_MOVE_WINDOW_ACTION},
+      {ZV_EVENT_WINDOW_RESIZED, ZV_SIZE_WINDOW, ZV_MSG_SIZE, ZV_SIZE_WINDOW_ACTION},
+      {ZV_EVENT_INACTIVE, ZV_INACTIVE_WINDOW, ZV_MSG_PLAIN, ZV_INACTIVE_WINDOW_ACTION},
+      {ZV_EVENT_CLOSE, ZV_CLOSE_WINDOW, ZV_MSG_PLAIN, ZV_CLOSE_WINDOW_ACTION},
+      {ZV_EVENT_ACTIVE, ZV_ACTIVE_WINDOW, ZV_MSG_PLAIN, ZV_ACTIVE_WINDOW_ACTION},
+      {ZV_EVENT_HIDDEN, ZV_HIDE_WINDOW, ZV_MSG_PLAIN, ZV_HIDE_WINDOW_ACTION},
+      {ZV_EVENT_SHOWN, ZV_SHOW_WINDOW, ZV_MSG_PLAIN, ZV_SHOW_WINDOW_ACTION},
   };
   for (const WindowRow& w : windowRows)
     if (w.type == e->type) return EventHandlerTable[w.row] == -1 ? 0 : CallGlobal(L, w.row, w.kind, w.action, ran);
@@ -347,13 +361,13 @@ static bool HoverStep(VmThread* L, int32_t x, int32_t y, int* ran, int32_t* code
   for (zvBGPicButton* b = list; b != nullptr; b = b->next) {
     if (!ButtonActive(b) || (captured != nullptr && b != captured)) continue;
     int32_t handler;
-    const char* action;
+    zvActionName action;
     if (b == hovered && !b->pointerOver) {
       b->pointerOver = 1;
-      handler = b->onmouseover, action = "OnMouseOver";
+      handler = b->onmouseover, action = ZV_ON_MOUSE_OVER_ACTION;
     } else if (b != hovered && b->pointerOver) {
       b->pointerOver = 0;
-      handler = b->onmouseout, action = "OnMouseOut";
+      handler = b->onmouseout, action = ZV_ON_MOUSE_OUT_ACTION;
     } else {
       continue;
     }

@@ -76,8 +76,22 @@ enum zvMessageKind {
   ZV_MSG_INTERVAL = 6, ZV_MSG_TIMEOUT = 7, ZV_MSG_MOUSE_MOVE = 8, ZV_MSG_SOUND = 9, ZV_MSG_AREXX = 10
 };
 
+// The action names a message can carry; ZV_ACTION_TEXT: only its text.
+enum zvActionName {
+  ZV_ACTION_TEXT = -1,
+  ZV_ON_KEY_DOWN_ACTION, ZV_ON_KEY_UP_ACTION, ZV_ON_MOUSE_DOWN_ACTION, ZV_ON_MOUSE_UP_ACTION,
+  ZV_ON_RIGHT_MOUSE_DOWN_ACTION, ZV_ON_RIGHT_MOUSE_UP_ACTION, ZV_ON_MOUSE_OVER_ACTION, ZV_ON_MOUSE_OUT_ACTION,
+  ZV_ON_MOUSE_MOVE_ACTION, ZV_INTERVAL_ACTION, ZV_TIMEOUT_ACTION, ZV_CLOSE_WINDOW_ACTION, ZV_MOVE_WINDOW_ACTION,
+  ZV_SIZE_WINDOW_ACTION, ZV_ACTIVE_WINDOW_ACTION, ZV_INACTIVE_WINDOW_ACTION, ZV_HIDE_WINDOW_ACTION,
+  ZV_SHOW_WINDOW_ACTION, ZV_ON_SAMPLE_LOOP_ACTION, ZV_ON_SAMPLE_END_ACTION, ZV_ON_MUSIC_END_ACTION,
+  ZV_ON_AREXX_ACTION, ZV_ACTION_COUNT
+};
+// The text of an action name.
+const char* ActionText(int action);
+
 struct zvEventMessage {
   uint32_t kind;
+  int32_t actionName;  // zvActionName of action, or ZV_ACTION_TEXT
   const zvBGPicButton* button;  // read only while the table is built
   int32_t function;
   int32_t userdata;
@@ -92,6 +106,8 @@ struct zvEventMessage {
 // Builds the message table and calls the function through one protected
 // call; 0 or the error code (1003 whenever QuitFlag is set afterwards).
 int32_t InvokeEventCallback(VmThread* L, zvEventMessage* message);
+// Makes the message names' table of this machine (the library's open).
+void PrepareEventNames(VmThread* L);
 // One pass over every source; 0, a callback's error code, or -1 when a
 // label event matched (JumpOffset then holds the jump).
 int32_t DispatchEvents(VmThread* L, int fromWhileMouseOn, int* callbackRan);

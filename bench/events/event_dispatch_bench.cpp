@@ -1,8 +1,11 @@
 // 100,000 key presses queued and dispatched to a script's OnKeyDown
-// handler (message table, protected call, queue removal), beside 100,000
-// plain script calls of the same function with a message table made once.
+// handler (queue entry, message table, protected call), beside 100,000
+// plain script calls of the same function, in one run: the named peer
+// passes it a message table made by the call (as the dispatcher does), and
+// a second one a table made once, reported as ratio_reused_table.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,10 +76,12 @@ msg = {action = "OnKeyDown", key = "a"}
     return;
   }
   ZvcOptions options;
-  ZvcOutput out;
+  ZvcOutput out, reused;
   std::string error;
-  std::string loop = "for i = 1, " + std::to_string(kEvents) + " do cb(msg) end\n";
-  CompileScript(loop, "@peer", options, &out, &error);
+  std::string count = std::to_string(kEvents);
+  CompileScript("for i = 1, " + count + " do cb({action = \"OnKeyDown\", key = \"a\"}) end\n", "@peer", options, &out,
+                &error);
+  CompileScript("for i = 1, " + count + " do cb(msg) end\n", "@reused", options, &reused, &error);
   auto ours = [L] {
     for (int done = 0; done < kEvents; done += kBatch) {
       for (int k = 0; k < kBatch; k++) QueueEvent(ZV_EVENT_KEY, 1, 0, 'a');
@@ -84,12 +89,19 @@ msg = {action = "OnKeyDown", key = "a"}
       DispatchEvents(L, 0, &ran);
     }
   };
-  auto peer = [L, &out] {
-    WholeChunk data{&out.chunk, false};
+  auto runChunk = [L](const std::vector<uint8_t>& chunk) {
+    WholeChunk data{&chunk, false};
     VmLoadChunk(L, ReadWholeChunk, &data, "=peer");
     VmProtectedCall(L, 0, 0, 0);
   };
-  TimeBeside(state, "script_call", ours, peer);
+  TimeBeside(state, "script_call", ours, [&] { runChunk(out.chunk); });
+  double ourUs = double(state.counters["ratio"]) * double(state.counters["script_call_us"]);
+  int64_t runs = state.iterations();
+  auto t0 = std::chrono::steady_clock::now();
+  for (int64_t k = 0; k < runs; k++) runChunk(reused.chunk);
+  double reusedUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() / double(runs);
+  state.counters["reused_table_us"] = reusedUs;
+  state.counters["ratio_reused_table"] = ourUs / reusedUs;
   PlayerLibraries.cleanup(L);
   FreeRuntimeLists();
   VmClose(L);
