@@ -31,7 +31,9 @@ static int32_t NamesRef = -1;
 // Stack index of the names table while a message is built; 0 while none.
 static int NamesIndex = 0;
 
-void PrepareEventNames(VmThread* L) {
+void ForgetEventNames() { NamesRef = -1; }
+
+static void PrepareEventNames(VmThread* L) {
   VmNewTableSized(L, int(ZV_FIELD_COUNT) + int(ZV_ACTION_COUNT), 0);
   for (int i = 0; i < ZV_FIELD_COUNT; i++) {
     VmPushString(L, kFieldNames[i]);
@@ -165,6 +167,7 @@ static int FieldCount(uint32_t kind) {
 
 int32_t InvokeEventCallback(VmThread* L, zvEventMessage* m) {
   int top = VmGetTop(L);
+  if (NamesRef == -1) PrepareEventNames(L);
   if (NamesRef != -1) {
     VmRawGetInt(L, VM_REGISTRYINDEX, NamesRef);
     NamesIndex = VmType(L, -1) == VM_TTABLE ? VmGetTop(L) : 0;

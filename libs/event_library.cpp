@@ -133,7 +133,7 @@ int OpenEventLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, EventCommands, 0);
   RegisterCommandTable(EventCommands, "event");
   RegisterConstants(L, EventConstants);
-  PrepareEventNames(L);
+  ForgetEventNames();
   return 0;
 }
 

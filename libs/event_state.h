@@ -106,8 +106,9 @@ struct zvEventMessage {
 // Builds the message table and calls the function through one protected
 // call; 0 or the error code (1003 whenever QuitFlag is set afterwards).
 int32_t InvokeEventCallback(VmThread* L, zvEventMessage* message);
-// Makes the message names' table of this machine (the library's open).
-void PrepareEventNames(VmThread* L);
+// The message names' table is made for a machine by its first callback;
+// the library's open forgets the table of an earlier machine.
+void ForgetEventNames();
 // One pass over every source; 0, a callback's error code, or -1 when a
 // label event matched (JumpOffset then holds the jump).
 int32_t DispatchEvents(VmThread* L, int fromWhileMouseOn, int* callbackRan);
