@@ -77,7 +77,7 @@ function wrong(m) return {} end
 
 TEST_F(EventCallback, SoundMessagesCarryTimeAndStartsButMusicEndsDoNot) {
   ASSERT_EQ(RunWithLabels(R"(
-function snd(m) seen = m.action .. " " .. m.id .. " " .. GetType(m.time) .. " " .. GetType(m.starts) end
+function snd(m) seen = m.action .. " " .. m.id .. " " .. GetType(RawGet(m, "time")) .. " " .. GetType(RawGet(m, "starts")) end
 )"),
             0);
   struct Case {
