@@ -1,22 +1,14 @@
-// The button owner of the current drawing target. Until background
-// pictures exist the display is always the target, and it keeps one button
-// list of its own; the image store's drawing target takes this over.
+// The button owner of the current drawing target: the displayed background
+// picture while drawing goes to the display, the selected one after
+// SelectBGPic; other targets own no buttons.
 #include "libs/event_buttons.h"
+#include "objects/draw_target.h"
 
-#include <cstdlib>
+int32_t CurrentTargetKind() { return DrawTarget.targetKind; }
 
-static zvButtonOwner DisplayButtons = {nullptr, 0};
-
-int32_t CurrentTargetKind() { return 19; }
-
-zvButtonOwner* CurrentButtonOwner() { return &DisplayButtons; }
-
-void FreeDisplayButtons() {
-  while (DisplayButtons.buttons != nullptr) {
-    zvBGPicButton* next = DisplayButtons.buttons->next;
-    std::free(DisplayButtons.buttons);
-    DisplayButtons.buttons = next;
-  }
+zvButtonOwner* CurrentButtonOwner() {
+  int32_t kind = DrawTarget.targetKind;
+  return kind == OBJ_BGPIC || kind == OBJ_MAINWINDOW ? CurrentTarget : nullptr;
 }
 
 // Layer buttons need layers, which do not exist yet: none is ever made, so

@@ -80,7 +80,6 @@ void ResetEventState() {
   }
   FreeTimerFuncs(&IntervalList);
   FreeTimerFuncs(&TimeoutList);
-  FreeDisplayButtons();
   for (int32_t& ref : EventHandlerTable) ref = -1;
   TimerCursor = nullptr;
   TimerWalkActive = 0;

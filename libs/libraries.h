@@ -10,11 +10,16 @@ int OpenMathLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
+int OpenGraphicsLibrary(VmThread* L);
+int OpenBrushLibrary(VmThread* L);
+int OpenBGPicLibrary(VmThread* L);
 int OpenEventLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
+// Frees the graphics cache, the clip regions and the blit scratch buffer.
+void FreeGraphicsResources(VmThread* L);
 // Frees the label, timer and button records (no references released).
 void CloseEventLibrary(VmThread* L);

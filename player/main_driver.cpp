@@ -8,7 +8,6 @@
 
 #include "player/applet_reader.h"
 #include "player/broker.h"
-#include "player/display_standin.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
 #include "player/library_table.h"
@@ -106,7 +105,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
   if (Libraries != nullptr) Libraries->cleanup(L);
-  CloseDisplay();
+  if (Libraries != nullptr && Libraries->closeDisplay != nullptr) Libraries->closeDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
   FreePreloadList();
   std::free(state->scriptBuffer);
@@ -189,7 +188,8 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if ((code = CheckLabelPositions(L)) != 0) return code;
   if (state->compileOnly) return 1211;
   if ((code = RunPreloads(L, state)) != 0) return code;
-  if ((code = OpenDisplay(L, state)) != 0) return code;
+  if (Libraries != nullptr && Libraries->openDisplay != nullptr && (code = Libraries->openDisplay(L, state)) != 0)
+    return code;
   code = RunScript(L);
   // A display that could not be shown again ended the script from the pump.
   if (code == 0 && HostFatalError != 0) code = HostFatalError;

@@ -3,6 +3,7 @@
 // what is left in the queue afterwards.
 #include <gtest/gtest.h>
 
+#include "objects/draw_target.h"
 #include "player/event_queue.h"
 #include "tests/libs/support/event_machine.h"
 
@@ -215,6 +216,39 @@ TEST_F(EventDispatch, ButtonCommandsCheckTheirArguments) {
   }
 }
 
+TEST_F(EventDispatch, ButtonsBelongToTheTargetsBackgroundPicture) {
+  struct Case {
+    const char* script;
+    Entries queue;
+    int32_t code;
+    const char* log;
+  } cases[] = {
+    {"SelectBrush(1)\nMakeButton(1, #SIMPLEBUTTON, 0, 0, 5, 5, {onmousedown = f})", {}, 1190, ""},
+    {"SelectBrush(1)\nDeleteButton(1)", {}, 1190, ""},
+    // Made on picture 2 while it is selected: the display's picture has none.
+    {"SelectBGPic(2)\nMakeButton(1, #SIMPLEBUTTON, 0, 0, 9, 9, {onmousedown = f})\nEndSelect()\n"
+     "DeleteButton(1)", {}, 1187, ""},
+    {"SelectBGPic(2)\nMakeButton(1, #SIMPLEBUTTON, 0, 0, 9, 9, {onmousedown = f})\nEndSelect()\nWaitEvent()",
+     {{1, 5, 5, 1}}, 0, "T,"},
+    {"MakeButton(1, #SIMPLEBUTTON, 0, 0, 9, 9, {onmousedown = f})\nWaitEvent()", {{1, 5, 5, 1}}, 0, "f,"},
+    // 10 x 8 centred in 64 x 48: 27..36 and 20..27.
+    {"MakeButton(1, #SIMPLEBUTTON, #CENTER, #CENTER, 10, 8, {onmousedown = f})\nWaitEvent()",
+     {{1, 26, 24, 1}, {1, 27, 20, 1}}, 0, "f,"},
+    {"MakeButton(1, #SIMPLEBUTTON, #CENTER, #CENTER, 10, 8, {onmousedown = f})\nWaitEvent()",
+     {{1, 37, 24, 1}, {1, 36, 27, 1}}, 0, "f,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TearDown();
+    SetUp();
+    Queue(c.queue);
+    DrawTarget.layersOn = 1;  // SelectBGPic wants layers; their library has no commands yet
+    std::string source = std::string(kPrologue) + "function f(m) log = log .. \"f,\" end\n" + c.script + "\n";
+    EXPECT_EQ(RunWithLabels(source), c.code);
+    if (c.code == 0) EXPECT_EQ(GlobalBytes("log"), ZStr(c.log));
+  }
+}
+
 TEST_F(EventDispatch, PollingCommandsReadTheHostState) {
   ExpectCases({
     {"IsKeyDown(\"F16\")", ZNum(0)},
@@ -233,8 +267,8 @@ TEST_F(EventDispatch, DumpButtonsListsTheTargetsButtons) {
                           "DumpButtons()\n"),
             0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "BUTTON SYSTEM INFO - BGPIC: 0\nsizeof(zvBGPicButton): 84\nButtons: 0\n"
-            "BUTTON SYSTEM INFO - BGPIC: 0\nsizeof(zvBGPicButton): 84\nButtons: 1\n"
+            "BUTTON SYSTEM INFO - BGPIC: 1\nsizeof(zvBGPicButton): 84\nButtons: 0\n"
+            "BUTTON SYSTEM INFO - BGPIC: 1\nsizeof(zvBGPicButton): 84\nButtons: 1\n"
             "(1) Type: 0 - X1: 2 - Y1: 3 - X2: 5 - Y2: 7\n");
 }
 

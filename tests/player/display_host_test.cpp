@@ -347,8 +347,11 @@ TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
   w.DisplaySize(20000, 10).Script(CompileForTest("local a = 1\n", "big.zvs"));
   WriteFileBytes(dir.File("big.zva"), w.Build());
   PlayerRun run = RunPlayerProgram({dir.File("big.zva"), "-DEBUGDEVICE", "1"});
+  // The start asks whether to open a screen of its own; headless, that is a
+  // no, and the start ends without an error report.
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("Unable to open window!"), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find("not large enough to display a 20000x10 window!"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output.find("@_zverror"), std::string::npos) << run.output;
 }
 
 }  // namespace

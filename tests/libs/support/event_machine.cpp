@@ -1,6 +1,9 @@
 #include "tests/libs/support/event_machine.h"
 
+#include "gfx/bitmap.h"
 #include "libs/libraries.h"
+#include "objects/draw_target.h"
+#include "objects/store.h"
 #include "player/event_queue.h"
 #include "player/platform/clock.h"
 #include "player/platform/host_values.h"
@@ -18,9 +21,19 @@ void EventMachine::SetUp() {
   OpenLibrary("string");
   OpenLibrary("event");
   OpenLibrary("system");
+  OpenLibrary("brush");
+  OpenLibrary("bgpic");
+  // The display shows background picture 1; 2 and brush 1 can be selected.
+  ASSERT_EQ(AddBGPicRecord(1, 64, 48, nullptr, AllocScreenBitmap(64, 48), nullptr, -1, nullptr), 0);
+  ASSERT_EQ(AddBGPicRecord(2, 64, 48, nullptr, AllocScreenBitmap(64, 48), nullptr, -1, nullptr), 0);
+  ASSERT_EQ(AddBrushRecord(1, 4, 2, nullptr, AllocScreenBitmap(4, 2), -1, nullptr, nullptr), 0);
+  SetDisplayTarget(1);
 }
 
 void EventMachine::TearDown() {
+  FreeAllBrushes();
+  FreeAllBGPics();
+  ResetDrawTarget();
   CloseEventLibrary(L);
   CloseSystemLibrary(L);
   LibraryMachine::TearDown();

@@ -1,5 +1,6 @@
-// A machine with the system, event and string libraries open, the system
-// layer on the virtual clock and an event queue, for scripts that wait for
+// A machine with the system, event, string, brush and background-picture
+// libraries open, the system layer on the virtual clock, an event queue and
+// a display target showing background picture 1, for scripts that wait for
 // events. Scripts run with their labels defined, as the player defines an
 // applet's labels.
 #pragma once
