@@ -143,4 +143,24 @@ DebugPrint("still here")
   EXPECT_EQ(run.output, "CloseWindow\nstill here\n") << run.errors;
 }
 
+TEST(EventApplets, TheEndOfASampleWakesTheWaitAndReachesItsHandler) {
+  // On the real clock with SDL's dummy audio device: the sample lasts 0.1 s,
+  // the guard 20 s.
+  TempDir dir;
+  WriteFileBytes(dir.File("ev.zva"), EventApplet(R"(
+function ended(m) DebugPrint(m.action, m.id, m.starts) done = 1 end
+local t = {}
+for i = 0, 799 do t[i] = 0 end
+CreateSample(3, t, 8000)
+InstallEventHandler({onsampleend = ended})
+PlaySample(3)
+done = 0
+SetTimeout(1, function() DebugPrint("no end") done = 1 end, 20000)
+while done == 0 do WaitEvent() end
+)"));
+  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("ev.zva"), "-DEBUGDEVICE", "1"}, 0, {});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "OnSampleEnd 3 1\n") << run.errors;
+}
+
 }  // namespace
