@@ -191,8 +191,10 @@ static bool LabelOfEntry(const zvEventLabel* r, const zvInputEvent* e, char name
 }
 
 static int32_t DispatchLabelEvents(VmThread* L, int* ran) {
-  if (EventLabelList == nullptr || EventQueue.lock == nullptr) return 0;
+  if (EventQueue.lock == nullptr) return 0;
+  // Stale entries reach neither labels nor handlers.
   ExpireQueuedEvents();
+  if (EventLabelList == nullptr) return 0;
   std::lock_guard<std::recursive_mutex> hold(*EventQueue.lock);
   zvInputEvent e;
   for (int i = 0; ReadQueuedEvent(L, i, &e) != 0; i++) {

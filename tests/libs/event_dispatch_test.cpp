@@ -108,6 +108,10 @@ TEST_F(EventDispatch, QueueHandlersAndLabelsGiveTheirCallbacksInOrder) {
     {"a number removes a handler, a nil leaves it",
      "InstallEventHandler({onmousedown = rec, onmouseup = rec})\nInstallEventHandler({onmousedown = 0})",
      {{1, 5, 5, 1}, {1, 5, 5, 0}}, 1, "OnMouseUp,end", 0},
+    {"entries older than the event time-out reach no handler",
+     "InstallEventHandler({onkeydown = key})\nSetEventTimeout(1000)\nWait(1500, #MILLISECONDS)\n"
+     "QueueKey(98)",
+     {{3, 1, 0, 97}}, 1, "OnKeyDown[b],end", 0},
     {"every global handler gets the userdata", "InstallEventHandler({onrightmousedown = ud}, \"u\")",
      {{2, 1, 1, 1}}, 1, "OnRightMouseDown:u,end", 0},
     {"a label found from inside a function is treated as absent",

@@ -11,6 +11,12 @@
 #include "vm/aux.h"
 #include "vm/state.h"
 
+// queuekey(id): a key press queued now, as the pump would queue it.
+static VmCommandResult QueueKeyCommand(VmThread* L) {
+  QueueEvent(ZV_EVENT_KEY, 1, 0, CheckIntArg(L, 1));
+  return 0;
+}
+
 void EventMachine::SetUp() {
   LibraryMachine::SetUp();
   vmEngine.QuitFlag = 0;
@@ -28,6 +34,7 @@ void EventMachine::SetUp() {
   ASSERT_EQ(AddBGPicRecord(2, 64, 48, nullptr, AllocScreenBitmap(64, 48), nullptr, -1, nullptr), 0);
   ASSERT_EQ(AddBrushRecord(1, 4, 2, nullptr, AllocScreenBitmap(4, 2), -1, nullptr, nullptr), 0);
   SetDisplayTarget(1);
+  Register("queuekey", QueueKeyCommand);
 }
 
 void EventMachine::TearDown() {

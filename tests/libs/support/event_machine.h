@@ -2,7 +2,7 @@
 // libraries open, the system layer on the virtual clock, an event queue and
 // a display target showing background picture 1, for scripts that wait for
 // events. Scripts run with their labels defined, as the player defines an
-// applet's labels.
+// applet's labels; their command QueueKey(id) queues a key press.
 #pragma once
 
 #include <array>
