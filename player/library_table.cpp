@@ -29,7 +29,7 @@ static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
   {kGraphics, OpenGraphicsLibrary},
-  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEventLibrary},

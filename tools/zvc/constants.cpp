@@ -3,6 +3,7 @@
 
 #include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
+#include "libs/draw_constants.h"
 #include "libs/event_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
@@ -95,6 +96,7 @@ namespace {
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     GraphicsConstants,
+    DrawConstants,
     DosConstants,
     EventConstants,
     SystemConstants,
