@@ -108,6 +108,26 @@ return gosub
   EXPECT_EQ(run.output, "over label 5\nleft 40\nend\n") << run.errors;
 }
 
+TEST(EventApplets, WhileMouseOnAfterItsRecordIsFreedReturnsAtOnce) {
+  // ClearEvents frees the over record that WhileMouseOn would stay on.
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+CreateButton(1, 2, 2, 20, 20)
+SetTimeout(9, function() done = 1 end, 500)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+return
+::onbuttonover1::
+DebugPrint("over label")
+ClearEvents()
+WhileMouseOn()
+DebugPrint("back")
+return gosub
+)",
+                               "100 move 5 5\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "over label\nback\nend\n") << run.errors;
+}
+
 TEST(EventApplets, WaitCommandsFollowTheButtonAndKeyStates) {
   PlayerRun run = RunWithInput(R"(
 WaitLeftMouse()
