@@ -14,6 +14,7 @@ int OpenMemBlockLibrary(VmThread* L);
 int OpenGraphicsLibrary(VmThread* L);
 int OpenBrushLibrary(VmThread* L);
 int OpenBGPicLibrary(VmThread* L);
+int OpenEventLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
@@ -21,3 +22,5 @@ void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
 // Frees the graphics cache, the clip regions and the blit scratch buffer.
 void FreeGraphicsResources(VmThread* L);
+// Frees the label, timer and button records (no references released).
+void CloseEventLibrary(VmThread* L);

@@ -32,7 +32,7 @@ static const zvLibrary LibraryTable[] = {
   {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
-  {kEvent, OpenEmptyLibrary<kEvent>},
+  {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
@@ -60,6 +60,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseEventLibrary(L);
   CloseSoundLibrary(L);
 }
 

@@ -4,6 +4,7 @@
 #include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
 #include "libs/draw_constants.h"
+#include "libs/event_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
@@ -97,6 +98,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     GraphicsConstants,
     DrawConstants,
     DosConstants,
+    EventConstants,
     SystemConstants,
     SoundConstants,
     BrushConstants,
