@@ -6,6 +6,7 @@
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "libs/text_constants.h"
 #include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
@@ -96,6 +97,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     GraphicsConstants,
     DosConstants,
     SystemConstants,
+    TextConstants,
     SoundConstants,
     BrushConstants,
 };
