@@ -196,7 +196,6 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   int password = GetOptionalIntArg(L, 3, 0) != 0;
   int32_t refused = RefusedTarget();
   if (refused) return refused;
-  if (Input) return ZV_TEXT_WRONG_USAGE;  // a callback of the pump asked for a second input
   zvLineInput* in = (zvLineInput*)calloc(1, sizeof(zvLineInput));
   zvEcho* echoes = (zvEcho*)calloc(MAX_TYPED, sizeof(zvEcho));
   if (!in || !echoes) {
@@ -210,6 +209,9 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   int32_t layersWere = DrawTarget.layersOn;
   if (in->layers) DrawTarget.layersOn = 1;
   int32_t startX = TextCursor.x, startY = TextCursor.y;
+  // An input started from inside the pump's work runs to its end within
+  // this one's wait, whose echo is not being drawn meanwhile.
+  zvLineInput* enclosing = Input;
   Input = in;
   TextTarget.draw = WatchingDraw;
 
@@ -228,7 +230,7 @@ VmCommandResult TextInKeyStr(VmThread* L) {
 
   for (int32_t k = in->count - 1; k >= 0; k--) Unecho(L, &in->echoes[k], 0);
   TextTarget = in->outer;
-  Input = nullptr;
+  Input = enclosing;
   DrawTarget.layersOn = layersWere;
   TextCursor.x = startX;
   TextCursor.y = startY;

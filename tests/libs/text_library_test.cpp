@@ -190,6 +190,10 @@ TEST_F(TextLibrary, TextStaysInsideItsBox) {
       {"SetFontStyle(#EDGE, $0000FF, 1)\nTextOut(20, 20, \"ab\")", {{19, 19, 18, 10}}, {yellow, blue}},
       {"SetFontStyle(#BOLD)\nTextOut(4, 4, \"ab\")", {{4, 4, 17, 8}}, {yellow}},
       {"TextOut(4, 4, \"a[color=$FF0000]b[/color]\")", {{4, 4, 8, 8}, {12, 4, 8, 8}}, {yellow, red}},
+      // A second object under the same number replaces the first.
+      {"CreateTextObject(2, \"abcdef\")\nCreateTextObject(2, \"ab\")\nDisplayTextObject(2, 0, 0)",
+       {{0, 0, 16, 8}},
+       {yellow}},
       {"CreateTextObject(1, \"abc\")\nDisplayTextObject(1, 50, 60)\nDisplayTextObject(1, #RIGHT, 0)\n"
        "DebugPrint(GetAttribute(#TEXTOBJECT, 1, #ATTRWIDTH), GetAttribute(#TEXTOBJECT, 1, #ATTRHEIGHT))\n"
        "FreeTextObject(1)",
@@ -257,6 +261,7 @@ TEST_F(TextLibrary, InKeyStrReadsALine) {
       {"InKeyStr(#ALPHANUMERICAL)", {"a1-b", "key RETURN"}, "[a1b] 40 8"},
       {"InKeyStr(99)", {"abc", "key RETURN"}, "[] 16 8"},
       {"InKeyStr(#ALL, 0, True)", {"pw", "key RETURN"}, "[pw] 32 8"},
+      {"InKeyStr(#ALL)", {"[b]x", "key RETURN"}, "[[b]x] 48 8"},  // tags are typed text
   };
   for (const Case& c : cases) {
     PlayerRun run = Play("Locate(16, 8)\nlocal s = " + std::string(c.call) + "\nDebugPrint(\"[\" .. s .. \"]\", " +
