@@ -272,6 +272,15 @@ TEST_F(TextLibrary, InKeyStrReadsALine) {
   }
 }
 
+TEST_F(TextLibrary, InKeyStrEndsByItselfAfter1024Characters) {
+  // Batches of 100 keys (the event queue holds 256 entries); no RETURN.
+  std::vector<std::string> keys;
+  for (int b = 0; b < 11; b++) keys.push_back(std::string(100, char('a' + b)));
+  PlayerRun run = Play("local s = InKeyStr(#ALL)\nDebugPrint(StrLen(s), MidStr(s, 1020, 10))\n", 160, 80, Keys(keys));
+  EXPECT_EQ(run.output, "1024 kkkk\n");
+  EXPECT_EQ(run.errors, "");
+}
+
 // The display after an input equals the display after printing its result
 // at the same place: backspaces put back exactly what their echoes covered,
 // also over text drawn before, and the password form shows stars.
