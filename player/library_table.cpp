@@ -35,7 +35,7 @@ static const zvLibrary LibraryTable[] = {
   {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},
   {kLayers, OpenEmptyLibrary<kLayers>},
-  {kText, OpenEmptyLibrary<kText>},
+  {kText, OpenTextLibrary},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenDisplayLibrary},
   {kSound, OpenSoundLibrary},
@@ -58,6 +58,7 @@ static void CleanupLibraries(VmThread* L) {
   FreeAllBrushes();
   FreeAllBGPics();
   CloseSystemLibrary(L);
+  CloseTextLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
   CloseEventLibrary(L);

@@ -8,6 +8,7 @@
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "libs/text_constants.h"
 #include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
@@ -100,6 +101,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     DosConstants,
     EventConstants,
     SystemConstants,
+    TextConstants,
     SoundConstants,
     BrushConstants,
 };
