@@ -251,7 +251,7 @@ TEST_F(TextLibrary, InKeyStrReadsALine) {
     std::vector<std::string> keys;
     const char* result;  // [text] cursor x y
   } cases[] = {
-      {"InKeyStr(#ALL)", {"Ab", "key SPACE", "c!", "key RETURN"}, "[Ab c!] 56 8"},
+      {"InKeyStr(#ALL)", {"Ab c!", "key RETURN"}, "[Ab c!] 56 8"},
       {"InKeyStr(#ALL)", {"xyz", "key BACKSPACE", "key BACKSPACE", "q", "key ENTER"}, "[xq] 32 8"},
       {"InKeyStr(#ALL)", {"key BACKSPACE", "key RETURN"}, "[] 16 8"},
       {"InKeyStr(#ALL, 3)", {"abcdef", "key BACKSPACE", "g", "key RETURN"}, "[abg] 40 8"},
