@@ -10,8 +10,11 @@ int OpenMathLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
+int OpenARexxLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
+// Answers what waits at the program's ARexx port and removes the port (arexx.h).
+void CloseARexxLibrary(VmThread* L);

@@ -41,7 +41,7 @@ static const zvLibrary LibraryTable[] = {
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
-  {kArexx, OpenEmptyLibrary<kArexx>},
+  {kArexx, OpenARexxLibrary},
 };
 
 static void CleanupLibraries(VmThread* L) {
@@ -53,6 +53,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseARexxLibrary(L);
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
