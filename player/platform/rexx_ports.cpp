@@ -144,9 +144,15 @@ static void AcceptConnections(zvRexxPort* port) {
       if (errno == EINTR) continue;
       return;
     }
-    if (!PeerIsUs(fd) || port->pending.size() >= ZV_REXX_MAX_PENDING) {
+    if (!PeerIsUs(fd)) {
       close(fd);
       continue;
+    }
+    // Senders that never finish their message cannot shut the port: the
+    // one waiting longest makes room.
+    if (port->pending.size() >= ZV_REXX_MAX_PENDING) {
+      close(port->pending.front().fd);
+      port->pending.erase(port->pending.begin());
     }
     port->pending.push_back(zvRexxConnection{fd, {}});
   }
