@@ -12,6 +12,7 @@
 #define INCL_RXSYSEXIT
 #include <rexxsaa.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,6 +185,9 @@ int main(int argc, char** argv) {
       pid_t child = fork();
       if (child == 0) {
         signal(SIGCHLD, SIG_DFL);
+        // A script still running when the server stops ends with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() == 1) _exit(0);
         for (int fd : PortDescriptors(port)) close(fd);
         Handle(message);
         _exit(0);
