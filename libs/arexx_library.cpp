@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include "libs/arexx.h"
 #include "libs/libraries.h"
@@ -43,6 +44,7 @@ struct zvRexxState {
   zvRexxPort* RexxPublicPort = nullptr;
   std::vector<int> watched;  // the port's descriptors that raise portSignal
   zvRexxHandler handler = nullptr;
+  int serverToken = -1;  // a connection held open to "REXX" while it runs
 };
 static zvRexxState Rexx;
 
@@ -113,6 +115,20 @@ int32_t ServiceRexxPort(VmThread* L, int callbacksAllowed, int* callbackRan) {
 
 // ---- Sending -------------------------------------------------------------------
 
+// Whether the server of "REXX" runs. A connection to it is kept open: while
+// the server lives nothing arrives on it, and when the server ends it reads
+// as closed. That spares a connection to the server for every command.
+static int RexxServerRunning() {
+  if (Rexx.serverToken >= 0) {
+    char c;
+    ssize_t n = recv(Rexx.serverToken, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 1;
+    close(Rexx.serverToken);
+  }
+  Rexx.serverToken = ConnectPublicPort("REXX");
+  return Rexx.serverToken >= 0;
+}
+
 // Waits until the exchange's descriptor or the program's port is ready, or
 // something else wakes the main task; returns the signals that came.
 static uint32_t WaitForReply(VmThread* L, const zvRexxExchange* exchange, uint32_t replyMask, uint32_t portMask) {
@@ -141,7 +157,7 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
     fd = ConnectPublicPort(portName);
     if (fd < 0) return ZV_NO_REXX_SERVER;
   } else {
-    if (!PublicPortExists("REXX")) return ZV_NO_REXX_SERVER;
+    if (!RexxServerRunning()) return ZV_NO_REXX_SERVER;
     fd = ConnectPublicPort(portName);
     if (fd < 0) {
       SetErrorArgText(portName.c_str());
@@ -258,6 +274,7 @@ void CloseARexxLibrary(VmThread* L) {
     FreeSignal(Rexx.portSignal);
   }
   if (Rexx.replySignal >= 0) FreeSignal(Rexx.replySignal);
+  if (Rexx.serverToken >= 0) close(Rexx.serverToken);
   zvRexxHandler handler = Rexx.handler;
   Rexx = zvRexxState{};
   Rexx.handler = handler;
