@@ -18,13 +18,21 @@
 #include "player/platform/rexx_ports.h"
 
 static zvRexxPort* Port = nullptr;
+static char Directory[] = "/tmp/zvfuzz-rexx-XXXXXX";
+
+static void RemovePort() {
+  ClosePublicPort(Port);
+  rmdir((std::string(Directory) + "/zorvane-rexx").c_str());
+  rmdir(Directory);
+}
 
 static bool OpenPort() {
   if (Port != nullptr) return true;
-  char dir[] = "/tmp/zvfuzz-rexx-XXXXXX";
-  if (mkdtemp(dir) == nullptr) return false;
-  setenv("XDG_RUNTIME_DIR", dir, 1);
-  return OpenPublicPort("FUZZ", &Port) == 0;
+  if (mkdtemp(Directory) == nullptr) return false;
+  setenv("XDG_RUNTIME_DIR", Directory, 1);
+  if (OpenPublicPort("FUZZ", &Port) != 0) return false;
+  atexit(RemovePort);
+  return true;
 }
 
 static zvRexxParse ParseInPieces(const uint8_t* data, size_t size, size_t piece) {

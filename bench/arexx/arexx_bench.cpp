@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -69,7 +70,8 @@ void BM_SendRexxCommand(benchmark::State& state) {
   char dir[] = "/tmp/zvbench-rexx-XXXXXX";
   if (mkdtemp(dir) == nullptr) abort();
   setenv("XDG_RUNTIME_DIR", dir, 1);
-  ServedPort rexx("REXX"), pong("PONG");
+  auto rexx = std::make_unique<ServedPort>("REXX");
+  auto pong = std::make_unique<ServedPort>("PONG");
   VmThread* L = VmOpen();
   InstallRuntimeHooks();
   VmPushValue(L, VM_GLOBALSINDEX);
@@ -161,6 +163,8 @@ void BM_SendRexxCommand(benchmark::State& state) {
 
   CloseARexxLibrary(L);
   VmClose(L);
+  rexx.reset();
+  pong.reset();
   rmdir((std::string(dir) + "/zorvane-rexx").c_str());
   rmdir(dir);
   auto us = [&](Clock::duration d) { return std::chrono::duration<double>(d).count() * 1e6 / double(state.iterations()); };

@@ -58,11 +58,8 @@ class ARexxScripts : public ::testing::Test {
 
 TEST_F(ARexxScripts, ScriptsRunInReginaWithTheirResultsAndFailures) {
   StartServer();
-  WriteFileBytes(dir.File("greet.rexx"), {});
-  {
-    std::string text = "parse arg who\nreturn 'hello' who\n";
-    WriteFileBytes(dir.File("greet.rexx"), std::vector<uint8_t>(text.begin(), text.end()));
-  }
+  std::string greet = "parse arg who\nreturn 'hello' who\n";
+  WriteFileBytes(dir.File("greet.rexx"), std::vector<uint8_t>(greet.begin(), greet.end()));
   const struct {
     const char* call;  // in the test dialect
     std::string output;

@@ -100,6 +100,7 @@ TEST_F(RexxPorts, TheRuntimeDirectoryIsPrivateAndRefusedOtherwise) {
   runtime.Set("relative/dir");
   ASSERT_EQ(RexxRuntimeDirectory(&dir), 0);
   EXPECT_EQ(dir, "/tmp/zorvane-rexx-" + std::to_string(geteuid()));
+  rmdir(dir.c_str());  // when nothing else uses it
 }
 
 TEST_F(RexxPorts, AnotherUsersDirectoryOrPortIsRefused) {
