@@ -6,7 +6,8 @@
 // open, the same message frame written and the same reply frame read back
 // per round trip. A second peer pays what one connection per message
 // costs: connect, the same frames, close, against a bare accepting thread.
-// Counters: peer_us and ratio (ours / the kept-open ping-pong), and
+// The three take turns round trip by round trip; counters are medians:
+// ours_us, peer_us and ratio (ours / the kept-open ping-pong), and
 // peer_connect_us and ratio_connect (ours / ping-pong with a connection each).
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -19,6 +20,8 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <vector>
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -140,7 +143,8 @@ void BM_SendRexxCommand(benchmark::State& state) {
     close(fd);
   };
   send(), pingPong(), connectPingPong();
-  Clock::duration ours{}, peer{}, peerConnect{};
+  std::vector<double> ours, peer, peerConnect;  // microseconds per round trip
+  auto us = [](Clock::duration d) { return std::chrono::duration<double>(d).count() * 1e6; };
   for (auto _ : state) {
     auto t0 = Clock::now();
     send();
@@ -149,7 +153,7 @@ void BM_SendRexxCommand(benchmark::State& state) {
     auto t2 = Clock::now();
     connectPingPong();
     auto t3 = Clock::now();
-    ours += t1 - t0, peer += t2 - t1, peerConnect += t3 - t2;
+    ours.push_back(us(t1 - t0)), peer.push_back(us(t2 - t1)), peerConnect.push_back(us(t3 - t2));
   }
   close(pair[0]);
   echo.join();
@@ -167,12 +171,17 @@ void BM_SendRexxCommand(benchmark::State& state) {
   pong.reset();
   rmdir((std::string(dir) + "/zorvane-rexx").c_str());
   rmdir(dir);
-  auto us = [&](Clock::duration d) { return std::chrono::duration<double>(d).count() * 1e6 / double(state.iterations()); };
-  state.counters["ours_us"] = us(ours);
-  state.counters["peer_us"] = us(peer);
-  state.counters["ratio"] = us(ours) / us(peer);
-  state.counters["peer_connect_us"] = us(peerConnect);
-  state.counters["ratio_connect"] = us(ours) / us(peerConnect);
+  // Medians: the shared machine's load spikes hit single round trips.
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double o = median(ours), p = median(peer), c = median(peerConnect);
+  state.counters["ours_us"] = o;
+  state.counters["peer_us"] = p;
+  state.counters["ratio"] = o / p;
+  state.counters["peer_connect_us"] = c;
+  state.counters["ratio_connect"] = o / c;
 }
 BENCHMARK(BM_SendRexxCommand)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
