@@ -6,9 +6,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +136,34 @@ TEST_F(ARexxScripts, TwoPlayersSendToEachOtherWhileEachWaits) {
   // Both ports are gone with their players.
   EXPECT_FALSE(PublicPortExists("PA"));
   EXPECT_FALSE(PublicPortExists("PB"));
+}
+
+TEST_F(ARexxScripts, ABreakEndsTheWaitForAPortThatNeverAnswers) {
+  RexxTestPort rexx("REXX", [](const zvRexxFrame&) { return RexxAnswer{}; });
+  // A port that takes connections and never reads or answers.
+  std::string path = dir.File("zorvane-rexx/SILENT");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+  std::vector<int> taken;
+  PlayerLaunch launch = Applet("rx", "DebugPrint(SendRexxCommand('SILENT', 'x'))\nDebugPrint('not reached')\n");
+  launch.signal = SIGINT;
+  // The break comes once the player has connected and waits for its reply.
+  launch.signalReady = [&] {
+    int fd = accept(listener, nullptr, nullptr);
+    if (fd >= 0) taken.push_back(fd);
+    return !taken.empty();
+  };
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "");
+  EXPECT_FALSE(taken.empty());
+  for (int fd : taken) close(fd);
+  close(listener);
 }
 
 }  // namespace
