@@ -138,6 +138,37 @@ TEST_F(ARexxScripts, TwoPlayersSendToEachOtherWhileEachWaits) {
   EXPECT_FALSE(PublicPortExists("PB"));
 }
 
+TEST_F(ARexxScripts, APlayersPortShrugsOffGarbageAndHalfMessages) {
+  StartServer();
+  PlayerLaunch launch = Applet("rx",
+                               "CreateRexxPort('VICTIM')\n"
+                               "DebugPrint(RunRexxScript(\"" + WaitForFile(dir.File("done")) + "\", 1))\n");
+  PlayerRun run;
+  std::thread player([&] { run = LaunchPlayer(launch); });
+  for (int i = 0; i < 3000 && !PublicPortExists("VICTIM"); i++) usleep(10000);
+  zvRexxFrame good, reply;
+  good.action = RXCOMM | RXFF_RESULT;
+  good.text = "still there?";
+  std::string frame = EncodeRexxFrame(good);
+  std::vector<int> stalled;
+  for (const std::string& bytes : {std::string("\xff garbage"), frame.substr(0, 30), frame + "tail"}) {
+    int fd = ConnectPublicPort("VICTIM");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    stalled.push_back(fd);
+  }
+  int fd = ConnectPublicPort("VICTIM");
+  ASSERT_GE(fd, 0);
+  reply.text = "unset";
+  EXPECT_EQ(ExchangeBlocking(fd, good, &reply), 0);
+  EXPECT_EQ(reply.text, "");  // no OnARexx handler yet: the empty answer
+  WriteFileBytes(dir.File("done"), {});
+  player.join();
+  for (int s : stalled) close(s);
+  EXPECT_EQ(run.output, "ok\n");
+  EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(ARexxScripts, ABreakEndsTheWaitForAPortThatNeverAnswers) {
   RexxTestPort rexx("REXX", [](const zvRexxFrame&) { return RexxAnswer{}; });
   // A port that takes connections and never reads or answers.
