@@ -24,11 +24,11 @@ void RexxTestPort::Serve() {
     poll(fds.data(), fds.size(), 10);  // a short slice, so that stop_ is seen
     while (zvRexxMessage* message = GetPortMessage(port_)) {
       RexxAnswer answer = responder_(message->frame);
+      handled_++;  // before the sender can see the answer
       if (answer.reply)
         ReplyPortMessage(message, answer.result1, answer.result2, &answer.text);
       else
         DropPortMessage(message);
-      handled_++;
     }
   }
 }

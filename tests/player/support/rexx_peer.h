@@ -23,7 +23,7 @@ class RexxTestPort {
   // Opens the port (the test fails when it cannot) and serves it until destroyed.
   RexxTestPort(const std::string& name, Responder responder);
   ~RexxTestPort();
-  // How many messages were answered or dropped so far.
+  // How many messages were taken so far (counted before each answer goes out).
   int handled() const { return handled_.load(); }
 
  private:
