@@ -10,7 +10,12 @@ build: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-demo: build
+# Only what the demo needs: the player and the test tools that make the demo
+# applet, the compiler and the packer (`make build` builds everything, tests
+# included).
+demo: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvc zvpack
 	@scripts/play-demo build/release
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then

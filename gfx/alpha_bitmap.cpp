@@ -5,6 +5,7 @@
 #include "gfx/clip.h"
 #include "gfx/pixel_simd.h"
 #include "gfx/pixel_traits.h"
+#include "gfx/wide_rows.h"
 
 // Weight 255 becomes 256 so that MoveToward lands exactly on the source.
 static inline uint32_t FullWeight(uint32_t a) { return a + (a == 255); }
@@ -31,7 +32,7 @@ static inline __m128i Blend4(__m128i sv, __m128i dv, __m128i w, __m128i keep, __
 
 template <typename P>
 static void AlphaRow32(const uint8_t* s, uint8_t* d, const uint8_t* alpha, int32_t n) {
-  int32_t j = 0;
+  int32_t j = AlphaRow32Wide(P::A, s, d, alpha, n);
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
   const __m128i all = _mm_set1_epi16(255);

@@ -11,6 +11,7 @@ static int32_t screenFormat = PIXFMT_BGRA32;
 static uint32_t penColors[256] = {0x000000, 0xFFFFFF};
 static zvBitmap* windowBitmap = nullptr;
 static int32_t windowLeft = 0, windowTop = 0;
+static uint64_t windowDraws = 0;
 
 bool BitmapSizeAllowed(int64_t width, int64_t height) {
   if (width < 1 || height < 1) return false;
@@ -130,6 +131,8 @@ void SetWindowBitmap(zvBitmap* bitmap, int32_t left, int32_t top) {
   windowTop = top;
 }
 
+uint64_t WindowDrawCount() { return windowDraws; }
+
 zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
   *left = windowLeft;
   *top = windowTop;
@@ -139,6 +142,7 @@ zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
 zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y) {
   if (destination) return destination;
   if (!windowBitmap) return nullptr;
+  windowDraws++;
   *x += windowLeft;
   *y += windowTop;
   return windowBitmap;

@@ -82,6 +82,9 @@ zvBitmap* WindowBitmap(int32_t* left, int32_t* top);
 // The bitmap a drawing goes to: the destination itself, or for NULL the window
 // view with its offsets added to x and y (NULL when there is no window).
 zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y);
+// How often a drawing went to the window view: the display host presents the
+// window again when this has changed.
+uint64_t WindowDrawCount();
 
 // A pixel bitmap locked for direct access.
 struct zvBitmapLock {

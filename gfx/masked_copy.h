@@ -9,6 +9,11 @@
 #include <emmintrin.h>
 #endif
 
+// The wide paths (masked_copy_wide.cpp): whole groups of 32 or 64 pixels
+// from the pixel of the first bit of mask byte 0, when the processor has the
+// vectors for them. Returns how many pixels were done (0 without them).
+int32_t MaskedCopyWide(int32_t bytes, const uint8_t* s, uint8_t* d, const uint8_t* mask, int32_t n);
+
 template <int BYTES>
 struct zvSelectTable {
   uint8_t bytes[256][8 * BYTES];
@@ -58,6 +63,7 @@ inline void MaskedCopyRow(const uint8_t* s, uint8_t* d, const uint8_t* mask, int
   int32_t j = 0;
   for (; j < n && ((bit + j) & 7); j++)
     if (mask[(bit + j) >> 3] >> (7 - ((bit + j) & 7)) & 1) memcpy(d + j * BYTES, s + j * BYTES, BYTES);
+  if (j + 32 <= n) j += MaskedCopyWide(BYTES, s + j * BYTES, d + j * BYTES, mask + ((bit + j) >> 3), n - j);
   while (j + 8 <= n) {
     const uint8_t* m = mask + ((bit + j) >> 3);
     if (j + 64 <= n) {

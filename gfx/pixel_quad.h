@@ -11,6 +11,11 @@
 #include <cstring>
 
 #include "gfx/pixel_traits.h"
+#include "gfx/wide_rows.h"
+
+// A row of n 2-byte pixels of layout P to quads.
+template <typename P>
+inline void LoadQuadRow16(const uint8_t* p, uint8_t* quads, int32_t n);
 
 // Pairs of quads are moved as 64-bit words, lowest byte first.
 static_assert(std::endian::native == std::endian::little, "quads are packed for a little-endian host");
@@ -161,6 +166,24 @@ inline __m128i QuadWords16(__m128i v) {
   return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(hi, 8), _mm_srli_epi32(g, 5)), _mm_srli_epi32(lo, 3));
 }
 
+// Eight stored 2-byte pixels of layout P to their eight quads (the values
+// of QuadOf16), shifting the fields into place.
+template <typename P>
+inline void LoadQuads16x8(const uint8_t* p, uint8_t* quads) {
+  __m128i v = _mm_loadu_si128((const __m128i*)p);
+  if (!P::swapped) v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  const __m128i zero = _mm_setzero_si128();
+  for (int half = 0; half < 2; half++) {
+    __m128i w = half ? _mm_unpackhi_epi16(v, zero) : _mm_unpacklo_epi16(v, zero);
+    __m128i hi = _mm_and_si128(_mm_srli_epi32(w, P::fifteen ? 7 : 8), _mm_set1_epi32(0xF8));
+    __m128i g = _mm_and_si128(_mm_slli_epi32(w, P::fifteen ? 6 : 5), _mm_set1_epi32(P::fifteen ? 0xF800 : 0xFC00));
+    __m128i lo = _mm_and_si128(_mm_slli_epi32(w, 3), _mm_set1_epi32(0xF8));
+    __m128i q = P::bgr ? _mm_or_si128(_mm_or_si128(lo, g), _mm_slli_epi32(hi, 16))
+                       : _mm_or_si128(_mm_or_si128(hi, g), _mm_slli_epi32(lo, 16));
+    _mm_storeu_si128((__m128i*)(quads + 16 * half), q);
+  }
+}
+
 // Eight quads stored as eight 2-byte pixels of layout P.
 template <typename P>
 inline void StoreQuads16x8(const uint8_t* quads, uint8_t* d) {
@@ -174,3 +197,15 @@ inline void StoreQuads16x8(const uint8_t* quads, uint8_t* d) {
   _mm_storeu_si128((__m128i*)d, words);
 }
 #endif
+
+template <typename P>
+inline void LoadQuadRow16(const uint8_t* p, uint8_t* quads, int32_t n) {
+  int32_t j = WidenRow16Wide(p, P::format, quads, n);
+#if defined(__SSE2__)
+  for (; j + 8 <= n; j += 8) LoadQuads16x8<P>(p + 2 * j, quads + 4 * j);
+#endif
+  for (; j < n; j++) {
+    uint32_t v = QuadOf16<P>(p + 2 * j);
+    memcpy(quads + 4 * j, &v, 4);
+  }
+}

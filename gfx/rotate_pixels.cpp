@@ -7,6 +7,7 @@
 // the inner run reads its neighbours without clamping, the two ends clamp.
 // Positions are 64-bit: on large pictures they exceed 32 bits.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/bitmap.h"
@@ -66,9 +67,11 @@ static inline int32_t Clamp(int64_t v, int32_t hi) { return v < 0 ? 0 : v > hi ?
 
 // ---- Interpolated pixels -------------------------------------------------
 
-template <typename P>
+// Source pixels are read in layout S and written in layout P (a 2-byte
+// source may come as a picture of quads, read as 4-byte pixels).
+template <typename S, typename P>
 static void InterpolatedRun(const zvRotateJob* job, const RowStart& r, int64_t first, int64_t last, uint8_t* d) {
-  constexpr int BYTES = PixelBytes(P{});
+  constexpr int BYTES = PixelBytes(S{}), OUT = PixelBytes(P{});
   const size_t stride = (size_t)job->sourceRowPixels * BYTES;
   int64_t x = r.x + r.c * first, y = r.y + r.s * first;
   int64_t i = first;
@@ -90,33 +93,40 @@ static void InterpolatedRun(const zvRotateJob* job, const RowStart& r, int64_t f
     const uint8_t* b = source(x1, y1);
     __m128i fx = PairWeights((uint32_t)(x & 0xFFFF), (uint32_t)(x1 & 0xFFFF));
     __m128i fy = PairWeights((uint32_t)(y & 0xFFFF), (uint32_t)(y1 & 0xFFFF));
-    __m128i top = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<P>(a)), _mm_cvtsi64_si128((long long)PairAt<P>(b)), fx);
-    __m128i bottom = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<P>(a + stride)),
-                               _mm_cvtsi64_si128((long long)PairAt<P>(b + stride)), fx);
+    __m128i top = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<S>(a)), _mm_cvtsi64_si128((long long)PairAt<S>(b)), fx);
+    __m128i bottom = LerpPairs(_mm_cvtsi64_si128((long long)PairAt<S>(a + stride)),
+                               _mm_cvtsi64_si128((long long)PairAt<S>(b + stride)), fx);
     __m128i v = _mm_packus_epi16(LerpLanes(top, bottom, fy), top);
-    uint8_t q[8];
-    _mm_storel_epi64((__m128i*)q, v);
-    StoreQuad(P{}, d + (size_t)i * BYTES, q);
-    StoreQuad(P{}, d + (size_t)(i + 1) * BYTES, q + 4);
+    if constexpr (OUT == 2) {
+      // Both words at once from the two quads.
+      __m128i words = QuadWords16<P>(v);
+      P::StoreWord(d + (size_t)i * 2, (uint32_t)_mm_cvtsi128_si32(words));
+      P::StoreWord(d + (size_t)(i + 1) * 2, (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(words, 4)));
+    } else {
+      uint8_t q[8];
+      _mm_storel_epi64((__m128i*)q, v);
+      StoreQuad(P{}, d + (size_t)i * OUT, q);
+      StoreQuad(P{}, d + (size_t)(i + 1) * OUT, q + 4);
+    }
     x = x1 + r.c;
     y = y1 + r.s;
   }
 #endif
   for (; i <= last; i++, x += r.c, y += r.s) {
     const uint8_t* a = source(x, y);
-    uint64_t t = PairAt<P>(a), b = PairAt<P>(a + stride);
+    uint64_t t = PairAt<S>(a), b = PairAt<S>(a + stride);
     uint8_t p[16], q[4];
     memcpy(p, &t, 8);
     memcpy(p + 8, &b, 8);
     BilinearQuad(p, p + 4, p + 8, p + 12, (int32_t)(x & 0xFFFF), (int32_t)(y & 0xFFFF), q);
-    StoreQuad(P{}, d + (size_t)i * BYTES, q);
+    StoreQuad(P{}, d + (size_t)i * OUT, q);
   }
 }
 
 // Pixels near the edges: the neighbours clamped into the source.
-template <typename P>
+template <typename S, typename P>
 static void ClampedRun(const zvRotateJob* job, const RowStart& r, int64_t first, int64_t last, uint8_t* d) {
-  constexpr int BYTES = PixelBytes(P{});
+  constexpr int BYTES = PixelBytes(S{}), OUT = PixelBytes(P{});
   int32_t wmax = job->sourceWidth - 1, hmax = job->sourceHeight - 1;
   int64_t x = r.x + r.c * first, y = r.y + r.s * first;
   for (int64_t i = first; i <= last; i++, x += r.c, y += r.s) {
@@ -125,18 +135,18 @@ static void ClampedRun(const zvRotateJob* job, const RowStart& r, int64_t first,
     const uint8_t* r0 = job->sourcePixels + (size_t)f0 * (size_t)job->sourceRowPixels * BYTES;
     const uint8_t* r1 = job->sourcePixels + (size_t)f1 * (size_t)job->sourceRowPixels * BYTES;
     uint8_t p[16], q[4];
-    LoadQuad(P{}, r0 + (size_t)e0 * BYTES, p);
-    LoadQuad(P{}, r0 + (size_t)e1 * BYTES, p + 4);
-    LoadQuad(P{}, r1 + (size_t)e0 * BYTES, p + 8);
-    LoadQuad(P{}, r1 + (size_t)e1 * BYTES, p + 12);
+    LoadQuad(S{}, r0 + (size_t)e0 * BYTES, p);
+    LoadQuad(S{}, r0 + (size_t)e1 * BYTES, p + 4);
+    LoadQuad(S{}, r1 + (size_t)e0 * BYTES, p + 8);
+    LoadQuad(S{}, r1 + (size_t)e1 * BYTES, p + 12);
     BilinearQuad(p, p + 4, p + 8, p + 12, (int32_t)(x & 0xFFFF), (int32_t)(y & 0xFFFF), q);
-    StoreQuad(P{}, d + (size_t)i * BYTES, q);
+    StoreQuad(P{}, d + (size_t)i * OUT, q);
   }
 }
 
-template <typename P>
+template <typename S, typename P>
 static void RotateInterpolated(const zvRotateJob* job) {
-  constexpr int BYTES = PixelBytes(P{});
+  constexpr int BYTES = PixelBytes(S{}), OUT = PixelBytes(P{});
   int32_t sw = job->sourceWidth, sh = job->sourceHeight;
   // Eight bytes are read at (E, F) and (E, F + 1): for 3-byte pixels E + 3
   // must stay within the row.
@@ -145,7 +155,7 @@ static void RotateInterpolated(const zvRotateJob* job) {
   for (int32_t j0 = 0; j0 < job->destWidth; j0 += kStripColumns)
   for (int32_t t = 0; t < job->destHeight; t++) {
     RowStart r = StartOfRow(job, t);
-    uint8_t* d = job->destPixels + (size_t)t * (size_t)job->destRowPixels * BYTES;
+    uint8_t* d = job->destPixels + (size_t)t * (size_t)job->destRowPixels * OUT;
     int64_t j1 = std::min<int64_t>((int64_t)j0 + kStripColumns, job->destWidth) - 1;
     Run drawn = RunInside(r, j0, j1, -65536, (int64_t)sw * 65536 - 1, (int64_t)sh * 65536 - 1);
     if (drawn.first > drawn.last) continue;
@@ -153,13 +163,41 @@ static void RotateInterpolated(const zvRotateJob* job) {
     Narrow(&inner, r.x, r.c, 0, emax * 65536 + 65535);
     Narrow(&inner, r.y, r.s, 0, (int64_t)(sh - 2) * 65536 + 65535);
     if (inner.first > inner.last) {
-      ClampedRun<P>(job, r, drawn.first, drawn.last, d);
+      ClampedRun<S, P>(job, r, drawn.first, drawn.last, d);
       continue;
     }
-    ClampedRun<P>(job, r, drawn.first, inner.first - 1, d);
-    InterpolatedRun<P>(job, r, inner.first, inner.last, d);
-    ClampedRun<P>(job, r, inner.last + 1, drawn.last, d);
+    ClampedRun<S, P>(job, r, drawn.first, inner.first - 1, d);
+    InterpolatedRun<S, P>(job, r, inner.first, inner.last, d);
+    ClampedRun<S, P>(job, r, inner.last + 1, drawn.last, d);
   }
+}
+
+// 2-byte sources are first widened to a picture of quads, when the
+// destination is not much smaller than the source (the widening reads every
+// source pixel once), the picture is not huge (at most 64 MB of quads) and
+// the memory is there; the quads give the same
+// numbers as reading the pixels themselves, without a table look-up per
+// neighbour.
+enum : int64_t { kMaxWidenedPixels = 1 << 24 };
+
+template <typename P>
+static void RotateInterpolated16(const zvRotateJob* job) {
+  int64_t sourcePixels = (int64_t)job->sourceWidth * job->sourceHeight;
+  uint8_t* quads = nullptr;
+  if ((int64_t)job->destWidth * job->destHeight * 2 >= sourcePixels && sourcePixels <= kMaxWidenedPixels)
+    quads = (uint8_t*)malloc((size_t)sourcePixels * 4 + 8);
+  if (!quads) {
+    RotateInterpolated<P, P>(job);
+    return;
+  }
+  for (int32_t y = 0; y < job->sourceHeight; y++)
+    LoadQuadRow16<P>(job->sourcePixels + (size_t)y * (size_t)job->sourceRowPixels * 2,
+                     quads + (size_t)y * (size_t)job->sourceWidth * 4, job->sourceWidth);
+  zvRotateJob wide = *job;
+  wide.sourcePixels = quads;
+  wide.sourceRowPixels = job->sourceWidth;
+  RotateInterpolated<Pixel32<PIXFMT_ARGB32>, P>(&wide);
+  free(quads);
 }
 
 // ---- Plain pixels --------------------------------------------------------
@@ -218,11 +256,12 @@ void RotatePixels(const zvRotateJob* job) {
     return;
   bool interpolate = job->interpolate != 0;
   if (job->sourcePixels && job->destPixels) {
-    auto run = [&](auto p) { RotateInterpolated<decltype(p)>(job); };
+    auto run = [&](auto p) { RotateInterpolated<decltype(p), decltype(p)>(job); };
+    auto run16 = [&](auto p) { RotateInterpolated16<decltype(p)>(job); };
     switch (job->bytesPerPixel) {
       case 4: if (interpolate) Dispatch32(job->format, run); else RotatePlain<4>(job); break;
       case 3: if (interpolate) Dispatch24(job->format, run); else RotatePlain<3>(job); break;
-      case 2: if (interpolate) Dispatch16(job->format, run); else RotatePlain<2>(job); break;
+      case 2: if (interpolate) Dispatch16(job->format, run16); else RotatePlain<2>(job); break;
       default: break;
     }
   }

@@ -20,6 +20,7 @@
 #include "gfx/pixel_quad.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
+#include "gfx/wide_rows.h"
 
 // trunc(extent * 65536 / size), from the values as single precision numbers.
 static int32_t ScaleStep(int32_t extent, int32_t size) {
@@ -132,6 +133,7 @@ struct SmoothRows {
   __m128i* weights;
 #endif
   int32_t fast;  // columns from 0 whose pair is read in place as one word
+  uint8_t* quads;  // 2-byte pixels: the source row widened to quads
 };
 
 // One source row interpolated across: out gets the quads of the n columns.
@@ -148,6 +150,7 @@ static void InterpolateRow(const zvScaleJob* job, const SmoothRows* w, const uin
   }
   int32_t j = 0;
 #if defined(__SSE2__)
+  if constexpr (BYTES == 4) j = ScaleRowAcrossWide(s, w->offsets, (const uint8_t*)w->weights, w->fast, out);
   if constexpr (BYTES == 3) {
     // Eight bytes hold a pixel and the next one (and two more bytes): as
     // 16-bit lanes, the second pixel starts three lanes in.
@@ -226,9 +229,11 @@ template <typename P>
 static void InterpolateDown(const uint8_t* top, const uint8_t* bottom, int32_t n, uint32_t fy, uint8_t* out,
                             uint8_t* d) {
   constexpr int BYTES = PixelBytes(P{});
-  size_t bytes = (size_t)n * 4, k = 0;
+  size_t bytes = (size_t)n * 4, k = 0, wide = 0;
 #if defined(__SSE2__)
   const __m128i f = _mm_set1_epi16((short)fy);
+  if constexpr (BYTES == 4) k = wide = (size_t)ScaleRowDown32Wide(top, bottom, n, fy, Pixel32<P::format>::A, d) * 4;
+  if constexpr (BYTES == 2) k = wide = (size_t)ScaleRowDown16Wide(top, bottom, n, fy, P::format, d) * 4;
   if constexpr (BYTES == 4) {
     const __m128i keep = AlphaClear<P>();
     for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(d + k), _mm_and_si128(Down16(top + k, bottom + k, f), keep));
@@ -247,7 +252,7 @@ static void InterpolateDown(const uint8_t* top, const uint8_t* bottom, int32_t n
     for (; k + 16 <= bytes; k += 16) _mm_storeu_si128((__m128i*)(out + k), Down16(top + k, bottom + k, f));
   }
 #endif
-  const size_t done = BYTES == 2 ? 0 : k;
+  const size_t done = BYTES == 2 ? wide : k;
   for (; k < bytes; k++) out[k] = (uint8_t)LerpChannel(top[k], bottom[k], (int32_t)fy);
   StoreQuadRow<P>(out + done, d + done / 4 * BYTES, n - (int32_t)(done / 4));
 }
@@ -264,15 +269,25 @@ static const uint8_t* RowAt(const zvScaleJob* job, SmoothRows* w, int32_t y) {
   w->bottom = buffer;
   w->bottomRow = y;
   constexpr int BYTES = PixelBytes(P{});
-  InterpolateRow<P>(job, w, job->sourcePixels + (size_t)y * (size_t)job->sourceRowPixels * BYTES, buffer);
+  const uint8_t* s = job->sourcePixels + (size_t)y * (size_t)job->sourceRowPixels * BYTES;
+  if constexpr (BYTES == 2) {
+    // Widened once, the row is interpolated as 4-byte pixels (whose quads
+    // are their bytes): the same numbers without a table look-up per pair.
+    LoadQuadRow16<P>(s, w->quads, job->sourceWidth);
+    InterpolateRow<Pixel32<PIXFMT_ARGB32>>(job, w, w->quads, buffer);
+  } else {
+    InterpolateRow<P>(job, w, s, buffer);
+  }
   return buffer;
 }
 
 template <typename P>
 static void ScaleSmooth(const zvScaleJob* job, SmoothRows* w, const int32_t* ys, const uint16_t* fys) {
   constexpr int BYTES = PixelBytes(P{});
+  // 2-byte rows are read as rows of quads.
+  constexpr int STEP = BYTES == 2 ? 4 : BYTES;
   for (int32_t j = 0; j < job->destWidth; j++) {
-    w->offsets[j] = w->xs[j] * BYTES;
+    w->offsets[j] = w->xs[j] * STEP;
     // Eight bytes are read at a 3-byte pixel: they must stay in the row.
     if (BYTES != 3 || w->xs[j] + 3 <= job->sourceRowPixels) w->fast = j + 1;
   }
@@ -317,7 +332,8 @@ void ScalePixels(const zvScaleJob* job) {
   size_t positions = ((size_t)dw + (size_t)dh) * (sizeof(int32_t) + sizeof(uint16_t)) + 2;
   positions = (positions + 15) & ~(size_t)15;
   size_t rows = smooth ? ((size_t)dw / 2 + 1) * 16 + (size_t)dw * 4 * 4 + 16 : (size_t)dw * 4;
-  uint8_t* block = (uint8_t*)malloc(positions + rows);
+  size_t quads = smooth && job->bytesPerPixel == 2 ? (size_t)sw * 4 + 16 : 0;
+  uint8_t* block = (uint8_t*)malloc(positions + rows + quads);
   if (!block) return;
   int32_t* xs = (int32_t*)block;
   int32_t* ys = xs + dw;
@@ -346,6 +362,7 @@ void ScalePixels(const zvScaleJob* job) {
 #if defined(__SSE2__)
       w.weights = (__m128i*)(work + 4 * row + 16);
 #endif
+      w.quads = quads ? work + rows : nullptr;
       DispatchSmooth(job, &w, ys, fys);
     } else {
       switch (job->bytesPerPixel) {

@@ -1,17 +1,35 @@
 // The swirl: the picture turned about its centre, by an angle that falls off
 // with the distance, blended from the old picture toward the new one.
 //
-// Each output row is gathered from the new picture into place and from the
-// old picture into a work row, and the blend members mix the two.
+// The falloff of a pixel depends only on its whole distance from the centre.
+// When the effect keeps the distances (the job's optional distance table,
+// filled by BuildSwirlTables beside the falloff), a frame works out the turn
+// once per distance, from the same falloff value that BuildSwirlTables
+// stores for that distance, and reads two bytes per pixel instead of an
+// eight-byte falloff: the pixels are the same either way.
+//
+// The output is drawn in blocks. For each row of a block the source
+// positions are worked out first, then both pictures are gathered there and
+// blended (on wide vectors where the processor has them, else through a
+// work row and the blend members).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
+#include "gfx/cpu_level.h"
 #include "gfx/gather_row.h"
 #include "gfx/tables.h"
 #include "gfx/transition_pixels.h"
+#include "gfx/wide_rows.h"
+
+// The falloff of whole distance d in a picture whose larger side is size.
+static inline double SwirlFalloff(int32_t d, double size) {
+  double k = 1.0 - d / size;
+  return k * k;
+}
 
 void BuildSwirlTables(zvSwirlJob* job) {
   int32_t w = job->width, h = job->height;
@@ -27,8 +45,8 @@ void BuildSwirlTables(zvSwirlJob* job) {
     for (int32_t j = 0; j < w; j++) {
       int64_t v = j - w / 2, s = u * u + v * v;
       int32_t d = s <= INT32_MAX ? IntSqrt((int32_t)s) : (int32_t)std::sqrt((double)s);
-      double k = 1.0 - d / size;
-      job->falloff[(size_t)i * (size_t)w + j] = k * k;
+      job->falloff[(size_t)i * (size_t)w + j] = SwirlFalloff(d, size);
+      if (job->distances) job->distances[(size_t)i * (size_t)w + j] = (uint16_t)d;
     }
   }
 }
@@ -49,7 +67,7 @@ static inline int64_t Truncate(double d) { return d > -4e18 && d < 4e18 ? (int64
 // The table step of a turn: trunc(r * falloff / 0.01) - 1 in 0 .. 629.
 // Multiplying by 100 gives the same integer part unless the quotient lies
 // within a rounding step of a whole number; only then is it divided.
-static inline int32_t TurnStep(double r, double falloff) {
+int32_t SwirlTurnStep(double r, double falloff) {
   double a = r * falloff, q = a * 100.0;
   if (!(q > -1e9 && q < 1e9)) return q > 0 ? ZV_SWIRL_STEPS - 1 : 0;
   int64_t t = (int64_t)q;
@@ -59,43 +77,191 @@ static inline int32_t TurnStep(double r, double falloff) {
   return t < 0 ? 0 : t > ZV_SWIRL_STEPS - 1 ? ZV_SWIRL_STEPS - 1 : (int32_t)t;
 }
 
+// The turn of every whole distance in one frame: its sine and cosine, in
+// pairs.
+struct SwirlTurns {
+  double* pairs;
+  int32_t last;  // the largest distance in the table
+};
+
+// The wrapped source position of pixel j of a row, turned by (sn, cs).
+static inline void SwirlPosition(const zvSwirlJob* job, double sn, double cs, double u, int32_t j, int64_t* x,
+                                 int64_t* y) {
+  const int32_t w = job->width, h = job->height;
+  const double v = j - w / 2;
+  *x = Wrap(Truncate(cs * v - sn * u) + w + w / 2, w);
+  *y = Wrap(Truncate(sn * v + cs * u) + h + h / 2, h);
+}
+
+// The turn of a pixel from the distance table.
+static inline void TurnOfDistance(const SwirlTurns* turns, uint16_t distance, double* sn, double* cs) {
+  int32_t d = distance < turns->last ? distance : turns->last;
+  *sn = turns->pairs[2 * d];
+  *cs = turns->pairs[2 * d + 1];
+}
+
+// Where pixels j0 .. j0 + n - 1 of row i come from, as byte offsets into
+// both pictures.
+static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t i, int32_t j0, int32_t n,
+                         int32_t bytes, zvGatherOffsets* from) {
+  const int32_t w = job->width, h = job->height;
+  const int64_t ns = (int64_t)job->newRowPixels * bytes, os = (int64_t)job->oldRowPixels * bytes;
+  const double u = i - h / 2;
+  const double* falloff = job->falloff + (size_t)i * (size_t)w;
+  const uint16_t* distances = turns ? job->distances + (size_t)i * (size_t)w : nullptr;
+  double lastFalloff = NAN, sn = 0, cs = 1;
+  for (int32_t k = 0; k < n; k++) {
+    const int32_t j = j0 + k;
+    if (turns) {
+      TurnOfDistance(turns, distances[j], &sn, &cs);
+    } else if (falloff[j] != lastFalloff) {
+      // Neighbours mostly share their falloff, and with it the turn.
+      lastFalloff = falloff[j];
+      int32_t t = SwirlTurnStep(r, lastFalloff);
+      sn = job->sine[t];
+      cs = job->cosine[t];
+    }
+    int64_t x, y;
+    SwirlPosition(job, sn, cs, u, j, &x, &y);
+    from[k] = {y * ns + x * bytes, y * os + x * bytes};
+  }
+}
+
+// The same from the distance table as 32-bit offsets, eight at a time where
+// the wide path can, the groups it leaves one at a time. Without oldOffsets
+// only the new picture's are worked out (both pictures have the same rows).
+static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32_t i, int32_t j0, int32_t n,
+                           int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
+  const int32_t w = job->width, h = job->height;
+  const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
+  const double u = i - h / 2;
+  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  for (int32_t k = 0; k < n;) {
+    k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k,
+                          oldOffsets ? oldOffsets + k : nullptr);
+    for (int32_t stop = k + 4 < n ? k + 4 : n; k < stop; k++) {
+      double sn, cs;
+      int64_t x, y;
+      TurnOfDistance(turns, distances[j0 + k], &sn, &cs);
+      SwirlPosition(job, sn, cs, u, j0 + k, &x, &y);
+      newOffsets[k] = (int32_t)(y * ns + x * bytes);
+      if (oldOffsets) oldOffsets[k] = (int32_t)(y * os + x * bytes);
+    }
+  }
+}
+
+// The turns of one frame for distances 0 .. the largest in the picture, or
+// false without memory.
+static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) {
+  const int64_t w = job->width, h = job->height;
+  const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
+  turns->last = IntSqrt((int32_t)(u * u + v * v));
+  turns->pairs = (double*)malloc(((size_t)turns->last + 1) * 2 * sizeof(double));
+  if (!turns->pairs) return false;
+  const double size = (double)(w > h ? w : h);
+  for (int32_t d = 0; d <= turns->last; d++) {
+    int32_t t = SwirlTurnStep(r, SwirlFalloff(d, size));
+    turns->pairs[2 * d] = job->sine[t];
+    turns->pairs[2 * d + 1] = job->cosine[t];
+  }
+  return true;
+}
+
+// The output is worked in blocks of rows and columns: the source pixels
+// that one block reads lie close together (the turn moves neighbours
+// together), so they stay in the cache while the block is drawn. While one
+// row of a block is drawn, the next one's reads are asked for.
+enum { kSwirlBandRows = 32, kSwirlBlockColumns = 64 };
+
+template <int BYTES>
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t level,
+                              void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height;
+  // From the falloff alone, whole rows: the falloff table is then read in
+  // order, and its reading costs more than the scattered pixels.
+  const int32_t columns = turns ? kSwirlBlockColumns : w;
+  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)columns * (2 * sizeof(zvGatherOffsets) + BYTES));
+  if (!from) return;
+  zvGatherOffsets* next = from + columns;
+  uint8_t* work = (uint8_t*)(next + columns);
+  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+    for (int32_t j0 = 0; j0 < w; j0 += columns) {
+      const int32_t n = w - j0 < columns ? w - j0 : columns;
+      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
+      PrefetchRow(job->newPixels, job->oldPixels, next, n);
+      for (int32_t i = i0; i < i1; i++) {
+        zvGatherOffsets* row = next;
+        next = from;
+        from = row;
+        if (i + 1 < i1) {
+          SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
+          PrefetchRow(job->newPixels, job->oldPixels, next, n);
+        }
+        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        GatherRow<BYTES>(job->newPixels, job->oldPixels, from, n, out, work);
+        zvBlendJob mix = {work, out, nullptr, 0, n, 1, 255 - level, n, n, 0, job->format};
+        blend(&mix);
+      }
+    }
+  free(from < next ? from : next);
+}
+
+// The same with 32-bit offsets from the distance table, the pixels gathered
+// and blended on wide vectors; false when the offsets do not fit.
+template <int BYTES>
+static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
+                                  void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height;
+  const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
+  const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
+  if (CpuLevel() < ZV_CPU_AVX2 || newLast < 0 || oldLast < 0) return false;
+  enum { kRow = kSwirlBlockColumns };
+  int32_t* offsets = (int32_t*)malloc((size_t)kRow * (4 * sizeof(int32_t) + BYTES));
+  if (!offsets) return false;
+  int32_t *no = offsets, *oo = offsets + kRow, *nextNo = offsets + 2 * kRow, *nextOo = offsets + 3 * kRow;
+  uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
+  // Pictures with the same rows share their offsets.
+  const bool shared = job->newRowPixels == job->oldRowPixels;
+  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+    for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
+      const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
+      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
+      for (int32_t i = i0; i < i1; i++) {
+        std::swap(no, nextNo);
+        std::swap(oo, nextOo);
+        if (i + 1 < i1) {
+          SwirlOffsets32(job, turns, i + 1, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
+          // Every other pixel: neighbours mostly share a line.
+          const int32_t* nextOld = shared ? nextNo : nextOo;
+          for (int32_t k = 0; k < n; k += 2) {
+            __builtin_prefetch(job->newPixels + nextNo[k]);
+            __builtin_prefetch(job->oldPixels + nextOld[k]);
+          }
+        }
+        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, shared ? no : oo, n, level, job->format, newLast,
+                              oldLast, blend, out, work);
+      }
+    }
+  free(offsets);
+  return true;
+}
+
 template <int BYTES>
 static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, b = job->angle;
   if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
       !job->oldPixels || !job->outPixels)
     return;
-  zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));
-  if (!from) return;
-  uint8_t* work = (uint8_t*)(from + w);
   const int32_t level = b * 255 / 720;
   const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
-  const size_t ns = (size_t)job->newRowPixels * BYTES, os = (size_t)job->oldRowPixels * BYTES;
-  for (int32_t i = 0; i < h; i++) {
-    const double u = i - h / 2;
-    const double* falloff = job->falloff + (size_t)i * (size_t)w;
-    uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
-    // First where every pixel of the row comes from, then the pixels: the
-    // reads, scattered over both pictures, are then known ahead and asked for
-    // early. Neighbours mostly share their falloff, and with it the turn.
-    double lastFalloff = NAN, sn = 0, cs = 1;
-    for (int32_t j = 0; j < w; j++) {
-      if (falloff[j] != lastFalloff) {
-        lastFalloff = falloff[j];
-        int32_t n = TurnStep(r, lastFalloff);
-        sn = job->sine[n];
-        cs = job->cosine[n];
-      }
-      const double v = j - w / 2;
-      int64_t x = Wrap(Truncate(cs * v - sn * u) + w + w / 2, w);
-      int64_t y = Wrap(Truncate(sn * v + cs * u) + h + h / 2, h);
-      from[j] = {y * (int64_t)ns + x * BYTES, y * (int64_t)os + x * BYTES};
-    }
-    GatherRow<BYTES>(job->newPixels, job->oldPixels, from, w, out, work);
-    zvBlendJob mix = {work, out, nullptr, 0, w, 1, 255 - level, w, w, 0, job->format};
-    blend(&mix);
-  }
-  free(from);
+  SwirlTurns turns;
+  const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
+  if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend))
+    RenderSwirlBlocks<BYTES>(job, byDistance, r, level, blend);
+  if (byDistance) free(turns.pairs);
 }
 
 void RenderSwirlFrame24(const zvSwirlJob* job) { RenderSwirl<3>(job, BlendPixels24); }

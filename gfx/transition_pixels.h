@@ -120,9 +120,14 @@ struct zvSwirlJob {
   int32_t width, height;
   int32_t angle;    // 0..719
   int32_t format;
+  // Optional, width x height: the whole distance from the centre that each
+  // falloff entry comes from, filled with the falloff. A frame with it reads
+  // two bytes per pixel instead of the falloff's eight, and draws the same.
+  uint16_t* distances = nullptr;
 };
 
-// Fills the falloff, sine and cosine tables (allocated by the caller).
+// Fills the falloff, sine and cosine tables (allocated by the caller), and
+// the distance table when there is one.
 void BuildSwirlTables(zvSwirlJob* job);
 // The picture turned about its centre, most there and less with the
 // distance, blended from the old picture toward the new one by angle * 255 / 720.

@@ -11,6 +11,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/colour_ops.h"
+#include "gfx/cpu_level.h"
 #include "gfx/gather_row.h"
 #include "gfx/transition_pixels.h"
 
@@ -53,6 +54,21 @@ static void MixRow(zvBlendMember blend, const uint8_t* old, uint8_t* out, int32_
   blend(&job);
 }
 
+// The 32-bit offsets in both pictures of the pixels of radial row i: each
+// pixel's source row is the row displaced by the offset at its distance.
+__attribute__((noinline)) static void RadialRowOffsets(const int32_t* distances, const int32_t* columns,
+                                                       const int32_t* offsets, int32_t i, int32_t w, int32_t h,
+                                                       int32_t ns, int32_t os, int32_t bytes, int32_t* no,
+                                                       int32_t* oo) {
+  for (int32_t j = 0; j < w; j++) {
+    int32_t r = std::clamp(distances[columns[j]], 0, h - 1);
+    int32_t y = (int32_t)std::clamp<int64_t>((int64_t)i + offsets[r], 0, h - 1);
+    int32_t x = j * bytes;
+    no[j] = y * ns + x;
+    oo[j] = y * os + x;
+  }
+}
+
 template <int BYTES>
 static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   const int32_t w = job->width, h = job->height, f = job->frame;
@@ -67,7 +83,25 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   uint8_t* work = (uint8_t*)(from + w);
   const int32_t* offsets = job->offsets + (size_t)f * (size_t)h;
   const size_t ns = (size_t)job->newRowPixels * BYTES, os = (size_t)job->oldRowPixels * BYTES;
-  if (job->type == 1) {
+  const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
+  const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
+  int32_t* rowOffsets = job->type == 1 && CpuLevel() >= ZV_CPU_AVX2 && newLast >= 0 && oldLast >= 0
+                            ? (int32_t*)malloc((size_t)w * 2 * sizeof(int32_t))
+                            : nullptr;
+  if (rowOffsets) {
+    // Radial, with 32-bit offsets: both pictures gathered and blended on
+    // wide vectors.
+    int32_t *no = rowOffsets, *oo = rowOffsets + w;
+    const int32_t ns32 = job->newRowPixels * BYTES, os32 = job->oldRowPixels * BYTES;
+    for (int32_t i = 0; i < h; i++) {
+      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+      const int32_t* distances = job->distances + job->rowDistances[i];
+      RadialRowOffsets(distances, job->columnDistances, offsets, i, w, h, ns32, os32, BYTES, no, oo);
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, oo, w, level, job->format, newLast, oldLast, blend,
+                            out, work);
+    }
+    free(rowOffsets);
+  } else if (job->type == 1) {
     for (int32_t i = 0; i < h; i++) {
       uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];

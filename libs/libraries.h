@@ -7,14 +7,20 @@ struct VmThread;
 
 int OpenStringLibrary(VmThread* L);
 int OpenMathLibrary(VmThread* L);
+int OpenDrawLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);
+int OpenGraphicsLibrary(VmThread* L);
+int OpenBrushLibrary(VmThread* L);
+int OpenBGPicLibrary(VmThread* L);
 int OpenARexxLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
+// Frees the graphics cache, the clip regions and the blit scratch buffer.
+void FreeGraphicsResources(VmThread* L);
 // Answers what waits at the program's ARexx port and removes the port (arexx.h).
 void CloseARexxLibrary(VmThread* L);

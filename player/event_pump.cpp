@@ -1,14 +1,17 @@
-// The event pump, the line hook of every script line. It costs one flag test
-// unless something is pending (see player/platform/pump_pending.h).
+// The event pump, the engine's line hook. It is installed on request: the
+// engine calls it before the next script line once something has been made
+// pending (see player/platform/pump_pending.h), and it costs one flag test
+// when called with nothing pending (the waits call it too).
 #include "player/event_pump.h"
 
+#include "player/platform/host_events.h"
 #include "player/platform/pump_pending.h"
 #include "player/platform/signals.h"
 
 void PumpEvents(VmThread* L, VmDebugRecord* ar) {
-  (void)L;
   (void)ar;
   if (!TakePumpPending()) return;
   // A break (Ctrl-C, SIGINT) also ends a script that never waits.
   TakeBreakSignal();
+  PumpHostEvents(L);
 }

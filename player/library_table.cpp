@@ -5,9 +5,12 @@
 // table that main hands to RunPlayer.
 #include "player/library_table.h"
 
+#include "libs/display.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
+#include "objects/store.h"
 #include "player/runtime.h"
+#include "sound/sound_library.h"
 
 template <const char* Name>
 static int OpenEmptyLibrary(VmThread* L) {
@@ -25,8 +28,8 @@ static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "gra
 static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
-  {kGraphics, OpenEmptyLibrary<kGraphics>},
-  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kGraphics, OpenGraphicsLibrary},
+  {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
@@ -34,10 +37,10 @@ static const zvLibrary LibraryTable[] = {
   {kLayers, OpenEmptyLibrary<kLayers>},
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
-  {kDisplay, OpenEmptyLibrary<kDisplay>},
-  {kSound, OpenEmptyLibrary<kSound>},
-  {kBrush, OpenEmptyLibrary<kBrush>},
-  {kBgpic, OpenEmptyLibrary<kBgpic>},
+  {kDisplay, OpenDisplayLibrary},
+  {kSound, OpenSoundLibrary},
+  {kBrush, OpenBrushLibrary},
+  {kBgpic, OpenBGPicLibrary},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
@@ -50,11 +53,16 @@ static void CleanupLibraries(VmThread* L) {
   // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
   // no objects yet have none.
   FreeScaleTables();
+  StopAllSound(L);
+  FreeGraphicsResources(L);
+  FreeAllBrushes();
+  FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
   CloseARexxLibrary(L);
+  CloseSoundLibrary(L);
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
-                                      CleanupLibraries};
+                                      CleanupLibraries, OpenDisplay, CloseDisplay};

@@ -9,6 +9,9 @@ struct VmThread;
 
 typedef int (*zvLibraryOpen)(VmThread* L);
 typedef void (*zvLibraryCleanup)(VmThread* L);
+struct zvPlayerState;
+typedef int (*zvDisplayOpen)(VmThread* L, zvPlayerState* state);
+typedef void (*zvDisplayClose)();
 
 struct zvLibrary {
   const char* name;
@@ -21,6 +24,10 @@ struct zvLibrarySet {
   // Runs every library's clean-up in the fixed shutdown order; each one is
   // safe when its library was never opened.
   zvLibraryCleanup cleanup;
+  // The display start-up after the preload list (0 or an error), and the
+  // display's end after the clean-ups; either may be null (no display).
+  zvDisplayOpen openDisplay;
+  zvDisplayClose closeDisplay;
 };
 
 // The program's 19 libraries (library_table.cpp, linked with the program).

@@ -8,7 +8,6 @@
 
 #include "player/applet_reader.h"
 #include "player/broker.h"
-#include "player/display_standin.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
 #include "player/library_table.h"
@@ -17,6 +16,7 @@
 #include "player/messages.h"
 #include "player/options.h"
 #include "player/platform/memory_info.h"
+#include "player/platform/display_host.h"
 #include "player/platform/system.h"
 #include "player/preload.h"
 #include "player/preload_runner.h"
@@ -105,7 +105,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
   if (Libraries != nullptr) Libraries->cleanup(L);
-  CloseDisplay();
+  if (Libraries != nullptr && Libraries->closeDisplay != nullptr) Libraries->closeDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
   FreePreloadList();
   std::free(state->scriptBuffer);
@@ -183,13 +183,17 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
 
   int chunkFlag = 0;
   int loaded = VmLoadChunk(L, ReadScriptChunk, &chunkFlag, nullptr);
-  VmSetHook(L, PumpEvents, VM_MASK_LINE, 0);
+  VmSetHook(L, PumpEvents, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
   if (loaded != 0) return loaded;
   if ((code = CheckLabelPositions(L)) != 0) return code;
   if (state->compileOnly) return 1211;
   if ((code = RunPreloads(L, state)) != 0) return code;
-  if ((code = OpenDisplay(L, state)) != 0) return code;
-  return RunScript(L);
+  if (Libraries != nullptr && Libraries->openDisplay != nullptr && (code = Libraries->openDisplay(L, state)) != 0)
+    return code;
+  code = RunScript(L);
+  // A display that could not be shown again ended the script from the pump.
+  if (code == 0 && HostFatalError != 0) code = HostFatalError;
+  return code;
 }
 
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {

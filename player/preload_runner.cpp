@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "gfx/gfx_cache.h"
 #include "player/broker.h"
 #include "player/messages.h"
 #include "player/platform/chunk_file.h"
@@ -158,7 +159,8 @@ int RunPreloads(VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
   vmEngine.CurrentLine = savedLine;
-  // The graphics cache is freed here once the graphics library keeps one.
+  // Pictures decoded for several brushes were needed only while the list ran.
+  FreeGfxCache();
   if (state->isApplet) ShowStatusDone();
   return 0;
 }

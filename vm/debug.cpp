@@ -2,6 +2,7 @@
 // and the calls of the debug hook.
 #include "vm/debug.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "vm/error.h"
@@ -23,17 +24,26 @@ int VmFrameCurrentPc(VmThread* L, VmCallFrame* frame) {
 }
 
 int VmSetHook(VmThread* L, VmHook hook, int mask, int count) {
-  if (hook == nullptr || mask == 0) {
+  if (hook == nullptr || (mask & ~VM_MASK_ON_REQUEST) == 0) {
     mask = 0;
     hook = nullptr;
   }
+  if (!(mask & VM_MASK_LINE)) mask &= ~VM_MASK_ON_REQUEST;
   L->hook = hook;
   L->hookCountBase = count;
   L->hookCount = count;
   L->hookMask = uint8_t(mask);
   L->hooksInitialised = 0;
-  if (mask & (VM_MASK_LINE | VM_MASK_COUNT)) vmEngine.HookTrap = 1;
+  std::atomic_ref<int32_t> trap(vmEngine.HookTrap);
+  if ((mask & VM_MASK_COUNT) || (mask & (VM_MASK_LINE | VM_MASK_ON_REQUEST)) == VM_MASK_LINE)
+    trap.fetch_or(VM_TRAP_HOOKS, std::memory_order_relaxed);
   return 1;
+}
+
+static_assert(std::atomic_ref<int32_t>::is_always_lock_free, "signal handlers request hook calls");
+
+void VmRequestHookCall() {
+  std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_or(VM_TRAP_REQUEST, std::memory_order_release);
 }
 
 VmHook VmGetHook(VmThread* L) { return L->hook; }
@@ -47,29 +57,48 @@ void VmInitHooks(VmThread* L) {
   L->hooksInitialised = 1;
 }
 
-void VmCallHook(VmThread* L, int event, int line) {
-  VmHook hook = L->hook;
-  if (hook == nullptr || !L->hooksAllowed) return;
-  ptrdiff_t top = reinterpret_cast<char*>(L->top) - reinterpret_cast<char*>(L->stack);
-  ptrdiff_t frameTop = reinterpret_cast<char*>(L->frame->top) - reinterpret_cast<char*>(L->stack);
-  VmDebugRecord ar;
-  ar.name = nullptr;
-  ar.nameKind = "";
-  ar.what = nullptr;
-  ar.source = nullptr;
-  ar.upvalueCount = 0;
-  ar.lineDefined = 0;
-  ar.shortSource[0] = '\0';
-  ar.event = event;
-  ar.currentLine = line;
-  ar.frameNumber = event == VM_HOOK_TAILRET ? 0 : VmFrameIndex(L, L->frame);
+// Runs the hook on the record: 20 free slots above the top for it, the frame
+// top raised to them, no further hook calls meanwhile; then the top and the
+// frame top as they were (the stack may have moved).
+static void RunHook(VmThread* L, VmHook hook, VmDebugRecord* ar) {
+  ptrdiff_t top = L->top - L->stack;
+  ptrdiff_t frameTop = L->frame->top - L->stack;
   VmEnsureStack(L, 20);
   L->frame->top = L->top + 20;
   L->hooksAllowed = 0;
-  hook(L, &ar);
+  hook(L, ar);
   L->hooksAllowed = 1;
-  L->frame->top = reinterpret_cast<VmValue*>(reinterpret_cast<char*>(L->stack) + frameTop);
-  L->top = reinterpret_cast<VmValue*>(reinterpret_cast<char*>(L->stack) + top);
+  L->frame->top = L->stack + frameTop;
+  L->top = L->stack + top;
+}
+
+// The record of an event; the fields that VmGetInfo fills are left empty.
+static inline void EventRecord(VmDebugRecord* ar, int event, int line, int frameNumber) {
+  ar->event = event;
+  ar->name = nullptr;
+  ar->nameKind = "";
+  ar->what = nullptr;
+  ar->source = nullptr;
+  ar->currentLine = line;
+  ar->upvalueCount = 0;
+  ar->lineDefined = 0;
+  ar->shortSource[0] = '\0';
+  ar->frameNumber = frameNumber;
+}
+
+void VmCallHook(VmThread* L, int event, int line) {
+  VmHook hook = L->hook;
+  if (hook == nullptr || !L->hooksAllowed) return;
+  VmDebugRecord ar;
+  EventRecord(&ar, event, line, event == VM_HOOK_TAILRET ? 0 : VmFrameIndex(L, L->frame));
+  RunHook(L, hook, &ar);
+}
+
+void VmCallLineHook(VmThread* L, int line) {
+  if (!L->hooksAllowed) return;
+  VmDebugRecord ar;
+  EventRecord(&ar, VM_HOOK_LINE, line, VmFrameIndex(L, L->frame));
+  RunHook(L, L->hook, &ar);
 }
 
 int VmGetStack(VmThread* L, int level, VmDebugInfo* ar) {

@@ -23,7 +23,17 @@ struct VmDebugInfo {
 // The hook record type named in state.h.
 struct VmDebugRecord : VmDebugInfo {};
 
+// Installs the hook for the events of mask (VM_MASK_*). A line hook with
+// VM_MASK_ON_REQUEST is not traced step by step: it is called with a line
+// event before the first instruction that a thread with such a hook runs
+// after VmRequestHookCall, once per request (requests made meanwhile are
+// served by the next call). A host whose line hook does nothing unless it
+// has work uses it so, and requests a call whenever it has work.
 int VmSetHook(VmThread* L, VmHook hook, int mask, int count);
+// Asks for a call of the on-request line hooks. Any thread and signal
+// handlers may call it. A thread that runs script code without any line or
+// count hook drops the request.
+void VmRequestHookCall();
 VmHook VmGetHook(VmThread* L);
 int VmGetHookMask(VmThread* L);
 int VmGetHookCount(VmThread* L);
@@ -33,6 +43,8 @@ int VmGetInfo(VmThread* L, const char* options, VmDebugInfo* ar);
 // instruction; null when none is found. *kind receives the name kind.
 const char* VmVariableName(VmThread* L, VmCallFrame* frame, int reg, const char** kind);
 void VmCallHook(VmThread* L, int event, int line);
+// VmCallHook for a line event, when a hook is installed.
+void VmCallLineHook(VmThread* L, int line);
 void VmInitHooks(VmThread* L);
 
 // The script closure of a frame (null for a native frame).

@@ -337,7 +337,10 @@ static void Sweep(VmThread* L) {
   VmGlobal* g = L->global;
   // A userdata keeps its "finalizer not run yet" bit.
   SweepList(L, &g->userdata, VM_MARK_MARKED);
-  for (int i = 0; i < g->strings.size; i++) g->strings.count -= SweepList(L, &g->strings.buckets[i], VM_MARK_MARKED);
+  for (int i = 0; i < g->strings.size; i++) {
+    VmPrefetchBucket(&g->strings, i);
+    g->strings.count -= SweepList(L, &g->strings.buckets[i], VM_MARK_MARKED);
+  }
   SweepList(L, &g->objects, VM_MARK_MARKED | VM_MARK_WEAKKEY | VM_MARK_WEAKVALUE);
   g->mainThread->mark &= uint8_t(~VM_MARK_MARKED);  // in no list
 }

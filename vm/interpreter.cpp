@@ -1,4 +1,5 @@
 // The interpreter loop: runs script functions instruction by instruction.
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -27,45 +28,56 @@ static void CommandFailed(VmThread* L, uint32_t code) {
   ThrowError(L, int32_t(code));
 }
 
-// The common case of the line hook, decided without a call: the instruction
-// at pc - 1 continues forward on the line traced last, so no line event is
-// due and it only becomes the position traced last.
-static inline bool SameLineAsLastTraced(VmThread* L, const VmProto* p, const VmInstruction* pc) {
+// The line event rule for a line hook that traces every step, before the
+// instruction at pc - 1 of p runs: an event is due on the function's first
+// instruction, on a line other than that of the instruction traced last in
+// this frame, and at a position not beyond it (a backward jump). The
+// instruction becomes the one traced last; *line receives its line.
+static inline bool LineEventDue(VmThread* L, const VmProto* p, const VmInstruction* pc, int* line) {
   VmCallFrame* frame = L->frame;
-  if (!L->hooksInitialised || pc <= frame->savedPc) return false;
-  ptrdiff_t npc = pc - p->code - 1;
-  ptrdiff_t last = frame->savedPc - p->code - 1;
-  if (npc == 0 || last < 0 || npc >= p->lineInfoCount) return false;
-  if (p->lineInfo[npc] != p->lineInfo[last]) return false;
+  const VmInstruction* last = frame->savedPc;
   frame->savedPc = pc;
-  return true;
+  ptrdiff_t npc = pc - p->code - 1;
+  int newLine = npc < p->lineInfoCount ? p->lineInfo[npc] : 0;
+  *line = newLine;
+  if (pc <= last || npc == 0) return true;
+  ptrdiff_t lastPc = last - p->code - 1;
+  return newLine != (lastPc >= 0 && lastPc < p->lineInfoCount ? p->lineInfo[lastPc] : 0);
 }
 
-// Line and count hooks, before the instruction at pc - 1 of p runs.
-static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* pc, bool countDue) {
+// Every other case of the line and count hooks, before the instruction at
+// pc - 1 of p runs: the count hook, the first line event after VmSetHook
+// (which only starts tracing), and the on-request line hook.
+static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* pc) {
   uint8_t mask = L->hookMask;
-  if (countDue) {
+  // Only the count hook counts, and only down to its event: a line hook
+  // that runs for hours must not drive the count into an overflow.
+  if ((mask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0) {
     L->hookCount = L->hookCountBase;
     VmCallHook(L, VM_HOOK_COUNT, -1);
     return;
   }
-  if (mask & VM_MASK_LINE) {
-    VmCallFrame* frame = L->frame;
-    int npc = int(pc - p->code) - 1;
-    int newLine = p->lineInfoCount > npc ? p->lineInfo[npc] : 0;
-    if (!L->hooksInitialised) {
-      VmInitHooks(L);
-      return;
-    }
-    if (npc == 0) frame->savedPc = pc;  // tracing may start here
-    int lastPc = int(frame->savedPc - p->code) - 1;
-    int lastLine = (lastPc >= 0 && p->lineInfoCount > lastPc) ? p->lineInfo[lastPc] : 0;
-    if (pc <= frame->savedPc || newLine != lastLine) {
-      VmCallHook(L, VM_HOOK_LINE, newLine);
-      frame = L->frame;
-    }
-    frame->savedPc = pc;
+  if (!(mask & VM_MASK_LINE)) return;
+  int line;
+  if (mask & VM_MASK_ON_REQUEST) {
+    // A request made while the hook runs is served by the next step.
+    std::atomic_ref<int32_t> trap(vmEngine.HookTrap);
+    if (!(trap.load(std::memory_order_relaxed) & VM_TRAP_REQUEST) || !L->hooksAllowed) return;
+    trap.fetch_and(~VM_TRAP_REQUEST, std::memory_order_acquire);
+    ptrdiff_t npc = pc - p->code - 1;
+    VmCallLineHook(L, npc < p->lineInfoCount ? p->lineInfo[npc] : 0);
+    return;
   }
+  if (!L->hooksInitialised) {
+    VmInitHooks(L);
+    return;
+  }
+  if (LineEventDue(L, p, pc, &line)) VmCallLineHook(L, line);
+}
+
+// A request for on-request hooks reached a thread without hooks.
+static void DropHookRequest() {
+  std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_and(~VM_TRAP_REQUEST, std::memory_order_relaxed);
 }
 
 void VmEndGosubEntries(int firstFrame) {
@@ -187,32 +199,38 @@ static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
 #define TAKE_FOLLOWING_JUMP() (pc += ptrdiff_t(uint32_t(GetJumpField(*pc))) - (VM_JUMP_BIAS - 1))
 
 // QuitFlag and HookTrap as one word: non-zero when the step needs more than
-// the fetch.
+// the fetch. Other threads and signal handlers may set either, so it is
+// loaded anew before every step.
+typedef uint64_t __attribute__((may_alias)) VmTrapWord;  // read over the two int32_t fields
 static inline uint64_t TrapWord() {
-  static_assert(offsetof(VmEngineGlobals, HookTrap) == offsetof(VmEngineGlobals, QuitFlag) + 4,
-                "QuitFlag and HookTrap form one word");
-  uint64_t word;
-  std::memcpy(&word, &vmEngine.QuitFlag, sizeof word);
-  return word;
+  static_assert(offsetof(VmEngineGlobals, QuitFlag) == 0 && offsetof(VmEngineGlobals, HookTrap) == 4 &&
+                    alignof(VmEngineGlobals) >= 8,
+                "QuitFlag and HookTrap form one aligned word");
+  return __atomic_load_n(reinterpret_cast<const VmTrapWord*>(&vmEngine), __ATOMIC_RELAXED);
 }
 
-// One step's start: the quit check, the fetch, the line and count hooks.
-#define FETCH()                                                                        \
-  do {                                                                                 \
-    if (__builtin_expect(TrapWord() != 0, 0)) {                                        \
-      if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);              \
-      i = *pc++;                                                                       \
-      livePc = pc;                                                                     \
-      if (L->hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                              \
-        /* Only the count hook counts, and only down to its event: a line hook        \
-           that runs for hours must not drive the count into an overflow. */          \
-        bool countDue = (L->hookMask & VM_MASK_COUNT) && L->hookCount > 0 && --L->hookCount == 0; \
-        if (countDue || ((L->hookMask & VM_MASK_LINE) && !SameLineAsLastTraced(L, cl->proto, pc))) \
-          PROTECT(TraceExecution(L, cl->proto, pc, countDue));                         \
-      }                                                                                \
-    } else {                                                                           \
-      i = *pc++;                                                                       \
-    }                                                                                  \
+// One step's start: the quit check, the fetch, the line and count hooks. A
+// line hook alone that traces every step takes the inline path; the rest is
+// TraceExecution's.
+#define FETCH()                                                                         \
+  do {                                                                                  \
+    if (__builtin_expect(TrapWord() != 0, 0)) {                                         \
+      if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);               \
+      i = *pc++;                                                                        \
+      livePc = pc;                                                                      \
+      uint8_t hookMask = L->hookMask;                                                   \
+      int line;                                                                         \
+      if ((hookMask & (VM_MASK_LINE | VM_MASK_COUNT | VM_MASK_ON_REQUEST)) == VM_MASK_LINE && \
+          L->hooksInitialised) {                                                        \
+        if (LineEventDue(L, cl->proto, pc, &line)) PROTECT(VmCallLineHook(L, line));    \
+      } else if (hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                           \
+        PROTECT(TraceExecution(L, cl->proto, pc));                                      \
+      } else if (__atomic_load_n(&vmEngine.HookTrap, __ATOMIC_RELAXED) & VM_TRAP_REQUEST) { \
+        DropHookRequest();                                                              \
+      }                                                                                 \
+    } else {                                                                            \
+      i = *pc++;                                                                        \
+    }                                                                                   \
   } while (0)
 
 // The start of an opcode's code that uses R[A] (all but the jump and the

@@ -24,27 +24,37 @@ enum : uint8_t {
   VM_MARK_FIXED = 16        // never collected
 };
 
-// First in every collectable object.
+// First in every collectable object. A string keeps its reserved byte and
+// its hash in the room the header leaves after its mark (so a string's record
+// is 24 bytes, not 32); other objects leave them alone.
 struct VmObject {
   VmObject* next;  // next object of the list it belongs to
   uint8_t type;    // value tag (4..10)
   uint8_t mark;
+  uint8_t reserved;  // strings: always 0
+  uint32_t hash;     // strings: hash of the content
 };
 
 // Interned, immutable; the bytes follow the record, NUL-terminated.
 struct VmString : VmObject {
-  uint8_t reserved;
-  uint32_t hash;
   uint32_t length;
   char* bytes() { return reinterpret_cast<char*>(this + 1); }
   const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
 };
+static_assert(sizeof(VmObject) == 16 && sizeof(VmString) == 24, "the string record fills the header's room");
 
+// A node of a table's hash part. The next node of the same chain is kept in
+// the key's spare word, as its distance in nodes (0: none), so that a node
+// is 32 bytes; whoever writes a whole key sets the link again afterwards.
 struct VmTableNode {
   VmValue key;
   VmValue value;
-  VmTableNode* next;  // next node of the same chain
 };
+static_assert(sizeof(VmTableNode) == 32, "two nodes to a cache line");
+inline VmTableNode* VmNodeNext(VmTableNode* n) { return n->key.aux != 0 ? n + n->key.aux : nullptr; }
+inline void VmSetNodeNext(VmTableNode* n, const VmTableNode* next) {
+  n->key.aux = next != nullptr ? int32_t(next - n) : 0;
+}
 
 struct VmTable : VmObject {
   uint8_t flags;        // known-absent tag-method cache, one bit per event 0..7

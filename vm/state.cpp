@@ -253,7 +253,7 @@ static void OpenBody(VmThread* L, void*) {
   VmSetNil(&g->defaultMetatable);
   VmSetNil(&g->emptyNode.key);
   VmSetNil(&g->emptyNode.value);
-  g->emptyNode.next = nullptr;
+  VmSetNodeNext(&g->emptyNode, nullptr);
   g->panic = DefaultPanic;
   g->mainThread = L;
   L->global = g;

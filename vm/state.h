@@ -21,8 +21,9 @@ enum : int32_t {
   VM_FRAME_SUSPENDED = 16
 };
 
-// Hook mask bits.
-enum : uint8_t { VM_MASK_CALL = 1, VM_MASK_RET = 2, VM_MASK_LINE = 4, VM_MASK_COUNT = 8 };
+// Hook mask bits. VM_MASK_ON_REQUEST makes the line hook one that is
+// called only on request (see VmRequestHookCall in debug.h).
+enum : uint8_t { VM_MASK_CALL = 1, VM_MASK_RET = 2, VM_MASK_LINE = 4, VM_MASK_COUNT = 8, VM_MASK_ON_REQUEST = 16 };
 
 struct VmCallFrame {
   VmValue* base;  // first argument or register 0
@@ -102,13 +103,21 @@ struct VmGosubEntry {
   const VmProto* proto;     // the function whose code pc points into
 };
 
+// Bits of HookTrap.
+enum : int32_t {
+  VM_TRAP_HOOKS = 1,    // a thread has a line or count hook that traces every step
+  VM_TRAP_REQUEST = 2,  // a call of the on-request line hooks is due
+};
+
 struct VmEngineGlobals {
   int32_t QuitFlag;
-  // Non-zero once a line or count hook has been installed on any thread; the
-  // interpreter reads it together with QuitFlag as one word before each
-  // instruction, so that neither costs a test of its own while both are 0.
-  // It is never cleared (another thread may still have its hook) and it
-  // survives VmResetEngineGlobals.
+  // Non-zero when the next step must look at the hooks; the interpreter
+  // reads it together with QuitFlag as one word before each instruction, so
+  // that neither costs a test of its own while both are 0. VM_TRAP_HOOKS is
+  // set once a tracing hook has been installed on any thread and never
+  // cleared (another thread may still have its hook); VM_TRAP_REQUEST is set
+  // by VmRequestHookCall from any thread or signal handler and cleared by
+  // the step that serves it. It survives VmResetEngineGlobals.
   int32_t HookTrap;
   int32_t CurrentLine;
   int32_t LastError;

@@ -2,7 +2,9 @@
 // shared hash table whose buckets chain the strings through their header.
 #include "vm/string.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "vm/error.h"
 
@@ -25,6 +27,7 @@ static int ResizeStrings(VmThread* L, int newSize, int mayRaise) {
   if (fresh == nullptr) return 0;
   for (int i = 0; i < newSize; i++) fresh[i] = nullptr;
   for (int i = 0; i < tb->size; i++) {
+    VmPrefetchBucket(tb, i);
     VmObject* o = tb->buckets[i];
     while (o != nullptr) {
       VmObject* next = o->next;
@@ -80,14 +83,72 @@ VmString* VmInternText(VmThread* L, const char* text) { return VmInternString(L,
 
 void VmFreeString(VmThread* L, VmString* s) { VmFree(L, s, VmStringSize(s->length)); }
 
+// Sorts n object addresses (scratch: room for n more), by their distance
+// from the lowest in 16-byte units, 11 bits per pass. Returns the array that
+// holds the result (a or scratch).
+static VmObject** SortAddresses(VmObject** a, VmObject** scratch, size_t n) {
+  if (n < 2) return a;
+  uintptr_t low = reinterpret_cast<uintptr_t>(a[0]), high = low;
+  for (size_t i = 1; i < n; i++) {
+    uintptr_t p = reinterpret_cast<uintptr_t>(a[i]);
+    low = p < low ? p : low;
+    high = p > high ? p : high;
+  }
+  uintptr_t range = (high - low) >> 4;
+  constexpr int kBits = 11;
+  constexpr uintptr_t kMask = (uintptr_t(1) << kBits) - 1;
+  for (int shift = 0; shift == 0 || (shift < 60 && (range >> shift) != 0); shift += kBits) {
+    size_t counts[kMask + 1] = {};
+    for (size_t i = 0; i < n; i++) counts[((reinterpret_cast<uintptr_t>(a[i]) - low) >> (4 + shift)) & kMask]++;
+    size_t at = 0;
+    for (size_t& c : counts) {
+      size_t k = c;
+      c = at;
+      at += k;
+    }
+    for (size_t i = 0; i < n; i++) scratch[counts[((reinterpret_cast<uintptr_t>(a[i]) - low) >> (4 + shift)) & kMask]++] = a[i];
+    std::swap(a, scratch);
+  }
+  return a;
+}
+
+// Frees every string of the table in the order of their addresses, so that
+// the allocator meets them one after another instead of all over memory
+// (merging freed neighbours at random addresses is what makes closing a
+// machine with many strings slow). Needs a scratch block; returns 0 without
+// freeing anything when there is none.
+static int FreeStringsInAddressOrder(VmThread* L) {
+  VmStringTable* tb = &L->global->strings;
+  size_t n = tb->count;
+  VmObject** all = static_cast<VmObject**>(std::malloc((n > 0 ? 2 * n : 1) * sizeof(VmObject*)));
+  if (all == nullptr) return 0;
+  size_t found = 0;
+  for (int i = 0; i < tb->size; i++) {
+    VmPrefetchBucket(tb, i);
+    for (VmObject* o = tb->buckets[i]; o != nullptr; o = o->next) {
+      if (found == n) {
+        std::free(all);  // the count is off: leave it to the plain walk
+        return 0;
+      }
+      all[found++] = o;
+    }
+  }
+  VmObject** sorted = SortAddresses(all, all + found, found);
+  for (size_t i = 0; i < found; i++) VmFreeString(L, static_cast<VmString*>(sorted[i]));
+  std::free(all);
+  return 1;
+}
+
 void VmFreeAllStrings(VmThread* L) {
   VmStringTable* tb = &L->global->strings;
-  for (int i = 0; i < tb->size; i++) {
-    VmObject* o = tb->buckets[i];
-    while (o != nullptr) {
-      VmObject* next = o->next;
-      VmFreeString(L, static_cast<VmString*>(o));
-      o = next;
+  if (!FreeStringsInAddressOrder(L)) {
+    for (int i = 0; i < tb->size; i++) {
+      VmObject* o = tb->buckets[i];
+      while (o != nullptr) {
+        VmObject* next = o->next;
+        VmFreeString(L, static_cast<VmString*>(o));
+        o = next;
+      }
     }
   }
   VmFree(L, tb->buckets, size_t(tb->size) * sizeof(VmObject*));

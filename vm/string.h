@@ -6,6 +6,13 @@
 
 #include "vm/state.h"
 
+// Walks of the whole string table ask for the first string of the bucket
+// this far ahead, so that its memory is on its way when the walk gets there.
+enum { VM_STRING_PREFETCH_DISTANCE = 8 };
+inline void VmPrefetchBucket(const VmStringTable* tb, int i) {
+  if (i + VM_STRING_PREFETCH_DISTANCE < tb->size) __builtin_prefetch(tb->buckets[i + VM_STRING_PREFETCH_DISTANCE]);
+}
+
 // Hash of the bytes (unsigned bytes, 32-bit arithmetic).
 uint32_t VmHashBytes(const char* bytes, size_t length);
 // The interned string of those bytes, created if new. Raises 1000.

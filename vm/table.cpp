@@ -84,7 +84,7 @@ static int64_t ArrayIndex(const VmValue* key) {
 // ---- Reading -----------------------------------------------------------------------
 
 static const VmValue* GetNumber(VmTable* t, double d) {
-  for (VmTableNode* n = HashNumber(t, d); n != nullptr; n = n->next)
+  for (VmTableNode* n = HashNumber(t, d); n != nullptr; n = VmNodeNext(n))
     if (n->key.tag == VM_TNUMBER && n->key.n == d) return &n->value;
   return &VmNilObject;
 }
@@ -96,7 +96,7 @@ const VmValue* VmTableGetInt(VmTable* t, int key) {
 
 // The node holding the key, or null.
 static VmTableNode* FindNode(VmTable* t, const VmValue* key) {
-  for (VmTableNode* n = MainPosition(t, key); n != nullptr; n = n->next)
+  for (VmTableNode* n = MainPosition(t, key); n != nullptr; n = VmNodeNext(n))
     if (KeyEquals(&n->key, key)) return n;
   return nullptr;
 }
@@ -272,19 +272,23 @@ static VmValue* NewKey(VmThread* L, VmTable* t, const VmValue* key) {
     VmTableNode* other = MainPosition(t, &mp->key);
     if (other != mp) {
       // The colliding node is not in its main position: it moves to the free node.
-      while (other->next != mp) other = other->next;
-      other->next = n;
+      while (VmNodeNext(other) != mp) other = VmNodeNext(other);
+      VmSetNodeNext(other, n);
+      VmTableNode* after = VmNodeNext(mp);
       *n = *mp;
-      mp->next = nullptr;
+      VmSetNodeNext(n, after);
+      VmSetNodeNext(mp, nullptr);
       VmSetNil(&mp->value);
     } else {
       // The colliding node stays; the new key takes the free node.
-      n->next = mp->next;
-      mp->next = n;
+      VmSetNodeNext(n, VmNodeNext(mp));
+      VmSetNodeNext(mp, n);
       mp = n;
     }
   }
+  VmTableNode* after = VmNodeNext(mp);
   mp->key = *key;
+  VmSetNodeNext(mp, after);
   if (key->tag == VM_TNUMBER && key->n == 0) mp->key.n = 0;  // store -0 as 0
   return &mp->value;
 }

@@ -34,7 +34,7 @@ inline const VmValue* VmTableGetString(VmTable* t, VmString* key) {
   VmTableNode* n = &t->hash[key->hash & uint32_t(VmTableNodeCount(t) - 1)];
   do {
     if (n->key.tag == VM_TSTRING && n->key.gc == key) return &n->value;
-    n = n->next;
+    n = VmNodeNext(n);
   } while (n != nullptr);
   return &VmNilObject;
 }

@@ -27,9 +27,12 @@ enum VmTag : int32_t {
   VM_TUPVALUE = 10  // only inside the collector's lists
 };
 
-// 16 bytes: a signed 32-bit tag and a 64-bit payload.
+// 16 bytes: a signed 32-bit tag and a 64-bit payload. The word between
+// them means nothing to a value; the key of a table node keeps its chain
+// link there (see VmTableNode).
 struct VmValue {
   int32_t tag;
+  int32_t aux;
   union {
     double n;
     VmObject* gc;

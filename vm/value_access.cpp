@@ -1,7 +1,7 @@
 // Storing objects into values and taking them out again; type names.
 #include "vm/state.h"
 
-const VmValue VmNilObject = {VM_TNIL, {0.0}};
+const VmValue VmNilObject = {VM_TNIL, 0, {0.0}};
 
 
 

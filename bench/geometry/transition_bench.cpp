@@ -139,12 +139,17 @@ BENCHMARK(BM_WaveRadial)->Apply(Args);
 void BM_WaveHorizontal(benchmark::State& state) { Wave(state, 2); }
 BENCHMARK(BM_WaveHorizontal)->Apply(Args);
 
+// The swirl as the effect runs it, with the distance table (third argument
+// 1), and from the falloff table alone (0).
 void BM_Swirl(benchmark::State& state) {
   Pictures p(state);
   int32_t w = p.size.width, h = p.size.height;
+  bool byDistance = state.range(2) != 0;
   std::vector<double> falloff((size_t)w * h), sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
+  std::vector<uint16_t> distances(byDistance ? (size_t)w * h : 0);
   zvSwirlJob job = {p.nw->Planes[0], p.old->Planes[0], p.out->Planes[0], RowPixels(p.nw), RowPixels(p.old),
-                    RowPixels(p.out), falloff.data(), sine.data(), cosine.data(), w, h, 0, p.format};
+                    RowPixels(p.out), falloff.data(), sine.data(), cosine.data(), w, h, 0, p.format,
+                    byDistance ? distances.data() : nullptr};
   BuildSwirlTables(&job);
   int32_t bytes = p.nw->BytesPerPixel;
   for (auto _ : state) {
@@ -154,8 +159,9 @@ void BM_Swirl(benchmark::State& state) {
     else RenderSwirlFrame16(&job);
     benchmark::ClobberMemory();
   }
-  p.Label(state, "swirl (STRUDEL)");
+  p.Label(state, byDistance ? "swirl (STRUDEL), distance table" : "swirl (STRUDEL), falloff only");
 }
-BENCHMARK(BM_Swirl)->Apply(Args);
+BENCHMARK(BM_Swirl)->ArgsProduct({{0, 1}, {0, 1, 2}, {0, 1}})->ArgNames({"size", "format", "distances"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 static std::atomic<int> clockKind{ZV_CLOCK_MONOTONIC};
 static std::atomic<int64_t> virtualNow{ZV_VIRTUAL_CLOCK_START_US};
+static std::atomic<void (*)(int64_t)> clockListener{nullptr};
 
 void SelectClock(zvClockKind kind) {
   virtualNow.store(ZV_VIRTUAL_CLOCK_START_US);
@@ -33,7 +34,12 @@ void AdvanceVirtualClockTo(int64_t us) {
   int64_t now = virtualNow.load();
   while (us > now && !virtualNow.compare_exchange_weak(now, us)) {
   }
+  if (us > now) {
+    if (void (*listener)(int64_t) = clockListener.load()) listener(us);
+  }
 }
+
+void SetVirtualClockListener(void (*listener)(int64_t now)) { clockListener.store(listener); }
 
 void AdvanceVirtualClock(int64_t us) {
   if (us > 0) AdvanceVirtualClockTo(virtualNow.load() + us);

@@ -25,3 +25,7 @@ int64_t ClockNowUs();
 // time spent working.
 void AdvanceVirtualClockTo(int64_t us);
 void AdvanceVirtualClock(int64_t us);
+// Virtual clock only: the listener (null: none) is called on the thread
+// that moved the clock, after every move, with the new time. The audio
+// output mixes up to that time there.
+void SetVirtualClockListener(void (*listener)(int64_t now));

@@ -77,6 +77,11 @@ int32_t UnpackIlbmBody(const zvIlbmPicture* picture, uint8_t* out);
 // -1 when the source ends first. A count byte of -128 is skipped.
 int64_t UnpackByteRun1(const uint8_t* src, size_t srcSize, uint8_t* out, size_t outSize);
 
+// Pens of the pixels in byte columns [col0, col1) of one row of planar data
+// (up to 8 planes, planeStride bytes apart), written to pens[x] for every
+// pixel x of those columns that lies below width.
+void IlbmPlanarRowToPens(const uint8_t* row, size_t planeStride, int32_t planes, int32_t col0,
+                         int32_t col1, int32_t width, uint8_t* pens);
 // Turns an unpacked body (of up to 8 planes, or PBM) into pens, one byte per
 // pixel in rows of pensPerRow bytes. With a mask buffer (1-bit rows of
 // maskBytesPerRow, leftmost pixel in the top bit) the mask plane of masking 1

@@ -82,6 +82,19 @@ static inline uint64_t Gather8(const uint8_t* planes, size_t planeStride, size_t
          kSpread.v[p[7 * planeStride]] << 7;
 }
 
+void IlbmPlanarRowToPens(const uint8_t* row, size_t planeStride, int32_t planes, int32_t col0,
+                         int32_t col1, int32_t width, uint8_t* pens) {
+  for (int32_t col = col0, x = col0 * 8; col < col1 && x < width; col++, x += 8) {
+    uint64_t v = planes == 8 ? Gather8(row, planeStride, (size_t)col)
+                             : GatherPlanes(row, planeStride, planes, (size_t)col);
+    if (width - x >= 8) {
+      for (int32_t c = 0; c < 8; c++) pens[x + c] = (uint8_t)(v >> (8 * c));
+    } else {
+      for (int32_t c = 0; c < width - x; c++) pens[x + c] = (uint8_t)(v >> (8 * c));
+    }
+  }
+}
+
 static void CopyMaskRow(const zvIlbmPicture* picture, const uint8_t* row, uint8_t* mask,
                         int32_t maskBytesPerRow) {
   int32_t width = picture->header.width, bytes = (width + 7) >> 3;
@@ -106,12 +119,7 @@ void IlbmBodyToPens(const zvIlbmPicture* picture, const uint8_t* unpacked, uint8
     if (picture->isPbm) {
       std::memcpy(out, row, (size_t)h.width);
     } else {
-      int32_t x = 0;
-      for (size_t col = 0; x < h.width; col++, x += 8) {
-        uint64_t v = planes == 8 ? Gather8(row, planeStride, col) : GatherPlanes(row, planeStride, planes, col);
-        int32_t n = h.width - x < 8 ? h.width - x : 8;
-        for (int32_t c = 0; c < n; c++) out[x + c] = (uint8_t)(v >> (8 * c));
-      }
+      IlbmPlanarRowToPens(row, planeStride, planes, 0, IlbmRowBytes(h.width), h.width, out);
     }
     if (mask != nullptr) CopyMaskRow(picture, row, mask + (size_t)y * (size_t)maskBytesPerRow, maskBytesPerRow);
   }

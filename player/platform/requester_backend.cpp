@@ -3,11 +3,23 @@
 
 #include <cstring>
 
+static const zvRequesterBackend* const BackendOrder[] = {&ScriptedRequesters, &SdlRequesters, &ZenityRequesters};
+
 const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request) {
-  static const zvRequesterBackend* const order[] = {&ScriptedRequesters, &SdlRequesters, &ZenityRequesters};
-  for (const zvRequesterBackend* backend : order)
+  for (const zvRequesterBackend* backend : BackendOrder)
     if (backend->serves(request)) return backend;
   return &HeadlessRequesters;
+}
+
+const zvRequesterBackend* NextRequesterBackend(const zvRequest* request, const zvRequesterBackend* failed) {
+  // Scripted answers and the headless back end are final.
+  if (failed == &ScriptedRequesters || failed == &HeadlessRequesters) return nullptr;
+  bool after = false;
+  for (const zvRequesterBackend* backend : BackendOrder) {
+    if (after && backend->serves(request)) return backend;
+    after = after || backend == failed;
+  }
+  return nullptr;
 }
 
 int CountButtons(const char* buttons) {

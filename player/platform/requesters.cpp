@@ -60,7 +60,12 @@ static void RunRequest(VmThread* L, zvRequest* request, zvRequestAnswer* answer)
     *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}};
     return;
   }
-  if (!backend->start(request, &pending)) {
+  while (!backend->start(request, &pending)) {
+    const zvRequesterBackend* next = NextRequesterBackend(request, backend);
+    if (next != nullptr) {
+      backend = next;
+      continue;
+    }
     // A message box that cannot be shown still reaches the user on standard error.
     if (request->kind == ZV_REQUEST_MESSAGE && backend != &HeadlessRequesters)
       HeadlessRequesters.start(request, &pending);

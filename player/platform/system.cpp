@@ -7,6 +7,12 @@
 
 #include "player/platform/catalogs.h"
 #include "player/platform/clock.h"
+#include "player/platform/display_host.h"
+#include "player/platform/frame_pacing.h"
+#include "player/platform/host_events.h"
+#include "player/platform/host_tick.h"
+#include "player/platform/host_values.h"
+#include "player/platform/pointer.h"
 #include "player/platform/requester_task.h"
 #include "player/platform/signals.h"
 #include "player/platform/temporary_dir.h"
@@ -37,6 +43,12 @@ int OpenSystem() {
   if (code == 0) OpenPlayerCatalog();  // none, or a damaged one, is no error
   if (code == 0) code = StartWaitTask();
   if (code == 0) {
+    ResetHostValues();
+    ResetFramePacing();
+    HostFatalError = 0;
+    code = OpenHostEvents();
+  }
+  if (code == 0) {
     SetErrorArgText("T:");
     if (MakeTemporaryDirectory() != 0) code = 1025;
   }
@@ -46,6 +58,10 @@ int OpenSystem() {
 
 void CloseSystem() {
   StopRequesterTask();
+  CloseDisplayHost();
+  FreePointers();
+  CloseHostEvents();
+  ResetHostTick();
   StopWaitTask();
   ClosePlayerCatalog();
   CloseTimerRequests();

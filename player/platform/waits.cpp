@@ -20,6 +20,7 @@ static int WaitDepth = 0;  // waits with events in progress
 static uint32_t WaitSourceMask = 0;
 static int (*HostMessageCheck)() = nullptr;
 static uint32_t HostMessageMask = 0;
+static int64_t (*HostDeadline)() = nullptr;
 
 int StartWaitTask() {
   StopWaitTask();
@@ -37,7 +38,10 @@ void StopWaitTask() {
   WaitSourceMask = 0;
   HostMessageCheck = nullptr;
   HostMessageMask = 0;
+  HostDeadline = nullptr;
 }
+
+void SetHostDeadline(int64_t (*nextDue)()) { HostDeadline = nextDue; }
 
 void AddWaitSource(uint32_t mask) { WaitSourceMask |= mask; }
 
@@ -66,6 +70,10 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
     int64_t deadline = RaiseEndedDelay(now);
     int64_t timerDue = RaiseCompletedTimerRequests(now);
     if (timerDue < deadline) deadline = timerDue;
+    if (HostDeadline != nullptr) {
+      int64_t hostDue = HostDeadline();
+      if (hostDue < deadline) deadline = hostDue;
+    }
     uint32_t got = TakeSignals(wanted);
     if (got != 0) {
       if (got & SIGBREAKF_CTRL_C) vmEngine.QuitFlag = 1;

@@ -23,6 +23,9 @@ void RemoveWaitSource(uint32_t mask);
 // ZV_HOST_POLL_MS; when it reports messages, the signals of mask are raised.
 enum { ZV_HOST_POLL_MS = 4 };
 void SetHostMessageCheck(int (*hasMessages)(), uint32_t mask);
+// The clock time at which the host will have a message of its own (timed
+// input), so that a wait under the virtual clock stops there; NULL: none.
+void SetHostDeadline(int64_t (*nextDue)());
 
 // Waits for any of: the ports that exist, the timer requests, the extra
 // signals and the break; takes and returns those that arrived. A break sets

@@ -162,6 +162,20 @@ TEST(RotatePixels, EveryFormatFollowsTheMappingRule) {
       }
 }
 
+// 2-byte pictures are widened before turning unless the destination is much
+// smaller than the source: both roads follow the rule.
+TEST(RotatePixels, SmallDestinationsOfLargeSourcesFollowTheRule) {
+  const Case small[] = {{40, 30, 12, 10, 30, 0.4}, {50, 9, 8, 5, 200, 1}, {41, 40, 29, 29, 10, 1}};
+  for (int32_t f : kAllFormats)
+    for (const Case& c : small) {
+      Image src = {MakeRandomBitmap(f, c.sw, c.sh, 7 + f), nullptr, nullptr};
+      Image out = Rotate(src, c.dw, c.dh, c.degrees, c.scale, true);
+      ExpectRotation(src, out, c.degrees, c.scale, true);
+      Free(out);
+      Free(src);
+    }
+}
+
 TEST(RotatePixels, MaskAndAlphaFollowThePixels) {
   for (const Case& c : kCases)
     for (int interpolate = 0; interpolate < 2; interpolate++) {

@@ -7,6 +7,7 @@
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "tests/gfx/support/bitmap_factory.h"
+#include "tests/gfx/support/cpu_levels.h"
 #include "tests/gfx/support/plane_factory.h"
 
 namespace {
@@ -179,6 +180,28 @@ TEST(ScalePixels, EveryFormatFollowsTheSamplingRules) {
         Free(out);
         DisposeBitmap(src);
       }
+}
+
+// Rows long enough for the wide paths (groups of 8 and 16 columns, with the
+// rest), up and down, at every vector level.
+TEST(ScalePixels, EveryVectorLevelFollowsTheSmoothRule) {
+  const Sizes wide[] = {{100, 5, 77, 7}, {45, 4, 133, 9}, {67, 3, 67, 6}, {200, 2, 41, 3}};
+  ForEachCpuLevel([&](int32_t) {
+    for (int32_t f : kAllFormats)
+      for (const Sizes& s : wide) {
+        zvBitmap* src = MakeRandomBitmap(f, s.sw, s.sh, 5 + s.dw);
+        Scaled out = Scale(src, nullptr, nullptr, s.dw, s.dh, true);
+        for (int32_t i = 0; i < s.dh; i++)
+          for (int32_t j = 0; j < s.dw; j++) {
+            Sample sx = SampleAt(j, s.sw, s.dw, true), sy = SampleAt(i, s.sh, s.dh, true);
+            ASSERT_TRUE(PixelIs(out.bitmap, j, i, EncodedPixel(f, SmoothRef(src, sx, sy))))
+                << s.sw << "x" << s.sh << " to " << s.dw << "x" << s.dh;
+          }
+        EXPECT_TRUE(PaddingIntact(out.bitmap));
+        Free(out);
+        DisposeBitmap(src);
+      }
+  });
 }
 
 TEST(ScalePixels, MasksArePointSampledAndAlphaInterpolated) {

@@ -5,10 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/transition_pixels.h"
 #include "tests/gfx/support/bitmap_factory.h"
+#include "tests/gfx/support/cpu_levels.h"
 #include "tests/gfx/support/plane_factory.h"
 
 namespace {
@@ -330,6 +334,13 @@ TEST(Wave, FramesDisplaceAndBlendBothPictures) {
     }
 }
 
+// Every pixel of the picture set to one value, so that a frame must draw all
+// of them again (the padding keeps its sentinel).
+static void Scribble(zvBitmap* bm) {
+  for (int32_t y = 0; y < bm->Height; y++)
+    memset(bm->Planes[0] + (size_t)y * bm->BytesPerRow, 0x5A, (size_t)bm->Width * bm->BytesPerPixel);
+}
+
 // ---- Swirl -----------------------------------------------------------------
 
 namespace {
@@ -412,4 +423,144 @@ TEST(Swirl, FramesTurnAndBlend) {
       DisposeBitmap(old);
       DisposeBitmap(out);
     }
+}
+
+// With the distance table the effect keeps, a frame reads a distance per
+// pixel instead of its falloff: the table holds the whole distances, and
+// every frame, on every vector level, is the frame that the falloff alone
+// gives on the plain loops (whose rule the test above checks). Pictures wide
+// enough for the blocks and vector groups, one of them (wide and flat) with
+// positions that wrap more than once, one with an old picture whose rows are
+// longer than the new one's.
+TEST(Swirl, TheDistanceTableGivesTheSamePixelsAtEveryVectorLevel) {
+  struct Size {
+    int32_t w, h, oldExtra;
+  };
+  const Size sizes[] = {{150, 37, 0}, {45, 70, 3}, {200, 5, 0}};
+  for (int32_t f : kAllFormats)
+    for (const Size& size : sizes) {
+      const int32_t w = size.w, h = size.h;
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 7, false);
+      zvBitmap* old = MakeRandomBitmap(f, w + size.oldExtra, h, 8, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      SwirlTables t;
+      std::vector<uint16_t> distances((size_t)w * h, 0xFFFF);
+      zvSwirlJob byFalloff = SwirlJob(nw, old, plain, t);
+      zvSwirlJob byDistance = byFalloff;
+      byDistance.outPixels = out->Planes[0];
+      byDistance.distances = distances.data();
+      BuildSwirlTables(&byDistance);
+      for (int32_t i = 0; i < h; i++)
+        for (int32_t j = 0; j < w; j++) {
+          int64_t u = i - h / 2, v = j - w / 2;
+          ASSERT_EQ(distances[i * w + j], (uint16_t)std::floor(std::sqrt((double)(u * u + v * v))));
+        }
+      for (int32_t angle : {0, 100, 359, 500, 719}) {
+        byFalloff.angle = byDistance.angle = angle;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderSwirl(byFalloff, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
+          RenderSwirl(byDistance, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
+
+// The radial ripple on every vector level gives the frame of the plain loops
+// (whose rule the tests above check), on pictures wide enough for the vector
+// groups and with rows that reach beyond the offset table.
+TEST(Wave, RadialFramesAreTheSameAtEveryVectorLevel) {
+  struct Size {
+    int32_t w, h;
+  };
+  const Size sizes[] = {{150, 20}, {41, 60}};
+  for (int32_t f : kAllFormats)
+    for (const Size& size : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, size.w, size.h, 9, false);
+      zvBitmap* old = MakeRandomBitmap(f, size.w, size.h, 10, false);
+      zvBitmap* plain = MakeTestBitmap(f, size.w, size.h);
+      zvBitmap* out = MakeTestBitmap(f, size.w, size.h);
+      WaveTables t;
+      zvWaveJob base = WaveJob(nw, old, plain, t, 1, 40);
+      BuildWaveTables(&base, 20, 23);
+      zvWaveJob job = base;
+      job.outPixels = out->Planes[0];
+      for (int32_t frame : {1, 13, 39}) {
+        base.frame = job.frame = frame;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderWave(base, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
+          RenderWave(job, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << size.w << "x" << size.h << " frame " << frame;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
+
+namespace {
+
+// n bytes that end where an unreadable page begins: reading one byte past
+// them faults.
+struct GuardedBytes {
+  uint8_t* map = nullptr;
+  size_t mapped = 0;
+  uint8_t* data = nullptr;
+  explicit GuardedBytes(size_t n) {
+    const size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    mapped = (n + page - 1) / page * page + page;
+    map = (uint8_t*)mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(map, MAP_FAILED);
+    EXPECT_EQ(mprotect(map + mapped - page, page, PROT_NONE), 0);
+    data = map + mapped - page - n;
+  }
+  ~GuardedBytes() { munmap(map, mapped); }
+};
+
+}  // namespace
+
+// Pictures packed without any padding and ending at an unreadable page: the
+// wide gathers read four bytes at a time and must never read past the last
+// pixel. The radial ripple's last rows and the swirl's turns both read the
+// last pixel of the pictures.
+TEST(TransitionFrames, PackedPicturesAreNeverReadPastTheirLastPixel) {
+  // A width of whole vector groups, so that the last column is gathered
+  // with the others.
+  const int32_t w = 40, h = 24;
+  for (int32_t f : {PIXFMT_RGB24, PIXFMT_BGR24, PIXFMT_RGB16, PIXFMT_BGR15PC, PIXFMT_BGRA32}) {
+    const size_t n = (size_t)w * h * PixelFormatBytes(f);
+    GuardedBytes nw(n), old(n);
+    std::vector<uint8_t> out(n);
+    TestRandom rnd(3);
+    for (size_t k = 0; k < n; k++) {
+      nw.data[k] = (uint8_t)rnd.Next();
+      old.data[k] = (uint8_t)rnd.Next();
+    }
+    ForEachCpuLevel([&](int32_t) {
+      std::vector<int32_t> offsets(30 * h), distances(w * h), columns(w), rows(h);
+      zvWaveJob wave = {nw.data, old.data, out.data(), w, w, w, offsets.data(), distances.data(), columns.data(),
+                        rows.data(), 1, w, h, 0, 30, f};
+      BuildWaveTables(&wave, 15, 40);
+      // The last frames push the bottom rows onto the last one.
+      bool lastRowRead = false;
+      for (wave.frame = 1; wave.frame < 30; wave.frame += 7) {
+        RenderWave(wave, PixelFormatBytes(f));
+        for (int32_t k = 0; k < h; k++) lastRowRead |= k + offsets[wave.frame * h + k] >= h - 1;
+      }
+      EXPECT_TRUE(lastRowRead);
+      std::vector<double> falloff((size_t)w * h), sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
+      std::vector<uint16_t> table((size_t)w * h);
+      zvSwirlJob swirl = {nw.data, old.data, out.data(), w, w, w, falloff.data(), sine.data(), cosine.data(),
+                          w, h, 0, f, table.data()};
+      BuildSwirlTables(&swirl);
+      for (swirl.angle = 0; swirl.angle < 720; swirl.angle += 45) RenderSwirl(swirl, PixelFormatBytes(f));
+    });
+  }
 }

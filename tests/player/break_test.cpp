@@ -13,21 +13,30 @@ bool IsEmptyDirectory(const std::string& path) {
   return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
 }
 
+// Busy loops of every shape: over several lines, on one line (each pass a
+// backward jump on the same line), a numeric loop, and calls that never
+// return to a new line of the main chunk. The break comes once the script
+// has said it loops, so it is the loop that the break ends.
 TEST(PlayerBreak, SigintEndsAScriptThatLoopsForever) {
-  TempDir dir;
-  std::string tmp = dir.File("tmp");
-  std::filesystem::create_directory(tmp);
-  const char* source =
-      "local n = 0\n"
-      "while 1 do\n"
-      "  n = n + 1\n"
-      "end\n";
-  WriteFileBytes(dir.File("loop.zva"), SimpleApplet(source, "loop.zvs"));
-  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("loop.zva"), "-DEBUGDEVICE", "1"}, SIGINT, {"TMPDIR=" + tmp});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "");
-  EXPECT_TRUE(IsEmptyDirectory(tmp));
+  const char* const sources[] = {
+      "local n = 0\ndebugprint(\"looping\")\nwhile 1 do\n  n = n + 1\nend\n",
+      "debugprint(\"looping\") while 1 do end\n",
+      "local s = 0 debugprint(\"looping\") for i = 1, 1e15 do s = s + i % 7 end\n",
+      "local function spin(n) return n + 1 end\nlocal k = 0\ndebugprint(\"looping\")\nwhile 1 do k = spin(k) end\n",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    TempDir dir;
+    std::string tmp = dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    WriteFileBytes(dir.File("loop.zva"), SimpleApplet(source, "loop.zvs"));
+    PlayerRun run =
+        RunPlayerProgramUntilSignal({dir.File("loop.zva"), "-DEBUGDEVICE", "1"}, SIGINT, {"TMPDIR=" + tmp}, "looping\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "looping\n");
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(IsEmptyDirectory(tmp));
+  }
 }
 
 TEST(PlayerBreak, AScriptThatEndsLeavesNoTemporaryDirectory) {

@@ -25,15 +25,6 @@ std::vector<uint8_t> Picture(int32_t width, int32_t height) {
   return argb;
 }
 
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  for (dirent* e = d ? readdir(d) : nullptr; e != nullptr; e = readdir(d))
-    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-  if (d) closedir(d);
-  return names;
-}
-
 TEST(SavePNGAlpha, ReadsBackWithAndWithoutAlpha) {
   TempDir dir;
   struct {
@@ -57,7 +48,7 @@ TEST(SavePNGAlpha, ReadsBackWithAndWithoutAlpha) {
       ASSERT_EQ(back.pixels[i], want) << c.width << "x" << c.height << " pixel " << i;
     }
   }
-  EXPECT_EQ(Entries(dir.path()).size(), 2u) << "no replacement file is left behind";
+  EXPECT_EQ(DirectoryEntries(dir.path()).size(), 2u) << "no replacement file is left behind";
 }
 
 TEST(SavePNGAlpha, ReplacesAnExistingFileWhole) {
@@ -68,7 +59,7 @@ TEST(SavePNGAlpha, ReplacesAnExistingFileWhole) {
   std::vector<uint8_t> bytes = dir.Read("old.png");
   ASSERT_GT(bytes.size(), 8u);
   EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "PNG");
-  EXPECT_EQ(Entries(dir.path()).size(), 1u);
+  EXPECT_EQ(DirectoryEntries(dir.path()).size(), 1u);
 }
 
 // A write that fails leaves no file: neither the target nor a half-written
@@ -88,9 +79,9 @@ TEST(SavePNGAlpha, FailedWritesLeaveNoFile) {
   for (const auto& c : cases) {
     EXPECT_EQ(SavePNGAlpha(c.target.c_str(), c.pixels, c.width, 8, 1), 1052) << c.target;
     EXPECT_EQ(std::string(vmEngine.ErrorArgText), c.target);
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"a-directory"}) << c.target;
+    EXPECT_EQ(DirectoryEntries(dir.path()), std::vector<std::string>{"a-directory"}) << c.target;
   }
-  EXPECT_TRUE(Entries(dir.File("a-directory")).empty());
+  EXPECT_TRUE(DirectoryEntries(dir.File("a-directory")).empty());
 }
 
 // An ordinary user (nobody, when the tests run as root) saving into a
@@ -114,7 +105,7 @@ TEST(SavePNGAlpha, UnwritableDirectoryForAnOrdinaryUser) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  EXPECT_TRUE(Entries(locked).empty());
+  EXPECT_TRUE(DirectoryEntries(locked).empty());
 }
 
 }  // namespace

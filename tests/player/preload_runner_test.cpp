@@ -403,7 +403,7 @@ std::string NumberedLines(int n) {
 }
 
 TEST(PreloadRunnerProgram, AFailingEntryIsReportedAtItsLineOfItsSourceFile) {
-  // The loader commands do not exist yet, so every preload fails (1132); the
+  // The loader commands do not exist yet or find no file, so every preload fails; the
   // report must still name the entry's line in the right source file.
   const std::string main = NumberedLines(30), include = NumberedLines(30);
   const std::string source = main + include;

@@ -109,6 +109,22 @@ TEST_F(StringTable, BucketsHalveAfterCollectionsDownToSixtyFour) {
   EXPECT_TRUE(IsInterned("__index"));
 }
 
+TEST_F(StringTable, FreeingAllStringsGivesBackEveryByte) {
+  // Many strings of many sizes, spread over a wide range of addresses.
+  for (int i = 0; i < 20000; i++) VmInternText(L, std::string(size_t(i % 300), char('a' + i % 26)).append(std::to_string(i)).c_str());
+  uint64_t held = uint64_t(StringBuckets()) * sizeof(VmObject*);
+  uint32_t seen = 0;
+  for (int b = 0; b < StringBuckets(); b++)
+    for (VmObject* o = L->global->strings.buckets[b]; o != nullptr; o = o->next, seen++)
+      held += VmStringSize(static_cast<VmString*>(o)->length);
+  ASSERT_EQ(seen, StringCount());
+  uint64_t before = L->global->allocatedBytes;
+  VmFreeAllStrings(L);
+  EXPECT_EQ(before - L->global->allocatedBytes, held);
+  EXPECT_EQ(StringCount(), 0u);
+  EXPECT_EQ(StringBuckets(), 0);
+}
+
 TEST_F(StringTable, ImpossibleLengthsRaiseOutOfMemoryWithoutReading) {
   const char one = 'x';
   EXPECT_EQ(Run([&] { VmInternString(L, &one, size_t(1) << 33); }), 1000);

@@ -1,9 +1,13 @@
 // Script constants for #NAME: the command libraries' tables and constants files.
 #include <cstdlib>
 
+#include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
+#include "libs/draw_constants.h"
+#include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
 
@@ -90,8 +94,12 @@ namespace {
 // lands; the tables are headers, so zv_tools links no library for them.
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
+    GraphicsConstants,
+    DrawConstants,
     DosConstants,
     SystemConstants,
+    SoundConstants,
+    BrushConstants,
 };
 
 }  // namespace

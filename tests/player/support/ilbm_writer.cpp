@@ -122,6 +122,7 @@ std::vector<uint8_t> WriteIlbm(const IlbmSpec& s) {
     Put32(&camg, s.camg);
     AppendChunk(&chunks, "CAMG", camg);
   }
+  for (const auto& [id, data] : s.extraChunks) AppendChunk(&chunks, id.c_str(), data);
   std::vector<uint8_t> raw = IlbmRawBody(s), body;
   if (s.compression == 1) {
     // One run stream per stored row, as writers do.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct IlbmSpec {
@@ -17,6 +18,8 @@ struct IlbmSpec {
   // Pens (planes <= 8) or 0xAARRGGBB words (24/32 planes), width x height.
   std::vector<uint32_t> pixels;
   std::vector<uint8_t> mask;   // for masking 1: one byte per pixel, non-zero opaque
+  // Further chunks (id, data) written just before the BODY.
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> extraChunks;
 };
 
 // The BMHD's 20 bytes.

@@ -77,16 +77,27 @@ static bool HandlesSignal(pid_t pid, int signal) {
   return (handled >> (signal - 1)) & 1;
 }
 
+// Whether the file at fd holds the text.
+static bool FileHolds(int fd, const std::string& text) {
+  if (text.empty()) return true;
+  std::string all;
+  char buffer[4096];
+  ssize_t n;
+  for (off_t at = 0; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n) all.append(buffer, size_t(n));
+  return all.find(text) != std::string::npos;
+}
+
 // Sends the signal every 20 ms (or once) until the child ends, but only once
 // the child handles it (the default action would end it before the player
-// runs) and ready (when given) says so. A child that has not ended after
-// 30 s is killed.
-static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat) {
+// runs), ready (when given) says so and its standard output (at outFd) holds
+// waitFor. A child that has not ended after 30 s is killed.
+static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
+                          const std::string& waitFor) {
   int status = 0;
   bool sent = false;
   for (int round = 0; round < 1500; round++) {
     if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    bool due = signal != 0 && (repeat || !sent) && (!ready || ready());
+    bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
       sent = true;
@@ -132,7 +143,7 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   }
   EXPECT_EQ(rc, 0) << "cannot start " << words[0];
   if (rc == 0) {
-    int status = WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal);
+    int status = WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
   lseek(outFd, 0, SEEK_SET);
@@ -154,11 +165,12 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
 }
 
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
-                                      const std::vector<std::string>& env) {
+                                      const std::vector<std::string>& env, const std::string& waitFor) {
   PlayerLaunch launch;
   launch.args = args;
   launch.env = env;
   launch.signal = signal;
+  launch.waitFor = waitFor;
   return LaunchPlayer(launch);
 }
 

@@ -31,8 +31,10 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
 // Runs the player with extra environment entries ("NAME=value") and sends
 // it the signal (0: none) again and again until it ends; one that has not
 // ended after 30 s is killed (status 128 + SIGKILL).
+// With waitFor, the first signal waits until the player's standard output
+// holds that text.
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
-                                      const std::vector<std::string>& env = {});
+                                      const std::vector<std::string>& env = {}, const std::string& waitFor = "");
 
 // How a test starts the player when it needs more than the above.
 struct PlayerLaunch {
@@ -42,6 +44,7 @@ struct PlayerLaunch {
   std::vector<std::string> wrapper;  // a program that runs the player, with its arguments (setpriv, prlimit)
   int signal = 0;                    // sent once the player handles it (0: none)
   std::function<bool()> signalReady;  // when given, the signal waits until it is true
+  std::string waitFor;               // when given, the signal waits until standard output holds it
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
   bool closedOutput = false;         // standard output is a pipe nobody reads
 };

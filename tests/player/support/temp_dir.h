@@ -21,3 +21,7 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The names in a directory (without "." and ".."), sorted; empty when it
+// cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& dir);

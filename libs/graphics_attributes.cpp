@@ -1,0 +1,183 @@
+// GetAttribute: numbered attributes of every kind of script object.
+#include "libs/graphics_commands.h"
+#include "libs/graphics_constants.h"
+#include "objects/clip_region.h"
+#include "objects/draw_target.h"
+#include "objects/font.h"
+#include "objects/text_state.h"
+#include "player/broker.h"
+#include "player/runtime.h"
+#include "vm/api.h"
+
+enum : int32_t {
+  ERR_UNKNOWN_ATTRIBUTE = 1080,
+  ERR_LAYER_RANGE = 1081,
+  ERR_NO_TEXTOBJECT = 1174,
+  ERR_NO_ANIM = 1175,
+  ERR_NO_SAMPLE = 1177,
+  ERR_NO_SPRITE = 1218,
+  ERR_NO_MUSIC = 1230
+};
+
+static zvFont* OwnFont = nullptr;
+
+zvFont* AttributeFont() {
+  if (CurrentFont != nullptr) return CurrentFont;
+  if (DefaultFont() != nullptr) return DefaultFont();
+  if (OwnFont == nullptr && OpenFontService(&OwnFont) != 0) OwnFont = nullptr;
+  return OwnFont;
+}
+
+void CloseAttributeFont() {
+  if (OwnFont != nullptr) CloseFontService();
+  OwnFont = nullptr;
+}
+
+static VmCommandResult PushInt(VmThread* L, int32_t v) {
+  VmPushNumber(L, v);
+  return 1;
+}
+
+static VmCommandResult BGPicAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvBGPic* p = FindBGPic(id);
+  if (p == nullptr) return ZV_ERR_NO_BGPIC;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, p->width);
+    case ATTR_HEIGHT: return PushInt(L, p->height);
+    case ATTR_TRANSPARENTCOLOR: return PushInt(L, p->keyColor);
+    case ATTR_LAYERS: return PushInt(L, p->layers.count);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult BrushAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvBrush* b = FindBrush(id);
+  if (b == nullptr) return ZV_ERR_NO_BRUSH;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, b->width);
+    case ATTR_HEIGHT: return PushInt(L, b->height);
+    case ATTR_TRANSPARENTCOLOR: return PushInt(L, b->keyColor);
+    case ATTR_HASMASK: return PushInt(L, b->mask != nullptr);
+    case ATTR_HASALPHA: return PushInt(L, b->alpha != nullptr);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult ClipRegionAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvClipRegion* r = FindClipRegion(id);
+  if (r == nullptr) return ZV_ERR_NO_CLIP_REGION;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, r->width);
+    case ATTR_HEIGHT: return PushInt(L, r->height);
+    case ATTR_XPOS: return PushInt(L, r->x);
+    case ATTR_YPOS: return PushInt(L, r->y);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult TextAttribute(VmThread* L, uint32_t tag) {
+  int32_t v = 0;
+  GetAttribute(L, tag, &v);
+  return PushInt(L, v);
+}
+
+static VmCommandResult DisplayAttribute(VmThread* L, int32_t attr) {
+  const zvBGPic* t = CurrentTarget;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, t != nullptr ? t->width : 0);
+    case ATTR_HEIGHT: return PushInt(L, t != nullptr ? t->height : 0);
+    case ATTR_BGPIC: return PushInt(L, DrawTarget.displayedBGPicId);
+    case ATTR_LAYERS: return PushInt(L, t != nullptr ? t->layers.count : 0);
+    case ATTR_CURSORX: return TextAttribute(L, ZVA_CURSOR_X);
+    case ATTR_CURSORY: return TextAttribute(L, ZVA_CURSOR_Y);
+    case ATTR_FONTASCENDER:
+    case ATTR_FONTDESCENDER:
+    case ATTR_FONTNAME:
+    case ATTR_FONTSIZE: {
+      const zvFont* f = AttributeFont();
+      if (f == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+      if (attr == ATTR_FONTNAME) {
+        VmPushString(L, f->name);
+        return 1;
+      }
+      return PushInt(L, attr == ATTR_FONTASCENDER ? f->baseline
+                        : attr == ATTR_FONTDESCENDER ? f->height - f->baseline
+                                                     : f->size);
+    }
+    default: return DisplayHostAttribute(L, attr);
+  }
+}
+
+// Samples and music answer through the sound library's attribute handlers.
+static VmCommandResult SoundAttribute(VmThread* L, int32_t id, int32_t attr, bool music) {
+  int32_t missing = music ? ERR_NO_MUSIC : ERR_NO_SAMPLE;
+  uint32_t tag = 0;
+  if (!music) {
+    switch (attr) {
+      case ATTR_TYPE: tag = ZVA_SAMPLE_TYPE; break;
+      case ATTR_DURATION: tag = ZVA_SAMPLE_DURATION; break;
+      case ATTR_PITCH: tag = ZVA_SAMPLE_PITCH; break;
+      case ATTR_POSITION: {
+        int32_t pair[2] = {id, 0};
+        if (!GetAttribute(L, ZVA_SAMPLE_POSITION, pair)) return SetErrorArgNumber(id), missing;
+        VmPushNumber(L, pair[0]);
+        VmPushNumber(L, pair[1]);
+        return 2;
+      }
+      default: break;
+    }
+  } else {
+    switch (attr) {
+      case ATTR_TYPE: tag = ZVA_MUSIC_TYPE; break;
+      case ATTR_DURATION: tag = ZVA_MUSIC_DURATION; break;
+      case ATTR_PITCH: tag = ZVA_MUSIC_PITCH; break;
+      case ATTR_POSITION: tag = ZVA_MUSIC_POSITION; break;
+      case ATTR_FORMAT: tag = ZVA_MUSIC_FORMAT; break;
+      case ATTR_BITRATE: tag = ZVA_MUSIC_BIT_RATE; break;
+      default: break;
+    }
+  }
+  if (tag == ZVA_MUSIC_FORMAT) {
+    // The format is a text: its handler writes a pointer into a pointer-sized slot.
+    uintptr_t slot = (uintptr_t)(uint32_t)id;
+    if (!GetAttributes(L, {{tag, (uintptr_t)&slot}})) return SetErrorArgNumber(id), missing;
+    VmPushString(L, (const char*)slot);
+    return 1;
+  }
+  int32_t v = id;
+  if (tag == 0) {
+    // Outside the list: 1080 when some handler knows the number as a tag.
+    SetErrorArgNumber(id);
+    return GetAttribute(L, (uint32_t)attr, &v) ? ERR_UNKNOWN_ATTRIBUTE : missing;
+  }
+  if (!GetAttribute(L, tag, &v)) {
+    SetErrorArgNumber(id);
+    return missing;
+  }
+  return PushInt(L, v);
+}
+
+VmCommandResult GetAttributeCommand(VmThread* L) {
+  CheckArgCount(L, 3, 3);
+  int32_t type = CheckIntArg(L, 1);
+  int32_t attr = CheckIntArg(L, 3);
+  if (type == OBJ_LAYER) {
+    // Layers live in the current target's list, which is empty until the
+    // layer system exists.
+    if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
+    return ERR_LAYER_RANGE;
+  }
+  int32_t id = CheckIntArg(L, 2);
+  switch (type) {
+    case OBJ_BGPIC: return BGPicAttribute(L, id, attr);
+    case OBJ_SAMPLE: return SoundAttribute(L, id, attr, false);
+    case OBJ_BRUSH: return BrushAttribute(L, id, attr);
+    case OBJ_ANIM: return SetErrorArgNumber(id), ERR_NO_ANIM;
+    case OBJ_TEXTOBJECT: return SetErrorArgNumber(id), ERR_NO_TEXTOBJECT;
+    case OBJ_DISPLAY: return DisplayAttribute(L, attr);
+    case OBJ_SPRITE: return SetErrorArgNumber(id), ERR_NO_SPRITE;
+    case OBJ_MUSIC: return SoundAttribute(L, id, attr, true);
+    case OBJ_CLIPREGION: return ClipRegionAttribute(L, id, attr);
+    default: return ZV_ERR_WRONG_USAGE;
+  }
+}

@@ -1,0 +1,35 @@
+// The one rectangle copy through which pictures reach the drawing target or
+// the display: clipping, the target's clip region (box or shape), the
+// display's back store, and the primitive for the source (plain, 1-bit mask,
+// 8-bit alpha) and the target kind (pixels, a brush's mask, its alpha).
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+
+enum : int32_t {
+  BLIT_NOCLIP = 1,        // ignore the target's clip region
+  BLIT_NOSPRITES = 2,     // no sprite pass
+  BLIT_BACKSTORE = 4,     // display drawing with layers off goes via DisplayBackStore
+  BLIT_LAYERREDRAW = 8,   // display drawing with layers on is a redraw from the layers
+  BLIT_PIXELS = 0x10      // draw pixels even while a mask or alpha channel is selected
+};
+
+// Draws width x height of the source from (sx, sy) at (dx, dy) of the
+// destination (null: the display window). The destination size bounds the
+// rectangle unless the target has a clip region. Never fails; an empty or
+// invalid rectangle draws nothing.
+void BlitRect(const zvBitmap* source, int32_t sx, int32_t sy, zvBitmap* destination, int32_t dx,
+              int32_t dy, int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
+              int32_t destWidth, int32_t destHeight, int32_t flags, const zvPlane* mask,
+              const zvPlane* alpha);
+
+// Fills the scratch rows sy .. sy + height - 1 for a blit of that source
+// rectangle to (dx, dy) through a shaped region at (rx, ry): for alpha
+// sources bytes (source alpha where the region bit is set, else 0) in rows
+// of scratchBytesPerRow; otherwise bits (region AND source mask, or the
+// region alone) in mask rows of scratchBytesPerRow.
+void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane* region, int32_t rx,
+                     int32_t ry, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
+                     int32_t height, const zvPlane* sourceMask, const zvPlane* sourceAlpha);

@@ -1,0 +1,117 @@
+// Screen modes, the switch between a window and full screen, hiding and
+// showing the display.
+#include "player/platform/display_host.h"
+
+#include "player/platform/host_trace.h"
+#include "player/platform/host_view.h"
+#include "player/event_queue.h"
+#include "player/player_state.h"
+#include "vm/state.h"
+
+static int32_t ModeDepth(const SDL_DisplayMode& m) {
+  int bits = SDL_BITSPERPIXEL(m.format);
+  return bits == 24 && SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bits;
+}
+
+int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth) {
+  int display = HostScreen.displayIndex;
+  int count = SDL_GetNumDisplayModes(display);
+  int32_t found = -1, boundW = 20000, boundH = 20000;
+  for (int i = 0; i < count; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    int32_t d = ModeDepth(m);
+    if (m.w < width || m.h < height) continue;
+    if (exactDepth ? d != depth : d < depth) continue;
+    if (m.w <= boundW && m.h <= boundH) {
+      found = i;
+      boundW = m.w;
+      boundH = m.h;
+    }
+  }
+  return found;
+}
+
+bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {
+  SDL_DisplayMode m;
+  if (mode < 0 || SDL_GetDisplayMode(HostScreen.displayIndex, mode, &m) != 0) return false;
+  *width = m.w;
+  *height = m.h;
+  return true;
+}
+
+void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height) {
+  *width = HostScreen.width;
+  *height = HostScreen.height;
+  // The virtual screen has no title bar of its own.
+  (void)state;
+}
+
+bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {
+  (void)thread;
+  int64_t w = width, h = height;
+  if (!WindowStyle.borderless) {
+    w += WindowGeometry.horizontal;
+    h += WindowGeometry.vertical;
+  }
+  return w <= HostScreen.width && h <= HostScreen.height;
+}
+
+int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw) {
+  fullScreen = fullScreen != 0;
+  if (HostView.picture == nullptr) return 0;
+  if (redraw && OwnScreenOpen == fullScreen) return 0;
+  if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
+    return 0;
+  if (!OwnScreenOpen) {
+    HostView.savedX = WindowGeometry.x;
+    HostView.savedY = WindowGeometry.y;
+  }
+  OwnScreenOpen = fullScreen;
+  int32_t x = HostView.savedX, y = HostView.savedY;
+  if (fullScreen == OwnScreenAtStart) {
+    WindowStyle = HostView.startStyle;
+  } else if (fullScreen) {
+    WindowStyle.borderless = 1;
+    WindowStyle.fixed = 1;
+    WindowStyle.sizeable = 0;
+    WindowStyle.backfillKind = 1;
+  } else {
+    WindowStyle.borderless = 0;
+    WindowStyle.fixed = 0;
+    WindowStyle.sizeable = 0;
+    WindowStyle.backfillKind = 0;
+    x = (HostScreen.width - width) / 2;
+    y = (HostScreen.height - height) / 2;
+  }
+  if (OpenHostWindow(x, y, width, height) != 0) {
+    // No window at all: the player cannot go on invisibly.
+    HostFatalError = 1010;
+    vmEngine.QuitFlag = 1;
+    TraceHost("mode-switch-failed\n");
+    return 1010;
+  }
+  TraceHost("mode %d\n", int(fullScreen));
+  if (redraw) RedrawDisplay(thread);
+  else PresentDisplay(1);
+  return 0;
+}
+
+void SetDisplayHidden(VmThread* thread, int32_t hide) {
+  hide = hide != 0;
+  if (hide == DisplayHidden || HostView.window == nullptr) return;
+  if (hide) {
+    SDL_MinimizeWindow(HostView.window);
+    SetWindowBitmap(nullptr, 0, 0);
+    MainWindow = nullptr;
+    DisplayHidden = 1;
+    TraceHost("hide\n");
+    return;
+  }
+  DisplayHidden = 0;
+  MainWindow = HostView.window;
+  SDL_RestoreWindow(HostView.window);
+  SetWindowBitmap(HostView.picture, 0, 0);
+  TraceHost("show\n");
+  RedrawDisplay(thread);
+}

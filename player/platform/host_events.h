@@ -1,0 +1,44 @@
+// The event pump's host side: SDL's window, key, text and mouse events
+// turned into the event queue's entries, the key-state table, the button
+// states and the mouse-moved flag; the hide, show, mode-switch and quit
+// paths; commodity hide and show through SIGUSR1 and SIGUSR2.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+struct VmThread;
+
+// The thread the pump last ran for (waits started by the host pump for it).
+extern VmThread* PumpThread;
+
+// What one pump call has seen.
+struct zvPumpPass {
+  int32_t mainMessages;  // events of the main window
+  int32_t closeRequest, quitRequest;
+  int32_t hideMark, showMark, resizeMark, modeSwitch;
+  int32_t resizeWidth, resizeHeight;
+  int32_t lastKeyId;
+};
+
+// Turns one SDL event into queue entries and marks of the pass.
+void TranslateHostEvent(VmThread* thread, const SDL_Event* event, zvPumpPass* pass);
+// After the events: a key press still waiting for its text becomes a key of
+// its own; then hiding, the quit keys, the mode switch, the resize and the
+// close request. Returns 1 when the program has to end.
+int FinishPumpPass(VmThread* thread, zvPumpPass* pass);
+// Forgets the key presses waiting for their release or their text.
+void ResetHostKeys();
+
+// One slow-path call of the pump: commodity signals, due input-script
+// entries, SDL's queue, then the display is presented when it changed.
+// Returns 1 when the program has to end.
+int PumpHostEvents(VmThread* thread);
+
+// Start and end of the host's event side (OpenSystem, CloseSystem): the
+// commodity signals, the input script (ZV_INPUT_SCRIPT) and the event
+// wait's check for host messages. 0, or 1003 after a malformed input script
+// has been reported on standard error.
+int OpenHostEvents();
+void CloseHostEvents();

@@ -1,0 +1,239 @@
+// Applets through the real program on the dummy driver's 1024 x 768 screen:
+// the display start-up's decisions, the display commands' effects on the
+// dumped display, and snapshots written as BMP and PNG, read back by netpbm
+// and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/support/netpbm.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+#include "tools/zvpack/applet_writer.h"
+
+namespace {
+
+struct Applet {
+  int16_t width = 0, height = 0;  // 0: not given
+  uint32_t colour = 0;
+  int mode = -1;                  // applet display mode, -1 not given
+};
+
+class DisplayApplet : public ::testing::Test {
+ protected:
+  // Builds the applet, runs it with the display dumped and returns the run.
+  PlayerRun Play(const std::string& source, const Applet& a = {}, std::vector<std::string> env = {},
+                 const std::vector<std::string>& options = {}) {
+    AppletWriter w;
+    if (a.width > 0) w.DisplaySize(a.width, a.height);
+    w.DisplayColor(a.colour);
+    if (a.mode >= 0) w.DisplayMode((uint8_t)a.mode);
+    w.LineRanges({WholeFileRange(source, "display.zvs")});
+    w.Script(CompileForTest(source, "display.zvs"));
+    WriteFileBytes(dir.File("display.zva"), w.Build());
+    env.push_back("ZV_DUMP_DISPLAY=" + dir.File("dump.png"));
+    env.push_back("ZV_VIRTUAL_CLOCK=1");
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("SDL_AUDIODRIVER=dummy");
+    std::vector<std::string> args = {dir.File("display.zva"), "-DEBUGDEVICE", "1"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunPlayerProgramUntilSignal(args, 0, env);
+  }
+  PnmImage ReadPicture(const std::string& name) {
+    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam ";
+    PnmImage image;
+    EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
+    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
+    return image;
+  }
+  // Every pixel of the picture is the colour.
+  static void ExpectFilled(const PnmImage& p, int32_t w, int32_t h, uint32_t colour) {
+    ASSERT_EQ(p.width, w);
+    ASSERT_EQ(p.height, h);
+    for (size_t i = 0; i < p.pixels.size(); i++) ASSERT_EQ(p.pixels[i] & 0xFFFFFF, colour) << "pixel " << i;
+  }
+  TempDir dir;
+};
+
+TEST_F(DisplayApplet, OpensInTheAppletsSizeAndColour) {
+  struct Case {
+    Applet applet;
+    int32_t w, h;
+  } cases[] = {{{0, 0, 0x336699, -1}, 640, 480}, {{200, 120, 0x102030, -1}, 200, 120}, {{33, 7, 0xFFFFFF, -1}, 33, 7}};
+  for (const Case& c : cases) {
+    PlayerRun run = Play("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHEIGHT))\n",
+                         c.applet);
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, std::to_string(c.w) + " " + std::to_string(c.h) + "\n");
+    ExpectFilled(ReadPicture("dump.png"), c.w, c.h, c.applet.colour);
+  }
+}
+
+TEST_F(DisplayApplet, ChangeDisplaySizeByPercentAndAspect) {
+  struct Case {
+    const char* call;
+    int32_t w, h;
+  } cases[] = {{"ChangeDisplaySize(\"50%\", \"50%\")", 320, 240},
+               {"ChangeDisplaySize(#KEEPASPRAT, 120)", 160, 120},
+               {"ChangeDisplaySize(\"150%\", 100)", 960, 100},
+               {"ChangeDisplaySize(640, 480)", 640, 480}};
+  for (const Case& c : cases) {
+    PlayerRun run = Play(std::string(c.call) + "\nDebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH))\n",
+                         {640, 480, 0x804020, -1});
+    ASSERT_EQ(run.status, 0) << c.call << run.output << run.errors;
+    EXPECT_EQ(run.output, std::to_string(c.w) + "\n") << c.call;
+    ExpectFilled(ReadPicture("dump.png"), c.w, c.h, 0x804020);
+  }
+}
+
+TEST_F(DisplayApplet, DisplayCommandErrors) {
+  std::string title255(255, 't'), title256(256, 't');
+  struct Case {
+    std::string line;
+    std::string message;  // part of the report, empty: runs
+  } cases[] = {
+      {"ChangeDisplaySize(2000, 600)", "Unable to change display size to 2000x600 !"},
+      {"ChangeDisplaySize(0, 10)", "must be greater than 0"},
+      {"ChangeDisplaySize(#KEEPASPRAT, #KEEPASPRAT)", "Wrong usage"},
+      {"ChangeDisplaySize(10)", "Not enough arguments"},
+      {"SetTitle(\"" + title256 + "\")", "Wrong usage"},
+      {"SetTitle(\"" + title255 + "\")", ""},
+      {"MoveDisplay(#CENTER, #CENTER)", ""},
+      {"HideDisplay()\nMoveDisplay(0, 0)", "minimized"},
+      {"HideDisplay()\nChangeDisplaySize(10, 10)", "minimized"},
+      {"HideDisplay()\nShowDisplay()\nShowDisplay()\nMoveDisplay(1, 1)", ""},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play(c.line + "\n", {100, 80, 0, -1});
+    if (c.message.empty()) {
+      EXPECT_EQ(run.status, 0) << c.line << run.output;
+    } else {
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << c.line << ": " << run.output;
+    }
+  }
+}
+
+TEST_F(DisplayApplet, SnapshotsOfWindowDisplayAndDesktopInBothFormats) {
+  std::string source;
+  const char* types[] = {"#SNAPWINDOW", "#SNAPDISPLAY", "#SNAPDESKTOP"};
+  const char* formats[] = {"#IMGFMT_BMP", "#IMGFMT_PNG"};
+  for (int t = 0; t < 3; t++)
+    for (int f = 0; f < 2; f++)
+      source += "SaveSnapshot(\"" + dir.File("s" + std::to_string(t) + (f ? ".png" : ".bmp")) + "\", " + types[t] +
+                ", " + formats[f] + ")\n";
+  source += "SaveSnapshot(\"" + dir.File("default.bmp") + "\")\n";
+  source += "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRXPOS), GetAttribute(#DISPLAY, 0, #ATTRYPOS), "
+            "GetAttribute(#DISPLAY, 0, #ATTRBORDERLEFT), GetAttribute(#DISPLAY, 0, #ATTRBORDERTOP))\n";
+  PlayerRun run = Play(source, {90, 50, 0x3C5A78, -1});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  int x = 0, y = 0, left = 0, top = 0;
+  ASSERT_EQ(sscanf(run.output.c_str(), "%d %d %d %d", &x, &y, &left, &top), 4) << run.output;
+  for (const char* f : {".bmp", ".png"}) {
+    ExpectFilled(ReadPicture(std::string("s0") + f), 90, 50, 0x3C5A78);
+    ExpectFilled(ReadPicture(std::string("s1") + f), 90, 50, 0x3C5A78);
+    PnmImage desktop = ReadPicture(std::string("s2") + f);
+    ASSERT_EQ(desktop.width, 1024);
+    ASSERT_EQ(desktop.height, 768);
+    // The display at its place on the screen, the screen black around it.
+    for (int32_t j = 0; j < 768; j++)
+      for (int32_t i = 0; i < 1024; i++) {
+        bool inside = i >= x + left && i < x + left + 90 && j >= y + top && j < y + top + 50;
+        if (inside) ASSERT_EQ(desktop.pixels[(size_t)j * 1024 + i] & 0xFFFFFF, 0x3C5A78u) << i << "," << j;
+      }
+  }
+  ExpectFilled(ReadPicture("default.bmp"), 90, 50, 0x3C5A78);
+}
+
+TEST_F(DisplayApplet, SnapshotErrors) {
+  struct Case {
+    std::string line;
+    std::string message;
+  } cases[] = {
+      {"SaveSnapshot(\"" + dir.File("x.bmp") + "\", 7)", "Wrong usage"},
+      {"SaveSnapshot(\"" + dir.File("x.bmp") + "\", #SNAPDISPLAY, 5)", "Wrong usage"},
+      {"SaveSnapshot(\"" + dir.File("no/such/dir/x.bmp") + "\", #SNAPDISPLAY)", "Cannot write to file"},
+      {"HideDisplay()\nSaveSnapshot(\"" + dir.File("x.png") + "\", #SNAPWINDOW, #IMGFMT_PNG)", "minimized"},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play(c.line + "\n", {16, 16, 0, -1});
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.line << ": " << run.output;
+  }
+  EXPECT_EQ(DirectoryEntries(dir.path()), (std::vector<std::string>{"display.zva", "dump.png"}));
+}
+
+// The display mode decides the window settings. With a red backfill given
+// on the command line, a window keeps it around the display; the full-screen
+// modes make it black. Mode 3 asks (answered from the answers file): the
+// first button is full screen, the second a window, the third (and a
+// cancel) full screen with the screen-mode requester.
+TEST_F(DisplayApplet, DisplayModeDecides) {
+  struct Case {
+    int mode;
+    const char* answer;  // null: no answers file
+    uint32_t around;
+  } cases[] = {{1, nullptr, 0xFF0000}, {2, nullptr, 0}, {4, nullptr, 0}, {5, nullptr, 0xFF0000},
+               {6, nullptr, 0},        {3, "1", 0},     {3, "2", 0xFF0000}, {3, "0", 0}, {3, "!cancel", 0}};
+  for (const Case& c : cases) {
+    std::vector<std::string> env;
+    if (c.answer != nullptr) {
+      std::string line = std::string(c.answer) + "\n";
+      WriteFileBytes(dir.File("answers"), std::vector<uint8_t>(line.begin(), line.end()));
+      env.push_back("ZV_REQUESTER_ANSWERS=" + dir.File("answers"));
+    }
+    std::string shot = dir.File("desk.png");
+    PlayerRun run = Play("SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n", {64, 32, 0x00FF00, c.mode},
+                         env, {"-BACKFILL", "COLOR", "-STARTCOLOR", "$FF0000"});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    PnmImage desk = ReadPicture("desk.png");
+    ASSERT_EQ(desk.width, 1024);
+    EXPECT_EQ(desk.pixels[0] & 0xFFFFFF, c.around) << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
+    EXPECT_EQ(desk.pixels[(size_t)384 * 1024 + 512] & 0xFFFFFF, 0x00FF00u) << "the display in the middle";
+  }
+}
+
+// A texture backfill needs its brush: without it the start fails naming it.
+TEST_F(DisplayApplet, TextureBackfillWithoutItsBrush) {
+  PlayerRun run = Play("DebugPrint(\"ran\")\n", {16, 16, 0, -1}, {}, {"-BACKFILL", "TEXTURE", "-BRUSH", "5"});
+  EXPECT_NE(run.output.find("Could not find brush 5!"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+}
+
+// An error after the display opened: reported, and the display still closes
+// cleanly (its dump is written).
+TEST_F(DisplayApplet, AnErrorAfterTheDisplayOpenedClosesIt) {
+  PlayerRun run = Play("ChangeDisplaySize(\"50%\", \"50%\")\nError(\"stop here\")\n", {100, 60, 0x123456, -1});
+  EXPECT_NE(run.output.find("stop here"), std::string::npos) << run.output;
+  ExpectFilled(ReadPicture("dump.png"), 50, 30, 0x123456);
+}
+
+// The commands that ask the display host, on the dummy driver's 32-bit screen.
+TEST_F(DisplayApplet, PointerFramePacingAndScreenCommands) {
+  PlayerRun run = Play("SetFPSLimit(25)\na = GetFPSLimit()\nSetFPSLimit(-5)\nb = GetFPSLimit()\nSetFPSLimit(0)\n"
+                       "DebugPrint(a, b == GetFPSLimit(), GetRealColor($80FFFFFF))\n"
+                       "VWait()\nHidePointer()\nShowPointer(1)\nShowPointer()\nMovePointer(#CENTER, #CENTER)\n"
+                       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT), "
+                       "GetAttribute(#DISPLAY, 0, #ATTRMAXWIDTH) <= 1024)\n"
+                       "SetPointer(\"" + dir.File("no-such-pointer.iff") + "\")\n",
+                       {32, 32, 0, -1});
+  EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "25 1 2164260863\n") << run.output;
+  EXPECT_NE(run.output.find("1024 768 1\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("no-such-pointer.iff"), std::string::npos) << "SetPointer fails naming the file: "
+                                                                         << run.output;
+}
+
+// Double buffering on the display: Flip shows the back buffer (cleared to
+// black, nothing drawn), and ending it keeps what was shown.
+TEST_F(DisplayApplet, DoubleBufferingShowsTheBackBuffer) {
+  PlayerRun run = Play("SaveSnapshot(\"" + dir.File("before.png") + "\", #SNAPWINDOW, #IMGFMT_PNG)\n"
+                       "BeginDoubleBuffer()\nFlip()\n"
+                       "SaveSnapshot(\"" + dir.File("during.png") + "\", #SNAPDISPLAY, #IMGFMT_PNG)\n"
+                       "EndDoubleBuffer()\n",
+                       {24, 16, 0x4080C0, -1});
+  ASSERT_EQ(run.status, 0) << run.output;
+  ExpectFilled(ReadPicture("before.png"), 24, 16, 0x4080C0);
+  ExpectFilled(ReadPicture("during.png"), 24, 16, 0);
+  ExpectFilled(ReadPicture("dump.png"), 24, 16, 0);
+}
+
+}  // namespace

@@ -1,0 +1,415 @@
+// The display host under SDL's dummy driver: resizing, moving, grabs of the
+// virtual screen, window shapes, screen modes and titles.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "gfx/bitmap.h"
+#include "gfx/plane.h"
+#include "gfx/position.h"
+#include "gfx/raster.h"
+#include "player/platform/display_host.h"
+#include "player/platform/requester_backend.h"
+#include "tests/player/support/environment_setting.h"
+#include "tests/player/support/host_fixture.h"
+#include "tests/player/support/player_run.h"
+#include "tools/zvpack/applet_writer.h"
+#include "vm/state.h"
+
+namespace {
+
+using DisplayHost = HostOnVirtualClock;
+
+TEST_F(DisplayHost, OpensAtItsPositionWithItsColour) {
+  ASSERT_NE(DisplayPicture(), nullptr);
+  EXPECT_EQ(DisplayPicture()->Width, 64);
+  EXPECT_EQ(DisplayPicture()->Height, 48);
+  EXPECT_EQ(ReadPixelColor(DisplayPicture(), 63, 47, 0), 0x336699u);
+  EXPECT_EQ(WindowGeometry.x, 100);
+  EXPECT_EQ(WindowGeometry.y, 50);
+  int32_t left = -1, top = -1;
+  EXPECT_EQ(WindowBitmap(&left, &top), DisplayPicture());
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(top, 0);
+}
+
+TEST_F(DisplayHost, PositionConstantsAreResolvedAgainstTheScreen) {
+  CloseDisplayHost();
+  state.displayX = POS_CENTER;
+  state.displayY = POS_BOTTOM;
+  Reopen();
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 64) / 2);
+  EXPECT_EQ(WindowGeometry.y, HostScreen.height - 48);
+  EXPECT_EQ(state.displayX, WindowGeometry.x);  // written back
+  MoveMainWindow(POS_RIGHT, POS_TOP);
+  EXPECT_EQ(WindowGeometry.x, HostScreen.width - 64);
+  EXPECT_EQ(WindowGeometry.y, 0);
+}
+
+TEST_F(DisplayHost, ResizingKeepsThePictureAndFillsTheNewArea) {
+  FillRectRGB(nullptr, 0, 0, 10, 10, 0xFF0000);
+  ASSERT_EQ(ResizeMainWindow(nullptr, 100, 30, 1), 0);
+  zvBitmap* p = DisplayPicture();
+  EXPECT_EQ(p->Width, 100);
+  EXPECT_EQ(p->Height, 30);
+  EXPECT_EQ(ReadPixelColor(p, 9, 9, 0), 0xFF0000u);
+  EXPECT_EQ(ReadPixelColor(p, 10, 9, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(p, 99, 29, 0), 0x336699u);
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 100) / 2);
+  EXPECT_EQ(WindowGeometry.width, 100);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow, &w, &h);
+  EXPECT_EQ(w, 100);
+  EXPECT_EQ(h, 30);
+}
+
+TEST_F(DisplayHost, AResizeThatCannotBeAllocatedChangesNothing) {
+  zvBitmap* before = DisplayPicture();
+  EXPECT_EQ(ResizeMainWindow(nullptr, 40000, 10, 1), 1000);
+  EXPECT_EQ(DisplayPicture(), before);
+  EXPECT_EQ(WindowGeometry.x, 100);
+  EXPECT_EQ(WindowGeometry.width, 64);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow, &w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+}
+
+TEST_F(DisplayHost, GrabsOfTheWindowAreaAreClippedToTheScreen) {
+  FillRectRGB(nullptr, 0, 0, 64, 48, 0x000000);
+  FillRectRGB(nullptr, 10, 5, 1, 1, 0xABCDEF);  // marks the first pixel on screen below
+  struct Case {
+    int32_t x, y;
+    int32_t width, height;      // the part on the screen; 0: nothing
+    int32_t markX, markY;       // where pixel (10, 5) lands in the grab
+  } cases[] = {
+    {-10, -5, 54, 43, 0, 0},
+    {0, 0, 64, 48, 10, 5},
+    {HostScreen.width - 20, HostScreen.height - 8, 20, 8, 10, 5},
+    {HostScreen.width, 0, 0, 0, 0, 0},
+    {-64, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    MoveMainWindow(c.x, c.y);
+    int32_t w = -1, h = -1;
+    zvBitmap* grab = GrabWindowArea(&w, &h);
+    if (c.width == 0) {
+      EXPECT_EQ(grab, nullptr) << c.x;
+      continue;
+    }
+    ASSERT_NE(grab, nullptr) << c.x;
+    EXPECT_EQ(w, c.width) << c.x;
+    EXPECT_EQ(h, c.height) << c.x;
+    EXPECT_EQ(grab->Width, c.width) << c.x;
+    EXPECT_EQ(ReadPixelColor(grab, c.markX, c.markY, 0), 0xABCDEFu) << c.x;
+    DisposeBitmap(grab);
+  }
+}
+
+TEST_F(DisplayHost, TheScreenGrabShowsTheDisplayAtItsPlaceAndTheDesktopWithout) {
+  int32_t w = 0, h = 0;
+  zvBitmap* screen = GrabScreen(&w, &h);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(w, HostScreen.width);
+  EXPECT_EQ(h, HostScreen.height);
+  EXPECT_EQ(ReadPixelColor(screen, 100, 50, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 163, 97, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 164, 50, 0), 0u);
+  EXPECT_EQ(ReadPixelColor(screen, 99, 50, 0), 0u);
+  DisposeBitmap(screen);
+  zvBitmap* desktop = nullptr;
+  ASSERT_EQ(GrabDesktop(nullptr, &desktop, &w, &h), 0);
+  EXPECT_EQ(ReadPixelColor(desktop, 100, 50, 0), 0u);
+  DisposeBitmap(desktop);
+}
+
+// A 1-bit mask from rows of '#' (set) and '.' (clear).
+zvPlane* Mask(const std::vector<const char*>& rows) {
+  int32_t w = int32_t(strlen(rows[0])), h = int32_t(rows.size());
+  zvPlane* m = AllocPlanarBitmap(w, h, 1);
+  for (int32_t y = 0; y < h; y++)
+    for (int32_t x = 0; x < w; x++)
+      if (rows[y][x] == '#') m->Planes[0][y * m->BytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+  return m;
+}
+
+TEST(ShapeRegion, RunsOfSetBitsMergedDownwards) {
+  struct Case {
+    std::vector<const char*> rows;
+    std::vector<zvShapeRect> rects;  // at offset (2, 3)
+  } cases[] = {
+    {{"####", "####"}, {{2, 3, 5, 4}}},
+    {{"#..#", "#..#", "####"}, {{2, 3, 2, 4}, {5, 3, 5, 4}, {2, 5, 5, 5}}},
+    {{".##.", "####", ".##."}, {{3, 3, 4, 3}, {2, 4, 5, 4}, {3, 5, 4, 5}}},
+    {{"....", "...."}, {}},
+    {{"##..", "....", "##.."}, {{2, 3, 3, 3}, {2, 5, 3, 5}}},
+  };
+  for (const Case& c : cases) {
+    zvPlane* m = Mask(c.rows);
+    zvShapeRegion* r = BuildShapeRegion(m, int32_t(strlen(c.rows[0])), int32_t(c.rows.size()), 2, 3);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->count, int32_t(c.rects.size())) << c.rows[0];
+    for (int32_t i = 0; i < r->count; i++) {
+      bool found = false;
+      for (const zvShapeRect& e : c.rects)
+        found |= e.x1 == r->rects[i].x1 && e.y1 == r->rects[i].y1 && e.x2 == r->rects[i].x2 && e.y2 == r->rects[i].y2;
+      EXPECT_TRUE(found) << c.rows[0] << " rect " << r->rects[i].x1 << "," << r->rects[i].y1 << "-"
+                         << r->rects[i].x2 << "," << r->rects[i].y2;
+    }
+    DisposeShapeRegion(r);
+    DisposeBitmap(m);
+  }
+}
+
+TEST_F(DisplayHost, AShapedDisplayRecordsItsShape) {
+  CloseDisplayHost();
+  zvPlane* mask = Mask({"#.", ".#"});
+  ASSERT_EQ(OpenDisplayHost(&state, 2, 2, 0, mask), 0);
+  ASSERT_NE(ShapeRegion, nullptr);
+  EXPECT_EQ(ShapeRegion->count, 2);
+  ClearWindowShape();
+  EXPECT_EQ(ShapeRegion, nullptr);
+  // A mask that cannot hold the display's shape is refused and leaves no window.
+  EXPECT_EQ(OpenDisplayHost(&state, 40, 2, 0, mask), 1000);
+  EXPECT_EQ(MainWindow, nullptr);
+  EXPECT_EQ(DisplayPicture(), nullptr);
+  DisposeBitmap(mask);
+}
+
+TEST(ShapeRegion, AMaskSmallerThanTheShapeIsRefused) {
+  zvPlane* m = Mask({"##", "##"});
+  EXPECT_EQ(BuildShapeRegion(m, 2, 3, 0, 0), nullptr);
+  EXPECT_EQ(BuildShapeRegion(m, 17, 2, 0, 0), nullptr);  // rows hold 16 pixels
+  EXPECT_EQ(BuildShapeRegion(nullptr, 2, 2, 0, 0), nullptr);
+  DisposeBitmap(m);
+}
+
+TEST_F(DisplayHost, ScreenModesComeFromSdl) {
+  SDL_DisplayMode m;
+  ASSERT_EQ(SDL_GetDisplayMode(0, 0, &m), 0);
+  EXPECT_GE(FindScreenMode(64, 48, 24, 0), 0);
+  EXPECT_EQ(FindScreenMode(m.w + 1, 48, 24, 0), -1);
+  EXPECT_EQ(FindScreenMode(64, 48, 64, 0), -1);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ScreenModeSize(FindScreenMode(m.w, m.h, 15, 0), &w, &h));
+  EXPECT_EQ(w, m.w);
+  EXPECT_FALSE(ScreenModeSize(-1, &w, &h));
+  EXPECT_TRUE(CheckDisplayFits(nullptr, HostScreen.width, HostScreen.height));
+  EXPECT_FALSE(CheckDisplayFits(nullptr, HostScreen.width + 1, 10));
+}
+
+TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
+  SetWindowTitle("Caf\xe9");
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
+}
+
+TEST_F(DisplayHost, ABackdropSurroundsTheDisplayOnTheScreen) {
+  CloseDisplayHost();
+  state.backfillKind = 1;
+  state.backfillStartColor = 0x00FF00;
+  Reopen();
+  int32_t w = 0, h = 0;
+  zvBitmap* screen = GrabScreen(&w, &h);
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(ReadPixelColor(screen, 0, 0, 0), 0x00FF00u);
+  EXPECT_EQ(ReadPixelColor(screen, 100, 50, 0), 0x336699u);
+  EXPECT_EQ(ReadPixelColor(screen, 164, 50, 0), 0x00FF00u);
+  DisposeBitmap(screen);
+  EXPECT_EQ(WindowGeometry.x, 100);  // the display keeps its place on the backdrop
+  EXPECT_EQ(WindowGeometry.left, 0);
+}
+
+// A 4 x 2 picture: a red column, then blue ones.
+zvBitmap* SmallPicture() {
+  zvBitmap* p = AllocScreenBitmap(4, 2);
+  FillRectRGB(p, 0, 0, 4, 2, 0x0000FF);
+  FillRectRGB(p, 0, 0, 1, 2, 0xFF0000);
+  return p;
+}
+
+TEST_F(DisplayHost, TheBackdropByItsKind) {
+  zvBitmap* picture = SmallPicture();
+  const int32_t W = HostScreen.width, H = HostScreen.height;
+  struct Probe {
+    int32_t x, y;
+    uint32_t colour;
+  };
+  struct Case {
+    int32_t kind, start, end, picX, picY;
+    std::vector<Probe> probes;
+  } cases[] = {
+    {1, 0x123456, 0, 0, 0, {{0, 0, 0x123456}, {W - 1, H - 1, 0x123456}}},
+    {2, 0x000000, 0xFFFFFF, 0, 0, {{0, 0, 0x000000}}},
+    {3, 0, 0, 0, 0, {{0, 0, 0xFF0000}, {1, 1, 0x0000FF}, {4, 0, 0xFF0000}, {8, 1, 0xFF0000}}},
+    // Centred over black; at -1 the red column is cut off; at the bottom right over the start colour.
+    {4, -1, 0, POS_CENTER, POS_CENTER, {{(W - 4) / 2, (H - 2) / 2, 0xFF0000}, {0, 0, 0}}},
+    {4, -1, 0, -1, 0, {{0, 0, 0x0000FF}, {3, 0, 0}}},
+    {4, 0x00FF00, -1, POS_RIGHT, POS_BOTTOM, {{W - 4, H - 1, 0xFF0000}, {W - 5, H - 1, 0x00FF00}}},
+  };
+  for (const Case& c : cases) {
+    state.backfillKind = c.kind;
+    state.backfillStartColor = c.start;
+    state.backfillEndColor = c.end;
+    state.backfillPicX = c.picX;
+    state.backfillPicY = c.picY;
+    ASSERT_EQ(OpenBackdropWindow(&state, picture, nullptr, 4, 2), 0);
+    ASSERT_NE(ShownBackfill, nullptr);
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(ReadPixelColor(ShownBackfill, p.x, p.y, 0), p.colour) << c.kind << " " << p.x << "," << p.y;
+  }
+  // The gradient runs from left to right.
+  EXPECT_NE(ReadPixelColor(ShownBackfill, W - 1, 0, 0), 0u);
+  DisposeBitmap(picture);
+}
+
+TEST_F(DisplayHost, TheBackdropShowsOnTheKindOfScreenTheDisplayStartedOn) {
+  CloseDisplayHost();
+  zvBitmap* picture = SmallPicture();
+  state.backfillKind = 3;
+  ASSERT_EQ(OpenBackdropWindow(&state, picture, nullptr, 4, 2), 0);
+  DisposeBitmap(picture);
+  Reopen();
+  auto cornerColour = [] {
+    int32_t w = 0, h = 0;
+    zvBitmap* screen = GrabScreen(&w, &h);
+    uint32_t c = ReadPixelColor(screen, 0, 0, 0);
+    DisposeBitmap(screen);
+    return c;
+  };
+  EXPECT_EQ(cornerColour(), 0xFF0000u);
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(cornerColour(), 0u);  // parked while in full screen
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  EXPECT_EQ(cornerColour(), 0xFF0000u);
+}
+
+TEST_F(DisplayHost, AnOwnScreenCentresTheDisplay) {
+  CloseDisplayHost();
+  state.windowed = 0;
+  Reopen();
+  EXPECT_EQ(OwnScreenOpen, 1);
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(MainWindow, &ww, &wh);
+  EXPECT_EQ(HostScreen.width, ww);
+  EXPECT_EQ(WindowGeometry.x, (ww - 64) / 2);
+  EXPECT_EQ(WindowGeometry.y, (wh - 48) / 2);
+  EXPECT_EQ(GetHostValue(nullptr, 10), 64);
+}
+
+TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 1);
+  // Too wide for any window of SDL's, but a picture we can hold.
+  ASSERT_EQ(ResizeMainWindow(nullptr, 20000, 10, 1), 0);
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 20000, 10, 0, 1), 1010);
+  EXPECT_EQ(HostFatalError, 1010);
+  EXPECT_EQ(vmEngine.QuitFlag, 1);
+  EXPECT_EQ(MainWindow, nullptr);
+  PresentDisplay(1);  // nothing to present to, and no harm
+}
+
+// Width and height from a PNG's header.
+std::pair<uint32_t, uint32_t> PngSize(const std::vector<uint8_t>& png) {
+  if (png.size() < 24 || png[12] != 'I' || png[13] != 'H') return {0, 0};
+  auto be = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | png[at + 2] << 8 | png[at + 3]; };
+  return {be(16), be(20)};
+}
+
+TEST(DisplayDump, WrittenWhenThePlayerEndsOrReportedWhenItCannotBe) {
+  TempDir dir;
+  AppletWriter w;
+  w.DisplaySize(33, 17).DisplayColor(0x010203).Script(CompileForTest("local a = 1\n", "d.zvs"));
+  WriteFileBytes(dir.File("d.zva"), w.Build());
+  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("d.zva")}, 0, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  std::ifstream f(dir.File("dump.png"), std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>(33, 17)));
+
+  PlayerRun missing =
+      RunPlayerProgramUntilSignal({dir.File("d.zva")}, 0, {"ZV_DUMP_DISPLAY=" + dir.File("no/such/dir/dump.png")});
+  EXPECT_EQ(missing.status, 0);
+  EXPECT_NE(missing.errors.find("cannot write the display dump " + dir.File("no/such/dir/dump.png")),
+            std::string::npos)
+      << missing.errors;
+}
+
+TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
+  TempDir dir;
+  AppletWriter w;
+  w.DisplaySize(20000, 10).Script(CompileForTest("local a = 1\n", "big.zvs"));
+  WriteFileBytes(dir.File("big.zva"), w.Build());
+  PlayerRun run = RunPlayerProgram({dir.File("big.zva"), "-DEBUGDEVICE", "1"});
+  // The start asks whether to open a screen of its own; headless, that is a
+  // no, and the start ends without an error report.
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.errors.find("not large enough to display a 20000x10 window!"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.output.find("@_zverror"), std::string::npos) << run.output;
+}
+
+}  // namespace
+
+namespace {
+
+// ChooseScreen with the user's answers to its questions from an answers file.
+class ChoosingScreens : public HostOnVirtualClock {
+ protected:
+  int Choose(int32_t width, int32_t height, const char* answers) {
+    std::ofstream(dir.File("answers.txt")) << answers;
+    answersFile.Set(dir.File("answers.txt").c_str());
+    RewindScriptedAnswers();
+    int code = ChooseScreen(&state, width, height);
+    answersFile.Set(nullptr);
+    RewindScriptedAnswers();
+    return code;
+  }
+  void SetUp() override {
+    HostOnVirtualClock::SetUp();
+    SetPlayerDefaults(&state);
+    state.windowed = 1;
+  }
+  TempDir dir;
+  EnvironmentSetting answersFile{"ZV_REQUESTER_ANSWERS", nullptr};
+};
+
+TEST_F(ChoosingScreens, AWindowThatFitsStaysAWindowWithoutAQuestion) {
+  EXPECT_EQ(Choose(64, 48, ""), 0);  // a question would find no answer and be cancelled
+  EXPECT_EQ(state.windowed, 1);
+}
+
+TEST_F(ChoosingScreens, AWindowTooLargeAsksForAScreenOfItsOwn) {
+  // No: the start ends without a message.
+  EXPECT_EQ(Choose(HostScreen.width + 1, 48, "0\n"), 1003);
+  EXPECT_EQ(state.windowed, 1);
+  // Yes: no screen mode of SDL's holds it either, so that ends the start too.
+  EXPECT_EQ(Choose(HostScreen.width + 1, 48, "1\n0\n"), 1003);
+  EXPECT_EQ(state.windowed, 0);
+}
+
+TEST_F(ChoosingScreens, AnOwnScreenTakesTheSmallestModeThatHoldsTheDisplay) {
+  state.windowed = 0;
+  ASSERT_EQ(Choose(64, 48, ""), 0);
+  EXPECT_EQ(state.depth, 32);
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ScreenModeSize(int32_t(state.modeId), &w, &h));
+  EXPECT_GE(w, 64);
+  EXPECT_EQ(int32_t(state.modeId), FindScreenMode(64, 48, 32, 0));
+  // SCRWIDTH and SCRHEIGHT 0: the current screen's size.
+  state.screenWidth = state.screenHeight = 0;
+  ASSERT_EQ(Choose(64, 48, ""), 0);
+  EXPECT_EQ(int32_t(state.modeId), FindScreenMode(HostScreen.width, HostScreen.height, 32, 0));
+  // The display opens on that mode, centred.
+  CloseDisplayHost();
+  Reopen();
+  EXPECT_EQ(OwnScreenOpen, 1);
+  EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 64) / 2);
+}
+
+}  // namespace
