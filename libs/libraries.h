@@ -17,6 +17,7 @@ int OpenBGPicLibrary(VmThread* L);
 int OpenEventLibrary(VmThread* L);
 // Opens the default font too (its error stops the start).
 int OpenTextLibrary(VmThread* L);
+int OpenARexxLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
@@ -28,3 +29,5 @@ void CloseTextLibrary(VmThread* L);
 void FreeGraphicsResources(VmThread* L);
 // Frees the label, timer and button records (no references released).
 void CloseEventLibrary(VmThread* L);
+// Answers what waits at the program's ARexx port and removes the port (arexx.h).
+void CloseARexxLibrary(VmThread* L);

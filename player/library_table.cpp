@@ -44,7 +44,7 @@ static const zvLibrary LibraryTable[] = {
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
-  {kArexx, OpenEmptyLibrary<kArexx>},
+  {kArexx, OpenARexxLibrary},
 };
 
 static void CleanupLibraries(VmThread* L) {
@@ -61,6 +61,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseTextLibrary(L);
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseARexxLibrary(L);
   CloseEventLibrary(L);
   CloseSoundLibrary(L);
 }
