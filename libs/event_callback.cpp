@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "libs/event_state.h"
+#include "libs/rexx_arguments.h"
 #include "player/broker.h"
 #include "player/platform/host_values.h"
 #include "vm/aux.h"
@@ -79,40 +80,14 @@ static void SetHostPair(VmThread* L, zvFieldName a, int32_t typeA, zvFieldName b
   SetNumberField(L, b, double(GetHostValue(nullptr, typeB)));
 }
 
-// "command" before the first blank; "rawargs" all after it; "args" the text
-// after it without double quotes and with a NUL for every blank outside
-// quotes; "argc" 1 + those blanks. 1000 when the working buffer cannot be had.
+// The command line as an OnARexx handler sees it (SplitRexxArguments):
+// "command", "rawargs", "args" (NUL-separated) and "argc".
 static int32_t SetRexxFields(VmThread* L, const char* command) {
-  const char* blank = std::strchr(command, ' ');
-  if (blank == nullptr) {
-    SetTextField(L, ZV_F_COMMAND, command);
-    SetTextField(L, ZV_F_ARGS, "");
-    SetTextField(L, ZV_F_RAWARGS, "");
-    SetNumberField(L, ZV_F_ARGC, 0);
-    return 0;
-  }
-  const char* rest = blank + 1;
-  size_t restLength = std::strlen(rest);
-  char* args = static_cast<char*>(std::malloc(restLength + 1));
-  if (args == nullptr) return ZV_OUT_OF_MEMORY;
-  size_t n = 0;
-  int32_t argc = 1;
-  bool quoted = false;
-  for (const char* p = rest; *p != '\0'; p++) {
-    if (*p == '"') {
-      quoted = !quoted;
-    } else if (*p == ' ' && !quoted) {
-      args[n++] = '\0';
-      argc++;
-    } else {
-      args[n++] = *p;
-    }
-  }
-  SetStringField(L, ZV_F_COMMAND, command, size_t(blank - command));
-  SetStringField(L, ZV_F_ARGS, args, n);
-  std::free(args);
-  SetStringField(L, ZV_F_RAWARGS, rest, restLength);
-  SetNumberField(L, ZV_F_ARGC, argc);
+  const zvRexxArguments a = SplitRexxArguments(command, std::strlen(command));
+  SetStringField(L, ZV_F_COMMAND, a.command.data(), a.command.size());
+  SetStringField(L, ZV_F_ARGS, a.args.data(), a.args.size());
+  SetStringField(L, ZV_F_RAWARGS, a.rawargs.data(), a.rawargs.size());
+  SetNumberField(L, ZV_F_ARGC, a.argc);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libs/arexx.h"
 #include "libs/event_state.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
@@ -113,6 +114,20 @@ static int32_t DispatchSoundEvents(VmThread* L, int* ran) {
     if (code != 0) return code;
   }
   return 0;
+}
+
+int32_t RunOnARexxHandler(VmThread* L, const char* command, size_t length, std::string* reply) {
+  if (EventHandlerTable[ZV_ON_AREXX] == -1) return ZV_REXX_NO_HANDLER;
+  const std::string line(command, length);
+  zvEventMessage m =
+      Message(ZV_MSG_AREXX, ZV_ON_AREXX_ACTION, EventHandlerTable[ZV_ON_AREXX], EventHandlerTable[ZV_HANDLER_USERDATA]);
+  m.rexxCommand = line.c_str();
+  int32_t code = InvokeEventCallback(L, &m);
+  if (m.rexxReply != nullptr) {
+    reply->assign(m.rexxReply);
+    std::free(m.rexxReply);
+  }
+  return code;
 }
 
 static int32_t DispatchMouseMove(VmThread* L, int* ran) {
@@ -385,7 +400,7 @@ int32_t DispatchEvents(VmThread* L, int fromWhileMouseOn, int* callbackRan) {
   int32_t code = FireTimers(L, callbackRan);
   if (code == 0) code = DispatchSoundEvents(L, callbackRan);
   if (code == 0) code = DispatchMouseMove(L, callbackRan);
-  if (code == 0 && ServiceRexxPortHook != nullptr) code = ServiceRexxPortHook(L, 1, callbackRan);
+  if (code == 0) code = ServiceRexxPort(L, 1, callbackRan);
   if (code == 0) code = DispatchLabelEvents(L, callbackRan);
   if (code == 0) code = DispatchInputEvents(L, callbackRan);
   if (code != 0) return code;

@@ -1,6 +1,7 @@
 // The event library: its command table, InstallEventHandler, WaitEvent,
 // and its start and end.
 #include "libs/event_commands.h"
+#include "libs/arexx.h"
 #include "libs/event_constants.h"
 #include "libs/event_state.h"
 #include "libs/libraries.h"
@@ -134,10 +135,12 @@ int OpenEventLibrary(VmThread* L) {
   RegisterCommandTable(EventCommands, "event");
   RegisterConstants(L, EventConstants);
   ForgetEventNames();
+  SetRexxHandler(RunOnARexxHandler);
   return 0;
 }
 
 void CloseEventLibrary(VmThread* L) {
   (void)L;
+  SetRexxHandler(nullptr);
   ResetEventState();
 }

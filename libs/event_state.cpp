@@ -20,7 +20,6 @@ int32_t TimerWalkActive = 0;
 zvEventLabel* WhileMouseOnLabel = nullptr;
 int32_t EventCode = 0, LastKeyCode = 0;
 int32_t ClickAllMode = 0, RightClickAllMode = 0, OverAllMode = 0, KeyDownAllMode = 0;
-zvRexxService ServiceRexxPortHook = nullptr;
 
 const zvKeyName KeyNameTable[ZV_KEY_NAMES] = {
     {"TAB", 272},     {"RETURN", 274},   {"ENTER", 273},  {"SPACE", 276},  {"ESC", 275},   {"UP", 256},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "libs/event_buttons.h"
 #include "player/platform/timer_requests.h"
@@ -113,12 +114,10 @@ void ForgetEventNames();
 // label event matched (JumpOffset then holds the jump).
 int32_t DispatchEvents(VmThread* L, int fromWhileMouseOn, int* callbackRan);
 
-// The ARexx service the dispatcher calls with callbacks allowed (step 4 of
-// a pass). The ARexx library installs it when it opens its port; while it
-// is null the step does nothing.
-// It sets *callbackRan when it called the script.
-typedef int32_t (*zvRexxService)(VmThread* L, int callbacksAllowed, int* callbackRan);
-extern zvRexxService ServiceRexxPortHook;
+// Runs the script's OnARexx handler for one command line that arrived at the
+// program's ARexx port (the port calls it while the dispatcher services it);
+// ZV_REXX_NO_HANDLER when no handler is installed.
+int32_t RunOnARexxHandler(VmThread* L, const char* command, size_t length, std::string* reply);
 
 // True while the running command was called from the script's main
 // function, the only code a label's gosub may jump into.

@@ -138,6 +138,33 @@ TEST_F(ARexxScripts, TwoPlayersSendToEachOtherWhileEachWaits) {
   EXPECT_FALSE(PublicPortExists("PB"));
 }
 
+// A script's OnARexx handler answers the messages at its port while it
+// waits in WaitEvent; the command line reaches it split as the handler
+// sees it.
+TEST_F(ARexxScripts, AnOnARexxHandlerAnswersWhatArrivesAtItsPort) {
+  StartServer();
+  PlayerLaunch a = Applet("a",
+                          "CreateRexxPort('PA')\n"
+                          "done = 0\n"
+                          "local function heard(m)\n"
+                          "  if m.command == 'quit' then done = 1 return 'bye' end\n"
+                          "  return m.action .. '|' .. m.command .. '|' .. m.rawargs .. '|' .. m.argc\n"
+                          "end\n"
+                          "InstallEventHandler({onarexx = heard})\n"
+                          "while done == 0 do WaitEvent() end\n");
+  PlayerLaunch b = Applet("b",
+                          "DebugPrint(SendRexxCommand('PA', 'play \"two words\" x'))\n"
+                          "DebugPrint(SendRexxCommand('PA', 'quit'))\n");
+  PlayerRun runA;
+  std::thread first([&] { runA = LaunchPlayer(a); });
+  for (int i = 0; i < 3000 && !PublicPortExists("PA"); i++) usleep(10000);
+  PlayerRun runB = LaunchPlayer(b);
+  first.join();
+  EXPECT_EQ(runB.output, "OnARexx|play|\"two words\" x|2\nbye\n") << runB.errors;
+  EXPECT_EQ(runA.status, 0) << runA.errors;
+  EXPECT_EQ(runB.status, 0);
+}
+
 TEST_F(ARexxScripts, APlayersPortShrugsOffGarbageAndHalfMessages) {
   StartServer();
   PlayerLaunch launch = Applet("rx",
