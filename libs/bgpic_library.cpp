@@ -1,5 +1,6 @@
-// The background-picture library's drawing-target commands: SelectBGPic and
-// EndSelect. The picture commands proper join this table as they are built.
+// The background-picture library: its table of commands, and its
+// drawing-target commands SelectBGPic and EndSelect.
+#include "libs/brush_commands.h"
 #include "libs/libraries.h"
 #include "objects/draw_target.h"
 #include "player/runtime.h"
@@ -15,6 +16,17 @@ static VmCommandResult EndSelectCommand(VmThread* L) {
 }
 
 static const zvCommandEntry BGPicCommands[] = {
+    {"DisplayBGPic", DisplayBGPic},
+    {"DisplayBGPicPart", DisplayBGPicPart},
+    {"ScaleBGPic", ScaleBGPic},
+    {"CreateGradientBGPic", CreateGradientBGPic},
+    {"CreateRainbowBGPic", CreateGradientBGPic},
+    {"CreateTexturedBGPic", CreateTexturedBGPic},
+    {"BrushToBGPic", BrushToBGPic},
+    {"BGPicToBrush", BGPicToBrush},
+    {"CreateBGPic", CreateBGPic},
+    {"FreeBGPic", FreeBGPic},
+    {"LoadBGPic", LoadBGPic},
     {"SelectBGPic", SelectBGPic},
     {"EndSelect", EndSelectCommand},
     {nullptr, nullptr},

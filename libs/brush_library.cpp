@@ -1,7 +1,8 @@
 // The brush library's drawing-target commands: selecting a brush, its mask
 // or its alpha channel, what drawing into them writes, and double
-// buffering. The brush commands proper join this table as they are built.
+// buffering; and the library's table of all its commands.
 #include "gfx/alpha.h"
+#include "libs/brush_commands.h"
 #include "libs/brush_constants.h"
 #include "libs/libraries.h"
 #include "objects/draw_target.h"
@@ -47,14 +48,38 @@ static VmCommandResult FlipCommand(VmThread* L) {
 }
 
 static const zvCommandEntry BrushCommands[] = {
+    {"CreateBrush", CreateBrush},
+    {"DisplayBrush", DisplayBrush},
+    {"DisplayBrushPart", DisplayBrushPart},
+    {"ScaleBrush", ScaleBrush},
+    {"FreeBrush", FreeBrush},
+    {"TintBrush", TintBrush},
+    {"ReplaceColors", ReplaceColors},
+    {"InvertBrush", InvertBrush},
+    {"FlipBrush", FlipBrush},
+    {"MixBrush", MixBrush},
+    {"BrushToGray", BrushToGray},
+    {"RotateBrush", RotateBrush},
+    {"GetBrushLink", GetBrushLink},
     {"SelectBrush", SelectBrush},
+    {"CopyBrush", CopyBrush},
+    {"SetBrushTransparency", SetBrushTransparency},
+    {"LoadBrush", LoadBrush},
     {"SelectMask", SelectMask},
-    {"SelectAlphaChannel", SelectAlphaChannel},
     {"SetMaskMode", SetMaskMode},
+    {"SaveBrush", SaveBrush},
+    {"SelectAlphaChannel", SelectAlphaChannel},
     {"SetAlphaIntensity", SetAlphaIntensity},
+    {"DeleteAlphaChannel", DeleteAlphaChannel},
+    {"CropBrush", CropBrush},
+    {"InvertMask", InvertMask},
+    {"InvertAlphaChannel", InvertAlphaChannel},
+    {"FloodFill", FloodFill},
+    {"DeleteMask", DeleteMask},
     {"BeginDoubleBuffer", BeginDoubleBufferCommand},
     {"EndDoubleBuffer", EndDoubleBuffer},
     {"Flip", FlipCommand},
+    {"ConvertToBrush", ConvertToBrush},
     {nullptr, nullptr},
 };
 

@@ -1,0 +1,90 @@
+// The display side of background pictures: showing one (ShowBGPic), the
+// picture as shown with its layers (ComposeBGPic), the display back store
+// (RebuildBackStore) and pending layers (ClearPendingLayers).
+#include <cstdio>
+
+#include "gfx/image_ops.h"
+#include "gfx/raster.h"
+#include "libs/brush_commands.h"
+#include "libs/display.h"
+#include "libs/picture_layers.h"
+#include "objects/draw_target.h"
+#include "player/broker.h"
+#include "player/platform/display_host.h"
+#include "player/runtime.h"
+
+int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap) {
+  (void)fromBackStore;  // the background of a composition; nothing is composed without layers
+  // Without a layer store a BGPic has neither layers nor sprites to draw
+  // over it: what is shown is its own bitmap.
+  *owned = 0;
+  *bitmap = bgpic->bitmap;
+  return 0;
+}
+
+int32_t RebuildBackStore(const zvBGPic* p, int reallocate) {
+  if (reallocate || DisplayBackStore == nullptr) {
+    zvBitmap* store = AllocScreenBitmap(p->width, p->height);
+    if (store == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+    DisposeBitmap(DisplayBackStore);
+    DisplayBackStore = store;
+  }
+  if (p->keyColor != -1 && p->mask != nullptr) {
+    if (DesktopGrab != nullptr) BlitBitmap(DesktopGrab, 0, 0, DisplayBackStore, 0, 0, p->width, p->height);
+    BlitMask(p->bitmap, 0, 0, DisplayBackStore, 0, 0, p->width, p->height, p->mask);
+  } else {
+    BlitBitmap(p->bitmap, 0, 0, DisplayBackStore, 0, 0, p->width, p->height);
+  }
+  return 0;
+}
+
+void ClearPendingLayers(zvBGPic* bgpic) {
+  // Pending layers are the layer store's; a BGPic without layers has none.
+  (void)bgpic;
+}
+
+static int32_t SizeRefused(const zvBGPic* p) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%dx%d", (int)p->width, (int)p->height);
+  SetErrorArgText(text);
+  return ZV_ERR_DISPLAY_SIZE;
+}
+
+int32_t ShowBGPic(int32_t id) {
+  zvBGPic* p = FindBGPic(id);
+  if (p == nullptr) return ZV_ERR_NO_BGPIC;
+  if (p->bitmap == nullptr) return ZV_ERR_WRONG_USAGE;  // the display is not open yet
+  bool transparent = p->keyColor != -1 && p->mask != nullptr;
+  if (transparent && DisplayHidden) return ZV_ERR_MINIMIZED;
+  VmThread* L = DrawThread;
+  if (!CheckDisplayFits(L, p->width, p->height)) return SizeRefused(p);
+  int32_t code;
+  if (DrawTarget.doubleBufferOn && (code = StopDoubleBuffer()) != 0) return code;
+  if (DrawTarget.targetKind != OBJ_MAINWINDOW && !DrawTarget.doubleBufferOn) LeaveSelect();
+  zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
+  if (CurrentTarget != nullptr) CurrentTarget->clipRegion = nullptr;
+  if (shown != nullptr && shown->keyColor != -1 && shown->mask != nullptr && !transparent) ClearWindowShape();
+  ClearPendingLayers(p);
+  bool resize = shown == nullptr || shown->width != p->width || shown->height != p->height;
+  if (resize && (code = ResizeMainWindow(L, p->width, p->height, 1)) != 0) return code;
+  if ((code = RebuildBackStore(p, resize)) != 0) return code;
+  int owned = 0;
+  zvBitmap* composed = nullptr;
+  if ((code = ComposeBGPic(p, 1, &owned, &composed)) != 0) return code;
+  BlitBitmap(BGPicHasLayers(p) || !transparent ? composed : DisplayBackStore, 0, 0, nullptr, 0, 0, p->width,
+             p->height);
+  if (owned) DisposeBitmap(composed);
+  CurrentTarget = p;
+  if (transparent && (code = SetWindowShape(p->mask, p->width, p->height)) != 0) return code;
+  DrawTarget.targetKind = OBJ_MAINWINDOW;
+  DrawTarget.displayedBGPicId = id;
+  DrawTarget.targetBitmap = nullptr;
+  if (L != nullptr)
+    SetAttributes(L, {{ZVA_CURSOR_X, 0},
+                      {ZVA_CURSOR_Y, 0},
+                      {ZVA_LEFT_MARGIN, 0},
+                      {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(p->width - 1)}});
+  if (id != ZV_FREED_BGPIC_ID) FreeBGPicById(ZV_FREED_BGPIC_ID);
+  PresentDisplay(1);
+  return 0;
+}

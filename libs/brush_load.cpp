@@ -1,0 +1,177 @@
+// LoadBrush: a brush from a picture file (or a file linked into the
+// applet), with its options table, the graphics cache of the preload list
+// and the global alpha.
+#include <cstring>
+#include <string>
+
+#include "gfx/alpha.h"
+#include "gfx/argb.h"
+#include "gfx/gfx_cache.h"
+#include "gfx/plane.h"
+#include "gfx/position.h"
+#include "libs/brush_commands.h"
+#include "player/broker.h"
+#include "player/messages.h"
+#include "player/platform/chunk_file.h"
+#include "player/platform/picture_load.h"
+#include "player/platform/status_console.h"
+#include "player/runtime.h"
+
+struct BrushLoadOptions {
+  int32_t transparency = -1, pen = -1, makeKey = 0, loadAlpha = 0, globalAlpha = -1;
+  int32_t x = 0, y = 0, width = 0, height = 0, cacheAlpha = 0;
+  std::string cache, cachedLoad;
+};
+
+// Reads the field of the table at index when it is present.
+static bool ReadNumberField(VmThread* L, int index, const char* key, int32_t* out) {
+  VmPushString(L, key);
+  VmGetTable(L, index);
+  bool present = VmType(L, -1) != VM_TNIL;
+  if (present) {
+    double d = CheckNumberField(L, -1, key);
+    *out = d >= 4294967295.0 ? -1 : d >= 2147483648.0 ? (int32_t)(uint32_t)d : SaturateToInt32(d);
+  }
+  VmPop(L, 1);
+  return present;
+}
+
+static void ReadStringField(VmThread* L, int index, const char* key, std::string* out) {
+  VmPushString(L, key);
+  VmGetTable(L, index);
+  if (VmType(L, -1) != VM_TNIL) {
+    size_t length = 0;
+    const char* s = CheckStringField(L, -1, &length, key);
+    out->assign(s, length);
+  }
+  VmPop(L, 1);
+}
+
+static int32_t ReadOptions(VmThread* L, int args, BrushLoadOptions* o) {
+  if (args == 3 && VmType(L, 3) == VM_TTABLE) {
+    ReadNumberField(L, 3, "transparency", &o->transparency);
+    ReadNumberField(L, 3, "loadalpha", &o->loadAlpha);
+    ReadNumberField(L, 3, "globalalpha", &o->globalAlpha);
+    ReadNumberField(L, 3, "x", &o->x);
+    ReadNumberField(L, 3, "y", &o->y);
+    ReadNumberField(L, 3, "width", &o->width);
+    ReadNumberField(L, 3, "height", &o->height);
+    ReadNumberField(L, 3, "cachealpha", &o->cacheAlpha);
+    ReadStringField(L, 3, "cache", &o->cache);
+    ReadStringField(L, 3, "cachedload", &o->cachedLoad);
+    if (o->loadAlpha) o->cacheAlpha = 0;
+    if (o->transparency != -1 && (o->loadAlpha || o->globalAlpha != -1)) return ZV_ERR_MASK_AND_ALPHA;
+  } else if (args == 3) {
+    o->transparency = CheckIntArg(L, 3);
+  } else if (args == 5) {
+    o->transparency = CheckIntArg(L, 3);
+    o->pen = CheckIntArg(L, 4);
+    o->makeKey = (int32_t)CheckNumberArg(L, 5);
+  }
+  return 0;
+}
+
+// Cuts the loaded picture (and its alpha plane) to the option rectangle.
+static int32_t CutPicture(const BrushLoadOptions& o, uint8_t** pixels, zvPlane** alpha, int32_t* width,
+                          int32_t* height) {
+  int32_t code = CheckInside(o.x, *width);
+  if (code == 0) code = CheckInside(o.y, *height);
+  if (code != 0) return code;
+  int32_t w = o.width > 0 ? o.width : *width, h = o.height > 0 ? o.height : *height;
+  if (w > *width - o.x) w = *width - o.x;
+  if (h > *height - o.y) h = *height - o.y;
+  if (w == *width && h == *height) return 0;
+  uint8_t* cut = AllocARGB(w, h);
+  zvPlane* cutAlpha = *alpha != nullptr ? AllocChunkyPlane(w, h, 0) : nullptr;
+  if (cut == nullptr || (*alpha != nullptr && cutAlpha == nullptr)) {
+    FreeARGB(cut);
+    FreePlane(cutAlpha);
+    return ZV_ERR_OUT_OF_MEMORY;
+  }
+  for (int32_t row = 0; row < h; row++) {
+    std::memcpy(cut + (size_t)row * w * 4, *pixels + ((size_t)(o.y + row) * *width + o.x) * 4, (size_t)w * 4);
+    if (cutAlpha != nullptr)
+      std::memcpy(cutAlpha->Planes[0] + (size_t)row * cutAlpha->BytesPerRow,
+                  (*alpha)->Planes[0] + (size_t)(o.y + row) * (*alpha)->BytesPerRow + o.x, (size_t)w);
+  }
+  FreeARGB(*pixels);
+  FreePlane(*alpha);
+  *pixels = cut;
+  *alpha = cutAlpha;
+  *width = w;
+  *height = h;
+  return 0;
+}
+
+static int32_t ApplyGlobalAlpha(int32_t level, zvPlane** alpha, int32_t width, int32_t height) {
+  if (level < 0) level = 0;
+  if (level > 255) level = 255;
+  if (*alpha != nullptr) {
+    for (int32_t row = 0; row < height; row++) {
+      uint8_t* p = (*alpha)->Planes[0] + (size_t)row * (*alpha)->BytesPerRow;
+      ScaleAlphaPlane(p, p, level, width, 1);
+    }
+    return 0;
+  }
+  *alpha = AllocChunkyPlane(width, height, 0);
+  if (*alpha == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  std::memset((*alpha)->Planes[0], level, (size_t)(*alpha)->BytesPerRow * (size_t)height);
+  return 0;
+}
+
+VmCommandResult LoadBrush(VmThread* L) {
+  int args = VmGetTop(L);
+  CheckArgCount(L, 2, 5);
+  int32_t id = CheckIntArg(L, 1);
+  std::string file = CheckFileNameArg(L, 2);
+  BrushLoadOptions o;
+  int32_t code = ReadOptions(L, args, &o);
+  if (code != 0) return code;
+  if ((code = ClearBrushNumber(id)) != 0) return code;
+  ShowStatusLine(LookupCatalogText(MSG_LOADING_BRUSH), file.c_str(), 1);
+  int32_t preloading = 0;
+  GetAttribute(L, ZVA_PRELOADING, &preloading);
+  uint8_t* pixels = nullptr;
+  zvPlane* alpha = nullptr;
+  int32_t width = 0, height = 0, key = -1;
+  bool wantAlpha = o.loadAlpha != 0 || (!o.cache.empty() && o.cacheAlpha != 0);
+  if (preloading && !o.cachedLoad.empty()) {
+    code = LoadFromGfxCache(o.cachedLoad.c_str(), o.loadAlpha, &width, &height, &pixels,
+                            o.loadAlpha ? &alpha : nullptr);
+  } else {
+    code = LoadPictureDT(file.c_str(), nullptr, o.pen, o.makeKey, wantAlpha, &pixels, &alpha, nullptr, &key,
+                         &width, &height);
+  }
+  if (code != 0) return code;
+  if (preloading && !o.cache.empty()) {
+    code = StoreInGfxCache(o.cache.c_str(), width, height, pixels, alpha);
+    if (o.cacheAlpha || code != 0) {
+      FreePlane(alpha);
+      alpha = nullptr;
+    }
+  }
+  if (code == 0) code = CutPicture(o, &pixels, &alpha, &width, &height);
+  if (code == 0 && o.globalAlpha != -1) code = ApplyGlobalAlpha(o.globalAlpha, &alpha, width, height);
+  if (code != 0) {
+    FreeARGB(pixels);
+    FreePlane(alpha);
+    return code;
+  }
+  int32_t transparency = key != -1 ? key : o.transparency;
+  if (preloading) {
+    code = AddBrushRecord(id, width, height, pixels, nullptr, transparency, nullptr, alpha);
+  } else {
+    zvBitmap* bitmap = nullptr;
+    zvPlane* mask = nullptr;
+    // A brush has a mask or an alpha channel, never both.
+    code = ARGBToBitmap(pixels, alpha != nullptr ? -1 : transparency, width, height, &bitmap, &mask);
+    FreeARGB(pixels);
+    if (code != 0) {
+      FreePlane(alpha);
+      return code;
+    }
+    code = AddBrushRecord(id, width, height, nullptr, bitmap, transparency, mask, alpha);
+  }
+  if (code == 0) ShowStatusDone();
+  return code;
+}

@@ -1,0 +1,172 @@
+// Brushes and background pictures through the real program: preloads of
+// pictures from files, from files linked into the applet and of missing
+// files; the display showing them, and files the script saves, read back by
+// netpbm and compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/support/netpbm.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+#include "tools/zvpack/applet_writer.h"
+
+namespace {
+
+class PictureApplet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A 6 x 4 picture: the left half red, the right half blue, and a
+    // 3 x 2 one of magenta around a green centre, both made by netpbm.
+    std::string big = "P3\n6 4\n255\n", small = "P3\n3 2\n255\n";
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 6; x++) big += x < 3 ? "255 0 0\n" : "0 0 255\n";
+    for (int i = 0; i < 6; i++) small += i == 1 ? "0 255 0\n" : "255 0 255\n";
+    dir.Write("big.ppm", std::vector<uint8_t>(big.begin(), big.end()));
+    dir.Write("small.ppm", std::vector<uint8_t>(small.begin(), small.end()));
+    ASSERT_TRUE(RunShell("pnmtopng " + dir.File("big.ppm") + " > " + dir.File("big.png") + " 2>/dev/null"));
+    ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("small.ppm") + " > " + dir.File("small.bmp") + " 2>/dev/null"));
+  }
+
+  PlayerRun Play(const std::string& source, const std::vector<AppletPreload>& preloads) {
+    AppletWriter w;
+    w.DisplaySize(20, 10);
+    w.DisplayColor(0x000000);
+    w.Preloads(preloads);
+    w.LineRanges({WholeFileRange(source, "pictures.zvs")});
+    w.Script(CompileForTest(source, "pictures.zvs"));
+    WriteFileBytes(dir.File("pictures.zva"), w.Build());
+    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    return RunPlayerProgramUntilSignal({dir.File("pictures.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+  }
+
+  static AppletPreload Entry(PreloadType type, uint32_t id, const std::string& name, uint32_t line) {
+    AppletPreload e;
+    e.type = uint8_t(type);
+    e.id = id;
+    e.name = name;
+    e.line = line;
+    return e;
+  }
+
+  PnmImage ReadPicture(const std::string& name) {
+    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam ";
+    PnmImage image;
+    EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
+    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
+    return image;
+  }
+
+  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
+
+  TempDir dir;
+};
+
+TEST_F(PictureApplet, PreloadedPicturesFromFilesAndFromTheApplet) {
+  AppletPreload bgpic = Entry(PreloadType::BGPic, 2, dir.File("big.png"), 1);
+  AppletPreload brush = Entry(PreloadType::Brush, 1, dir.File("small.bmp"), 2);
+  brush.transparency = 0xFF00FF;
+  AppletPreload linked = Entry(PreloadType::Brush, 3, "linked.png", 3);
+  linked.hasData = true;
+  linked.data = dir.Read("big.png");
+  linked.x = 2;
+  linked.width = 2;
+  linked.height = 1;
+  std::string source =
+      "DisplayBGPic(2)\n"
+      "DisplayBrush(1, 1, 1)\n"
+      "DisplayBrush(3, 0, 3)\n"
+      "SaveBrush(3, \"" + dir.File("linked.bmp") + "\")\n"
+      "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHEIGHT))\n";
+  PlayerRun run = Play(source, {bgpic, brush, linked});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "6 4\n");
+  PnmImage shown = ReadPicture("dump.png");
+  ASSERT_EQ(shown.width, 6);
+  ASSERT_EQ(shown.height, 4);
+  // Row 1 from x 1: the brush's magenta is its key colour, so only its green
+  // centre at (2, 1) covers the picture.
+  EXPECT_EQ(At(shown, 1, 1), 0xFF0000u);
+  EXPECT_EQ(At(shown, 2, 1), 0x00FF00u);
+  EXPECT_EQ(At(shown, 3, 1), 0x0000FFu);
+  EXPECT_EQ(At(shown, 2, 2), 0xFF0000u);
+  // The linked brush is columns 2 and 3 of the first row: red, blue.
+  EXPECT_EQ(At(shown, 0, 3), 0xFF0000u);
+  EXPECT_EQ(At(shown, 1, 3), 0x0000FFu);
+  EXPECT_EQ(At(shown, 2, 3), 0xFF0000u);
+  PnmImage saved = ReadPicture("linked.bmp");
+  ASSERT_EQ(saved.width, 2);
+  ASSERT_EQ(saved.height, 1);
+  EXPECT_EQ(At(saved, 0, 0), 0xFF0000u);
+  EXPECT_EQ(At(saved, 1, 0), 0x0000FFu);
+}
+
+TEST_F(PictureApplet, AMissingPictureFailsAtItsEntrysLine) {
+  struct Case {
+    PreloadType type;
+    const char* command;
+  } cases[] = {{PreloadType::Brush, "brush"}, {PreloadType::BGPic, "bgpic"}};
+  for (const Case& c : cases) {
+    AppletPreload present = Entry(PreloadType::Brush, 1, dir.File("small.bmp"), 2);
+    AppletPreload missing = Entry(c.type, 5, dir.File("gone.png"), 4);
+    PlayerRun run = Play("DebugPrint(\"ran\")\nWait(1)\nWait(1)\nWait(1)\nWait(1)\n", {present, missing});
+    EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+    // The report names the entry's own line (4) and the file.
+    EXPECT_NE(run.output.find("@_zverror4:pictures.zvs*Cannot read file " + dir.File("gone.png") + " !"),
+              std::string::npos)
+        << c.command << ": " << run.output;
+  }
+}
+
+TEST_F(PictureApplet, BackgroundPicturesShownAndRefused) {
+  struct Case {
+    std::string script;
+    std::string message;  // part of the report; empty: runs
+    int32_t width, height;
+    uint32_t topLeft;
+  } cases[] = {
+      {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)", "", 8, 5, 0x336699},
+      {"CreateGradientBGPic(3, 0, $000000, $FFFFFF, 4, 9)\nDisplayBGPic(3)", "", 4, 9, 0x000000},
+      {"CreateBrush(1, 2, 2, $445566)\nCreateTexturedBGPic(3, 1, 5, 3)\nDisplayBGPic(3)", "", 5, 3, 0x445566},
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\")\nDisplayBGPic(3)\nFreeBGPic(3)", "", 6, 4, 0xFF0000},
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\")\nScaleBGPic(3, \"50%\", #KEEPASPRAT)\nDisplayBGPic(3)", "", 3,
+       2, 0xFF0000},
+      {"CreateBGPic(3, 4000, 3000)\nDisplayBGPic(3)", "Unable to change display size to 4000x3000 !", 20, 10, 0},
+      {"CreateBGPic(2, 0, 100)", "Wrong usage", 20, 10, 0},
+      {"CreateGradientBGPic(2, 0, 0, 0, 0, 100)", "must be greater than 0", 20, 10, 0},
+      {"ScaleBGPic(1, 10, 10)", "Attempt to modify the active background picture!", 20, 10, 0},
+      {"DisplayBGPicPart(-1, 20, 0, 1, 1)", "Specified coordinates are out of range!", 20, 10, 0},
+      {"DisplayBGPicPart(-1, 0, -3, 1, 1)", "Negative coordinates are not allowed here!", 20, 10, 0},
+      {"DisplayBGPic(7)", "Could not find BGPic 7!", 20, 10, 0},
+      {"CreateBGPic(3, 4, 4, $FF0000)\nDisplayBGPicPart(3, 1, 1, 2, 2, 0, 0)", "", 20, 10, 0xFF0000},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play(c.script + "\n", {});
+    if (!c.message.empty()) {
+      EXPECT_NE(run.output.find(c.message), std::string::npos) << c.script << ": " << run.output;
+      continue;
+    }
+    ASSERT_EQ(run.status, 0) << c.script << ": " << run.output << run.errors;
+    PnmImage shown = ReadPicture("dump.png");
+    EXPECT_EQ(shown.width, c.width) << c.script;
+    EXPECT_EQ(shown.height, c.height) << c.script;
+    if (shown.width > 0) EXPECT_EQ(At(shown, 0, 0), c.topLeft) << c.script;
+  }
+}
+
+TEST_F(PictureApplet, AFreedDisplayedPictureStaysUntilTheNextOneIsShown) {
+  std::string source = "CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\n"
+                       "CreateBGPic(3, 4, 4, $FFFFFF)\n"  // replaces the displayed one: it lives on as 44975
+                       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH))\n"
+                       "DisplayBGPic(3)\n";
+  PlayerRun run = Play(source, {});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "8\n");
+  PnmImage shown = ReadPicture("dump.png");
+  EXPECT_EQ(shown.width, 4);
+  EXPECT_EQ(At(shown, 0, 0), 0xFFFFFFu);
+}
+
+}  // namespace
