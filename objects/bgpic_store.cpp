@@ -5,6 +5,7 @@
 #include "gfx/plane.h"
 #include "objects/draw_target.h"
 #include "objects/store.h"
+#include "objects/layer_store.h"
 #include "player/runtime.h"
 
 zvBGPic* BGPicList = nullptr;
@@ -42,9 +43,9 @@ int32_t AddBGPicRecord(int32_t id, int32_t width, int32_t height, uint8_t* defer
 }
 
 void FreeBGPicRecord(zvBGPic* p, int handOver) {
-  // Layers, buttons and sprite instances belong to the libraries that make
-  // them; their lists stay empty until those exist.
-  (void)handOver;
+  // Buttons and sprite instances belong to the libraries that make them;
+  // their lists stay empty until those exist.
+  FreeBGPicLayers(p, handOver);
   ForgetTargetRecord(p);
   FreeARGB(p->deferredPicture);
   DisposeBitmap(p->bitmap);
