@@ -13,6 +13,7 @@ int OpenMemBlockLibrary(VmThread* L);
 int OpenGraphicsLibrary(VmThread* L);
 int OpenBrushLibrary(VmThread* L);
 int OpenBGPicLibrary(VmThread* L);
+int OpenLayersLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);

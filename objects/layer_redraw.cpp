@@ -85,6 +85,7 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
   height = (int32_t)std::min<int64_t>(height, (int64_t)bgpic->height - y);
   if (width < 1 || height < 1) return;
   if (!EnsureRedrawBitmap(bgpic->width, bgpic->height)) return;
+  RedrawRectCount++;
   zvClipRegion* savedRegion = CurrentTarget != nullptr ? CurrentTarget->clipRegion : nullptr;
 
   if (!(flags & REDRAW_SPRITESONLY)) {

@@ -12,6 +12,7 @@
 
 zvBitmap* RedrawBitmap;
 int32_t RedrawWidth, RedrawHeight;
+uint64_t RedrawRectCount;
 void (*FreeMoveQueuesHook)();
 
 static void FreeGraphics(zvBitmap* bitmap, zvPlane* mask, zvPlane* alpha) {

@@ -57,6 +57,8 @@ struct zvLayer {
 // The work bitmap RedrawRect composes into, and its size.
 extern zvBitmap* RedrawBitmap;
 extern int32_t RedrawWidth, RedrawHeight;
+// How many rectangles RedrawRect has composed (for tests and benchmarks).
+extern uint64_t RedrawRectCount;
 
 // Records a display operation as a new top layer of the current target; the
 // layer takes over bitmap, mask and alpha (freed when no layer is made).

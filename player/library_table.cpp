@@ -8,6 +8,7 @@
 #include "libs/display.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
+#include "objects/layer_store.h"
 #include "objects/store.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
@@ -34,7 +35,7 @@ static const zvLibrary LibraryTable[] = {
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},
   {kSystem, OpenSystemLibrary},
-  {kLayers, OpenEmptyLibrary<kLayers>},
+  {kLayers, OpenLayersLibrary},
   {kText, OpenEmptyLibrary<kText>},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenDisplayLibrary},
@@ -58,6 +59,7 @@ static void CleanupLibraries(VmThread* L) {
   FreeAllBrushes();
   FreeAllBGPics();
   CloseSystemLibrary(L);
+  CloseLayersLibrary();
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
   CloseSoundLibrary(L);
