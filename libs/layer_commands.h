@@ -26,6 +26,9 @@ void SetLayerPosition(zvLayer* layer, int32_t x, int32_t y);
 // (each may be null); *removed tells whether anything was.
 int32_t RemoveLayerEntry(int byNumber, int32_t kind, int32_t numberOrId, int32_t level, int noRedraw,
                          int32_t* x, int32_t* y, int32_t* width, int32_t* height, int* removed);
+// The size of a brush, text object or anim that a new layer shows: 0,
+// 1173, 1174, 1175, or 1055 for any other kind.
+int32_t LinkedObjectSize(int32_t kind, int32_t id, int32_t* width, int32_t* height);
 int32_t InsertLayerEntry(int32_t position, int32_t kind, int32_t id, int32_t x, int32_t y, int noRedraw,
                          int hidden);
 // The frame after stepping: 0 the next (after the last the first), -1 the

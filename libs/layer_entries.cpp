@@ -85,12 +85,7 @@ int32_t RemoveLayerEntry(int byNumber, int32_t kind, int32_t numberOrId, int32_t
   return 0;
 }
 
-int32_t InsertLayerEntry(int32_t position, int32_t kind, int32_t id, int32_t x, int32_t y, int noRedraw,
-                         int hidden) {
-  int32_t code = LayerRefusal();
-  if (code != 0) return code;
-  if (position < 1) return ZV_ERR_LAYER_RANGE;
-  int32_t width = 0, height = 0;
+int32_t LinkedObjectSize(int32_t kind, int32_t id, int32_t* width, int32_t* height) {
   switch (kind) {
     case OBJ_ANIM:
       // Anims are kept by the anim library; none of any number exists here.
@@ -99,19 +94,28 @@ int32_t InsertLayerEntry(int32_t position, int32_t kind, int32_t id, int32_t x, 
     case OBJ_TEXTOBJECT: {
       const zvTextObject* t = FindTextObject(id);
       if (t == nullptr) return ZV_ERR_NO_TEXT_OBJECT;
-      width = t->width;
-      height = t->height;
-      break;
+      *width = t->width;
+      *height = t->height;
+      return 0;
     }
     case OBJ_BRUSH: {
       const zvBrush* b = FindBrush(id);
       if (b == nullptr) return ZV_ERR_NO_BRUSH;
-      width = b->width;
-      height = b->height;
-      break;
+      *width = b->width;
+      *height = b->height;
+      return 0;
     }
     default: return ZV_ERR_WRONG_USAGE;
   }
+}
+
+int32_t InsertLayerEntry(int32_t position, int32_t kind, int32_t id, int32_t x, int32_t y, int noRedraw,
+                         int hidden) {
+  int32_t code = LayerRefusal();
+  if (code != 0) return code;
+  if (position < 1) return ZV_ERR_LAYER_RANGE;
+  int32_t width = 0, height = 0;
+  if ((code = LinkedObjectSize(kind, id, &width, &height)) != 0) return code;
   zvLayer* l = (zvLayer*)std::calloc(1, sizeof(zvLayer));
   if (l == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   l->kind = kind;

@@ -7,7 +7,6 @@
 #include "libs/layer_commands.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"
-#include "objects/text_objects.h"
 #include "player/runtime.h"
 
 enum : int32_t { MOVE_QUEUE_ENTRIES = 512, NO_DIRTY = 10000 };
@@ -198,26 +197,12 @@ static int32_t AddMissingLayers(zvMoveQueue* q) {
   for (int32_t i = 0; i < q->count; i++) {
     if (q->done[i]) continue;
     int32_t kind = q->kind[i], id = q->object[i], width = 0, height = 0;
-    switch (kind) {
-      case OBJ_TEXTOBJECT: {
-        const zvTextObject* t = FindTextObject(id);
-        if (t == nullptr) return ZV_ERR_NO_TEXT_OBJECT;
-        width = t->width;
-        height = t->height;
-        break;
-      }
-      case OBJ_NEXTFRAME: SetErrorArgNumber(id); return ZV_ERR_NO_ANIM;  // anims live in the anim library
-      case OBJ_BRUSH: {
-        const zvBrush* b = FindBrush(id);
-        if (b == nullptr) return ZV_ERR_NO_BRUSH;
-        width = b->width;
-        height = b->height;
-        break;
-      }
-      default: return ZV_ERR_WRONG_USAGE;
-    }
+    if (kind == OBJ_NEXTFRAME) kind = OBJ_ANIM;
+    if (kind != OBJ_TEXTOBJECT && kind != OBJ_ANIM && kind != OBJ_BRUSH) return ZV_ERR_WRONG_USAGE;
+    int32_t code = LinkedObjectSize(kind, id, &width, &height);
+    if (code != 0) return code;
     int32_t x = ResolveX(q->x[i], width, 0), y = ResolveY(q->y[i], height, 0);
-    int32_t code = AddLayer(kind, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    code = AddLayer(kind, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
     if (code != 0) return code;
     q->done[i] = 1;
     MarkDirty(q, i, x, y, width, height);
