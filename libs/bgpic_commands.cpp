@@ -66,17 +66,18 @@ VmCommandResult ScaleBGPic(VmThread* L) {
   return ScaleBGPicRecord(p, width, height, smooth);
 }
 
-// The constructors' common end: a BGPic of the number is freed, the new
-// picture appended (disposed on any error).
+// The constructors' first step: a BGPic of the number is freed (a displayed
+// one lives on as 44975 until the next one is shown).
+static int32_t ClearBGPicNumber(int32_t id) { return FindBGPic(id) != nullptr ? FreeBGPicById(id) : 0; }
+
+// The constructors' last step: the new picture is appended (disposed on any
+// error; 44975 is no number for a new one).
 static int32_t AddNewBGPic(int32_t id, zvBitmap* bitmap, zvPlane* mask, int32_t width, int32_t height,
                            int32_t keyColor) {
-  int32_t code = 0;
-  if (FindBGPic(id) != nullptr) code = FreeBGPicById(id);
-  if (code == 0 && id == ZV_FREED_BGPIC_ID) code = ZV_ERR_WRONG_USAGE;
-  if (code != 0) {
+  if (id == ZV_FREED_BGPIC_ID) {
     DisposeBitmap(bitmap);
     FreeMaskPlane(mask);
-    return code;
+    return ZV_ERR_WRONG_USAGE;
   }
   return AddBGPicRecord(id, width, height, nullptr, bitmap, nullptr, keyColor, mask);
 }
@@ -92,6 +93,8 @@ VmCommandResult CreateBGPic(VmThread* L) {
   int32_t id = CheckIntArg(L, 1), width = CheckIntArg(L, 2), height = CheckIntArg(L, 3);
   uint32_t colour = (uint32_t)GetOptionalIntArg(L, 4, 0);
   if (width < 1 || height < 1) return ZV_ERR_WRONG_USAGE;
+  int32_t code = ClearBGPicNumber(id);
+  if (code != 0) return code;
   zvBitmap* bitmap = AllocScreenBitmap(width, height);
   if (bitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   FillRectRGB(bitmap, 0, 0, width, height, colour);
@@ -108,6 +111,8 @@ VmCommandResult CreateGradientBGPic(VmThread* L) {
   height = GetOptionalIntArg(L, 6, height);
   int32_t angle = type == 0 ? 0 : type == 1 ? 90 : GetOptionalIntArg(L, 7, 0);
   if (width < 1 || height < 1) return ZV_ERR_SIZE_BELOW_ONE;
+  int32_t code = ClearBGPicNumber(id);
+  if (code != 0) return code;
   zvBitmap* bitmap = AllocScreenBitmap(width, height);
   if (bitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   DrawGradient(bitmap, 0, 0, width, height, from, to, angle);
@@ -122,6 +127,8 @@ VmCommandResult CreateTexturedBGPic(VmThread* L) {
   width = GetOptionalIntArg(L, 3, width);
   height = GetOptionalIntArg(L, 4, height);
   if (width < 1 || height < 1) return ZV_ERR_SIZE_BELOW_ONE;
+  int32_t code = ClearBGPicNumber(id);
+  if (code != 0) return code;
   zvBitmap* bitmap = AllocScreenBitmap(width, height);
   if (bitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   if (!TileBrush(bitmap, 0, 0, width, height, brush)) {
@@ -137,9 +144,11 @@ VmCommandResult BrushToBGPic(VmThread* L) {
   int32_t brush = CheckIntArg(L, 1), id = CheckIntArg(L, 2);
   const zvBrush* b = FindBrush(brush);
   if (b == nullptr) return ZV_ERR_NO_BRUSH;
+  int32_t code = ClearBGPicNumber(id);
+  if (code != 0) return code;
   zvBitmap* bitmap = nullptr;
   zvPlane* mask = nullptr;
-  int32_t code = DuplicateImage(b->bitmap, b->mask, nullptr, b->width, b->height, &bitmap, &mask, nullptr);
+  code = DuplicateImage(b->bitmap, b->mask, nullptr, b->width, b->height, &bitmap, &mask, nullptr);
   if (code != 0) return code;
   return AddNewBGPic(id, bitmap, mask, b->width, b->height, b->keyColor);
 }

@@ -59,6 +59,8 @@ static int32_t ReadOptions(VmThread* L, int args, BrushLoadOptions* o) {
     ReadNumberField(L, 3, "cachealpha", &o->cacheAlpha);
     ReadStringField(L, 3, "cache", &o->cache);
     ReadStringField(L, 3, "cachedload", &o->cachedLoad);
+    // 0 stands for the picture's size; a negative size is no size at all.
+    if (o->width < 0 || o->height < 0) return ZV_ERR_SIZE_BELOW_ONE;
     if (o->loadAlpha) o->cacheAlpha = 0;
     if (o->transparency != -1 && (o->loadAlpha || o->globalAlpha != -1)) return ZV_ERR_MASK_AND_ALPHA;
   } else if (args == 3) {

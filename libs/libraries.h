@@ -7,6 +7,7 @@ struct VmThread;
 
 int OpenStringLibrary(VmThread* L);
 int OpenMathLibrary(VmThread* L);
+int OpenDrawLibrary(VmThread* L);
 int OpenDosLibrary(VmThread* L);
 int OpenSystemLibrary(VmThread* L);
 int OpenMemBlockLibrary(VmThread* L);

@@ -30,7 +30,7 @@ static const zvLibrary LibraryTable[] = {
   {kString, OpenStringLibrary},
   {kMath, OpenMathLibrary},
   {kGraphics, OpenGraphicsLibrary},
-  {kDraw, OpenEmptyLibrary<kDraw>},
+  {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEmptyLibrary<kEvent>},

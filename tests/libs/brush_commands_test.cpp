@@ -3,6 +3,7 @@
 // pictures before and after each operation.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "objects/text_objects.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
@@ -125,6 +127,10 @@ TEST_F(BrushCommands, ArgumentErrors) {
       {"FloodFill(1, 4, 0)", 1216},
       {"FloodFill(1, 0, -2)", 1153},
       {"RotateBrush(1)", 1014},
+      {"RotateBrush(1, 45, 1e9, 1e9)", 1000},
+      {"RotateBrush(1, 45, 1e9, 1)", 1000},
+      {"RotateBrush(1, 0, 1e12)", 1000},
+      {"ScaleBrush(1, 40000, 40000)", 1000},
       {"SaveBrush(9, \"x.png\")", 1173},
       {"SelectBrush(1)\nScaleBrush(1, 2, 2)", 1148},
       {"SelectMask(1)\nFreeBrush(1)", 1148},
@@ -134,6 +140,8 @@ TEST_F(BrushCommands, ArgumentErrors) {
       {"LoadBrush(5, \"x.png\", {transparency = 0, globalalpha = 10})", 1222},
       {"LoadBrush(5, \"x.png\", {cache = {}})", 1246},
       {"LoadBrush(5, \"x.png\", {x = \"a\"})", 1188},
+      {"LoadBrush(5, \"x.png\", {width = -1})", 1217},
+      {"LoadBrush(5, \"x.png\", {height = -20})", 1217},
       {"LoadBrush(5, \"/nonexistent/x.png\")", 1045},
   };
   for (const Case& c : cases) {
@@ -179,6 +187,22 @@ TEST_F(BrushCommands, CreateCopyAndConvert) {
   EXPECT_EQ(FindBrush(11)->width, 4);
   ASSERT_EQ(RunScript("FreeBrush(10)"), 0);
   EXPECT_EQ(FindBrush(10), nullptr);
+
+  // A text object's picture and alpha channel, with no key colour.
+  zvTextObject* t = static_cast<zvTextObject*>(std::calloc(1, sizeof(zvTextObject)));
+  t->bitmap = AllocScreenBitmap(2, 1);
+  SetPixel(t->bitmap, 1, 0, 0xABCDEF);
+  t->alpha = AllocChunkyPlane(2, 1, 1);
+  t->alpha->Planes[0][1] = 99;
+  t->width = 2;
+  t->height = 1;
+  t->id = 4;
+  AppendTextObject(t);
+  ASSERT_EQ(RunScript("ConvertToBrush(#TEXTOBJECT, 4, 12)"), 0);
+  EXPECT_EQ(Pixels(12), (std::vector<uint32_t>{0, 0xABCDEF}));
+  EXPECT_EQ(AlphaBytes(12), (std::vector<uint8_t>{0, 99}));
+  EXPECT_EQ(FindBrush(12)->keyColor, -1);
+  FreeAllTextObjects();
 }
 
 TEST_F(BrushCommands, PixelOperations) {
@@ -195,6 +219,8 @@ TEST_F(BrushCommands, PixelOperations) {
       {"ReplaceColors(1, {$102030, $AABBCC})", {0xAABBCC, 0xF0E0D0}},
       {"ReplaceColors(1, {$F0E0D0, 1, -1, 0, $102030, 2})", {0x102030, 0x000001}},
       {"ReplaceColors(1, {})", {0x102030, 0xF0E0D0}},
+      // A new colour of -1 is a colour (white), not the end of the list.
+      {"ReplaceColors(1, {$102030, -1, $F0E0D0, 3})", {0xFFFFFF, 0x000003}},
       {"ReplaceColors(1, {-1, 5})", {0x102030, 0xF0E0D0}},
       {"FlipBrush(1, 1)", {0xF0E0D0, 0x102030}},
       {"FlipBrush(1, 0)", {0x102030, 0xF0E0D0}},
@@ -348,6 +374,13 @@ TEST_F(BrushCommands, DisplayIntoTheBackStore) {
   EXPECT_EQ(Pixels(2), (std::vector<uint32_t>{0, 0, 0x00FF00, 0x0000FF}));
   ASSERT_EQ(RunScript("SelectBrush(2)\nDisplayBrush(2, 0, 0)"), 0);
   EXPECT_EQ(DrawTarget.targetKind, OBJ_MAINWINDOW);
+  // A rectangle of a background picture, cut to the picture, into the
+  // selected brush; -1 as the destination means the source position.
+  FillRectRGB(FindBGPic(2)->bitmap, 0, 0, 4, 4, 0x0A0B0C);
+  SetPixel(FindBGPic(2)->bitmap, 3, 0, 0x112233);
+  ASSERT_EQ(RunScript("SelectBrush(2)\nDisplayBGPicPart(2, 3, 0, 9, 9, 0, 0)\nDisplayBGPicPart(2, 2, 0, 1, 1, -1)"), 0);
+  LeaveSelect();
+  EXPECT_EQ(Pixels(2), (std::vector<uint32_t>{0x112233, 0, 0x0A0B0C, 0x0000FF}));
 }
 
 TEST_F(BrushCommands, SavedFilesReadBackByNetpbm) {

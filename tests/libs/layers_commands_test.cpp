@@ -27,6 +27,7 @@ class LayersCommands : public LibraryMachine {
     OpenLibrary("brush");
     OpenLibrary("bgpic");
     OpenLibrary("layers");
+    OpenLibrary("draw");
     zvBitmap* picture = AllocScreenBitmap(16, 8);
     FillRectRGB(picture, 0, 0, 16, 8, kBackground);
     ASSERT_EQ(AddBGPicRecord(1, 16, 8, nullptr, picture, nullptr, -1, nullptr), 0);
@@ -364,6 +365,28 @@ TEST_F(LayersCommands, MoveQueueHasALimit) {
   std::string script = "for i = 1, 512 do AddMove(1, #HIDELAYER, 1) end";
   ASSERT_EQ(RunScript(script), 0);
   EXPECT_EQ(RunScript("AddMove(1, #HIDELAYER, 1)"), 1066);
+}
+
+TEST_F(LayersCommands, DrawnShapesAreLayersThatOwnTheirPicture) {
+  ASSERT_EQ(RunScript("EnableLayers()\nBox(2, 2, 3, 3, $FFFF00)\nBox(10, 2, 2, 2, $00FFFF)"), 0);
+  ASSERT_EQ(CurrentTarget->layers.count, 2);
+  EXPECT_EQ(Layer(1)->kind, OBJ_BOX);
+  EXPECT_NE(Layer(1)->ownBitmap, nullptr);
+  EXPECT_EQ(Shown(3, 3), 0xFFFF00u);
+  ASSERT_EQ(RunScript("ShowLayer(1, 5, 5)"), 0);
+  EXPECT_EQ(Shown(3, 3), kBackground);
+  EXPECT_EQ(Shown(6, 6), 0xFFFF00u);
+  ASSERT_EQ(RunScript("Undo(#BOX)"), 0);  // the last box
+  EXPECT_EQ(Shown(10, 2), kBackground);
+  EXPECT_EQ(CurrentTarget->layers.count, 1);
+  // Cls takes every layer of the target away.
+  ASSERT_EQ(RunScript("Cls()"), 0);
+  EXPECT_EQ(CurrentTarget->layers.count, 0);
+  // Into a selected brush no layer is made, whatever the layers flag says.
+  MakeBrush(1, 4, 4, 0);
+  ASSERT_EQ(RunScript("SelectBrush(1)\nBox(0, 0, 2, 2, $FF00FF)\nEndSelect()"), 0);
+  EXPECT_EQ(CurrentTarget->layers.count, 0);
+  EXPECT_EQ(PixelOf(FindBrush(1)->bitmap, 1, 1), 0xFF00FFu);
 }
 
 TEST_F(LayersCommands, DumpLayersListsTheStack) {

@@ -4,6 +4,10 @@
 // netpbm and compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,7 +56,7 @@ class PictureApplet : public ::testing::Test {
   }
 
   PnmImage ReadPicture(const std::string& name) {
-    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam ";
+    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam -alphapam ";
     PnmImage image;
     EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
     EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
@@ -103,6 +107,95 @@ TEST_F(PictureApplet, PreloadedPicturesFromFilesAndFromTheApplet) {
   EXPECT_EQ(At(saved, 1, 0), 0x0000FFu);
 }
 
+TEST_F(PictureApplet, OneFileCutIntoBrushesThroughTheCache) {
+  // An alpha channel for the 6 x 4 picture: column x has alpha 40x.
+  std::string pgm = "P2\n6 4\n255\n";
+  for (int i = 0; i < 24; i++) pgm += std::to_string(40 * (i % 6)) + "\n";
+  dir.Write("alpha.pgm", std::vector<uint8_t>(pgm.begin(), pgm.end()));
+  ASSERT_TRUE(RunShell("pnmtopng -alpha=" + dir.File("alpha.pgm") + " " + dir.File("big.ppm") + " > " +
+                       dir.File("alpha.png") + " 2>/dev/null"));
+  AppletPreload left = Entry(PreloadType::Brush, 1, dir.File("alpha.png"), 1);
+  left.width = 3;
+  AppletPreload right = Entry(PreloadType::Brush, 2, dir.File("alpha.png"), 2);
+  right.x = 3;
+  right.loadAlpha = 1;
+  AppletPreload half = Entry(PreloadType::Brush, 3, dir.File("alpha.png"), 3);
+  half.y = 2;
+  half.globalAlpha = 128;
+  std::string source = "SaveBrush(1, \"" + dir.File("1.png") + "\", 0, #IMGFMT_PNG)\n" +
+                       "SaveBrush(2, \"" + dir.File("2.png") + "\", 0, #IMGFMT_PNG)\n" +
+                       "SaveBrush(3, \"" + dir.File("3.png") + "\", 0, #IMGFMT_PNG)\n";
+  PlayerRun run = Play(source, {left, right, half});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  // Brush 1 drops the alpha channel it loaded for the cache; brush 2 takes
+  // it from the cache; brush 3 loads no alpha, so its global alpha makes a
+  // new channel of 128 everywhere.
+  struct Case {
+    const char* file;
+    int32_t width, height, firstColumn;
+    int alpha;  // 0: opaque, 1: the picture's (40 per column), 2: 128
+  } cases[] = {{"1.png", 3, 4, 0, 0}, {"2.png", 3, 4, 3, 1}, {"3.png", 6, 2, 0, 2}};
+  for (const Case& c : cases) {
+    PnmImage p = ReadPicture(c.file);
+    ASSERT_EQ(p.width, c.width) << c.file;
+    ASSERT_EQ(p.height, c.height) << c.file;
+    for (int32_t x = 0; x < c.width; x++) {
+      uint32_t px = p.pixels[size_t(x)];
+      EXPECT_EQ(px & 0xFFFFFF, c.firstColumn + x < 3 ? 0xFF0000u : 0x0000FFu) << c.file << " " << x;
+      uint32_t alpha = c.alpha == 0 ? 255 : c.alpha == 1 ? uint32_t(40 * (c.firstColumn + x)) : 128;
+      EXPECT_EQ(px >> 24, alpha) << c.file << " " << x;
+    }
+  }
+}
+
+TEST_F(PictureApplet, SavingWhereTheUserMayNotWriteLeavesNoFile) {
+  std::string source = "CreateBrush(1, 4, 4, $123456)\n"
+                       "SaveBrush(1, \"ok.png\", 0, #IMGFMT_PNG)\n"
+                       "SaveBrush(1, \"locked/no.png\", 0, #IMGFMT_PNG)\n"
+                       "DebugPrint(\"not reached\")\n";
+  WriteFileBytes(dir.File("save.zva"), SimpleApplet(source, "save.zvs"));
+  GiveToUnprivilegedUser(dir.path());
+  ASSERT_EQ(mkdir(dir.File("locked").c_str(), 0555), 0);
+  PlayerLaunch launch;
+  launch.args = {dir.File("save.zva"), "-DEBUGDEVICE", "1"};
+  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  launch.cwd = dir.path();
+  launch.wrapper = UnprivilegedWrapper();
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_NE(run.output.find("@_zverror3:save.zvs*"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.output;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("locked")));
+  PnmImage saved = ReadPicture("ok.png");
+  ASSERT_EQ(saved.width, 4);
+  EXPECT_EQ(At(saved, 3, 3), 0x123456u);
+  // No temporary file is left beside the saved picture.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"back.pnm", "big.png", "big.ppm", "locked", "ok.png", "save.zva",
+                                             "small.bmp", "small.ppm"}));
+}
+
+TEST_F(PictureApplet, APreloadedFirstPictureIsTheDisplay) {
+  PlayerRun run = Play("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH))\n",
+                       {Entry(PreloadType::BGPic, 1, dir.File("big.png"), 1)});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "6\n");
+  PnmImage shown = ReadPicture("dump.png");
+  ASSERT_EQ(shown.width, 6);
+  EXPECT_EQ(At(shown, 0, 0), 0xFF0000u);
+  EXPECT_EQ(At(shown, 5, 3), 0x0000FFu);
+}
+
+TEST_F(PictureApplet, ANegativeSizeInABrushEntryFailsAtItsLine) {
+  AppletPreload bad = Entry(PreloadType::Brush, 1, dir.File("big.png"), 3);
+  bad.width = -4;
+  PlayerRun run = Play("DebugPrint(\"ran\")\nWait(1)\nWait(1)\n", {bad});
+  EXPECT_NE(run.output.find("@_zverror3:pictures.zvs*Width/height values must be greater than 0!"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+}
+
 TEST_F(PictureApplet, AMissingPictureFailsAtItsEntrysLine) {
   struct Case {
     PreloadType type;
@@ -140,7 +233,15 @@ TEST_F(PictureApplet, BackgroundPicturesShownAndRefused) {
       {"DisplayBGPicPart(-1, 20, 0, 1, 1)", "Specified coordinates are out of range!", 20, 10, 0},
       {"DisplayBGPicPart(-1, 0, -3, 1, 1)", "Negative coordinates are not allowed here!", 20, 10, 0},
       {"DisplayBGPic(7)", "Could not find BGPic 7!", 20, 10, 0},
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\", $FF0000)\nHideDisplay()\nDisplayBGPic(3)", "minimized", 20, 10,
+       0},
+      {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\nScaleBGPic(3, 2, 2)", "active background picture", 8, 5, 0},
+      {"CreateBGPic(3, 8, 5, $336699)\nDisplayBGPic(3)\nFreeBGPic(3)\nFreeBGPic(3)", "Could not find BGPic 3!", 8, 5,
+       0},
       {"CreateBGPic(3, 4, 4, $FF0000)\nDisplayBGPicPart(3, 1, 1, 2, 2, 0, 0)", "", 20, 10, 0xFF0000},
+      // A shaped picture: its red half is the key colour, the window shows the blue half.
+      {"LoadBGPic(3, \"" + dir.File("big.png") + "\", $FF0000)\nDisplayBGPic(3)\nDisplayBGPicPart(3, 3, 0, 1, 1, 0, 0)",
+       "", 6, 4, 0x0000FF},
   };
   for (const Case& c : cases) {
     PlayerRun run = Play(c.script + "\n", {});

@@ -3,6 +3,7 @@
 
 #include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
+#include "libs/draw_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
@@ -94,6 +95,7 @@ namespace {
 const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     GraphicsConstants,
+    DrawConstants,
     DosConstants,
     SystemConstants,
     SoundConstants,

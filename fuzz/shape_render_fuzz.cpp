@@ -1,0 +1,95 @@
+// Fuzz target: the shape renderer and the plotter on any geometry a script
+// can give. Bytes 0-23 make the shape and the draw style (kind, size,
+// rotation, roundness, arc angles, fill, form, edge, shadow, outline width,
+// colour), the rest are polygon points (two signed 16-bit numbers each, divided
+// by 32 to keep pictures small, byte 23 may move them far out) or, after the picture, one
+// line segment drawn with every plotter path into a small picture with a
+// clip region. The picture must have the size the shape says, and errors
+// must be the renderer's own.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/fuzz_files.h"
+#include "gfx/bitmap.h"
+#include "gfx/pixel_format.h"
+#include "gfx/plane.h"
+#include "gfx/plotter.h"
+#include "gfx/shape.h"
+
+namespace {
+
+const int32_t KINDS[5] = {SHAPE_BOX, SHAPE_CIRCLE, SHAPE_ELLIPSE, SHAPE_POLYGON, SHAPE_ARC};
+
+int32_t Int32At(const uint8_t* p) { return (int32_t)((uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]); }
+int32_t Int16At(const uint8_t* p) { return (int16_t)((uint16_t)(p[0] << 8 | p[1])); }
+
+void Segments(const uint8_t* data, size_t size) {
+  if (size < 10) return;
+  zvBitmap* bm = AllocBitmap(37, 23, PIXFMT_BGRA32 - (data[0] & 3));
+  zvPlane* mask = AllocMaskPlane(bm, 37, 23, 1);
+  zvPlane* alpha = AllocChunkyPlane(37, 23, 1);
+  uint8_t shape[6 * 32];  // covers every clip rectangle below
+  memset(shape, data[1], sizeof shape);
+  zvPlotClip clip = {data[2] % 40 - 3, data[3] % 30 - 3, data[4] % 40, data[5] % 30, (data[0] & 4) ? shape : nullptr, 6};
+  zvSegment seg = {Int16At(data + 2) * ((data[0] & 8) ? 65536 : 1), Int16At(data + 4), Int16At(data + 6),
+                   Int16At(data + 8) * ((data[0] & 16) ? 30000 : 1)};
+  for (int antialias = 0; antialias < 2; antialias++)
+    for (int32_t thickness : {1, 2 + data[1] % 300})
+      PaintShape(-2, 1, 41, 20, bm, nullptr, 0, 0x123456, data[1], data[0] >> 7, 0, (data[0] & 32) ? mask : nullptr,
+                 (data[0] & 64) ? alpha : nullptr, &clip, nullptr, &seg, thickness, antialias);
+  FreePlane(alpha);
+  FreeMaskPlane(mask);
+  DisposeBitmap(bm);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 24) return 0;
+  zvShape s = {};
+  s.kind = KINDS[data[0] % 5];
+  s.width = 1 + (Int16At(data + 1) & 0x1FF);
+  s.height = 1 + (Int16At(data + 3) & 0x1FF);
+  s.rotation = Int32At(data + 5);
+  s.roundness = (int8_t)data[9];
+  s.arcStart = Int32At(data + 10);
+  s.arcEnd = Int32At(data + 14);
+  s.clockwise = data[0] >> 7;
+  s.color = (uint32_t)data[18] << 24 | 0x804020;
+  zvDrawStyle st = DrawStyle;
+  st.fillStyle = data[19] & 3;
+  st.formStyle = data[19] & (FORM_ANTIALIAS | FORM_SHADOW | FORM_EDGE);
+  st.edgeSize = 1 + data[20] % 64;
+  st.edgeColor = (uint32_t)(data[20] & 0x80) << 24 | 0x0093DD;
+  st.shadowDistance = 1 + data[21] % 64;
+  st.shadowDirection = data[21] >> 5;
+  st.shadowColor = (uint32_t)(data[21] & 0x10) << 27;
+  st.outlineWidth = 1 + data[22] % 40;
+  std::vector<zvPointD> points;
+  size_t pos = 24;
+  double far = (data[23] & 1) ? 1e7 : 1;
+  while (pos + 4 <= size && points.size() < 1000 && data[pos] != 0xFF) {
+    points.push_back(zvPointD{(Int16At(data + pos) >> 5) * far, (double)(Int16At(data + pos + 2) >> 5)});
+    pos += 4;
+  }
+  if (s.kind == SHAPE_POLYGON) {
+    if (points.size() < 2) return 0;
+    points.push_back(points[0]);
+    s.points = points.data();
+    s.pointCount = (int32_t)points.size();
+  }
+  zvShapePicture picture;
+  int32_t error = RenderShapePicture(&s, &st, Int16At(data + 1), Int16At(data + 3), &picture);
+  if (error == 0) {
+    if (!picture.bitmap || (!picture.mask && !picture.alpha)) FuzzFail("a picture without a plane");
+    if (picture.bitmap->Width != s.pictureWidth || picture.bitmap->Height != s.pictureHeight)
+      FuzzFail("the picture is not the size the shape says");
+    FreeShapePicture(&picture);
+  } else if (error != 1000 && error != 1055) {
+    FuzzFail("an error the renderer does not give");
+  }
+  Segments(data + pos, size - pos);
+  return 0;
+}

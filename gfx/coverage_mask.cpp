@@ -1,0 +1,182 @@
+// The thin layer over OpenCV's drawing functions (C++ interface, one channel
+// of 8 bits over our own buffer).
+#include "gfx/coverage_mask.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "gfx/bitmap.h"
+
+namespace {
+
+cv::Mat MatOver(const zvRasterTarget* t) {
+  int type = t->bytesPerPixel == 4 ? CV_8UC4 : t->bytesPerPixel == 3 ? CV_8UC3 : t->bytesPerPixel == 2 ? CV_8UC2 : CV_8UC1;
+  return cv::Mat(t->height, t->width, type, t->data, (size_t)t->rowStep);
+}
+
+cv::Scalar ValueOf(const zvRasterTarget* t) {
+  return cv::Scalar(t->value[0], t->value[1], t->value[2], t->value[3]);
+}
+
+zvRasterTarget MaskTarget(const zvCoverageMask* mask) {
+  return zvRasterTarget{mask->data, mask->width, mask->height, mask->rowStep, 1, {COVERAGE_VALUE, 0, 0, 0}};
+}
+
+bool TargetUsable(const zvRasterTarget* t) {
+  return t && t->data && t->bytesPerPixel >= 1 && t->bytesPerPixel <= 4 && BitmapSizeAllowed(t->width, t->height) &&
+         (int64_t)t->rowStep >= (int64_t)t->width * t->bytesPerPixel;
+}
+
+zvCoverageMask gScratch;
+size_t gScratchBytes;
+
+int LineType(int32_t antialias) { return antialias ? cv::LINE_AA : cv::LINE_8; }
+
+// OpenCV's fill walks every edge over its whole length, so a contour reaching
+// billions of pixels away takes seconds. Such contours are first clipped to a
+// box this far around the mask; inside the mask the edges move by far less
+// than a pixel's rounding.
+const double kFillReach = 1 << 20;
+
+bool FarOutside(const zvPoint* points, int32_t count, int32_t width, int32_t height) {
+  for (int32_t i = 0; i < count; i++)
+    if (points[i].x < -kFillReach || points[i].y < -kFillReach || points[i].x > width + kFillReach ||
+        points[i].y > height + kFillReach)
+      return true;
+  return false;
+}
+
+// One Sutherland-Hodgman pass: keeps the side where sign * (coordinate - bound) >= 0.
+void ClipPass(std::vector<cv::Point2d>& poly, bool useY, double bound, double sign) {
+  std::vector<cv::Point2d> out;
+  size_t n = poly.size();
+  for (size_t i = 0; i < n; i++) {
+    const cv::Point2d& a = poly[i];
+    const cv::Point2d& b = poly[(i + 1) % n];
+    double da = sign * ((useY ? a.y : a.x) - bound), db = sign * ((useY ? b.y : b.x) - bound);
+    if (da >= 0) out.push_back(a);
+    if ((da >= 0) != (db >= 0)) {
+      double t = da / (da - db);
+      out.push_back(cv::Point2d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t));
+    }
+  }
+  poly.swap(out);
+}
+
+std::vector<cv::Point> ClippedContour(const zvPoint* points, int32_t count, int32_t width, int32_t height) {
+  std::vector<cv::Point2d> poly((size_t)count);
+  for (int32_t i = 0; i < count; i++) poly[(size_t)i] = cv::Point2d(points[i].x, points[i].y);
+  ClipPass(poly, false, -kFillReach, 1);
+  ClipPass(poly, false, width + kFillReach, -1);
+  ClipPass(poly, true, -kFillReach, 1);
+  ClipPass(poly, true, height + kFillReach, -1);
+  std::vector<cv::Point> out(poly.size());
+  for (size_t i = 0; i < poly.size(); i++) out[i] = cv::Point(cvRound(poly[i].x), cvRound(poly[i].y));
+  return out;
+}
+
+}  // namespace
+
+zvCoverageMask* CreateCoverageMask(int32_t width, int32_t height) {
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
+  int64_t step = ((int64_t)width + 3) & ~(int64_t)3;
+  zvCoverageMask* mask = (zvCoverageMask*)calloc(1, sizeof(zvCoverageMask));
+  if (!mask) return nullptr;
+  mask->data = (uint8_t*)calloc((size_t)(step * height), 1);
+  if (!mask->data) {
+    free(mask);
+    return nullptr;
+  }
+  mask->width = width;
+  mask->height = height;
+  mask->rowStep = (int32_t)step;
+  return mask;
+}
+
+void ReleaseCoverageMask(zvCoverageMask* mask) {
+  if (!mask) return;
+  free(mask->data);
+  free(mask);
+}
+
+zvCoverageMask* AcquireCoverageScratch(int32_t width, int32_t height) {
+  if (!BitmapSizeAllowed(width, height)) return nullptr;
+  int64_t step = ((int64_t)width + 3) & ~(int64_t)3;
+  size_t bytes = (size_t)(step * height);
+  if (bytes > gScratchBytes) {
+    uint8_t* data = (uint8_t*)calloc(bytes, 1);
+    if (!data) return nullptr;
+    free(gScratch.data);
+    gScratch.data = data;
+    gScratchBytes = bytes;
+  }
+  gScratch.width = width;
+  gScratch.height = height;
+  gScratch.rowStep = (int32_t)step;
+  return &gScratch;
+}
+
+void ReturnCoverageScratch(zvCoverageMask* mask, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (!mask) return;
+  x0 = x0 < 0 ? 0 : x0;
+  y0 = y0 < 0 ? 0 : y0;
+  x1 = x1 >= mask->width ? mask->width - 1 : x1;
+  y1 = y1 >= mask->height ? mask->height - 1 : y1;
+  if (x0 > x1 || y0 > y1) return;
+  for (int32_t y = y0; y <= y1; y++) memset(mask->data + (size_t)y * mask->rowStep + x0, 0, (size_t)(x1 - x0 + 1));
+}
+
+void RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                       int32_t antialias, int32_t thickness) {
+  if (!mask) return;
+  zvRasterTarget t = MaskTarget(mask);
+  RasterizeLineTarget(&t, x1, y1, x2, y2, antialias, thickness);
+}
+
+void RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
+                          int32_t thickness) {
+  if (!mask) return;
+  zvRasterTarget t = MaskTarget(mask);
+  RasterizePolygonTarget(&t, points, count, antialias, thickness);
+}
+
+void RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                         int32_t antialias, int32_t thickness) {
+  if (!TargetUsable(target) || thickness < 1 || thickness > COVERAGE_MAX_THICKNESS) return;
+  try {
+    cv::Mat m = MatOver(target);
+    cv::line(m, cv::Point(x1, y1), cv::Point(x2, y2), ValueOf(target), thickness, LineType(antialias), 0);
+  } catch (...) {
+    // An OpenCV error counts as nothing drawn.
+  }
+}
+
+void RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
+                            int32_t thickness) {
+  if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return;
+  if (thickness < 0 || thickness > COVERAGE_MAX_THICKNESS) return;
+  try {
+    std::vector<cv::Point> contour;
+    if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {
+      contour = ClippedContour(points, count, target->width, target->height);
+      if (contour.empty()) return;
+    } else {
+      contour.resize((size_t)count);
+      for (int32_t i = 0; i < count; i++) contour[(size_t)i] = cv::Point(points[i].x, points[i].y);
+    }
+    const cv::Point* pts = contour.data();
+    int n = (int)contour.size();
+    cv::Mat m = MatOver(target);
+    if (thickness == 0)
+      cv::fillPoly(m, &pts, &n, 1, ValueOf(target), LineType(antialias), 0);
+    else
+      cv::polylines(m, &pts, &n, 1, true, ValueOf(target), thickness, LineType(antialias), 0);
+  } catch (...) {
+    // As above: nothing drawn.
+  }
+}

@@ -1,0 +1,81 @@
+// Drawing applets through the real program: shapes, thick and antialiased
+// lines and polygons on the display, read back from the dumped display, and
+// the error a bad argument ends the applet with.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/support/netpbm.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+#include "tools/zvpack/applet_writer.h"
+
+namespace {
+
+class DrawApplet : public ::testing::Test {
+ protected:
+  PlayerRun Play(const std::string& source) {
+    AppletWriter w;
+    w.DisplaySize(200, 120);
+    w.DisplayColor(0x102030);
+    w.LineRanges({WholeFileRange(source, "draw.zvs")});
+    w.Script(CompileForTest(source, "draw.zvs"));
+    WriteFileBytes(dir.File("draw.zva"), w.Build());
+    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
+                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    return RunPlayerProgramUntilSignal({dir.File("draw.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+  }
+  uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[(size_t)y * p.width + x] & 0xFFFFFF; }
+  TempDir dir;
+};
+
+TEST_F(DrawApplet, ShapesReachTheDisplay) {
+  PlayerRun run = Play(
+      "SetFillStyle(#FILLCOLOR)\n"
+      "Circle(10, 10, 20, #RED)\n"
+      "Line(0, 100, 199, 100, #LIME, 5)\n"
+      "Line(0, 110, 199, 119, #WHITE)\n"
+      "SetFormStyle(16)\n"
+      "Polygon(100, 10, {0, 0, 40, 0, 20, 30}, 3, #BLUE)\n"
+      "Box(150, 40, 20, 10, #YELLOW, 0, 30)\n"
+      "DebugPrint(ReadPixel(30, 30), ReadPixel(100, 98), ReadPixel(120, 15))\n");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, std::to_string(0xFF0000) + " " + std::to_string(0x00FF00) + " " + std::to_string(0x0000FF) + "\n");
+  PnmImage p;
+  ASSERT_TRUE(RunShell("pngtopam " + dir.File("dump.png") + " > " + dir.File("d.pnm") + " 2>/dev/null"));
+  ASSERT_TRUE(ReadPnm(dir.File("d.pnm"), &p));
+  ASSERT_EQ(p.width, 200);
+  EXPECT_EQ(At(p, 30, 30), 0xFF0000u);   // the circle's centre
+  EXPECT_EQ(At(p, 11, 11), 0x102030u);   // outside it, in its box
+  EXPECT_EQ(At(p, 100, 102), 0x00FF00u);  // the 5-pixel line
+  EXPECT_EQ(At(p, 100, 96), 0x102030u);
+  EXPECT_EQ(At(p, 0, 110), 0xFFFFFFu);    // the thin line's ends
+  EXPECT_EQ(At(p, 199, 119), 0xFFFFFFu);
+  EXPECT_EQ(At(p, 160, 45), 0xFFFF00u);  // the turned box's centre
+  // The antialiased polygon's slanted edges hold mixed pixels.
+  int mixed = 0;
+  for (int32_t y = 10; y < 40; y++)
+    for (int32_t x = 100; x < 141; x++) {
+      uint32_t c = At(p, x, y);
+      mixed += c != 0x0000FFu && c != 0x102030u;
+    }
+  EXPECT_GT(mixed, 20);
+}
+
+TEST_F(DrawApplet, BadArgumentsEndTheApplet) {
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {{"Circle(10, 10, 0)", "Wrong usage"},
+               {"Polygon(0, 0, {1, 2, \"x\", 4}, 2)", "Number expected in table argument"},
+               {"ReadPixel(500, 5)", "out of range"}};
+  for (const Case& c : cases) {
+    PlayerRun run = Play(std::string(c.line) + "\n");
+    // The report names the error and the line (DEBUGDEVICE: on standard output).
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.line << ": " << run.output << run.errors;
+    EXPECT_NE(run.output.find("draw.zvs"), std::string::npos) << run.output;
+  }
+}
+
+}  // namespace
