@@ -368,7 +368,7 @@ TEST_F(LayersCommands, MoveQueueHasALimit) {
 }
 
 TEST_F(LayersCommands, DrawnShapesAreLayersThatOwnTheirPicture) {
-  ASSERT_EQ(RunScript("EnableLayers()\nBox(2, 2, 3, 3, $FFFF00)\nBox(10, 2, 2, 2, $00FFFF)"), 0);
+  ASSERT_EQ(RunScript("EnableLayers()\nSetFillStyle(#FILLCOLOR)\nBox(2, 2, 3, 3, $FFFF00)\nBox(10, 2, 2, 2, $00FFFF)"), 0);
   ASSERT_EQ(CurrentTarget->layers.count, 2);
   EXPECT_EQ(Layer(1)->kind, OBJ_BOX);
   EXPECT_NE(Layer(1)->ownBitmap, nullptr);
