@@ -389,6 +389,25 @@ TEST_F(LayersCommands, DrawnShapesAreLayersThatOwnTheirPicture) {
   EXPECT_EQ(PixelOf(FindBrush(1)->bitmap, 1, 1), 0xFF00FFu);
 }
 
+TEST_F(LayersCommands, ConvertALayerToABrush) {
+  MakeBrush(1, 3, 2, 0x00FF00);
+  GiveMask(1, {"#.#", "..."});
+  ASSERT_EQ(RunScript("EnableLayers()\nDisplayBrushPart(1, 1, 0, 4, 4, 2, 2)\nSetLayerName(1, \"part\")\n"
+                      "ConvertToBrush(#LAYER, \"part\", 5)\nFreeBrush(1)\nConvertToBrush(#LAYER, 1, 6)"),
+            0);
+  for (int32_t id : {5, 6}) {
+    const zvBrush* b = FindBrush(id);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, 3);  // the whole brush the part shows
+    EXPECT_EQ(b->keyColor, ZV_KEY_LAYER_MASK);
+    ASSERT_NE(b->mask, nullptr);
+    EXPECT_TRUE(MaskBit(b->mask->Planes[0], 2));
+    EXPECT_FALSE(MaskBit(b->mask->Planes[0], 1));
+    EXPECT_EQ(PixelOf(b->bitmap, 0, 0), 0x00FF00u);
+  }
+  EXPECT_EQ(RunScript("ConvertToBrush(#LAYER, 2, 7)"), 1081);
+}
+
 TEST_F(LayersCommands, DumpLayersListsTheStack) {
   MakeBrush(1, 3, 2, 0xFF0000);
   ASSERT_EQ(RunScript("EnableLayers()\nDisplayBrush(1, 1, 2)\nDisplayBrushPart(1, 1, 0, 5, 6, 2, 2)"), 0);
