@@ -167,6 +167,17 @@ TEST_F(LayersCommands, NamesAndReferences) {
   EXPECT_EQ(Layer(2)->name, nullptr);
   ASSERT_EQ(RunScript("HideLayer(\"ship\")"), 0);
   EXPECT_EQ(Layer(1)->hidden, 1);
+  ExpectCases({
+      {"GetAttribute(#LAYER, \"SHIP\", #ATTRLAYERID)", ZNum(1)},
+      {"GetAttribute(#LAYER, 2, #ATTRXPOS)", ZNum(4)},
+      {"GetAttribute(#LAYER, 2, #ATTRWIDTH)", ZNum(2)},
+      {"GetAttribute(#LAYER, 1, #ATTRVISIBLE)", ZNum(0)},
+      {"GetAttribute(#LAYER, 2, #ATTRVISIBLE)", ZNum(1)},
+      {"GetAttribute(#LAYER, 2, #ATTRTYPE)", ZNum(3)},
+  });
+  ExpectErrors({{"GetAttribute(#LAYER, 3, #ATTRXPOS)", 1081},
+                {"GetAttribute(#LAYER, 1, #ATTRCURFRAME)", 1154},
+                {"GetAttribute(#LAYER, 1, #ATTRPITCH)", 1080}});
   ASSERT_EQ(RunScript("SetLayerName(1, \"\")\nSetLayerName(2, \"ship\")"), 0);
   EXPECT_EQ(Layer(1)->name, nullptr);
   ASSERT_EQ(RunScript("RemoveLayer(\"Ship\")"), 0);
