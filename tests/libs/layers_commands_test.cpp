@@ -119,6 +119,40 @@ TEST_F(LayersCommands, RedrawFollowsTheBlendRules) {
   }
 }
 
+TEST_F(LayersCommands, TintChangesAndMaskedTranslucentLayers) {
+  MakeBrush(1, 3, 1, 0x804020);
+  GiveMask(1, {"#.#"});
+  ASSERT_EQ(RunScript("EnableLayers()\nDisplayBrush(1, 0, 0)\nSetLayerTint(1, $FFFFFF, 128)"), 0);
+  EXPECT_EQ(Shown(0, 0), Toward(0x804020, 0xFFFFFF, 128));
+  // A new tint is computed afresh, not taken from the cached copy.
+  ASSERT_EQ(RunScript("SetLayerTint(1, $000000, 64)"), 0);
+  EXPECT_EQ(Shown(0, 0), Toward(0x804020, 0x000000, 64));
+  ASSERT_EQ(RunScript("SetLayerTint(1, 0, 0)\nSetLayerTransparency(1, \"50%\")"), 0);
+  EXPECT_EQ(Shown(0, 0), Toward(0x804020, kBackground, 127));
+  EXPECT_EQ(Shown(1, 0), kBackground);  // masked out, translucent or not
+  EXPECT_EQ(Shown(2, 0), Toward(0x804020, kBackground, 127));
+}
+
+TEST_F(LayersCommands, RedrawRejectsBadRectangles) {
+  struct Case {
+    int32_t x, y, width, height;
+    const char* message;
+  } cases[] = {
+      {0, 0, 0, 5, "ERROR! REDRAW CALLED WITH WIDTH/HEIGHT <= 0\n"},
+      {0, 0, 5, -1, "ERROR! REDRAW CALLED WITH WIDTH/HEIGHT <= 0\n"},
+      {-1, 0, 5, 5, "ERROR! REDRAW CALLED WITH NEGATIVE X/Y COORDINATES\n"},
+      {0, -3, 5, 5, "ERROR! REDRAW CALLED WITH NEGATIVE X/Y COORDINATES\n"},
+      {20, 0, 5, 5, ""},  // beyond the picture: cut to nothing, no message
+  };
+  for (const Case& c : cases) {
+    uint64_t before = RedrawRectCount;
+    testing::internal::CaptureStdout();
+    RedrawRect(CurrentTarget, c.x, c.y, c.width, c.height, 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+    EXPECT_EQ(RedrawRectCount, before);
+  }
+}
+
 TEST_F(LayersCommands, StackHideShowSwapAndInsert) {
   MakeBrush(1, 4, 4, 0xFF0000);
   MakeBrush(2, 4, 4, 0x00FF00);
