@@ -73,6 +73,11 @@ int32_t FreeBGPicById(int32_t id) {
   if (DrawTarget.targetKind == OBJ_BGPIC && CurrentTarget != nullptr && CurrentTarget->id == id) {
     return ZV_ERR_ACTIVE_BGPIC;
   }
+  // Layers that show a part of the picture keep copies of it.
+  if (FindBGPic(id) != nullptr) {
+    int32_t code = DetachLinkedLayers(OBJ_BGPIC, id);
+    if (code != 0) return code;
+  }
   if (CurrentTarget != nullptr && id == DrawTarget.displayedBGPicId) {
     if (id == ZV_FREED_BGPIC_ID) return ZV_ERR_WRONG_USAGE;
     zvBGPic* shown = FindBGPic(id);

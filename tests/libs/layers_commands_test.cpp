@@ -314,6 +314,26 @@ TEST_F(LayersCommands, ScaledBrushDetachesItsLayers) {
   EXPECT_EQ(PixelOf(DisplayBackStore, 13, 5), 0x0000FFu);
 }
 
+TEST_F(LayersCommands, PictureLayersKeepTheirPartWhenThePictureGoes) {
+  FillRectRGB(FindBGPic(2)->bitmap, 1, 1, 1, 1, 0x123456);
+  ASSERT_EQ(RunScript("EnableLayers()\nDisplayBGPicPart(2, 0, 0, 3, 3, 4, 4)\nDisplayBGPicPart(2, 1, 1, 2, 2, 10, 4)"), 0);
+  EXPECT_EQ(Shown(5, 5), 0x123456u);
+  EXPECT_EQ(Shown(10, 4), 0x123456u);
+  ASSERT_EQ(RunScript("FreeBGPic(2)"), 0);
+  EXPECT_EQ(FindBGPic(2), nullptr);
+  EXPECT_EQ(Layer(1)->ownsCopies, 1);
+  EXPECT_EQ(Layer(2)->borrowedBitmap, 1);
+  ASSERT_EQ(RunScript("ShowLayer(1, 0, 0)\nShowLayer(2, 12, 6)"), 0);
+  EXPECT_EQ(Shown(1, 1), 0x123456u);
+  EXPECT_EQ(Shown(12, 6), 0x123456u);
+  EXPECT_EQ(Shown(13, 6), 0x000000u);
+  // The displayed picture freed lives on under another number; its own
+  // part layers are detached as well.
+  ASSERT_EQ(RunScript("DisplayBGPicPart(1, 0, 0, 2, 2, 14, 0)\nFreeBGPic(1)\nShowLayer(3, 14, 6)"), 0);
+  EXPECT_EQ(Layer(3)->ownsCopies, 1);
+  EXPECT_EQ(Shown(14, 6), kBackground);
+}
+
 TEST_F(LayersCommands, FreeLayersOfAHiddenPictureLeavesTheDisplay) {
   MakeBrush(1, 2, 2, 0x0000FF);
   ASSERT_EQ(RunScript("EnableLayers()\nSelectBGPic(2)\nDisplayBrush(1, 0, 0)\nFreeLayers()\nEndSelect()"), 0);
