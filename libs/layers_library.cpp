@@ -178,7 +178,8 @@ static VmCommandResult DumpLayers(VmThread* L) {
   }
   const zvBGPic* t = CurrentTarget;
   if (t == nullptr) return 0;
-  std::printf("LAYER SYSTEM INFO - BGPIC: %d\nsizeof(zvLayer): %d\nLayers: %d\n", (int)t->id, (int)sizeof(zvLayer),
+  // The record's size as the system states it, the same on every machine.
+  std::printf("LAYER SYSTEM INFO - BGPIC: %d\nsizeof(zvLayer): %d\nLayers: %d\n", (int)t->id, (int)ZV_LAYER_RECORD_SIZE,
               (int)t->layers.count);
   int n = 1;
   for (const zvLayer* l = t->layers.first; l != nullptr; l = l->next, n++) {

@@ -24,7 +24,8 @@ enum : int32_t {
   ZV_ERR_LAYER_ARG = 1182,
   ZV_ERR_CLIP_BEFORE_LAYERS = 1225,
   ZV_ERR_INTERNAL_LIMIT = 1066,
-  ZV_KEEP_POSITION = 100000  // #USELAYERPOSITION
+  ZV_KEEP_POSITION = 100000,  // #USELAYERPOSITION
+  ZV_LAYER_RECORD_SIZE = 116  // what DumpLayers reports as the record's size
 };
 
 // Tags of AddLayer: {tag, value} pairs ended by tag 0.

@@ -479,8 +479,7 @@ TEST_F(LayersCommands, DumpLayersListsTheStack) {
   testing::internal::CaptureStdout();
   ASSERT_EQ(RunScript("DumpLayers()"), 0);
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out, "LAYER SYSTEM INFO - BGPIC: 1\nsizeof(zvLayer): " + std::to_string(sizeof(zvLayer)) +
-                     "\nLayers: 2\n(1) BRUSH - X: 1 - Y: 2 - Width: 3 - Height: 2\n"
+  EXPECT_EQ(out, "LAYER SYSTEM INFO - BGPIC: 1\nsizeof(zvLayer): 116\nLayers: 2\n(1) BRUSH - X: 1 - Y: 2 - Width: 3 - Height: 2\n"
                      "(2) BRUSHPART - X: 5 - Y: 6 - Width: 2 - Height: 2\n");
 }
 
