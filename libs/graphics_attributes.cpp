@@ -5,6 +5,7 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
+#include "objects/text_objects.h"
 #include "objects/text_state.h"
 #include "player/broker.h"
 #include "player/runtime.h"
@@ -91,6 +92,16 @@ static VmCommandResult ClipRegionAttribute(VmThread* L, int32_t id, int32_t attr
     case ATTR_HEIGHT: return PushInt(L, r->height);
     case ATTR_XPOS: return PushInt(L, r->x);
     case ATTR_YPOS: return PushInt(L, r->y);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult TextObjectAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvTextObject* o = FindTextObject(id);
+  if (o == nullptr) return ERR_NO_TEXTOBJECT;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, o->width);
+    case ATTR_HEIGHT: return PushInt(L, o->height);
     default: return ERR_UNKNOWN_ATTRIBUTE;
   }
 }
@@ -192,7 +203,7 @@ VmCommandResult GetAttributeCommand(VmThread* L) {
     case OBJ_SAMPLE: return SoundAttribute(L, id, attr, false);
     case OBJ_BRUSH: return BrushAttribute(L, id, attr);
     case OBJ_ANIM: return SetErrorArgNumber(id), ERR_NO_ANIM;
-    case OBJ_TEXTOBJECT: return SetErrorArgNumber(id), ERR_NO_TEXTOBJECT;
+    case OBJ_TEXTOBJECT: return TextObjectAttribute(L, id, attr);
     case OBJ_DISPLAY: return DisplayAttribute(L, attr);
     case OBJ_SPRITE: return SetErrorArgNumber(id), ERR_NO_SPRITE;
     case OBJ_MUSIC: return SoundAttribute(L, id, attr, true);

@@ -14,11 +14,21 @@ int OpenMemBlockLibrary(VmThread* L);
 int OpenGraphicsLibrary(VmThread* L);
 int OpenBrushLibrary(VmThread* L);
 int OpenBGPicLibrary(VmThread* L);
+int OpenEventLibrary(VmThread* L);
+// Opens the default font too (its error stops the start).
+int OpenTextLibrary(VmThread* L);
+int OpenARexxLibrary(VmThread* L);
 int OpenLayersLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
+// Frees every text object and closes the fonts.
+void CloseTextLibrary(VmThread* L);
 // Frees the graphics cache, the clip regions and the blit scratch buffer.
 void FreeGraphicsResources(VmThread* L);
+// Frees the label, timer and button records (no references released).
+void CloseEventLibrary(VmThread* L);
+// Answers what waits at the program's ARexx port and removes the port (arexx.h).
+void CloseARexxLibrary(VmThread* L);

@@ -3,6 +3,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
+#include "objects/bgpic_button.h"
 #include "objects/draw_target.h"
 #include "objects/store.h"
 #include "objects/layer_store.h"
@@ -43,10 +44,15 @@ int32_t AddBGPicRecord(int32_t id, int32_t width, int32_t height, uint8_t* defer
 }
 
 void FreeBGPicRecord(zvBGPic* p, int handOver) {
-  // Buttons and sprite instances belong to the libraries that make them;
-  // their lists stay empty until those exist.
+  // Sprite instances belong to the library that makes them; their list
+  // stays empty until it exists. The button nodes go with the picture.
   FreeBGPicLayers(p, handOver);
   ForgetTargetRecord(p);
+  while (p->buttons != nullptr) {
+    zvBGPicButton* next = p->buttons->next;
+    std::free(p->buttons);
+    p->buttons = next;
+  }
   FreeARGB(p->deferredPicture);
   DisposeBitmap(p->bitmap);
   DisposeBitmap(p->unscaledBitmap);

@@ -7,13 +7,14 @@
 #include "player/broker.h"
 #include "player/platform/system_time.h"
 
-zvEventQueue EventQueue = {nullptr, 0, nullptr};
+zvEventQueue EventQueue = {nullptr, 0, nullptr, 0};
 
 int CreateEventQueue() {
   FreeEventQueue();
   EventQueue.entries = static_cast<zvInputEvent*>(std::calloc(ZV_EVENT_QUEUE_SIZE, sizeof(zvInputEvent)));
   EventQueue.lock = new (std::nothrow) std::recursive_mutex;
   EventQueue.count = 0;
+  EventQueue.head = 0;
   if (EventQueue.entries == nullptr || EventQueue.lock == nullptr) {
     FreeEventQueue();
     return 1000;
@@ -24,14 +25,19 @@ int CreateEventQueue() {
 void FreeEventQueue() {
   std::free(EventQueue.entries);
   delete EventQueue.lock;
-  EventQueue = zvEventQueue{nullptr, 0, nullptr};
+  EventQueue = zvEventQueue{nullptr, 0, nullptr, 0};
 }
 
 void QueueEvent(int32_t type, int32_t a, int32_t b, int32_t c) {
   if (EventQueue.entries == nullptr) return;
   std::lock_guard<std::recursive_mutex> guard(*EventQueue.lock);
   if (EventQueue.count >= ZV_EVENT_QUEUE_SIZE) return;
-  zvInputEvent* e = &EventQueue.entries[EventQueue.count++];
+  if (EventQueue.head + EventQueue.count == ZV_EVENT_QUEUE_SIZE) {
+    std::memmove(EventQueue.entries, EventQueue.entries + EventQueue.head,
+                 size_t(EventQueue.count) * sizeof(zvInputEvent));
+    EventQueue.head = 0;
+  }
+  zvInputEvent* e = &EventQueue.entries[EventQueue.head + EventQueue.count++];
   zvTimeVal now;
   GetSystemTime(&now);
   *e = zvInputEvent{type, a, b, c, now.seconds, now.microseconds};
@@ -39,7 +45,7 @@ void QueueEvent(int32_t type, int32_t a, int32_t b, int32_t c) {
 
 int ReadQueuedEvent(VmThread* L, int i, zvInputEvent* out) {
   if (EventQueue.entries == nullptr || i < 0 || i > ZV_EVENT_QUEUE_SIZE - 1 || i >= EventQueue.count) return 0;
-  const zvInputEvent* e = &EventQueue.entries[i];
+  const zvInputEvent* e = &EventQueue.entries[EventQueue.head + i];
   std::memset(out, 0, sizeof *out);
   out->type = e->type;
   if (e->type == ZV_EVENT_LEFT_MOUSE || e->type == ZV_EVENT_RIGHT_MOUSE || e->type == ZV_EVENT_KEY) {
@@ -55,15 +61,17 @@ int ReadQueuedEvent(VmThread* L, int i, zvInputEvent* out) {
 static void RemovePrefix(int i) {
   if (i == -1 || i == ZV_EVENT_QUEUE_SIZE - 1) {
     EventQueue.count = 0;
+    EventQueue.head = 0;
     return;
   }
   if (i < 0 || i > ZV_EVENT_QUEUE_SIZE - 2) return;
   int left = EventQueue.count - i - 1;
   if (left <= 0) {
     EventQueue.count = 0;
+    EventQueue.head = 0;
     return;
   }
-  std::memmove(EventQueue.entries, EventQueue.entries + i + 1, size_t(left) * sizeof(zvInputEvent));
+  EventQueue.head += i + 1;
   EventQueue.count = left;
 }
 
@@ -84,7 +92,8 @@ void ExpireQueuedEvents() {
   GetSystemTime(&now);
   int newest = -1;
   for (int i = 0; i < EventQueue.count; i++) {
-    zvTimeVal stamp{EventQueue.entries[i].seconds, EventQueue.entries[i].microseconds};
+    const zvInputEvent* e = &EventQueue.entries[EventQueue.head + i];
+    zvTimeVal stamp{e->seconds, e->microseconds};
     if (TimeValDiffMs(&now, &stamp) > zvBroker.EventTimeout) newest = i;
   }
   if (newest >= 0) RemovePrefix(newest);

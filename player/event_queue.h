@@ -28,10 +28,14 @@ struct zvInputEvent {
 
 enum { ZV_EVENT_QUEUE_SIZE = 256 };
 
+// The valid entries are entries[head .. head + count - 1], oldest first:
+// removing a prefix only moves head, and appending moves the entries to the
+// front once the array's end is reached.
 struct zvEventQueue {
   zvInputEvent* entries;  // ZV_EVENT_QUEUE_SIZE, zero-filled
   int count;
   std::recursive_mutex* lock;
+  int head;
 };
 
 extern zvEventQueue EventQueue;

@@ -33,10 +33,10 @@ static const zvLibrary LibraryTable[] = {
   {kDraw, OpenDrawLibrary},
   {kMoveObject, OpenEmptyLibrary<kMoveObject>},
   {kDos, OpenDosLibrary},
-  {kEvent, OpenEmptyLibrary<kEvent>},
+  {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},
   {kLayers, OpenLayersLibrary},
-  {kText, OpenEmptyLibrary<kText>},
+  {kText, OpenTextLibrary},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenDisplayLibrary},
   {kSound, OpenSoundLibrary},
@@ -45,7 +45,7 @@ static const zvLibrary LibraryTable[] = {
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
-  {kArexx, OpenEmptyLibrary<kArexx>},
+  {kArexx, OpenARexxLibrary},
 };
 
 static void CleanupLibraries(VmThread* L) {
@@ -59,9 +59,12 @@ static void CleanupLibraries(VmThread* L) {
   FreeAllBrushes();
   FreeAllBGPics();
   CloseSystemLibrary(L);
+  CloseTextLibrary(L);
   CloseLayersLibrary();
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
+  CloseARexxLibrary(L);
+  CloseEventLibrary(L);
   CloseSoundLibrary(L);
 }
 

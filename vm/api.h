@@ -101,6 +101,8 @@ void VmConcat(VmThread* L, int n);
 
 void VmNewTable(VmThread* L);
 void VmNewTableNoCollect(VmThread* L);
+// A new table with room for arraySize list items and fields other keys.
+void VmNewTableSized(VmThread* L, int arraySize, int fields);
 // t[k] with t at index and k on top; k is replaced by the value ("__index" followed).
 void VmGetTable(VmThread* L, int index);
 void VmRawGet(VmThread* L, int index);

@@ -26,6 +26,14 @@ void VmNewTable(VmThread* L) {
   VmNewTableNoCollect(L);
 }
 
+void VmNewTableSized(VmThread* L, int arraySize, int fields) {
+  VmCollectionStep(L);
+  int bits = 0;
+  while (bits < VM_MAX_TABLE_BITS && (1 << bits) < fields) bits++;
+  VmTable* t = VmCreateTable(L, arraySize < 0 ? 0 : arraySize, bits);
+  VmSetTable(VmPushSlot(L), t);
+}
+
 void VmNewTableNoCollect(VmThread* L) {
   VmTable* t = VmCreateTable(L, 0, 0);
   VmSetTable(VmPushSlot(L), t);

@@ -193,6 +193,24 @@ static void PushKey(uint32_t type, SDL_Keycode sym) {
   SDL_PushEvent(&e);
 }
 
+static void PushText(const std::string& latin1);
+
+// Typed text as the keyboard gives it: runs of characters as text input, and
+// a space as its own key, pressed with its text and released.
+static void PushTyping(const std::string& latin1) {
+  size_t start = 0;
+  for (size_t at = 0; at <= latin1.size(); at++) {
+    if (at < latin1.size() && latin1[at] != ' ') continue;
+    if (at > start) PushText(latin1.substr(start, at - start));
+    if (at < latin1.size()) {
+      PushKey(SDL_KEYDOWN, SDLK_SPACE);
+      PushText(" ");
+      PushKey(SDL_KEYUP, SDLK_SPACE);
+    }
+    start = at + 1;
+  }
+}
+
 static void PushText(const std::string& latin1) {
   SDL_Event e{};
   e.type = SDL_TEXTINPUT;
@@ -223,7 +241,7 @@ static void Inject(const zvInputEntry& entry) {
       if (entry.b && entry.a <= 0xFF) PushText(std::string(1, char(entry.a)));
       break;
     }
-    case ZV_INPUT_TEXT: PushText(entry.text); break;
+    case ZV_INPUT_TEXT: PushTyping(entry.text); break;
     case ZV_INPUT_MOVE:
       InjectX = entry.a;
       InjectY = entry.b;

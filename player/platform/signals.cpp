@@ -21,6 +21,16 @@ static uint32_t allocatedSignals = 0;
 static std::atomic<int> breakSignal{0};
 static std::atomic<uint32_t> breakCount{0};
 
+// Descriptors of the main task whose readiness raises signals (the ARexx
+// ports); only the main task adds, removes and polls them.
+struct zvWatchedDescriptor {
+  int fd = -1;
+  short events = 0;
+  uint32_t mask = 0;
+};
+enum { ZV_MAX_WATCHED = 80 };
+static zvWatchedDescriptor Watched[ZV_MAX_WATCHED];
+
 // The signals that end the script as a break does, and those the player
 // ignores so that the failing write reports its error instead (a closed
 // pipe, the file-size limit). Installed without SA_RESTART: a blocked open
@@ -166,8 +176,31 @@ void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
     nanosleep(&ts, nullptr);
     return;
   }
-  pollfd p{fd, POLLIN, 0};
+  pollfd p[1 + ZV_MAX_WATCHED];
+  p[0] = {fd, POLLIN, 0};
+  int count = 1;
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd >= 0) p[count++] = {Watched[i].fd, short(Watched[i].events), 0};
   timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
-  ppoll(&p, 1, waitUs < 0 ? nullptr : &ts, nullptr);
+  ppoll(p, nfds_t(count), waitUs < 0 ? nullptr : &ts, nullptr);
   DrainWake();
+  for (int i = 1; i < count; i++) {
+    if (p[i].revents == 0) continue;
+    for (int w = 0; w < ZV_MAX_WATCHED; w++)
+      if (Watched[w].fd == p[i].fd) pendingSignals.fetch_or(Watched[w].mask);
+  }
+}
+
+int WatchDescriptor(int fd, short events, uint32_t mask) {
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd == fd || Watched[i].fd < 0) {
+      Watched[i] = {fd, events, mask};
+      return 0;
+    }
+  return -1;
+}
+
+void UnwatchDescriptor(int fd) {
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd == fd) Watched[i] = zvWatchedDescriptor{};
 }

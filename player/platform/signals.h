@@ -50,3 +50,9 @@ uint32_t BreakSignalCount();
 // return early. Under the virtual clock a deadline is reached at once: the
 // clock jumps to it unless a signal of mask is already pending.
 void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs);
+
+// While a descriptor is watched, SleepForSignals also wakes when it is ready
+// for events (POLLIN, POLLOUT) and then raises the signals of mask. Main task
+// only; 0, or -1 when too many descriptors are watched already.
+int WatchDescriptor(int fd, short events, uint32_t mask);
+void UnwatchDescriptor(int fd);

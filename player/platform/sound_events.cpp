@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include "player/platform/signals.h"
+#include "player/platform/waits.h"
+
 namespace {
 
 struct zvSoundEventMessage {
@@ -18,6 +21,8 @@ zvSoundEventMessage* FreeLists[2] = {nullptr, nullptr};
 zvSoundEventMessage* PortHead = nullptr;
 zvSoundEventMessage* PortTail = nullptr;
 bool PoolsOpen = false;
+// Raised with every message, so that an event wait wakes for it.
+int PortSignal = -1;
 
 }  // namespace
 
@@ -32,6 +37,10 @@ void OpenSoundEventPools() {
   }
   PortHead = PortTail = nullptr;
   PoolsOpen = true;
+  if (PortSignal < 0) {
+    PortSignal = AllocSignal(-1);
+    if (PortSignal >= 0) AddWaitSource(1u << PortSignal);
+  }
 }
 
 void CloseSoundEventPools() {
@@ -39,6 +48,11 @@ void CloseSoundEventPools() {
   FreeLists[0] = FreeLists[1] = nullptr;
   PortHead = PortTail = nullptr;
   PoolsOpen = false;
+  if (PortSignal >= 0) {
+    RemoveWaitSource(1u << PortSignal);
+    FreeSignal(PortSignal);
+    PortSignal = -1;
+  }
 }
 
 int PostSoundEvent(int32_t sender, int32_t type, int32_t id, int32_t time, int32_t starts) {
@@ -58,6 +72,7 @@ int PostSoundEvent(int32_t sender, int32_t type, int32_t id, int32_t time, int32
     PortHead = m;
   }
   PortTail = m;
+  if (PortSignal >= 0) SignalMainTask(1u << PortSignal);
   return 1;
 }
 

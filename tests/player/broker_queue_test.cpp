@@ -108,7 +108,28 @@ TEST_F(QueueTest, StaleEntriesExpire) {
   EventQueue.entries[1].seconds = now.seconds - 1;
   ExpireQueuedEvents();
   ASSERT_EQ(EventQueue.count, 2);
-  EXPECT_EQ(EventQueue.entries[0].c, 2);
+  zvInputEvent e;
+  ASSERT_EQ(ReadQueuedEvent(nullptr, 0, &e), 1);
+  EXPECT_EQ(e.c, 2);
+}
+
+TEST_F(QueueTest, TakingAndAddingKeepTheOrderPastTheArraysEnd) {
+  // Removing a prefix only moves the start; appending at the array's end
+  // moves the entries to the front first.
+  int next = 0, oldest = 0;
+  for (int round = 0; round < 5; round++) {
+    while (EventQueue.count < 200) QueueEvent(ZV_EVENT_KEY, 1, 0, next++);
+    RemoveQueuedEvents(nullptr, 149, 1);
+    oldest += 150;
+  }
+  while (EventQueue.count < ZV_EVENT_QUEUE_SIZE) QueueEvent(ZV_EVENT_KEY, 1, 0, next++);
+  QueueEvent(ZV_EVENT_KEY, 1, 0, -1);  // full: dropped
+  zvInputEvent e;
+  for (int i = 0; i < ZV_EVENT_QUEUE_SIZE; i++) {
+    ASSERT_EQ(ReadQueuedEvent(nullptr, i, &e), i + 1);
+    ASSERT_EQ(e.c, oldest + i) << i;
+  }
+  EXPECT_EQ(ReadQueuedEvent(nullptr, ZV_EVENT_QUEUE_SIZE, &e), 0);
 }
 
 struct Item {

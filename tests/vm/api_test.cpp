@@ -5,6 +5,7 @@
 
 #include "tests/vm/support/api_machine.h"
 #include "vm/api.h"
+#include "vm/table.h"
 
 class Api : public ApiMachine {};
 
@@ -587,4 +588,29 @@ TEST_F(Api, ThresholdOfNoLimitDisablesCollectionUntilLowered) {
   VmSetGCThreshold(L, 0);  // collects at once
   EXPECT_EQ(finalized, 1);
   EXPECT_LT(VmGetGCCount(L), before + 100);
+}
+
+TEST_F(Api, SizedTablesHaveRoomForTheirFieldsAndItems) {
+  struct Case {
+    int items, fields, nodes;
+  } cases[] = {{0, 0, 1}, {0, 1, 1}, {0, 3, 4}, {0, 4, 4}, {0, 5, 8}, {3, 9, 16}, {-2, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.items << " items, " << c.fields << " fields");
+    VmNewTableSized(L, c.items, c.fields);
+    const VmTable* t = VmValueTable(L->top - 1);
+    EXPECT_EQ(t->arraySize, c.items < 0 ? 0 : c.items);
+    EXPECT_EQ(VmTableNodeCount(t), c.nodes);
+    // It is an ordinary table: fields and items come back.
+    VmPushString(L, "key");
+    VmPushNumber(L, 7);
+    VmRawSet(L, -3);
+    VmPushNumber(L, 8);
+    VmRawSetInt(L, -2, 1);
+    VmPushString(L, "key");
+    VmRawGet(L, -2);
+    EXPECT_EQ(VmToNumber(L, -1), 7);
+    VmRawGetInt(L, -2, 1);
+    EXPECT_EQ(VmToNumber(L, -1), 8);
+    VmSetTop(L, 0);
+  }
 }

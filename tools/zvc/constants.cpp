@@ -4,9 +4,11 @@
 #include "libs/brush_constants.h"
 #include "libs/dos_constants.h"
 #include "libs/draw_constants.h"
+#include "libs/event_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
 #include "libs/system_constants.h"
+#include "libs/text_constants.h"
 #include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
 #include "vm/aux.h"
@@ -97,7 +99,9 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     GraphicsConstants,
     DrawConstants,
     DosConstants,
+    EventConstants,
     SystemConstants,
+    TextConstants,
     SoundConstants,
     BrushConstants,
 };

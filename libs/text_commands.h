@@ -1,0 +1,42 @@
+// The text library's commands, split over text_library.cpp (fonts, styles,
+// measuring, the library's start and end), text_cursor.cpp (cursor,
+// margins, tab stops), text_output.cpp (printing and text objects) and
+// text_input.cpp (InKeyStr).
+#pragma once
+
+#include <cstdint>
+
+#include "vm/aux.h"
+
+enum : int32_t {
+  ZV_TEXT_WRONG_USAGE = 1055,
+  ZV_TEXT_INTERNAL_LIMIT = 1066,
+  ZV_TEXT_NEGATIVE_COORDINATE = 1153,
+  ZV_TEXT_TOO_MANY_ARGUMENTS = 1192
+};
+
+VmCommandResult TextResetTabs(VmThread* L);
+VmCommandResult TextAddTab(VmThread* L);
+VmCommandResult TextLocate(VmThread* L);
+VmCommandResult TextSetMargins(VmThread* L);
+
+VmCommandResult TextPrint(VmThread* L);
+VmCommandResult TextNPrint(VmThread* L);
+VmCommandResult TextOutCommand(VmThread* L);
+VmCommandResult TextCreateTextObject(VmThread* L);
+VmCommandResult TextDisplayTextObject(VmThread* L);
+VmCommandResult TextFreeTextObject(VmThread* L);
+
+VmCommandResult TextInKeyStr(VmThread* L);
+
+// The layer store's part in text output. Until layers exist these stay
+// null and text is drawn straight into the target: DisplayTextObject blits
+// the object, and InKeyStr puts back the pixels each echoed character
+// covered instead of removing its PRINT layer.
+struct zvTextLayerHooks {
+  // Adds a layer linked to the text object (0 or an error).
+  int (*addTextObjectLayer)(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
+  // Removes the top-most PRINT layer, redrawing when asked (0 or an error).
+  int (*removeTopPrintLayer)(VmThread* L, int redraw);
+};
+extern zvTextLayerHooks TextLayerHooks;

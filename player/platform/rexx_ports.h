@@ -1,0 +1,87 @@
+// Public ARexx ports over Unix-domain sockets. Every port is a listening
+// socket named after the port in the user's private runtime directory
+// ($XDG_RUNTIME_DIR/zorvane-rexx, else /tmp/zorvane-rexx-<uid>; owned by
+// the user, mode 0700, refused otherwise). Every message travels on a
+// connection of its own: the sender connects, writes one frame and reads the
+// one reply frame (none for RXFF_NONRET); both sides check that the peer
+// runs as the same user.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "player/platform/rexx_wire.h"
+
+// The runtime directory, made when missing; 0, or -1 when it cannot be made
+// or is not the user's own private directory.
+int RexxRuntimeDirectory(std::string* directory);
+// 1 for a name that can be a port: 1..127 bytes, no NUL, no "/" and no "..".
+int RexxPortNameValid(const std::string& name);
+
+// One connection of a port, read as bytes arrive.
+struct zvRexxConnection {
+  int fd = -1;
+  std::string bytes;
+};
+
+// A message taken from a port; answered with ReplyPortMessage, or dropped
+// (closed without a reply) with DropPortMessage.
+struct zvRexxMessage {
+  int fd = -1;
+  zvRexxFrame frame;
+};
+
+struct zvRexxPort {
+  int listenFd = -1;
+  std::string name;
+  std::string path;
+  std::vector<zvRexxConnection> pending;  // connections whose message is not complete yet
+};
+
+enum { ZV_REXX_MAX_PENDING = 64 };
+
+// Opens a public port; 0, 1259 when a live port of that name exists, 1255
+// when the socket cannot be made (or the name is no valid port name).
+int OpenPublicPort(const std::string& name, zvRexxPort** port);
+// Replies to every message that is complete with an empty result, drops
+// the rest and removes the port.
+void ClosePublicPort(zvRexxPort* port);
+// The descriptors of the port to wait on: the listening socket and the
+// connections still being read.
+std::vector<int> PortDescriptors(const zvRexxPort* port);
+// Accepts waiting connections and reads what arrived without blocking;
+// returns the next complete message, or null. Connections from another
+// user and malformed messages are closed; the port keeps working.
+zvRexxMessage* GetPortMessage(zvRexxPort* port);
+// Sends the reply (result1, result2 and, when text is given, the result
+// string) and frees the message. A message flagged RXFF_NONRET is only closed.
+void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, const std::string* text);
+void DropPortMessage(zvRexxMessage* message);
+
+// Connects to the public port of that name; the descriptor (non-blocking),
+// or -1 when no live port of this user has the name.
+int ConnectPublicPort(const std::string& name);
+// 1 while a live port of that name exists.
+int PublicPortExists(const std::string& name);
+
+// The sending side of one message: the frame goes out as the socket takes
+// it, then the reply is read as it arrives.
+struct zvRexxExchange {
+  int fd = -1;
+  std::string out;  // bytes still to send
+  std::string in;   // reply bytes so far
+};
+enum zvRexxStep { ZV_REXX_WAITING = 0, ZV_REXX_REPLIED = 1, ZV_REXX_FAILED = -1 };
+// Starts sending frame on the connected descriptor (owned from now on).
+void StartExchange(zvRexxExchange* exchange, int fd, const zvRexxFrame& frame);
+// Sends and reads what can be done without blocking. REPLIED fills reply;
+// FAILED when the peer went away or answered with garbage. Either way the
+// connection is closed.
+zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply);
+// The events the exchange waits for (POLLOUT while sending, POLLIN after).
+short ExchangeEvents(const zvRexxExchange* exchange);
+void CloseExchange(zvRexxExchange* exchange);
+// Sends frame and waits for the reply, blocking (for the companion programs).
+// 0, or -1 when the peer went away or answered with garbage.
+int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply);

@@ -1,0 +1,186 @@
+// Applets with handlers, buttons, label events and timers, driven through
+// the real program by timed input on the virtual clock; the scripts print
+// what their callbacks saw.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/player/support/player_run.h"
+#include "tools/zvc/zvc.h"
+
+namespace {
+
+// The applet of source with its labels, at 64 x 48.
+std::vector<uint8_t> EventApplet(const std::string& source) {
+  ZvcOptions options;
+  AddLibraryConstants(&options.constants);
+  ZvcOutput out;
+  std::string error;
+  EXPECT_EQ(CompileScript(source, "@ev.zvs", options, &out, &error), 0) << error;
+  std::vector<AppletLabel> labels;
+  for (const ZvcLabel& l : out.labels) labels.push_back({l.name, l.index});
+  AppletWriter w;
+  // The script record ends the container: the labels come before it.
+  w.DisplaySize(64, 48).Title("Events").Labels(labels).Script(out.chunk);
+  return w.Build();
+}
+
+PlayerRun RunWithInput(const std::string& source, const std::string& input) {
+  TempDir dir;
+  WriteFileBytes(dir.File("ev.zva"), EventApplet(source));
+  std::ofstream(dir.File("input.txt")) << input;
+  return RunPlayerProgramUntilSignal({dir.File("ev.zva"), "-DEBUGDEVICE", "1"}, 0,
+                                     {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt")});
+}
+
+const char* kCallbacks = R"(
+function over(m) DebugPrint("over", m.id) end
+function out(m) DebugPrint("out", m.id) end
+function down(m) DebugPrint("down", m.id, m.mousedown) end
+function up(m) DebugPrint("up", m.id, m.mousedown) end
+function key(m) DebugPrint("key", m.key) if m.key == "q" then done = 1 end end
+function tick(m) DebugPrint("timeout", m.id) end
+done = 0
+)";
+
+TEST(EventApplets, PointerClicksKeysAndTimersReachTheScriptInOrder) {
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+MakeButton(1, #SIMPLEBUTTON, 10, 10, 10, 10, {onmouseover = over, onmouseout = out, onmousedown = down, onmouseup = up})
+InstallEventHandler({onkeydown = key})
+SetTimeout(2, tick, 500)
+CreateButton(3, 40, 0, 50, 10)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+return
+::onbuttonclick3::
+DebugPrint("label", 3)
+return gosub
+)",
+                               "100 move 15 15\n"
+                               "150 button left down\n"
+                               "160 button left up\n"
+                               "200 move 30 30\n"
+                               "300 move 45 5\n"
+                               "310 button left down\n"
+                               "320 button left up\n"
+                               "600 key q down\n"
+                               "610 key q up\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "over 1\ndown 1 1\nup 1 0\nout 1\nlabel 3\ntimeout 2\nkey q\nend\n") << run.errors;
+}
+
+TEST(EventApplets, AHeldButtonCapturesThePointerUntilItsRelease) {
+  // Pressed on 1, dragged over 2 and released there: 2 gets no OnMouseOver
+  // while 1 is held, and gets it in the pass that handles the release.
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+local h = {onmouseover = over, onmouseout = out, onmousedown = down, onmouseup = up}
+MakeButton(1, #SIMPLEBUTTON, 0, 0, 10, 10, h)
+MakeButton(2, #SIMPLEBUTTON, 30, 30, 10, 10, h)
+SetTimeout(9, function() done = 1 end, 400)
+while done == 0 do WaitEvent() end
+)",
+                               "100 move 5 5\n"
+                               "150 button left down\n"
+                               "200 move 35 35\n"
+                               "300 button left up\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "over 1\ndown 1 1\nout 1\nover 2\n") << run.errors;
+}
+
+TEST(EventApplets, WhileMouseOnStaysInTheOverLabelUntilThePointerLeaves) {
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+CreateButton(1, 2, 2, 20, 20)
+SetTimeout(9, function() done = 1 end, 500)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+return
+::onbuttonover1::
+DebugPrint("over label", MouseX())
+WhileMouseOn()
+DebugPrint("left", MouseX())
+BreakWhileMouseOn()
+return gosub
+)",
+                               "100 move 5 5\n"
+                               "200 move 8 8\n"
+                               "300 move 40 40\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "over label 5\nleft 40\nend\n") << run.errors;
+}
+
+TEST(EventApplets, WhileMouseOnAfterItsRecordIsFreedReturnsAtOnce) {
+  // ClearEvents frees the over record that WhileMouseOn would stay on.
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+CreateButton(1, 2, 2, 20, 20)
+SetTimeout(9, function() done = 1 end, 500)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+return
+::onbuttonover1::
+DebugPrint("over label")
+ClearEvents()
+WhileMouseOn()
+DebugPrint("back")
+return gosub
+)",
+                               "100 move 5 5\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "over label\nback\nend\n") << run.errors;
+}
+
+TEST(EventApplets, WaitCommandsFollowTheButtonAndKeyStates) {
+  PlayerRun run = RunWithInput(R"(
+WaitLeftMouse()
+DebugPrint("left", IsLeftMouse())
+WaitKeyDown("SPACE")
+DebugPrint("space", IsKeyDown("space"))
+WaitRightMouse()
+DebugPrint("right")
+)",
+                               "100 button left down\n"
+                               "150 key space down\n"
+                               "200 button left up\n"
+                               "250 key space up\n"
+                               "300 key space down\n"
+                               "310 key space up\n"
+                               "400 button right down\n"
+                               "410 button right up\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  // The space held while the left button was down had to be pressed again.
+  EXPECT_EQ(run.output, "left 0\nspace 0\nright\n") << run.errors;
+}
+
+TEST(EventApplets, ACloseHandlerKeepsTheWindowOpen) {
+  PlayerRun run = RunWithInput(R"(
+function closing(m) DebugPrint(m.action) done = 1 end
+InstallEventHandler({closewindow = closing})
+done = 0
+while done == 0 do WaitEvent() end
+DebugPrint("still here")
+)",
+                               "100 close\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "CloseWindow\nstill here\n") << run.errors;
+}
+
+TEST(EventApplets, TheEndOfASampleWakesTheWaitAndReachesItsHandler) {
+  // On the real clock with SDL's dummy audio device: the sample lasts 0.1 s,
+  // the guard 20 s.
+  TempDir dir;
+  WriteFileBytes(dir.File("ev.zva"), EventApplet(R"(
+function ended(m) DebugPrint(m.action, m.id, m.starts) done = 1 end
+local t = {}
+for i = 0, 799 do t[i] = 0 end
+CreateSample(3, t, 8000)
+InstallEventHandler({onsampleend = ended})
+PlaySample(3)
+done = 0
+SetTimeout(1, function() DebugPrint("no end") done = 1 end, 20000)
+while done == 0 do WaitEvent() end
+)"));
+  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("ev.zva"), "-DEBUGDEVICE", "1"}, 0, {});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "OnSampleEnd 3 1\n") << run.errors;
+}
+
+}  // namespace

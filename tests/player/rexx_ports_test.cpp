@@ -1,0 +1,205 @@
+// Public ARexx ports: the private runtime directory, port names that cannot
+// leave it, one message per connection, and peers that send garbage, half
+// messages or nothing at all while the port keeps serving everyone else.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "player/platform/rexx_ports.h"
+#include "tests/player/support/environment_setting.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/rexx_peer.h"
+#include "tests/player/support/temp_dir.h"
+
+namespace {
+
+class RexxPorts : public ::testing::Test {
+ protected:
+  TempDir scratch;
+  EnvironmentSetting runtime{"XDG_RUNTIME_DIR", scratch.path().c_str()};
+  std::string PortsDir() const { return scratch.File("zorvane-rexx"); }
+
+  // A raw connection to the port's socket, past every check of ours.
+  int RawConnect(const std::string& name) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = PortsDir() + "/" + name;
+    memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    return fd;
+  }
+  // Sends bytes and reads until the port closes the connection; what came back.
+  static std::string SendAndDrain(int fd, const std::string& bytes, bool closeWrite) {
+    EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    if (closeWrite) shutdown(fd, SHUT_WR);
+    std::string got;
+    char buffer[256];
+    ssize_t n;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) got.append(buffer, size_t(n));
+    close(fd);
+    return got;
+  }
+  static std::string Send(const std::string& port, const std::string& text, uint32_t flags = RXFF_RESULT,
+                          int* status = nullptr) {
+    zvRexxFrame message, reply;
+    message.action = RXCOMM | flags;
+    message.host = port;
+    message.text = text;
+    int fd = ConnectPublicPort(port);
+    EXPECT_GE(fd, 0) << port;
+    int s = fd < 0 ? -1 : ExchangeBlocking(fd, message, &reply);
+    if (status != nullptr) *status = s;
+    return reply.text;
+  }
+};
+
+RexxAnswer Echo(const zvRexxFrame& f) { return {0, 0, "ok:" + f.text, true}; }
+
+TEST_F(RexxPorts, NamesThatCouldLeaveTheDirectoryAreNoPortNames) {
+  const struct {
+    std::string name;
+    int valid;
+  } cases[] = {
+      {"REXX", 1}, {"My Port.1", 1}, {std::string(127, 'p'), 1}, {"", 0}, {std::string(128, 'p'), 0},
+      {"a/b", 0},  {"..", 0},        {"../x", 0},                 {"x..", 0}, {std::string("a\0b", 3), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RexxPortNameValid(c.name), c.valid) << c.name;
+  zvRexxPort* port = nullptr;
+  EXPECT_EQ(OpenPublicPort("../escape", &port), 1255);
+  EXPECT_EQ(access(scratch.File("escape").c_str(), F_OK), -1);
+}
+
+TEST_F(RexxPorts, TheRuntimeDirectoryIsPrivateAndRefusedOtherwise) {
+  std::string dir;
+  ASSERT_EQ(RexxRuntimeDirectory(&dir), 0);
+  EXPECT_EQ(dir, PortsDir());
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // A directory others may enter is not used, nor made private behind the user's back.
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(RexxRuntimeDirectory(&dir), -1);
+  zvRexxPort* port = nullptr;
+  EXPECT_EQ(OpenPublicPort("P", &port), 1255);
+  ASSERT_EQ(stat(PortsDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  // Nor a link to a directory elsewhere.
+  ASSERT_EQ(rmdir(PortsDir().c_str()), 0);
+  TempDir elsewhere;
+  ASSERT_EQ(symlink(elsewhere.path().c_str(), PortsDir().c_str()), 0);
+  EXPECT_EQ(RexxRuntimeDirectory(&dir), -1);
+  // Without a runtime directory the ports live in one of the user's own in /tmp.
+  ASSERT_EQ(unlink(PortsDir().c_str()), 0);
+  runtime.Set("relative/dir");
+  ASSERT_EQ(RexxRuntimeDirectory(&dir), 0);
+  EXPECT_EQ(dir, "/tmp/zorvane-rexx-" + std::to_string(geteuid()));
+  rmdir(dir.c_str());  // when nothing else uses it
+}
+
+TEST_F(RexxPorts, AnotherUsersDirectoryOrPortIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand files to another user";
+  RexxTestPort port("P", Echo);
+  ASSERT_EQ(Send("P", "x"), "ok:x");
+  std::string socketPath = PortsDir() + "/P";
+  // Everyone may reach the port's socket, so only our checks stand in the way.
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(socketPath.c_str(), 0777), 0);
+  // nobody's sender, told to look in this directory.
+  std::string line = "env XDG_RUNTIME_DIR=" + scratch.path();
+  for (const std::string& a : UnprivilegedWrapper()) line += " '" + a + "'";
+  line += std::string(" '") + ZV_REXX_SEND_PATH + "' P hello >/dev/null 2>&1";
+  // A directory open to all (anyone could put sockets there) is refused.
+  ASSERT_EQ(chmod(PortsDir().c_str(), 0777), 0);
+  EXPECT_EQ(system(line.c_str()), 20 << 8);
+  // The directory is nobody's own and private, but the port in it is root's:
+  // the peer's user is checked, and the port does not answer nobody either.
+  ASSERT_EQ(chmod(PortsDir().c_str(), 0700), 0);
+  GiveToUnprivilegedUser(PortsDir());
+  ASSERT_EQ(lchown(socketPath.c_str(), 0, 0), 0);
+  EXPECT_EQ(system(line.c_str()), 20 << 8);
+  EXPECT_EQ(port.handled(), 1);
+  // Root refuses the directory now that it belongs to another user.
+  EXPECT_EQ(ConnectPublicPort("P"), -1);
+}
+
+TEST_F(RexxPorts, EveryMessageGetsItsOwnReplyAndNonReturnedOnesNone) {
+  RexxTestPort port("ECHO", Echo);
+  EXPECT_EQ(Send("ECHO", "first"), "ok:first");
+  EXPECT_EQ(Send("ECHO", "second"), "ok:second");
+  std::string big(ZV_REXX_MAX_TEXT, 'b');
+  EXPECT_EQ(Send("ECHO", big), "ok:" + big.substr(0, ZV_REXX_MAX_TEXT - 3));
+  // Without RXFF_RESULT the reply carries no string; with RXFF_NONRET there is no reply.
+  EXPECT_EQ(Send("ECHO", "quiet", 0), "");
+  int status = 0;
+  Send("ECHO", "gone", RXFF_NONRET, &status);
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(port.handled(), 5);
+  // A second port of the same name is refused while the first one lives.
+  zvRexxPort* twin = nullptr;
+  EXPECT_EQ(OpenPublicPort("ECHO", &twin), 1259);
+}
+
+TEST_F(RexxPorts, AHostilePeerIsRefusedAndThePortKeepsWorking) {
+  RexxTestPort port("H", Echo);
+  zvRexxFrame good;
+  good.action = RXCOMM | RXFF_RESULT;
+  good.text = "fine";
+  std::string frame = EncodeRexxFrame(good);
+  std::string oversized = frame;
+  oversized[24] = char(0xFF), oversized[25] = char(0xFF), oversized[26] = char(0xFF), oversized[27] = char(0x7F);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool closeWrite;
+  } cases[] = {
+      {"garbage", "\x01\x02garbage that is no frame at all", false},
+      {"a length over the limit", oversized, false},
+      {"bytes after the frame", frame + "more", false},
+      {"half a message, then the end", frame.substr(0, frame.size() / 2), true},
+      {"half a header, then the end", frame.substr(0, 10), true},
+      {"nothing at all", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SendAndDrain(RawConnect("H"), c.bytes, c.closeWrite), "") << c.what;
+  // Senders that stop halfway and keep their connections open, more of them
+  // than the port keeps, do not shut others out.
+  std::vector<int> stalled;
+  for (int i = 0; i < ZV_REXX_MAX_PENDING + 6; i++) {
+    stalled.push_back(RawConnect("H"));
+    ASSERT_EQ(send(stalled.back(), frame.data(), 20, MSG_NOSIGNAL), 20);
+  }
+  EXPECT_EQ(Send("H", "still here"), "ok:still here");
+  for (int fd : stalled) close(fd);
+  EXPECT_EQ(Send("H", "after"), "ok:after");
+  EXPECT_EQ(port.handled(), 2);
+}
+
+TEST_F(RexxPorts, APortLeftBehindIsReplacedAndAClosedPortIsGone) {
+  {
+    RexxTestPort port("OLD", Echo);
+  }
+  EXPECT_EQ(PublicPortExists("OLD"), 0);
+  // A socket file whose program ended without removing it.
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = PortsDir() + "/STALE";
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+  EXPECT_EQ(PublicPortExists("STALE"), 0);
+  RexxTestPort port("STALE", Echo);
+  EXPECT_EQ(Send("STALE", "x"), "ok:x");
+  // A name too long for a socket address still makes a port.
+  std::string longName(127, 'n');
+  RexxTestPort longPort(longName, Echo);
+  EXPECT_EQ(Send(longName, "y"), "ok:y");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include "tests/player/support/rexx_peer.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <vector>
+
+RexxTestPort::RexxTestPort(const std::string& name, Responder responder) : responder_(std::move(responder)) {
+  int code = OpenPublicPort(name, &port_);
+  EXPECT_EQ(code, 0) << name;
+  if (code == 0) thread_ = std::thread([this] { Serve(); });
+}
+
+RexxTestPort::~RexxTestPort() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  ClosePublicPort(port_);
+}
+
+void RexxTestPort::Serve() {
+  while (!stop_) {
+    std::vector<pollfd> fds;
+    for (int fd : PortDescriptors(port_)) fds.push_back({fd, POLLIN, 0});
+    poll(fds.data(), fds.size(), 10);  // a short slice, so that stop_ is seen
+    while (zvRexxMessage* message = GetPortMessage(port_)) {
+      RexxAnswer answer = responder_(message->frame);
+      handled_++;  // before the sender can see the answer
+      if (answer.reply)
+        ReplyPortMessage(message, answer.result1, answer.result2, &answer.text);
+      else
+        DropPortMessage(message);
+    }
+  }
+}
