@@ -10,6 +10,7 @@
 #include "gfx/raster.h"
 #include "libs/layer_commands.h"
 #include "libs/libraries.h"
+#include "libs/text_commands.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"
@@ -216,10 +217,16 @@ static const zvCommandEntry LayersCommands[] = {
 
 static int DetachTextLayers(int32_t id) { return DetachLinkedLayers(OBJ_TEXTOBJECT, id); }
 
+// DisplayTextObject with layers on: a linked layer, shown by the blit that follows.
+static int AddTextObjectLayer(VmThread*, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+  return AddLayer(OBJ_TEXTOBJECT, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
 int OpenLayersLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, LayersCommands, 0);
   RegisterCommandTable(LayersCommands, "layers");
   DetachTextObjectLayers = DetachTextLayers;
+  TextLayerHooks.addTextObjectLayer = AddTextObjectLayer;
   FreeMoveQueuesHook = FreeMoveQueues;
   return 0;
 }

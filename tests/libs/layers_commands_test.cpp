@@ -473,6 +473,31 @@ TEST_F(LayersCommands, ConvertALayerToABrush) {
   EXPECT_EQ(RunScript("ConvertToBrush(#LAYER, 2, 7)"), 1081);
 }
 
+TEST_F(LayersCommands, TextObjectLayersKeepTheirPictureWhenTheObjectGoes) {
+  OpenLibrary("text");
+  ASSERT_EQ(RunScript("SetFontColor($FFFFFF)\nCreateTextObject(1, \"MM\")\nEnableLayers()\n"
+                      "DisplayTextObject(1, 0, 0)\nDisplayTextObject(1, 0, 0)"),
+            0);
+  ASSERT_EQ(CurrentTarget->layers.count, 2);
+  EXPECT_EQ(Layer(1)->kind, OBJ_TEXTOBJECT);
+  // Some pixel of the text is lit on the display.
+  auto lit = [&] {
+    int n = 0;
+    for (int32_t y = 0; y < 8; y++)
+      for (int32_t x = 0; x < 16; x++) n += Shown(x, y) != kBackground;
+    return n;
+  };
+  int before = lit();
+  EXPECT_GT(before, 0);
+  ASSERT_EQ(RunScript("FreeTextObject(1)"), 0);
+  EXPECT_EQ(Layer(1)->ownsCopies, 1);
+  EXPECT_EQ(Layer(2)->borrowedBitmap, 1);
+  ASSERT_EQ(RunScript("HideLayer(2)\nHideLayer(1)\nShowLayer(1)"), 0);
+  EXPECT_EQ(lit(), before);
+  ASSERT_EQ(RunScript("RemoveLayer(1)\nShowLayer(1)"), 0);
+  EXPECT_EQ(lit(), before);
+}
+
 TEST_F(LayersCommands, DumpLayersListsTheStack) {
   MakeBrush(1, 3, 2, 0xFF0000);
   ASSERT_EQ(RunScript("EnableLayers()\nDisplayBrush(1, 1, 2)\nDisplayBrushPart(1, 1, 0, 5, 6, 2, 2)"), 0);
