@@ -111,11 +111,13 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       lh = y2 - ly;
     }
     if (lw > 0 && lh > 0) {
-      // The rectangle test first: it reads only the record's first cache line.
+      // A tight scan to the next layer that overlaps (it reads only the
+      // record's first cache line), then the flags and the drawing.
+      const int32_t x2 = lx + lw - 1, y2 = ly + lh - 1;
       for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
-        if (!TestRectOverlap(lx, ly, lx + lw - 1, ly + lh - 1, l->x, l->y, l->x + l->width - 1,
-                             l->y + l->height - 1))
-          continue;
+        while (l != nullptr && !TestRectOverlap(lx, ly, x2, y2, l->x, l->y, l->x + l->width - 1, l->y + l->height - 1))
+          l = l->next;
+        if (l == nullptr) break;
         if (l->hidden || l->pending || l->kind == OBJ_NOOBJECT) continue;
         DrawLayer(l, lx, ly, lw, lh);
       }
