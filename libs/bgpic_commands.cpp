@@ -41,8 +41,7 @@ VmCommandResult DisplayBGPicPart(VmThread* L) {
   if (withLayers && BGPicHasLayers(p)) {
     if (DrawTarget.targetKind == OBJ_MASK) return ZV_ERR_MASK_SELECTED;
     if (DrawTarget.targetKind == OBJ_ALPHACHANNEL) return ZV_ERR_ALPHA_SELECTED;
-    // Composing a rectangle with its layers is the layer store's.
-    return AddPictureLayer(OBJ_BGPICPART, -1, dx, dy, width, height, x, y);
+    return AddComposedPartLayer(p, dx, dy, width, height, x, y);
   }
   // The layer records the resolved picture number, not -1.
   if (DrawTarget.layersOn) return AddPictureLayer(OBJ_BGPICPART, id, dx, dy, width, height, x, y);

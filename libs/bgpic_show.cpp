@@ -9,16 +9,19 @@
 #include "libs/display.h"
 #include "libs/picture_layers.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "player/broker.h"
 #include "player/platform/display_host.h"
 #include "player/runtime.h"
 
 int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap) {
-  (void)fromBackStore;  // the background of a composition; nothing is composed without layers
-  // Without a layer store a BGPic has neither layers nor sprites to draw
-  // over it: what is shown is its own bitmap.
   *owned = 0;
   *bitmap = bgpic->bitmap;
+  if (!BGPicHasLayers(bgpic) || bgpic->bitmap == nullptr) return 0;
+  // The picture with its layers, in the work bitmap until the next redraw.
+  RedrawRect(bgpic, 0, 0, bgpic->width, bgpic->height, fromBackStore ? REDRAW_FROM_BACKSTORE : REDRAW_FROM_BGPIC);
+  if (RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  *bitmap = RedrawBitmap;
   return 0;
 }
 
@@ -39,8 +42,7 @@ int32_t RebuildBackStore(const zvBGPic* p, int reallocate) {
 }
 
 void ClearPendingLayers(zvBGPic* bgpic) {
-  // Pending layers are the layer store's; a BGPic without layers has none.
-  (void)bgpic;
+  for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) l->pending = 0;
 }
 
 static int32_t SizeRefused(const zvBGPic* p) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "objects/layer_store.h"
 #include "objects/store.h"
 #include "vm/api.h"
 
@@ -13,9 +14,6 @@ enum : int32_t {
   ZV_ERR_COORDS_RANGE = 1216,
   ZV_ERR_SIZE_BELOW_ONE = 1217,
   ZV_ERR_MASK_AND_ALPHA = 1222,
-  ZV_ERR_FRAME_RANGE = 1093,
-  ZV_ERR_LAYER_RANGE = 1081,
-  ZV_ERR_NO_ANIM = 1175,
   ZV_ERR_NO_SPRITE = 1218,
   ZV_ERR_DISPLAY_SIZE = 1085,
   ZV_ERR_MINIMIZED = 1299

@@ -41,8 +41,18 @@ static int32_t FindSource(int32_t type, int32_t objectId, SourceGraphics* g) {
     // Anims and sprites are not built yet, so none of any number exists.
     case OBJ_ANIM: SetErrorArgNumber(objectId); return ZV_ERR_NO_ANIM;
     case OBJ_SPRITE: SetErrorArgNumber(objectId); return ZV_ERR_NO_SPRITE;
-    // Without a layer store no layer exists in any target.
-    case OBJ_LAYER: return ZV_ERR_LAYER_RANGE;
+    case OBJ_LAYER: {
+      // The whole picture the layer shows (all of the brush for a part).
+      const zvLayer* l = FindLayer(CurrentTarget, objectId);
+      if (l == nullptr) return ZV_ERR_LAYER_RANGE;
+      const zvBitmap* bitmap = nullptr;
+      const zvPlane *mask = nullptr, *alpha = nullptr;
+      int32_t w = 0, h = 0;
+      int32_t code = GetLayerGraphics(l, &bitmap, &mask, &alpha, &w, &h);
+      if (code != 0) return code;
+      *g = SourceGraphics{bitmap, mask, alpha, nullptr, w, h, mask != nullptr ? ZV_KEY_LAYER_MASK : -1};
+      return 0;
+    }
     default: return ZV_ERR_WRONG_USAGE;
   }
 }
@@ -76,12 +86,14 @@ int32_t ConvertObjectToBrush(int32_t type, int32_t objectId, int32_t id, int32_t
   return AddBrushRecord(id, g.width, g.height, nullptr, bitmap, g.keyColor, mask, alpha);
 }
 
-// Layer references are numbers or names; without a layer store no layer
-// has a name, and a name is never found.
+// Layer references are numbers or names of the current target's layers.
 static int32_t ReadObjectId(VmThread* L, int32_t type, int index, int32_t* objectId) {
   if (type == OBJ_LAYER) {
     if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
-    if (VmType(L, index) == VM_TSTRING) return ZV_ERR_LAYER_RANGE;
+    if (VmType(L, index) == VM_TSTRING) {
+      *objectId = FindLayerByName(CurrentTarget, CheckStringArg(L, index, nullptr));
+      return 0;
+    }
   }
   *objectId = CheckIntArg(L, index);
   return 0;

@@ -13,6 +13,7 @@
 #include "libs/draw_target_access.h"
 #include "objects/draw_target.h"
 #include "objects/object_types.h"
+#include "objects/layer_store.h"
 #include "player/platform/display_host.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -131,8 +132,9 @@ VmCommandResult DrawCls(VmThread* L) {
   switch (DrawTarget.targetKind) {
     case OBJ_MAINWINDOW:
     case OBJ_BGPIC:
-      // Layers (and sprites) are freed here once they exist; without layers
-      // the display shows the background picture again.
+      // With layers on the target's layers go; without, the display shows
+      // the background picture again (sprites go here once they exist).
+      if (DrawTarget.layersOn) FreeBGPicLayers(t, 1);
       if (!DrawTarget.layersOn && DisplayBackStore && t->bitmap)
         BlitBitmap(t->bitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);
       if (DrawTarget.targetKind == OBJ_MAINWINDOW) RedrawDisplay(L);

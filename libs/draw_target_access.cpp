@@ -6,6 +6,7 @@
 #include "objects/blit_rect.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "objects/object_types.h"
 
 bool DrawClipBox(zvPlotClip* clip) {
@@ -30,7 +31,15 @@ bool InDrawClip(const zvPlotClip* clip, int32_t x, int32_t y) {
 }
 
 int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* picture) {
-  (void)kind;  // the layer kind, once layers exist
+  int32_t target = DrawTarget.targetKind;
+  if (DrawTarget.layersOn && target != OBJ_BRUSH && target != OBJ_MASK && target != OBJ_ALPHACHANNEL) {
+    // The layer takes the picture over; the display shows it through a redraw.
+    int32_t w = picture->bitmap->Width, h = picture->bitmap->Height;
+    int32_t code = AddLayer(kind, 0, x, y, w, h, picture->bitmap, picture->mask, picture->alpha, nullptr);
+    *picture = zvShapePicture{nullptr, nullptr, nullptr};
+    if (code == 0) RefreshLayerArea(x, y, w, h);
+    return code;
+  }
   const zvBGPic* t = CurrentTarget;
   bool bgpicSelected = DrawTarget.targetKind == OBJ_BGPIC;
   if (t && !(bgpicSelected && DrawTarget.layersOn)) {

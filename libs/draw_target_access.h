@@ -15,9 +15,9 @@ struct VmThread;
 bool DrawClipBox(zvPlotClip* clip);
 // True when (x, y) lies in the clip box and on a set bit of its shape.
 bool InDrawClip(const zvPlotClip* clip, int32_t x, int32_t y);
-// Hands a finished picture of a kind to the target: a layer when layers are
-// on (once the layer store exists: until then nothing), then the blit unless
-// a BGPic is selected with layers on; the picture is freed. 0 or an error.
+// Hands a finished picture of a kind to the target: with layers on (and no
+// brush, mask or alpha channel selected) it becomes a layer that owns it and
+// is shown through a redraw; otherwise it is blitted and freed. 0 or an error.
 int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* picture);
 // DrawShape: the drawing of Box (general path), Circle, Ellipse, Arc and Polygon.
 int32_t DrawShape(zvShape* shape);

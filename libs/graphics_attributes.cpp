@@ -1,6 +1,7 @@
 // GetAttribute: numbered attributes of every kind of script object.
 #include "libs/graphics_commands.h"
 #include "libs/graphics_constants.h"
+#include "libs/layer_commands.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
@@ -12,7 +13,6 @@
 
 enum : int32_t {
   ERR_UNKNOWN_ATTRIBUTE = 1080,
-  ERR_LAYER_RANGE = 1081,
   ERR_NO_TEXTOBJECT = 1174,
   ERR_NO_ANIM = 1175,
   ERR_NO_SAMPLE = 1177,
@@ -37,6 +37,26 @@ void CloseAttributeFont() {
 static VmCommandResult PushInt(VmThread* L, int32_t v) {
   VmPushNumber(L, v);
   return 1;
+}
+
+static VmCommandResult LayerAttribute(VmThread* L, int32_t number, int32_t attr) {
+  if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
+  const zvLayer* l = FindLayer(CurrentTarget, number);
+  if (l == nullptr) return ZV_ERR_LAYER_RANGE;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, l->width);
+    case ATTR_HEIGHT: return PushInt(L, l->height);
+    case ATTR_XPOS: return PushInt(L, l->x);
+    case ATTR_YPOS: return PushInt(L, l->y);
+    case ATTR_TYPE: return PushInt(L, l->kind);
+    case ATTR_VISIBLE: return PushInt(L, l->hidden ? 0 : 1);
+    case ATTR_NUMFRAMES:
+    case ATTR_CURFRAME:
+      if (l->kind != OBJ_ANIM) return ZV_ERR_NOT_ANIM_LAYER;
+      return PushInt(L, attr == ATTR_NUMFRAMES ? l->frames : l->frame + 1);
+    case ATTR_LAYERID: return PushInt(L, number);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
 }
 
 static VmCommandResult BGPicAttribute(VmThread* L, int32_t id, int32_t attr) {
@@ -173,10 +193,9 @@ VmCommandResult GetAttributeCommand(VmThread* L) {
   int32_t type = CheckIntArg(L, 1);
   int32_t attr = CheckIntArg(L, 3);
   if (type == OBJ_LAYER) {
-    // Layers live in the current target's list, which is empty until the
-    // layer system exists.
-    if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
-    return ERR_LAYER_RANGE;
+    int32_t number = 0, code = ReadLayerArg(L, 2, &number);
+    if (code != 0) return code;
+    return LayerAttribute(L, number, attr);
   }
   int32_t id = CheckIntArg(L, 2);
   switch (type) {

@@ -18,6 +18,7 @@ int OpenEventLibrary(VmThread* L);
 // Opens the default font too (its error stops the start).
 int OpenTextLibrary(VmThread* L);
 int OpenARexxLibrary(VmThread* L);
+int OpenLayersLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);

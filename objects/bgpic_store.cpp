@@ -6,6 +6,7 @@
 #include "objects/bgpic_button.h"
 #include "objects/draw_target.h"
 #include "objects/store.h"
+#include "objects/layer_store.h"
 #include "player/runtime.h"
 
 zvBGPic* BGPicList = nullptr;
@@ -43,10 +44,9 @@ int32_t AddBGPicRecord(int32_t id, int32_t width, int32_t height, uint8_t* defer
 }
 
 void FreeBGPicRecord(zvBGPic* p, int handOver) {
-  // Layers and sprite instances belong to the libraries that make them;
-  // their lists stay empty until those exist. The button nodes go with the
-  // picture.
-  (void)handOver;
+  // Sprite instances belong to the library that makes them; their list
+  // stays empty until it exists. The button nodes go with the picture.
+  FreeBGPicLayers(p, handOver);
   ForgetTargetRecord(p);
   while (p->buttons != nullptr) {
     zvBGPicButton* next = p->buttons->next;
@@ -78,6 +78,11 @@ int32_t FreeBGPicById(int32_t id) {
   // The selected picture receives the script's drawings: it stays.
   if (DrawTarget.targetKind == OBJ_BGPIC && CurrentTarget != nullptr && CurrentTarget->id == id) {
     return ZV_ERR_ACTIVE_BGPIC;
+  }
+  // Layers that show a part of the picture keep copies of it.
+  if (FindBGPic(id) != nullptr) {
+    int32_t code = DetachLinkedLayers(OBJ_BGPIC, id);
+    if (code != 0) return code;
   }
   if (CurrentTarget != nullptr && id == DrawTarget.displayedBGPicId) {
     if (id == ZV_FREED_BGPIC_ID) return ZV_ERR_WRONG_USAGE;

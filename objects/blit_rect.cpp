@@ -10,6 +10,7 @@
 #include "gfx/raster.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 
 // Reads 8 bits of a bit row starting at bit position pos (bits beyond the
 // row's bytes read as 0 up to the row end given).
@@ -175,7 +176,7 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
   }
 
   // 4. The destination.
-  bool viaBackStore = false;
+  bool viaBackStore = false, viaRedraw = false;
   zvBitmap* d = dst;
   int32_t ddx = dx, ddy = dy;
   if (d == nullptr) {
@@ -184,8 +185,11 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
       d = DisplayBackStore;
       viaBackStore = true;
     } else if (DrawTarget.layersOn && (flags & BLIT_LAYERREDRAW)) {
-      // The layer list redraws the rectangle; the layers recompose it.
-      return;
+      // The layers recompose the rectangle; it is copied afterwards.
+      if (CurrentTarget == nullptr) return;
+      RedrawRect(CurrentTarget, dx, dy, bw, bh, 0);
+      if (RedrawBitmap == nullptr) return;
+      viaRedraw = true;
     } else {
       d = WindowDestination(&ddx, &ddy);
       if (d == nullptr) return;
@@ -193,6 +197,12 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
   }
 
   // 5. Draw by source and target kind.
+  if (viaRedraw) {
+    int32_t cw = std::min({bw, RedrawWidth - dx, CurrentTarget->width - dx});
+    int32_t ch = std::min({bh, RedrawHeight - dy, CurrentTarget->height - dy});
+    if (cw > 0 && ch > 0) BlitBitmap(RedrawBitmap, dx, dy, nullptr, dx, dy, cw, ch);
+    return;
+  }
   int32_t kind = (flags & BLIT_PIXELS) ? OBJ_BRUSH : DrawTarget.targetKind;
   Draw(kind, src, sx, sy, d, ddx, ddy, bw, bh, srcW, srcH, dstW, dstH, mask, alpha);
 

@@ -8,6 +8,7 @@
 #include "libs/display.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
+#include "objects/layer_store.h"
 #include "objects/store.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
@@ -34,7 +35,7 @@ static const zvLibrary LibraryTable[] = {
   {kDos, OpenDosLibrary},
   {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},
-  {kLayers, OpenEmptyLibrary<kLayers>},
+  {kLayers, OpenLayersLibrary},
   {kText, OpenTextLibrary},
   {kAnim, OpenEmptyLibrary<kAnim>},
   {kDisplay, OpenDisplayLibrary},
@@ -59,6 +60,7 @@ static void CleanupLibraries(VmThread* L) {
   FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseTextLibrary(L);
+  CloseLayersLibrary();
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
   CloseARexxLibrary(L);

@@ -1,0 +1,177 @@
+// The compositor: any rectangle of a BGPic rebuilt from its background and
+// its layers into the shared work bitmap, and copied to where it is shown.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "gfx/image_ops.h"
+#include "gfx/raster.h"
+#include "objects/blit_rect.h"
+#include "objects/clip_region.h"
+#include "objects/draw_target.h"
+#include "objects/layer_store.h"
+
+// The tinted copy of the picture the layer shows, made once and kept until
+// the tint or the frame changes. Null when memory is short.
+static const zvBitmap* TintedSource(zvLayer* layer, const zvBitmap* bitmap, int32_t width, int32_t height) {
+  zvBitmap** slot = &layer->tintedBitmap;
+  if (layer->kind == OBJ_ANIM && layer->ownBitmap == nullptr) {
+    if (layer->frame < 0 || layer->frame >= layer->frames) return nullptr;
+    if (layer->tintCache == nullptr) {
+      layer->tintCache = (zvBitmap**)std::calloc((size_t)layer->frames, sizeof(zvBitmap*));
+      if (layer->tintCache == nullptr) return nullptr;
+    }
+    slot = &layer->tintCache[layer->frame];
+  }
+  if (*slot == nullptr) {
+    zvBitmap* copy = AllocScreenBitmap(width, height);
+    if (copy == nullptr) return nullptr;
+    BlitBitmap(bitmap, 0, 0, copy, 0, 0, width, height);
+    TintImage(copy, 0, 0, width, height, layer->tintColor, layer->tintLevel);
+    *slot = copy;
+  }
+  return *slot;
+}
+
+static bool EnsureRedrawBitmap(int32_t width, int32_t height) {
+  if (RedrawBitmap != nullptr && RedrawWidth >= width && RedrawHeight >= height) return true;
+  zvBitmap* b = AllocScreenBitmap(std::max(width, RedrawWidth), std::max(height, RedrawHeight));
+  if (b == nullptr) return false;
+  DisposeBitmap(RedrawBitmap);
+  RedrawBitmap = b;
+  RedrawWidth = b->Width;
+  RedrawHeight = b->Height;
+  return true;
+}
+
+static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const zvBitmap* bitmap = nullptr;
+  const zvPlane *mask = nullptr, *alpha = nullptr;
+  int32_t gw = 0, gh = 0;
+  if (GetLayerGraphics(l, &bitmap, &mask, &alpha, &gw, &gh) != 0 || bitmap == nullptr) return;
+  // The overlap of the layer and the rectangle.
+  int32_t ox = std::max(x, l->x), oy = std::max(y, l->y);
+  int32_t ow = (int32_t)std::min<int64_t>((int64_t)x + width, (int64_t)l->x + l->width) - ox;
+  int32_t oh = (int32_t)std::min<int64_t>((int64_t)y + height, (int64_t)l->y + l->height) - oy;
+  if (ow <= 0 || oh <= 0) return;
+  if (l->tintLevel != 0) {
+    bitmap = TintedSource(l, bitmap, gw, gh);
+    if (bitmap == nullptr) return;
+  }
+  int32_t sx = ox - l->x + l->sourceX, sy = oy - l->y + l->sourceY;
+  if (l->transparency == 0) {
+    BlitRect(bitmap, sx, sy, RedrawBitmap, ox, oy, ow, oh, gw, gh, RedrawWidth, RedrawHeight,
+             BLIT_NOSPRITES | BLIT_PIXELS, mask, alpha);
+    return;
+  }
+  // Translucent: cut to what the source and the work bitmap hold, then mix.
+  ow = std::min({ow, gw - sx, RedrawWidth - ox});
+  oh = std::min({oh, gh - sy, RedrawHeight - oy});
+  if (sx < 0 || sy < 0 || ow <= 0 || oh <= 0) return;
+  MixImage(RedrawBitmap, bitmap, mask, ox, oy, sx, sy, ow, oh, 255 - l->transparency, alpha, gw, gh);
+}
+
+void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags) {
+  if (width < 1 || height < 1) {
+    std::fputs("ERROR! REDRAW CALLED WITH WIDTH/HEIGHT <= 0\n", stdout);
+    return;
+  }
+  if (x < 0 || y < 0) {
+    std::fputs("ERROR! REDRAW CALLED WITH NEGATIVE X/Y COORDINATES\n", stdout);
+    return;
+  }
+  if (bgpic == nullptr || bgpic->bitmap == nullptr) return;
+  width = (int32_t)std::min<int64_t>(width, (int64_t)bgpic->width - x);
+  height = (int32_t)std::min<int64_t>(height, (int64_t)bgpic->height - y);
+  if (width < 1 || height < 1) return;
+  if (!EnsureRedrawBitmap(bgpic->width, bgpic->height)) return;
+  RedrawRectCount++;
+  zvClipRegion* savedRegion = CurrentTarget != nullptr ? CurrentTarget->clipRegion : nullptr;
+
+  if (!(flags & REDRAW_SPRITESONLY)) {
+    const zvBitmap* background = bgpic->bitmap;
+    int32_t bw = bgpic->width, bh = bgpic->height;
+    bool displayed = bgpic->id == DrawTarget.displayedBGPicId;
+    if (!(flags & REDRAW_FROM_BGPIC) && ((flags & REDRAW_FROM_BACKSTORE) || displayed) &&
+        DisplayBackStore != nullptr) {
+      background = DisplayBackStore;
+      bw = DisplayBackStore->Width;
+      bh = DisplayBackStore->Height;
+    }
+    BlitRect(background, x, y, RedrawBitmap, x, y, width, height, bw, bh, RedrawWidth, RedrawHeight,
+             BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+
+    int32_t lx = x, ly = y, lw = width, lh = height;
+    if (savedRegion != nullptr) {
+      int32_t x2 = std::min(lx + lw, savedRegion->x + savedRegion->width);
+      int32_t y2 = std::min(ly + lh, savedRegion->y + savedRegion->height);
+      lx = std::max(lx, savedRegion->x);
+      ly = std::max(ly, savedRegion->y);
+      lw = x2 - lx;
+      lh = y2 - ly;
+    }
+    if (lw > 0 && lh > 0) {
+      // A tight scan to the next layer that overlaps (it reads only the
+      // record's first cache line), then the flags and the drawing.
+      const int32_t x2 = lx + lw - 1, y2 = ly + lh - 1;
+      for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
+        while (l != nullptr && !TestRectOverlap(lx, ly, x2, y2, l->x, l->y, l->x + l->width - 1, l->y + l->height - 1))
+          l = l->next;
+        if (l == nullptr) break;
+        if (l->hidden || l->pending || l->kind == OBJ_NOOBJECT) continue;
+        DrawLayer(l, lx, ly, lw, lh);
+      }
+    }
+  }
+  // The sprite pass: a BGPic has no sprite instances until sprites exist.
+  if (CurrentTarget != nullptr) CurrentTarget->clipRegion = savedRegion;
+}
+
+// Cuts a rectangle to 0..limit; false when nothing is left.
+static bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
+  int64_t x1 = std::max<int64_t>(*x, 0), y1 = std::max<int64_t>(*y, 0);
+  int64_t x2 = std::min<int64_t>((int64_t)*x + *width, limitW), y2 = std::min<int64_t>((int64_t)*y + *height, limitH);
+  if (x2 <= x1 || y2 <= y1) return false;
+  *x = (int32_t)x1;
+  *y = (int32_t)y1;
+  *width = (int32_t)(x2 - x1);
+  *height = (int32_t)(y2 - y1);
+  return true;
+}
+
+void RefreshRect(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height) {
+  const zvBGPic* t = CurrentTarget;
+  if (bgpic == nullptr || t == nullptr) return;
+  if (!CutToArea(&x, &y, &width, &height, bgpic->width, bgpic->height)) return;
+  if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
+  RedrawRect(bgpic, x, y, width, height, 0);
+  BlitRect(RedrawBitmap, x, y, destination, x, y, width, height, t->width, t->height, t->width, t->height,
+           BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+}
+
+bool TouchesTarget(int32_t x, int32_t y, int32_t width, int32_t height) {
+  const zvBGPic* t = CurrentTarget;
+  if (t == nullptr || width < 1 || height < 1) return false;
+  return TestRectOverlap(x, y, (int32_t)std::min<int64_t>((int64_t)x + width - 1, INT32_MAX),
+                         (int32_t)std::min<int64_t>((int64_t)y + height - 1, INT32_MAX), 0, 0, t->width - 1,
+                         t->height - 1);
+}
+
+void RefreshLayerArea(int32_t x, int32_t y, int32_t width, int32_t height) {
+  zvBGPic* t = CurrentTarget;
+  if (t == nullptr || DrawTarget.targetKind == OBJ_BGPIC) return;
+  if (!TouchesTarget(x, y, width, height)) return;
+  if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
+  RedrawRect(t, x, y, width, height, 0);
+  BlitRect(RedrawBitmap, x, y, DrawTarget.targetBitmap, x, y, width, height, t->width, t->height, t->width,
+           t->height, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+}
+
+void RefreshLayerUnion(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2, int32_t w2,
+                       int32_t h2) {
+  int64_t left = std::min(x1, x2), top = std::min(y1, y2);
+  int64_t right = std::max<int64_t>((int64_t)x1 + w1, (int64_t)x2 + w2);
+  int64_t bottom = std::max<int64_t>((int64_t)y1 + h1, (int64_t)y2 + h2);
+  RefreshLayerArea((int32_t)left, (int32_t)top, (int32_t)std::min<int64_t>(right - left, INT32_MAX),
+                   (int32_t)std::min<int64_t>(bottom - top, INT32_MAX));
+}
