@@ -222,11 +222,25 @@ static int AddTextObjectLayer(VmThread*, int32_t id, int32_t x, int32_t y, int32
   return AddLayer(OBJ_TEXTOBJECT, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
+// InKeyStr takes an echo back: the top layer, when it is printed text.
+static int RemoveTopPrintLayer(VmThread*, int redraw) {
+  zvBGPic* t = CurrentTarget;
+  zvLayer* top = t != nullptr ? t->layers.last : nullptr;
+  if (top == nullptr || top->kind != OBJ_PRINT) return 0;
+  const int32_t x = top->x, y = top->y, w = top->width, h = top->height;
+  FreeLayerContents(top, 1);
+  UnlinkLayer(t, top);
+  std::free(top);
+  if (redraw) RefreshLayerArea(x, y, w, h);
+  return 0;
+}
+
 int OpenLayersLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, LayersCommands, 0);
   RegisterCommandTable(LayersCommands, "layers");
   DetachTextObjectLayers = DetachTextLayers;
   TextLayerHooks.addTextObjectLayer = AddTextObjectLayer;
+  TextLayerHooks.removeTopPrintLayer = RemoveTopPrintLayer;
   FreeMoveQueuesHook = FreeMoveQueues;
   return 0;
 }

@@ -204,10 +204,11 @@ VmCommandResult TextInKeyStr(VmThread* L) {
     return OUT_OF_MEMORY;
   }
   in->echoes = echoes;
-  in->layers = TextLayerHooks.removeTopPrintLayer != nullptr;
+  // With layers on, each echo is a PRINT layer and is taken back as one;
+  // with layers off the pixels under it are kept and put back.
+  in->layers = TextLayerHooks.removeTopPrintLayer != nullptr && DrawTarget.layersOn;
   in->outer = TextTarget;
   int32_t layersWere = DrawTarget.layersOn;
-  if (in->layers) DrawTarget.layersOn = 1;
   int32_t startX = TextCursor.x, startY = TextCursor.y;
   // An input started from inside the pump's work runs to its end within
   // this one's wait, whose echo is not being drawn meanwhile.

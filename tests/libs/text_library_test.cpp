@@ -45,6 +45,10 @@ class TextLibrary : public ::testing::Test {
   std::string Shot(const std::string& name) {
     return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPDISPLAY, #IMGFMT_PNG)\n";
   }
+  // What the window shows (with layers on, the layers over the picture).
+  std::string WindowShot(const std::string& name) {
+    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
+  }
   PnmImage ReadPicture(const std::string& name) {
     PnmImage image;
     EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pam") + " 2>/dev/null")) << name;
@@ -295,14 +299,35 @@ TEST_F(TextLibrary, InKeyStrLeavesOnlyTheLinePrintedOnce) {
       {"InKeyStr(#ALL, 0, True)", {"secret", "key BACKSPACE", "key RETURN"}, "*****"},
   };
   const std::string before = "SetFontColor($00FF00)\nTextOut(8, 8, \"########\")\nSetFontColor($FFFFFF)\nLocate(12, 8)\n";
-  for (const Case& c : cases) {
-    Play(before + "local s = " + c.call + "\n" + Shot("typed.png"), 160, 80, Keys(c.keys));
-    Play(before + "Print(\"" + c.printed + "\")\n" + Shot("printed.png"));
-    PnmImage typed = ReadPicture("typed.png"), printed = ReadPicture("printed.png");
-    ASSERT_EQ(typed.pixels.size(), printed.pixels.size()) << c.call;
-    for (size_t i = 0; i < typed.pixels.size(); i++)
-      ASSERT_EQ(typed.pixels[i], printed.pixels[i]) << c.call << ": pixel " << i % 160 << "," << i / 160;
+  const std::string layers = "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n";
+  // With layers on, the text is layers: each echo is taken back as its layer,
+  // and the layers left are those of the text printed once.
+  for (const char* start : {"", "EnableLayers()\n"}) {
+    for (const Case& c : cases) {
+      PlayerRun typedRun = Play(start + before + "local s = " + c.call + "\n" + WindowShot("typed.png") + layers,
+                                160, 80, Keys(c.keys));
+      PlayerRun printedRun =
+          Play(start + before + "Print(\"" + c.printed + "\")\n" + WindowShot("printed.png") + layers);
+      EXPECT_EQ(typedRun.output, printedRun.output) << start << c.call;
+      PnmImage typed = ReadPicture("typed.png"), printed = ReadPicture("printed.png");
+      ASSERT_EQ(typed.pixels.size(), printed.pixels.size()) << c.call;
+      for (size_t i = 0; i < typed.pixels.size(); i++)
+        ASSERT_EQ(typed.pixels[i], printed.pixels[i]) << start << c.call << ": pixel " << i % 160 << "," << i / 160;
+    }
   }
+}
+
+// Text printed with layers on is a layer of its own: shown, hidden and shown
+// again with the layer commands.
+TEST_F(TextLibrary, PrintedTextIsALayerWithLayersOn) {
+  PlayerRun run = Play("EnableLayers()\nSetFontColor($FFFFFF)\nLocate(0, 0)\nPrint(\"ab\")\n" + WindowShot("shown.png") +
+                           "TextOut(40, 0, \"c\")\nDebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n"
+                           "HideLayer(1)\n" + WindowShot("hidden.png"),
+                       160, 80);
+  EXPECT_EQ(run.output, "2\n") << run.errors;
+  PnmImage shown = ReadPicture("shown.png"), hidden = ReadPicture("hidden.png");
+  ExpectBoxes(shown, {{0, 0, 16, 8}}, {0xFFFFFF}, {0xFFFFFF}, "printed");
+  ExpectBoxes(hidden, {{40, 0, 8, 8}}, {0xFFFFFF}, {0xFFFFFF}, "first layer hidden");
 }
 
 TEST_F(TextLibrary, InKeyStrRefusesWhileDoubleBuffering) {
