@@ -2,7 +2,9 @@
 // picture while drawing goes to the display, the selected one after
 // SelectBGPic; other targets own no buttons.
 #include "libs/event_buttons.h"
+#include "libs/layer_commands.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 
 int32_t CurrentTargetKind() { return DrawTarget.targetKind; }
 
@@ -11,10 +13,27 @@ zvButtonOwner* CurrentButtonOwner() {
   return kind == OBJ_BGPIC || kind == OBJ_MAINWINDOW ? CurrentTarget : nullptr;
 }
 
-// Layer buttons need layers, which do not exist yet: none is ever made, so
-// only simple buttons reach these tests.
-bool ButtonActive(const zvBGPicButton* b) { return b->enabled != 0 && b->type == 0; }
+bool ButtonActive(const zvBGPicButton* b) {
+  if (b->enabled == 0) return false;
+  if (b->type != 1) return true;
+  return b->layer != nullptr && (b->layer->hidden == 0 || b->activeWhenHidden != 0);
+}
+
+// A layer button is hit inside its layer's rectangle and, when pixel exact,
+// only where the layer's graphics are solid.
+static bool LayerContains(const zvBGPicButton* b, int32_t x, int32_t y) {
+  const zvLayer* l = b->layer;
+  if (l == nullptr) return false;
+  if (int64_t(x) < l->x || int64_t(x) >= int64_t(l->x) + l->width) return false;
+  if (int64_t(y) < l->y || int64_t(y) >= int64_t(l->y) + l->height) return false;
+  if (b->pixelExact == 0) return true;
+  zvCollisionShape shape;
+  if (LayerShape(l, &shape) != 0) return false;
+  zvCollisionShape point{x, y, 1, 1, nullptr, nullptr, 0, 0};
+  return TestPixelCollision(shape, point) != 0;
+}
 
 bool ButtonContains(const zvBGPicButton* b, int32_t x, int32_t y) {
+  if (b->type == 1) return LayerContains(b, x, y);
   return x >= b->x1 && x <= b->x2 && y >= b->y1 && y <= b->y2;
 }

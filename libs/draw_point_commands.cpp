@@ -9,6 +9,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "gfx/shape.h"
+#include "libs/event_buttons.h"
 #include "libs/draw_commands.h"
 #include "libs/draw_target_access.h"
 #include "objects/draw_target.h"
@@ -134,7 +135,10 @@ VmCommandResult DrawCls(VmThread* L) {
     case OBJ_BGPIC:
       // With layers on the target's layers go; without, the display shows
       // the background picture again (sprites go here once they exist).
-      if (DrawTarget.layersOn) FreeBGPicLayers(t, 1);
+      if (DrawTarget.layersOn) {
+        FreeAllLayerButtons(L, t);
+        FreeBGPicLayers(t, 1);
+      }
       if (!DrawTarget.layersOn && DisplayBackStore && t->bitmap)
         BlitBitmap(t->bitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);
       if (DrawTarget.targetKind == OBJ_MAINWINDOW) RedrawDisplay(L);

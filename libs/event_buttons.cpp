@@ -10,6 +10,7 @@
 #include "libs/event_commands.h"
 #include "libs/event_constants.h"
 #include "libs/event_state.h"
+#include "libs/layer_commands.h"
 #include "player/runtime.h"
 #include "vm/aux.h"
 
@@ -26,6 +27,12 @@ static zvButtonOwner* CheckButtonTarget() {
 static zvBGPicButton* FindButton(zvButtonOwner* owner, int32_t id) {
   for (zvBGPicButton* b = owner->buttons; b != nullptr; b = b->next)
     if (b->id == id) return b;
+  return nullptr;
+}
+
+static zvBGPicButton* FindLayerButton(zvButtonOwner* owner, const zvLayer* layer) {
+  for (zvBGPicButton* b = owner->buttons; b != nullptr; b = b->next)
+    if (b->type == ZV_LAYER_BUTTON && b->layer == layer) return b;
   return nullptr;
 }
 
@@ -46,6 +53,14 @@ int32_t FreeButton(VmThread* L, zvButtonOwner* owner, zvBGPicButton* b) {
   *link = b->next;
   std::free(b);
   return 0;
+}
+
+void FreeLayerButtons(VmThread* L, zvButtonOwner* owner, const zvLayer* layer) {
+  if (zvBGPicButton* b = FindLayerButton(owner, layer)) FreeButton(L, owner, b);
+}
+
+void FreeAllLayerButtons(VmThread* L, zvButtonOwner* owner) {
+  for (const zvLayer* l = owner->layers.first; l != nullptr; l = l->next) FreeLayerButtons(L, owner, l);
 }
 
 // table[key]: nil gives -1, a function a new reference; else 1184.
@@ -82,9 +97,14 @@ VmCommandResult EventMakeButton(VmThread* L) {
     shape.y2 = int32_t(int64_t(shape.y1) + height - 1);
     table = 7, userdataIndex = 8;
   } else if (type == ZV_LAYER_BUTTON) {
-    // Layers do not exist yet, so no layer argument names one.
-    CheckIntArg(L, 3);
-    return ZV_LAYER_RANGE;
+    int32_t number = 0, code = ReadLayerArg(L, 3, &number);
+    if (code != 0) return code;
+    if ((code = FindTargetLayer(number, &shape.layer)) != 0) return code;
+    shape.pixelExact = CheckIntArg(L, 4);
+    shape.activeWhenHidden = CheckIntArg(L, 5);
+    if (FindLayerButton(owner, shape.layer) != nullptr) return ZV_WRONG_USAGE;
+    shape.x2 = shape.y2 = -1;
+    table = 6, userdataIndex = 7;
   } else {
     return ZV_WRONG_USAGE;
   }

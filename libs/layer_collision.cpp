@@ -31,9 +31,7 @@ int32_t TestPixelCollision(const zvCollisionShape& a, const zvCollisionShape& b)
   return 0;
 }
 
-// A layer's shape: its rectangle cut to the graphics it shows from its
-// source offset on, so that a part never reads beyond its picture.
-static int32_t LayerShape(const zvLayer* l, zvCollisionShape* s) {
+int32_t LayerShape(const zvLayer* l, zvCollisionShape* s) {
   const zvPlane *mask = nullptr, *alpha = nullptr;
   int32_t gw = 0, gh = 0;
   int32_t code = GetLayerGraphics(l, nullptr, &mask, &alpha, &gw, &gh);

@@ -43,6 +43,9 @@ struct zvCollisionShape {
   const zvPlane* alpha;
   int32_t sourceX, sourceY;
 };
+// A layer's shape: its rectangle cut to the graphics it shows from its
+// source offset on, so that a part never reads beyond its picture.
+int32_t LayerShape(const zvLayer* l, zvCollisionShape* s);
 // 1 when the shapes share a pixel that is solid in both, else 0.
 int32_t TestPixelCollision(const zvCollisionShape& a, const zvCollisionShape& b);
 

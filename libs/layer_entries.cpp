@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gfx/position.h"
+#include "libs/event_buttons.h"
 #include "libs/layer_commands.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
@@ -72,6 +73,7 @@ int32_t RemoveLayerEntry(int byNumber, int32_t kind, int32_t numberOrId, int32_t
       if (l->kind == kind && l->id == numberOrId && ++seen >= level) break;
     if (l == nullptr) return 0;
   }
+  FreeLayerButtons(DrawThread, CurrentTarget, l);
   FreeLayerContents(l, 1);
   l->kind = OBJ_NOOBJECT;
   if (x) *x = l->x;

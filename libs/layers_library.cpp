@@ -8,6 +8,7 @@
 
 #include "gfx/position.h"
 #include "gfx/raster.h"
+#include "libs/event_buttons.h"
 #include "libs/layer_commands.h"
 #include "libs/libraries.h"
 #include "libs/text_commands.h"
@@ -145,6 +146,7 @@ static VmCommandResult FreeLayers(VmThread* L) {
     RedrawRect(t, 0, 0, t->width, t->height, REDRAW_NOSPRITES);
     if (RedrawBitmap != nullptr) BlitBitmap(RedrawBitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);
   }
+  FreeAllLayerButtons(L, t);
   FreeBGPicLayers(t, 1);
   return 0;
 }
@@ -223,11 +225,12 @@ static int AddTextObjectLayer(VmThread*, int32_t id, int32_t x, int32_t y, int32
 }
 
 // InKeyStr takes an echo back: the top layer, when it is printed text.
-static int RemoveTopPrintLayer(VmThread*, int redraw) {
+static int RemoveTopPrintLayer(VmThread* L, int redraw) {
   zvBGPic* t = CurrentTarget;
   zvLayer* top = t != nullptr ? t->layers.last : nullptr;
   if (top == nullptr || top->kind != OBJ_PRINT) return 0;
   const int32_t x = top->x, y = top->y, w = top->width, h = top->height;
+  FreeLayerButtons(L, t, top);
   FreeLayerContents(top, 1);
   UnlinkLayer(t, top);
   std::free(top);

@@ -6,6 +6,7 @@
 #include "player/library_table.h"
 
 #include "libs/display.h"
+#include "libs/event_commands.h"
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
 #include "objects/layer_store.h"
@@ -69,4 +70,4 @@ static void CleanupLibraries(VmThread* L) {
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
-                                      CleanupLibraries, OpenDisplay, CloseDisplay};
+                                      CleanupLibraries, OpenDisplay, CloseDisplay, RegisterSpecialLabel};

@@ -5,6 +5,8 @@
 // command libraries.
 #pragma once
 
+#include <cstdint>
+
 struct VmThread;
 
 typedef int (*zvLibraryOpen)(VmThread* L);
@@ -28,6 +30,9 @@ struct zvLibrarySet {
   // display's end after the clean-ups; either may be null (no display).
   zvDisplayOpen openDisplay;
   zvDisplayClose closeDisplay;
+  // Called with each label name of the applet before the script runs, so
+  // that window labels (CLOSEWINDOW and the like) are waited for; may be null.
+  int32_t (*registerLabel)(VmThread* L, const char* name);
 };
 
 // The program's 19 libraries (library_table.cpp, linked with the program).

@@ -21,6 +21,7 @@
 #include "player/preload.h"
 #include "player/preload_runner.h"
 #include "player/error_report.h"
+#include "vm/aux_names.h"
 #include "player/line_range.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -132,6 +133,21 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   return 0;
 }
 
+// Hands every label name of the applet to the event library, which waits
+// for the window labels among them.
+static int32_t RegisterLabels(VmThread* L) {
+  if (Libraries == nullptr || Libraries->registerLabel == nullptr) return 0;
+  if (!AuxPushRegistryTable(L, "labels", false)) return 0;
+  int32_t code = 0;
+  VmPushNil(L);
+  while (VmNext(L, -2)) {
+    if (code == 0 && VmType(L, -2) == VM_TSTRING) code = Libraries->registerLabel(L, VmToString(L, -2));
+    VmPop(L, 1);
+  }
+  VmPop(L, 1);
+  return code;
+}
+
 static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state) {
   uint32_t appended = ReadLinkRecordOffset();
   int code = OpenSystem();
@@ -187,6 +203,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if (loaded != 0) return loaded;
   if ((code = CheckLabelPositions(L)) != 0) return code;
   if (state->compileOnly) return 1211;
+  if ((code = RegisterLabels(L)) != 0) return code;
   if ((code = RunPreloads(L, state)) != 0) return code;
   if (Libraries != nullptr && Libraries->openDisplay != nullptr && (code = Libraries->openDisplay(L, state)) != 0)
     return code;

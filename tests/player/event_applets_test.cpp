@@ -183,4 +183,79 @@ while done == 0 do WaitEvent() end
   EXPECT_EQ(run.output, "OnSampleEnd 3 1\n") << run.errors;
 }
 
+// Two 10 x 10 layers with a button each: the red one (layer 1) works only
+// while shown, the green one (named, so made by name) also while hidden.
+// Timeouts move, hide and remove the layers between the clicks.
+TEST(EventApplets, LayerButtonsFollowTheirLayers) {
+  PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+CreateBrush(1, 10, 10, $FF0000)
+CreateBrush(2, 10, 10, $00FF00)
+EnableLayers()
+DisplayBrush(1, 0, 0)
+DisplayBrush(2, 40, 0)
+SetLayerName(2, "green")
+MakeButton(1, #LAYERBUTTON, 1, 0, 0, {onmousedown = down})
+MakeButton(2, #LAYERBUTTON, "green", 0, 1, {onmousedown = down})
+SetTimeout(1, function() DebugPrint("move") ShowLayer(1, 20, 30) end, 200)
+SetTimeout(2, function() DebugPrint("hide") HideLayer(1) HideLayer(2) end, 300)
+SetTimeout(3, function() DebugPrint("remove") RemoveLayer(1) DumpButtons() end, 400)
+SetTimeout(4, function() DebugPrint("free") FreeLayers() DumpButtons() done = 1 end, 500)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+)",
+                               "100 move 5 5\n110 button left down\n120 button left up\n"
+                               "250 move 5 5\n255 button left down\n256 button left up\n"
+                               "260 move 25 35\n265 button left down\n266 button left up\n"
+                               "350 move 25 35\n355 button left down\n356 button left up\n"
+                               "360 move 45 5\n365 button left down\n366 button left up\n"
+                               "450 move 25 35\n455 button left down\n456 button left up\n"
+                               "460 move 45 5\n465 button left down\n466 button left up\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string header = "BUTTON SYSTEM INFO - BGPIC: 1\nsizeof(zvBGPicButton): 84\n";
+  EXPECT_EQ(run.output, "down 1 1\nmove\ndown 1 1\nhide\ndown 2 1\nremove\n" + header +
+                            "Buttons: 1\n(1) Type: 1 - X1: 0 - Y1: 0 - X2: -1 - Y2: -1\ndown 2 1\nfree\n" + header +
+                            "Buttons: 0\nend\n")
+      << run.errors;
+}
+
+TEST(EventApplets, LayerButtonRefusals) {
+  const struct {
+    const char* make;
+    const char* message;
+  } cases[] = {
+    {"MakeButton(1, #LAYERBUTTON, 2, 0, 0, {onmousedown = down})", "Specified layer is out of range!"},
+    {"MakeButton(1, #LAYERBUTTON, \"none\", 0, 0, {onmousedown = down})", "Specified layer is out of range!"},
+    {"MakeButton(1, #LAYERBUTTON, 1, 0, 0, {onmousedown = down})\n"
+     "MakeButton(2, #LAYERBUTTON, 1, 0, 0, {onmousedown = down})",
+     "Wrong usage/parameters for this command!"},
+    {"MakeButton(1, #LAYERBUTTON, 1, 0, 0, {})", "Wrong usage/parameters for this command!"},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithInput(std::string(kCallbacks) + "CreateBrush(1, 4, 4, $FFFFFF)\nEnableLayers()\n"
+                                 "DisplayBrush(1, 0, 0)\n" + c.make + "\nDebugPrint(\"made\")\n",
+                                 "");
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.make << "\n" << run.output;
+    EXPECT_EQ(run.output.find("made"), std::string::npos) << c.make;
+  }
+}
+
+// A close request jumps to the CLOSEWINDOW label when the applet has one;
+// without it the request ends the program.
+TEST(EventApplets, ACloseRequestJumpsToTheCloseWindowLabel) {
+  const struct {
+    const char* label;
+    const char* output;
+  } cases[] = {
+    {"::closewindow::\nDebugPrint(\"closing\")\ndone = 1\nreturn gosub\n", "closing\nend\n"},
+    {"::elsewhere::\nDebugPrint(\"elsewhere\")\nreturn gosub\n", ""},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithInput(std::string(kCallbacks) + "while done == 0 do WaitEvent() end\n"
+                                 "DebugPrint(\"end\")\nreturn\n" + c.label,
+                                 "100 close\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, c.output) << c.label << run.errors;
+  }
+}
+
 }  // namespace
