@@ -218,6 +218,37 @@ DebugPrint("end")
       << run.errors;
 }
 
+// A brush whose left half is white and right half the transparent blue: a
+// pixel-exact button on its layer answers only on the white half, a plain one
+// anywhere in the layer's rectangle.
+TEST(EventApplets, PixelExactLayerButtonsAnswerOnlyOnSolidPixels) {
+  const struct {
+    int exact;
+    const char* output;
+  } cases[] = {{1, "down 1 1\nend\n"}, {0, "down 1 1\ndown 1 1\nend\n"}};
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithInput(std::string(kCallbacks) + R"(
+CreateBrush(1, 10, 10, $0000FF)
+SelectBrush(1)
+SetFillStyle(#FILLCOLOR)
+Box(0, 0, 5, 10, $FFFFFF)
+EndSelect()
+SetBrushTransparency(1, $0000FF)
+EnableLayers()
+DisplayBrush(1, 20, 20)
+MakeButton(1, #LAYERBUTTON, 1, )" + std::to_string(c.exact) + R"(, 0, {onmousedown = down})
+SetTimeout(1, function() done = 1 end, 400)
+while done == 0 do WaitEvent() end
+DebugPrint("end")
+)",
+                                 "100 move 22 25\n110 button left down\n120 button left up\n"
+                                 "200 move 27 25\n210 button left down\n220 button left up\n"
+                                 "300 move 35 25\n310 button left down\n320 button left up\n");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, c.output) << c.exact << run.errors;
+  }
+}
+
 TEST(EventApplets, LayerButtonRefusals) {
   const struct {
     const char* make;
