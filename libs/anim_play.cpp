@@ -108,7 +108,7 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
       EndPlay(&s);
       return ZV_ERR_OUT_OF_MEMORY;
     }
-    BlitBitmap(RedrawBitmap, 0, 0, s.background, 0, 0, w, h);
+    BlitBitmap(RedrawBitmap, x + sx, y + sy, s.background, 0, 0, w, h);
   }
   int64_t mark = ClockNowUs();
   for (int32_t round = 1;; round++) {

@@ -199,6 +199,25 @@ TEST_F(AnimApplet, CreateAnimCutsRowsOutOfABrush) {
   ExpectFrame(shown, 2, 16, 0, 1, "cut frame 3 from the second row");
 }
 
+// With a transparent colour the picture below shows where a frame has that
+// colour, never an earlier frame.
+TEST_F(AnimApplet, TransparentColourShowsThePictureBelow) {
+  std::string source =
+      "CreateBrush(9, 32, 12, $FFFFFF)\nDisplayBrush(9, 0, 0)\n"
+      "LoadAnim(1, \"" + anim + "\", $000000)\n"
+      "DebugPrint(GetAttribute(#ANIM, 1, #ATTRTRANSPARENTCOLOR))\nPlayAnim(1, -2, 3, 0, 2)\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "0\n");
+  PnmImage shown = Read("dump.png");
+  for (int32_t y = 0; y < kHeight; y++)
+    for (int32_t x = 2; x < kWidth; x++) {
+      uint32_t c = Colour(kFrames - 1, x, y);
+      EXPECT_EQ(At(shown, x - 2, y + 3), c == 0 ? 0xFFFFFFu : c) << x << "," << y;
+    }
+  EXPECT_EQ(At(shown, 4, 3), 0xFFFFFFu);
+}
+
 // Animated GIFs made by ImageMagick: every frame reaches the display.
 TEST_F(AnimApplet, AnimatedGifFrameByFrame) {
   std::string gif = dir.File("a.gif");
