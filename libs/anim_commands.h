@@ -27,5 +27,8 @@ int32_t LoadAnimCore(VmThread* L, int32_t id, const char* file, int32_t transpar
 // Plays anim id at x, y (position constants allowed) for times rounds (0:
 // until the program quits), delay x 20 ms a frame.
 int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t delay, int32_t times);
+// A transparent colour argument: numbers from 2^31 keep their 32 bits,
+// 0xFFFFFFFF and negative numbers mean none.
+int32_t AnimColourArg(double d);
 // Frame index (from 0) of the anim as a new bitmap and mask the caller owns.
 int32_t CopyAnimFrame(zvAnim* anim, int32_t index, zvBitmap** bitmap, zvPlane** mask);

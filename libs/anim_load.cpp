@@ -14,8 +14,7 @@
 #include "player/platform/chunk_file.h"
 #include "player/platform/status_console.h"
 
-// A colour given as a number above 2^31 (0xFFxxxxxx) keeps its 32 bits.
-static int32_t ColourValue(double d) {
+int32_t AnimColourArg(double d) {
   if (d >= 4294967295.0) return -1;
   if (d >= 2147483648.0) return (int32_t)(uint32_t)d;
   return SaturateToInt32(d);
@@ -24,7 +23,7 @@ static int32_t ColourValue(double d) {
 static void ReadField(VmThread* L, int index, const char* key, int32_t* out) {
   VmPushString(L, key);
   VmGetTable(L, index);
-  if (VmType(L, -1) != VM_TNIL) *out = ColourValue(CheckNumberField(L, -1, key));
+  if (VmType(L, -1) != VM_TNIL) *out = AnimColourArg(CheckNumberField(L, -1, key));
   VmPop(L, 1);
 }
 
@@ -88,7 +87,7 @@ VmCommandResult LoadAnim(VmThread* L) {
     ReadField(L, 3, "transparency", &transparency);
     ReadField(L, 3, "fromdisk", &fromDisk);
   } else if (args == 3) {
-    transparency = ColourValue(CheckNumberArg(L, 3));
+    transparency = AnimColourArg(CheckNumberArg(L, 3));
   }
   return LoadAnimCore(L, id, file.c_str(), transparency, fromDisk != 0);
 }
@@ -97,7 +96,7 @@ VmCommandResult LoadAnimFrame(VmThread* L) {
   CheckArgCount(L, 3, 4);
   int32_t id = CheckIntArg(L, 1), frame = CheckIntArg(L, 2);
   std::string file = CheckFileNameArg(L, 3);
-  int32_t transparency = VmGetTop(L) >= 4 ? ColourValue(CheckNumberArg(L, 4)) : -1;
+  int32_t transparency = VmGetTop(L) >= 4 ? AnimColourArg(CheckNumberArg(L, 4)) : -1;
   if (IsActiveBrush(id)) return ZV_ERR_ACTIVE_BRUSH;
   int32_t code = ClearBrushNumber(id);
   if (code != 0) return code;

@@ -165,7 +165,7 @@ VmCommandResult PlayAnimDisk(VmThread* L) {
   std::string file = CheckFileNameArg(L, 1);
   int32_t x = GetOptionalIntArg(L, 2, 0), y = GetOptionalIntArg(L, 3, 0);
   int32_t delay = GetOptionalIntArg(L, 5, 0);
-  int32_t transparency = VmGetTop(L) >= 6 ? (int32_t)(uint32_t)CheckNumberArg(L, 6) : -1;
+  int32_t transparency = VmGetTop(L) >= 6 ? AnimColourArg(CheckNumberArg(L, 6)) : -1;
   int32_t times = GetOptionalIntArg(L, 7, 1);
   int32_t code = LoadAnimCore(L, ZV_DISK_ANIM_ID, file.c_str(), transparency, 1);
   if (code != 0) return code;
