@@ -218,10 +218,17 @@ TEST_F(AnimApplet, TransparentColourShowsThePictureBelow) {
   EXPECT_EQ(At(shown, 4, 3), 0xFFFFFFu);
 }
 
-// Animated GIFs made by ImageMagick: every frame reaches the display.
+// Animated GIFs made by ImageMagick: every frame reaches the display (the
+// os4 flavour's animation datatype reads them).
 TEST_F(AnimApplet, AnimatedGifFrameByFrame) {
   std::string gif = dir.File("a.gif");
   ASSERT_TRUE(RunShell("convert -size 4x3 xc:red xc:lime xc:blue " + gif + " 2>/dev/null"));
+#if defined(ZV_FLAVOUR_MORPHOS)
+  // This flavour's reader knows IFF ANIM only.
+  PlayerRun refused = Play("ExitOnError(False)\nLoadAnim(1, \"" + gif + "\")\nDebugPrint(GetLastError())\n");
+  EXPECT_EQ(refused.output, "1063\n") << refused.errors;
+  return;
+#endif
   std::string source =
       "LoadAnim(1, \"" + gif + "\")\n"
       "DebugPrint(GetAttribute(#ANIM, 1, #ATTRNUMFRAMES))\n"
