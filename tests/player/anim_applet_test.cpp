@@ -199,6 +199,21 @@ TEST_F(AnimApplet, CreateAnimCutsRowsOutOfABrush) {
   ExpectFrame(shown, 2, 16, 0, 1, "cut frame 3 from the second row");
 }
 
+// A from-disk anim takes its new size at once and scales each frame as it
+// decodes it.
+TEST_F(AnimApplet, FromDiskAnimsScaleOnUse) {
+  std::string source =
+      "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\nScaleAnim(1, 12, 8)\n"
+      "DebugPrint(GetAttribute(#ANIM, 1, #ATTRWIDTH), GetAttribute(#ANIM, 1, #ATTRHEIGHT))\n"
+      "PlayAnim(1, 0, 0)\nGetAnimFrame(2, 2, 1)\nDisplayBrush(2, 14, 0)\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "12 8\n");
+  PnmImage shown = Read("dump.png");
+  ExpectFrame(shown, 2, 0, 0, 2, "the last frame played, scaled");
+  ExpectFrame(shown, 1, 14, 0, 2, "frame 2 as a brush, scaled");
+}
+
 // With a transparent colour the picture below shows where a frame has that
 // colour, never an earlier frame.
 TEST_F(AnimApplet, TransparentColourShowsThePictureBelow) {
