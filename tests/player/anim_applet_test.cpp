@@ -84,6 +84,19 @@ class AnimApplet : public ::testing::Test {
         ASSERT_EQ(At(p, x + u, y + v), Colour(frame, u / scale, v / scale)) << what << " at " << u << "," << v;
   }
 
+  struct Shown {
+    int32_t frame, x, y, scale;
+    const char* what;
+  };
+  // Runs the script, expects its output, and finds each frame on the display.
+  void RunAndCompare(const std::string& source, const std::string& output, const std::vector<Shown>& frames) {
+    PlayerRun run = Play(source);
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, output);
+    PnmImage shown = Read("dump.png");
+    for (const Shown& f : frames) ExpectFrame(shown, f.frame, f.x, f.y, f.scale, f.what);
+  }
+
   TempDir dir;
   std::string anim;
 };
@@ -169,10 +182,7 @@ TEST_F(AnimApplet, FailedLoadsLeaveNoAnim) {
       "LoadAnimFrame(5, -1, \"" + anim + "\")\nDisplayBrush(5, 0, 0)\n"
       "LoadAnimFrame(6, 4, \"" + anim + "\")\nDebugPrint(GetLastError())\n"
       "DebugPrint(IsAnim(\"" + anim + "\"), IsAnim(\"" + dir.File("anims.zva") + "\"))\n";
-  PlayerRun run = Play(source);
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
-  EXPECT_EQ(run.output, "1269\n1175\n0\n1269\n1055\n1093\n1 0\n");
-  ExpectFrame(Read("dump.png"), 2, 0, 0, 1, "LoadAnimFrame -1");
+  RunAndCompare(source, "1269\n1175\n0\n1269\n1055\n1093\n1 0\n", {{2, 0, 0, 1, "LoadAnimFrame -1"}});
 }
 
 // Frames cut out of a brush row by row, and the brush checks.
@@ -190,13 +200,8 @@ TEST_F(AnimApplet, CreateAnimCutsRowsOutOfABrush) {
       "CreateAnim(6, 9, 6, 4, 2, 2, -1, 0)\nDebugPrint(GetLastError())\n"
       "CreateAnim(6, 9, 6, 4, 0)\nDebugPrint(GetLastError())\n"
       "CreateAnim(6, 8, 6, 4, 1)\nDebugPrint(GetLastError())\n";
-  PlayerRun run = Play(source);
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
-  EXPECT_EQ(run.output, "1082\n1155\n1153\n1055\n1173\n");
-  PnmImage shown = Read("dump.png");
-  ExpectFrame(shown, 0, 0, 0, 1, "cut frame 1");
-  ExpectFrame(shown, 1, 8, 0, 1, "cut frame 2");
-  ExpectFrame(shown, 2, 16, 0, 1, "cut frame 3 from the second row");
+  RunAndCompare(source, "1082\n1155\n1153\n1055\n1173\n",
+                {{0, 0, 0, 1, "cut frame 1"}, {1, 8, 0, 1, "cut frame 2"}, {2, 16, 0, 1, "cut frame 3 from the second row"}});
 }
 
 // A from-disk anim takes its new size at once and scales each frame as it
@@ -206,12 +211,7 @@ TEST_F(AnimApplet, FromDiskAnimsScaleOnUse) {
       "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\nScaleAnim(1, 12, 8)\n"
       "DebugPrint(GetAttribute(#ANIM, 1, #ATTRWIDTH), GetAttribute(#ANIM, 1, #ATTRHEIGHT))\n"
       "PlayAnim(1, 0, 0)\nGetAnimFrame(2, 2, 1)\nDisplayBrush(2, 14, 0)\n";
-  PlayerRun run = Play(source);
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
-  EXPECT_EQ(run.output, "12 8\n");
-  PnmImage shown = Read("dump.png");
-  ExpectFrame(shown, 2, 0, 0, 2, "the last frame played, scaled");
-  ExpectFrame(shown, 1, 14, 0, 2, "frame 2 as a brush, scaled");
+  RunAndCompare(source, "12 8\n", {{2, 0, 0, 2, "the last frame played, scaled"}, {1, 14, 0, 2, "frame 2 as a brush, scaled"}});
 }
 
 // With a transparent colour the picture below shows where a frame has that
