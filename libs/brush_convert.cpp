@@ -4,6 +4,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
+#include "libs/anim_commands.h"
 #include "libs/brush_commands.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
@@ -17,7 +18,7 @@ struct SourceGraphics {
   int32_t width, height, keyColor;
 };
 
-static int32_t FindSource(int32_t type, int32_t objectId, SourceGraphics* g) {
+static int32_t FindSource(int32_t type, int32_t objectId, int32_t frame, SourceGraphics* g) {
   *g = SourceGraphics{nullptr, nullptr, nullptr, nullptr, 0, 0, -1};
   switch (type) {
     case OBJ_BGPIC: {
@@ -38,8 +39,18 @@ static int32_t FindSource(int32_t type, int32_t objectId, SourceGraphics* g) {
       *g = SourceGraphics{t->bitmap, t->mask, t->alpha, nullptr, t->width, t->height, -1};
       return 0;
     }
-    // Anims and sprites are not built yet, so none of any number exists.
-    case OBJ_ANIM: SetErrorArgNumber(objectId); return ZV_ERR_NO_ANIM;
+    case OBJ_ANIM: {
+      // Frame numbers start at 1; a from-disk anim's frame is decoded by
+      // the caller (its frames live in no bitmap).
+      const zvAnim* a = FindAnim(objectId);
+      if (a == nullptr) return ZV_ERR_NO_ANIM;
+      if (frame < 1 || frame > a->frameCount) return ZV_ERR_ANIM_FRAME_RANGE;
+      if (a->fromDisk) return 0;
+      *g = SourceGraphics{a->bitmaps[frame - 1], a->masks[frame - 1], nullptr, a->pictures[frame - 1], a->width,
+                          a->height, a->keyColor};
+      return 0;
+    }
+    // Sprites are not built yet, so none of any number exists.
     case OBJ_SPRITE: SetErrorArgNumber(objectId); return ZV_ERR_NO_SPRITE;
     case OBJ_LAYER: {
       // The whole picture the layer shows (all of the brush for a part).
@@ -58,13 +69,19 @@ static int32_t FindSource(int32_t type, int32_t objectId, SourceGraphics* g) {
 }
 
 int32_t ConvertObjectToBrush(int32_t type, int32_t objectId, int32_t id, int32_t frame) {
-  (void)frame;  // only anims and sprites have frames
   if (IsActiveBrush(id)) return ZV_ERR_ACTIVE_BRUSH;
   if (type == OBJ_BRUSH && objectId == id) return ZV_ERR_WRONG_USAGE;
   int32_t code = ClearBrushNumber(id);
   if (code != 0) return code;
   SourceGraphics g;
-  if ((code = FindSource(type, objectId, &g)) != 0) return code;
+  if ((code = FindSource(type, objectId, frame, &g)) != 0) return code;
+  if (type == OBJ_ANIM && g.bitmap == nullptr && g.deferred == nullptr) {
+    zvAnim* a = FindAnim(objectId);
+    zvBitmap* b = nullptr;
+    zvPlane* m = nullptr;
+    if ((code = CopyAnimFrame(a, frame - 1, &b, &m)) != 0) return code;
+    return AddBrushRecord(id, a->width, a->height, nullptr, b, a->keyColor, m, nullptr);
+  }
   if (g.bitmap == nullptr) {
     // A picture loaded by the preload list before the display exists.
     if (g.deferred == nullptr) return ZV_ERR_WRONG_USAGE;

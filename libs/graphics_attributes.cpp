@@ -2,6 +2,7 @@
 #include "libs/graphics_commands.h"
 #include "libs/graphics_constants.h"
 #include "libs/layer_commands.h"
+#include "objects/anim_store.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
@@ -80,6 +81,18 @@ static VmCommandResult BrushAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, b->keyColor);
     case ATTR_HASMASK: return PushInt(L, b->mask != nullptr);
     case ATTR_HASALPHA: return PushInt(L, b->alpha != nullptr);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult AnimAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvAnim* a = FindAnim(id);
+  if (a == nullptr) return ERR_NO_ANIM;
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, a->width);
+    case ATTR_HEIGHT: return PushInt(L, a->height);
+    case ATTR_TRANSPARENTCOLOR: return PushInt(L, a->keyColor);
+    case ATTR_NUMFRAMES: return PushInt(L, a->frameCount);
     default: return ERR_UNKNOWN_ATTRIBUTE;
   }
 }
@@ -202,7 +215,7 @@ VmCommandResult GetAttributeCommand(VmThread* L) {
     case OBJ_BGPIC: return BGPicAttribute(L, id, attr);
     case OBJ_SAMPLE: return SoundAttribute(L, id, attr, false);
     case OBJ_BRUSH: return BrushAttribute(L, id, attr);
-    case OBJ_ANIM: return SetErrorArgNumber(id), ERR_NO_ANIM;
+    case OBJ_ANIM: return AnimAttribute(L, id, attr);
     case OBJ_TEXTOBJECT: return TextObjectAttribute(L, id, attr);
     case OBJ_DISPLAY: return DisplayAttribute(L, attr);
     case OBJ_SPRITE: return SetErrorArgNumber(id), ERR_NO_SPRITE;

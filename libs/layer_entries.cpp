@@ -2,9 +2,11 @@
 // moving, removing and inserting layers.
 #include <cstdlib>
 
+#include "gfx/plane.h"
 #include "gfx/position.h"
 #include "libs/event_buttons.h"
 #include "libs/layer_commands.h"
+#include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"
@@ -89,10 +91,13 @@ int32_t RemoveLayerEntry(int byNumber, int32_t kind, int32_t numberOrId, int32_t
 
 int32_t LinkedObjectSize(int32_t kind, int32_t id, int32_t* width, int32_t* height) {
   switch (kind) {
-    case OBJ_ANIM:
-      // Anims are kept by the anim library; none of any number exists here.
-      SetErrorArgNumber(id);
-      return ZV_ERR_NO_ANIM;
+    case OBJ_ANIM: {
+      const zvAnim* a = FindAnim(id);
+      if (a == nullptr) return ZV_ERR_NO_ANIM;
+      *width = a->width;
+      *height = a->height;
+      return 0;
+    }
     case OBJ_TEXTOBJECT: {
       const zvTextObject* t = FindTextObject(id);
       if (t == nullptr) return ZV_ERR_NO_TEXT_OBJECT;
@@ -118,8 +123,19 @@ int32_t InsertLayerEntry(int32_t position, int32_t kind, int32_t id, int32_t x, 
   if (position < 1) return ZV_ERR_LAYER_RANGE;
   int32_t width = 0, height = 0;
   if ((code = LinkedObjectSize(kind, id, &width, &height)) != 0) return code;
+  zvBitmap* frame = nullptr;
+  zvPlane* frameMask = nullptr;
+  int32_t frames = 0;
+  if (kind == OBJ_ANIM && (code = NewAnimLayerFrame(id, 0, &frame, &frameMask, &frames)) != 0) return code;
   zvLayer* l = (zvLayer*)std::calloc(1, sizeof(zvLayer));
-  if (l == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  if (l == nullptr) {
+    DisposeBitmap(frame);
+    FreeMaskPlane(frameMask);
+    return ZV_ERR_OUT_OF_MEMORY;
+  }
+  l->ownBitmap = frame;
+  l->ownMask = frameMask;
+  l->frames = frames;
   l->kind = kind;
   l->id = id;
   l->x = ResolveX(x, width, 0);

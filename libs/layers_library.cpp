@@ -12,6 +12,7 @@
 #include "libs/layer_commands.h"
 #include "libs/libraries.h"
 #include "libs/text_commands.h"
+#include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"
@@ -165,7 +166,14 @@ static VmCommandResult NextFrame(VmThread* L) {
   if (y != ZV_KEEP_POSITION) y = ResolveY(y, l->height, 0);
   int32_t frame = 0;
   if ((code = StepFrame(l->frame, l->frames, request, &frame)) != 0) return code;
-  l->frame = frame;
+  if (l->frame != frame) {
+    int32_t was = l->frame;
+    l->frame = frame;
+    if ((code = DecodeAnimLayerFrame(l)) != 0) {
+      l->frame = was;
+      return code;
+    }
+  }
   if (BGPicSelected()) return 0;
   SetLayerPosition(l, x, y);
   return 0;

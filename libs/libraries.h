@@ -19,6 +19,7 @@ int OpenEventLibrary(VmThread* L);
 int OpenTextLibrary(VmThread* L);
 int OpenARexxLibrary(VmThread* L);
 int OpenLayersLibrary(VmThread* L);
+int OpenAnimLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
@@ -26,6 +27,8 @@ void CloseDosLibrary(VmThread* L);
 void CloseMemBlockLibrary(VmThread* L);
 // Frees every text object and closes the fonts.
 void CloseTextLibrary(VmThread* L);
+// Frees every anim.
+void CloseAnimLibrary(VmThread* L);
 // Frees the graphics cache, the clip regions and the blit scratch buffer.
 void FreeGraphicsResources(VmThread* L);
 // Frees the label, timer and button records (no references released).

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gfx/plane.h"
 #include "gfx/position.h"
 #include "libs/layer_commands.h"
+#include "objects/anim_store.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"
 #include "player/runtime.h"
@@ -118,8 +120,14 @@ static void MoveAndShow(zvMoveQueue* q, int32_t i, zvLayer* l) {
 static int32_t StepAnimLayer(zvMoveQueue* q, int32_t i, zvLayer* l) {
   int32_t frame = 0, code = StepFrame(l->frame, l->frames, q->extra[i], &frame);
   if (code != 0) return code;
-  if (l->frame != frame) ClearLayerTint(l);
-  l->frame = frame;
+  if (l->frame != frame) {
+    int32_t was = l->frame;
+    l->frame = frame;
+    if ((code = DecodeAnimLayerFrame(l)) != 0) {
+      l->frame = was;
+      return code;
+    }
+  }
   MoveAndShow(q, i, l);
   return 0;
 }
@@ -202,7 +210,12 @@ static int32_t AddMissingLayers(zvMoveQueue* q) {
     int32_t code = LinkedObjectSize(kind, id, &width, &height);
     if (code != 0) return code;
     int32_t x = ResolveX(q->x[i], width, 0), y = ResolveY(q->y[i], height, 0);
-    code = AddLayer(kind, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
+    zvBitmap* frame = nullptr;
+    zvPlane* frameMask = nullptr;
+    int32_t frames = 0;
+    if (kind == OBJ_ANIM && (code = NewAnimLayerFrame(id, 0, &frame, &frameMask, &frames)) != 0) return code;
+    const int32_t tags[] = {LAYERTAG_FRAMES, frames, 0};
+    code = AddLayer(kind, id, x, y, width, height, frame, frameMask, nullptr, kind == OBJ_ANIM ? tags : nullptr);
     if (code != 0) return code;
     q->done[i] = 1;
     MarkDirty(q, i, x, y, width, height);

@@ -6,6 +6,7 @@
 
 #include "gfx/plane.h"
 #include "gfx/raster.h"
+#include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/platform/name_case.h"
@@ -87,10 +88,21 @@ int32_t GetLayerGraphics(const zvLayer* layer, const zvBitmap** bitmap, const zv
         break;
       }
       case OBJ_ANIM:
-        // A disk anim's decoded frame; anims in memory are not kept here.
-        if (layer->ownBitmap == nullptr) return ZV_ERR_NO_ANIM;
-        b = layer->ownBitmap;
-        m = layer->ownMask;
+        // A from-disk anim's layer holds its decoded frame; an anim in
+        // memory is shown from its own frames.
+        if (layer->ownBitmap != nullptr) {
+          b = layer->ownBitmap;
+          m = layer->ownMask;
+        } else {
+          const zvAnim* anim = FindAnim(layer->id);
+          if (anim == nullptr || anim->fromDisk || anim->bitmaps == nullptr) return ZV_ERR_NO_ANIM;
+          int32_t frame = layer->frame;
+          if (frame < 0 || frame >= anim->frameCount || anim->bitmaps[frame] == nullptr) return ZV_ERR_NO_ANIM;
+          b = anim->bitmaps[frame];
+          m = anim->masks[frame];
+          w = anim->width;
+          h = anim->height;
+        }
         break;
       case OBJ_TEXTOBJECT: {
         const zvTextObject* text = FindTextObject(layer->id);

@@ -38,7 +38,7 @@ static const zvLibrary LibraryTable[] = {
   {kSystem, OpenSystemLibrary},
   {kLayers, OpenLayersLibrary},
   {kText, OpenTextLibrary},
-  {kAnim, OpenEmptyLibrary<kAnim>},
+  {kAnim, OpenAnimLibrary},
   {kDisplay, OpenDisplayLibrary},
   {kSound, OpenSoundLibrary},
   {kBrush, OpenBrushLibrary},
@@ -61,6 +61,7 @@ static void CleanupLibraries(VmThread* L) {
   FreeAllBGPics();
   CloseSystemLibrary(L);
   CloseTextLibrary(L);
+  CloseAnimLibrary(L);
   CloseLayersLibrary();
   CloseDosLibrary(L);
   CloseMemBlockLibrary(L);
