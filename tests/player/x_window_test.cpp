@@ -2,8 +2,6 @@
 // is what the display dump says, and both are the applet's display.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,62 +14,16 @@
 #include <vector>
 
 #include "tests/player/support/player_run.h"
+#include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
 
-extern char** environ;
 
 namespace {
 
 const char* kDisplay = ":91";
 
-pid_t Spawn(const std::vector<std::string>& words, const std::vector<std::string>& env) {
-  std::vector<std::string> w(words), e(env);
-  std::vector<char*> argv, envp;
-  for (std::string& s : w) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string& s : e) envp.push_back(s.data());
-  for (char** p = environ; *p != nullptr; p++) envp.push_back(*p);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
 // Runs a command line on the test's X display and returns its output.
-std::string RunOnX(const std::string& command) {
-  std::string line = std::string("DISPLAY=") + kDisplay + " " + command + " 2>/dev/null";
-  FILE* p = popen(line.c_str(), "r");
-  if (p == nullptr) return "";
-  std::string out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  pclose(p);
-  return out;
-}
-
-class XServer {
- public:
-  XServer() {
-    pid_ = Spawn({"Xvfb", kDisplay, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
-    for (int i = 0; i < 200 && pid_ > 0 && !Ready(); i++) usleep(50000);
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Ready() { return system((std::string("xdpyinfo -display ") + kDisplay + " >/dev/null 2>&1").c_str()) == 0; }
-
- private:
-  pid_t pid_ = -1;
-};
+std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
 
 // The picture's pixels as 8-bit RGB bytes, with its size first.
 std::string Pixels(const std::string& png) { return RunOnX("convert " + png + " -format '%wx%h ' -write info:- -depth 8 rgb:-"); }
@@ -87,7 +39,7 @@ struct PlayerOnX {
     // to start one through it (and keep its allocation until exit).
     env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
                            std::string("DISPLAY=") + kDisplay});
-    pid = Spawn({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
+    pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
     if (pid > 0) window = RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + title + "$'");
     while (!window.empty() && window.back() == '\n') window.pop_back();
   }
@@ -108,8 +60,8 @@ struct PlayerOnX {
 
 // One X server for the whole check: a second test would race for the display.
 TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
-  XServer x;
-  ASSERT_TRUE(x.Ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer x(kDisplay);
+  ASSERT_TRUE(x.ready()) << "Xvfb did not start on " << kDisplay;
   TempDir dir;
   PlayerOnX player(dir, "ZvSmoke", {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
   ASSERT_GT(player.pid, 0);
