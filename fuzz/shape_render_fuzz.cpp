@@ -2,7 +2,8 @@
 // can give. Bytes 0-23 make the shape and the draw style (kind, size,
 // rotation, roundness, arc angles, fill, form, edge, shadow, outline width,
 // colour), the rest are polygon points (two signed 16-bit numbers each, divided
-// by 32 to keep pictures small, byte 23 may move them far out) or, after the picture, one
+// by 128 so that pictures stay as small as the other shapes' and each run
+// short under the sanitizers; byte 23 may move them far out) or, after the picture, one
 // line segment drawn with every plotter path into a small picture with a
 // clip region. The picture must have the size the shape says, and errors
 // must be the renderer's own.
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t pos = 24;
   double far = (data[23] & 1) ? 1e7 : 1;
   while (pos + 4 <= size && points.size() < 1000 && data[pos] != 0xFF) {
-    points.push_back(zvPointD{(Int16At(data + pos) >> 5) * far, (double)(Int16At(data + pos + 2) >> 5)});
+    points.push_back(zvPointD{(Int16At(data + pos) >> 7) * far, (double)(Int16At(data + pos + 2) >> 7)});
     pos += 4;
   }
   if (s.kind == SHAPE_POLYGON) {
