@@ -131,6 +131,9 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
     id = id.substr(0, id.find('\n'));
     if (id.empty()) return;
     Finish(Start({"timeout", "10", "xdotool", "windowfocus", "--sync", id}));
+    // A user looks at the requester before typing: zenity takes keys only
+    // once its widgets are up, a moment after its window is mapped.
+    usleep(1000000);
     for (const std::vector<std::string>& action : actions) {
       std::vector<std::string> words{"timeout", "10", "xdotool"};
       words.insert(words.end(), action.begin(), action.end());
