@@ -1,5 +1,6 @@
 // The display host: the window, its picture and its presentation.
 #include "player/platform/display_host.h"
+#include "player/platform/frame_log.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,7 @@ static void CloseHostView() {
 
 void CloseDisplayWindows() {
   DumpDisplay();
+  CloseFrameLog();
   CloseHostView();
   DisposeBitmap(ShownBackfill);
   ShownBackfill = nullptr;

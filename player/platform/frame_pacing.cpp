@@ -5,6 +5,7 @@
 
 #include "player/platform/clock.h"
 #include "player/platform/display_host.h"
+#include "player/platform/frame_log.h"
 #include "player/platform/host_events.h"
 #include "player/platform/waits.h"
 
@@ -57,6 +58,7 @@ void WaitVerticalBlank() {
 }
 
 void WaitFrame() {
+  NoteFrame();
   if (FramePacingMode != 1 || FrameRateLimit <= DisplayRefreshRate) WaitVerticalBlank();
   else PresentDisplay(0);
   if (FramePacingMode == 0) return;

@@ -1,0 +1,20 @@
+// Every frame wait can be watched: an observer (tests) and the frame log
+// (ZV_FRAME_LOG=file: one line per frame with the frame's number and a hash
+// of what the window shows), so that animations and transitions can be
+// checked frame by frame.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+
+typedef void (*zvFrameObserver)(void* context);
+// Installs the observer (null removes it); it is called at every frame wait,
+// before the pacing.
+void SetFrameObserver(zvFrameObserver observer, void* context);
+// FNV-1a hash of the bitmap's visible pixels (rows of width x bytes per pixel).
+uint64_t HashBitmapPixels(const zvBitmap* bitmap);
+// What WaitFrame calls: the observer, then the frame log when it is asked for.
+void NoteFrame();
+// Closes the frame log (at the end of the player).
+void CloseFrameLog();

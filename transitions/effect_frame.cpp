@@ -1,0 +1,86 @@
+// What every effect routine shares: the step rule, the clipped copy, and the
+// frame loop (event pump first, then drawing, then the frame wait).
+#include "transitions/transition.h"
+
+#include <algorithm>
+
+#include "gfx/raster.h"
+#include "objects/blit_rect.h"
+#include "player/event_pump.h"
+#include "player/platform/frame_pacing.h"
+#include "vm/state.h"
+
+int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_t fastDivisor,
+                    int32_t slowDivisor) {
+  int32_t step;
+  switch (speed) {
+    case ZV_FX_NORMALSPEED: step = normalDivisor != 0 ? extent / normalDivisor : 1; break;
+    case ZV_FX_FASTSPEED: step = fastDivisor != 0 ? extent / fastDivisor : 1; break;
+    case ZV_FX_SLOWSPEED: step = slowDivisor != 0 ? extent / slowDivisor : 1; break;
+    default: step = speed > 0 ? speed : 1; break;
+  }
+  return step > 0 ? step : 1;
+}
+
+void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap* dst, int32_t dstX, int32_t dstY,
+                       int32_t width, int32_t height, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+                       int32_t dstHeight) {
+  int64_t sx = srcX, sy = srcY, dx = dstX, dy = dstY, w = width, h = height;
+  if (sx < 0) {
+    w += sx;
+    if (w < 0) return;
+    dx -= sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    if (h < 0) return;
+    dy -= sy;
+    sy = 0;
+  }
+  if (dx < 0) {
+    sx -= dx;
+    w += dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    sy -= dy;
+    h += dy;
+    dy = 0;
+  }
+  w = std::min(w, (int64_t)srcWidth - sx);
+  h = std::min(h, (int64_t)srcHeight - sy);
+  w = std::min(w, (int64_t)dstWidth - dx);
+  h = std::min(h, (int64_t)dstHeight - dy);
+  if (w < 1 || h < 1) return;
+  BlitBitmap(src, (int32_t)sx, (int32_t)sy, dst, (int32_t)dx, (int32_t)dy, (int32_t)w, (int32_t)h);
+}
+
+int32_t BeginEffectFrame(const zvTransitionParams* p) {
+  PumpEvents(p->thread, nullptr);
+  return vmEngine.QuitFlag ? 1 : 0;
+}
+
+void EndEffectFrame() { WaitFrame(); }
+
+void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+  // A rectangle that starts left of or above the picture draws its part inside.
+  if (sx < 0) {
+    w += sx;
+    sx = 0;
+  }
+  if (sy < 0) {
+    h += sy;
+    sy = 0;
+  }
+  if (w <= 0 || h <= 0) return;
+  BlitRect(p->newPicture, sx, sy, p->destination, p->x + sx, p->y + sy, w, h, p->width, p->height, p->destWidth,
+           p->destHeight, 0, p->newMask, nullptr);
+}
+
+void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
+                   int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
+                   const zvPlane* alpha) {
+  BlitRect(src, sx, sy, p->destination, dx, dy, w, h, srcWidth, srcHeight, p->destWidth, p->destHeight, 0, mask,
+           alpha);
+}
