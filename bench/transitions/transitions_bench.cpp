@@ -1,0 +1,125 @@
+// CPU time per frame of every effect routine, at 640x480 and 1920x1080: the
+// time from one frame wait to the next (the first frame from the routine's
+// start), on the calling thread's CPU clock, with the virtual clock so that
+// the waits themselves cost nothing. Beside it: one memcpy of a whole frame.
+//
+//   zv_bench_transitions [effect ...]     (all ids when none is given)
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "gfx/raster.h"
+#include "objects/draw_target.h"
+#include "objects/store.h"
+#include "player/platform/clock.h"
+#include "player/platform/frame_log.h"
+#include "transitions/transition.h"
+
+namespace {
+
+double CpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct FrameTimes {
+  double last;
+  std::vector<double> frames;
+};
+
+void OnFrame(void* context) {
+  FrameTimes* t = static_cast<FrameTimes*>(context);
+  double now = CpuMs();
+  t->frames.push_back(now - t->last);
+  t->last = CpuMs();
+}
+
+zvBitmap* Picture(int32_t w, int32_t h, uint32_t seed) {
+  zvBitmap* bm = AllocScreenBitmap(w, h);
+  for (int32_t y = 0; y < h; y += 8)
+    for (int32_t x = 0; x < w; x += 8) FillRectRGB(bm, x, y, 8, 8, ((uint32_t)(x * 31 + y * 17) * seed) & 0xFFFFFF);
+  return bm;
+}
+
+// Which snapshot the runner makes for the effect: 2 the whole display, 1 the
+// object's area, 0 none.
+int SnapshotKind(int32_t e) {
+  if ((e >= 55 && e <= 73) || e == 99 || e == 100) return 2;
+  if (e == 74 || e == 76 || (e >= 78 && e <= 81) || (e >= 84 && e <= 87) || e == 97 || e == 98 ||
+      (e >= 101 && e <= 104) || e == 111 || e == 112 || e >= 114)
+    return 1;
+  return 0;
+}
+
+void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
+  zvEffectRoutine routine = EffectRoutine(effect);
+  if (routine == nullptr) return;
+  zvBitmap* bg = Picture(w, h, 3);
+  AddBGPicRecord(1, w, h, nullptr, bg, nullptr, -1, nullptr);
+  DisplayBackStore = AllocScreenBitmap(w, h);
+  BlitBitmap(bg, 0, 0, DisplayBackStore, 0, 0, w, h);
+  SetDisplayTarget(1);
+  zvBitmap* window = AllocScreenBitmap(w, h);
+  BlitBitmap(bg, 0, 0, window, 0, 0, w, h);
+  SetWindowBitmap(window, 0, 0);
+  zvBitmap* pic = Picture(w, h, 7);
+  zvTransitionParams p{};
+  p.effect = effect;
+  p.speed = speed;
+  p.param = -1;
+  p.width = w;
+  p.height = h;
+  p.destWidth = w;
+  p.destHeight = h;
+  p.newPicture = pic;
+  if (SnapshotKind(effect) != 0) {
+    p.oldPicture = AllocScreenBitmap(w, h);
+    BlitBitmap(window, 0, 0, p.oldPicture, 0, 0, w, h);
+  }
+  FrameTimes t{CpuMs(), {}};
+  SetFrameObserver(OnFrame, &t);
+  int32_t code = routine(&p);
+  SetFrameObserver(nullptr, nullptr);
+  double worst = 0, sum = 0;
+  for (double f : t.frames) {
+    sum += f;
+    if (f > worst) worst = f;
+  }
+  size_t n = t.frames.size();
+  std::printf("%4d  %4dx%-4d  %5zu frames  mean %7.3f ms  worst %7.3f ms%s%s\n", effect, w, h, n,
+              n ? sum / (double)n : 0.0, worst, worst > 8.0 ? "  OVER 8 ms" : "", code != 0 ? "  (error)" : "");
+  SetWindowBitmap(nullptr, 0, 0);
+  DisposeBitmap(window);
+  DisposeBitmap(pic);
+  DisposeBitmap(p.oldPicture);
+  DisposeBitmap(DisplayBackStore);
+  DisplayBackStore = nullptr;
+  ResetDrawTarget();
+  FreeAllBGPics();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SelectClock(ZV_CLOCK_VIRTUAL);
+  std::srand(1);
+  std::vector<int32_t> effects;
+  for (int i = 1; i < argc; i++) effects.push_back(std::atoi(argv[i]));
+  if (effects.empty())
+    for (int32_t e = 0; e < ZV_FX_EFFECT_COUNT; e++) effects.push_back(e);
+  const int32_t sizes[][2] = {{640, 480}, {1920, 1080}};
+  for (const auto& s : sizes) {
+    std::vector<uint8_t> a((size_t)s[0] * s[1] * 4, 1), b(a.size());
+    double t0 = CpuMs();
+    for (int i = 0; i < 20; i++) {
+      std::memcpy(b.data(), a.data(), a.size());
+      a[i] = b[i + 1];
+    }
+    std::printf("memcpy of one %dx%d frame: %.3f ms\n", s[0], s[1], (CpuMs() - t0) / 20);
+    for (int32_t e : effects) Measure(e, s[0], s[1], -1);
+  }
+  return 0;
+}
