@@ -13,6 +13,7 @@
 #include "objects/store.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
+#include "transitions/transitionfx.h"
 
 template <const char* Name>
 static int OpenEmptyLibrary(VmThread* L) {
@@ -43,7 +44,7 @@ static const zvLibrary LibraryTable[] = {
   {kSound, OpenSoundLibrary},
   {kBrush, OpenBrushLibrary},
   {kBgpic, OpenBGPicLibrary},
-  {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
+  {kTransitionFx, OpenTransitionFXLibrary},
   {kSprite, OpenEmptyLibrary<kSprite>},
   {kMemblock, OpenMemBlockLibrary},
   {kArexx, OpenARexxLibrary},

@@ -11,6 +11,7 @@
 #include "libs/text_constants.h"
 #include "sound/sound_constants.h"
 #include "tools/zvc/zvc.h"
+#include "transitions/transition_constants.h"
 #include "vm/aux.h"
 
 namespace {
@@ -104,6 +105,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     TextConstants,
     SoundConstants,
     BrushConstants,
+    TransitionFxConstants,
 };
 
 }  // namespace

@@ -1,0 +1,109 @@
+// RunTransition: the target check, the effect finally played, the pictures
+// the effect needs, the effect itself and what the display keeps afterwards.
+#include <cstdlib>
+
+#include "objects/draw_target.h"
+#include "objects/sprite_store.h"
+#include "transitions/transition_run.h"
+
+zvEffectRoutine EffectRoutineOverride = nullptr;
+
+int32_t ReverseEffect(int32_t effect) {
+  switch (effect) {
+    case 24: return 25;
+    case 25: return 24;
+    case 26: return 27;
+    case 27: return 26;
+    case 30: return 31;
+    case 31: return 30;
+    case 32: return 33;
+    case 33: return 32;
+    default: break;
+  }
+  if (EffectIn(effect, 38, 46)) return effect + 50;
+  if (EffectIn(effect, 88, 96)) return effect - 50;
+  return effect;
+}
+
+int32_t RandomEffect() {
+  // 139 ids: 0..139 without 113, which plays nothing.
+  int32_t e = std::rand() % (ZV_FX_EFFECT_COUNT - 1);
+  return e >= 113 ? e + 1 : e;
+}
+
+// Whether the call may run while the target is not the display: a selected
+// BGPic shown by DisplayTransitionFX, or the selected brush (or its mask or
+// alpha channel) shown by DisplayBrushFX. Else the refusal of the target
+// (0 for a kind that has none: the call does nothing).
+static int32_t TargetRefusal(const zvTransitionParams* p, bool* allowed) {
+  *allowed = true;
+  int32_t kind = DrawTarget.targetKind;
+  if (kind == OBJ_MAINWINDOW) return 0;
+  if (kind == OBJ_BGPIC && p->kind == ZV_FX_KIND_BGPIC && CurrentTarget != nullptr && CurrentTarget->id == p->id)
+    return 0;
+  if ((kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL) && p->kind == ZV_FX_KIND_BRUSH) {
+    const zvBrush* b = SelectedBrush();
+    if (b != nullptr && b->id == p->id) return 0;
+  }
+  *allowed = false;
+  switch (kind) {
+    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
+    case OBJ_BRUSH: return ZV_ERR_BRUSH_SELECTED;
+    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
+    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
+    default: return 0;
+  }
+}
+
+// Steps 8 to 15: everything after the effect id is settled.
+static int32_t PlayTransition(zvTransitionParams* p) {
+  zvTransitionRun r{};
+  r.p = p;
+  int32_t code = PrepareTransitionObject(&r);
+  if (code == 0) {
+    bool skip = p->kind != ZV_FX_KIND_BGPIC && p->kind != ZV_FX_KIND_BGPICPART && ObjectOutsideTarget(&r);
+    if (!skip) {
+      if ((code = FlattenTransitionObject(&r)) == 0 && (code = TakeTransitionSnapshot(&r)) == 0) {
+        p->destination = nullptr;
+        p->newPicture = r.picture;
+        p->newMask = r.mask;
+        p->newAlpha = r.alpha;
+        p->oldPicture = r.snapshot;
+        p->destWidth = CurrentTarget->width;
+        p->destHeight = CurrentTarget->height;
+        zvEffectRoutine routine = EffectRoutine(p->effect);
+        if (routine != nullptr && EffectRoutineOverride != nullptr) routine = EffectRoutineOverride;
+        code = routine != nullptr ? routine(p) : ZV_ERR_WRONG_USAGE;
+      }
+    }
+    if (code == 0) code = RecordTransitionResult(&r);
+  }
+  FreeTransitionPictures(&r);
+  // The record points at nothing the call has freed.
+  p->newPicture = nullptr;
+  p->oldPicture = nullptr;
+  p->newMask = nullptr;
+  p->newAlpha = nullptr;
+  return code;
+}
+
+int32_t RunTransition(zvTransitionParams* p) {
+  int32_t code;
+  if (DrawTarget.doubleBufferOn && (code = StopDoubleBuffer()) != 0) return code;
+  bool allowed = true;
+  code = TargetRefusal(p, &allowed);
+  if (!allowed) return code;
+  if (CurrentTarget == nullptr) return ZV_ERR_WRONG_USAGE;  // no display yet
+
+  if (p->effect == ZV_FX_RANDOMEFFECT) p->effect = RandomEffect();
+  if (p->kind == ZV_FX_KIND_BGPIC) {
+    CurrentTarget->clipRegion = nullptr;
+    // FreeSpriteInstances(CurrentTarget); (with the sprite store)
+  } else if (WholePictureOnly(p->effect)) {
+    p->effect = 0;
+  }
+  if (DrawTarget.targetKind != OBJ_MAINWINDOW) LeaveSelect();
+  if (IsScrollEffect(p->effect)) return RunScrollTransition(p);
+  if (p->reverse) p->effect = ReverseEffect(p->effect);
+  return PlayTransition(p);
+}
