@@ -98,7 +98,7 @@ int32_t RunTransition(zvTransitionParams* p) {
   if (p->effect == ZV_FX_RANDOMEFFECT) p->effect = RandomEffect();
   if (p->kind == ZV_FX_KIND_BGPIC) {
     CurrentTarget->clipRegion = nullptr;
-    // FreeSpriteInstances(CurrentTarget); (with the sprite store)
+    FreeSpriteInstances(CurrentTarget);
   } else if (WholePictureOnly(p->effect)) {
     p->effect = 0;
   }

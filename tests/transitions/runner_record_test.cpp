@@ -8,7 +8,9 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "objects/clip_region.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "objects/text_objects.h"
 #include "player/platform/frame_log.h"
 #include "transitions/support/runner_probe.h"
@@ -19,6 +21,7 @@ class RunnerRecord : public RunnerTest {
   void TearDown() override {
     vmEngine.QuitFlag = 0;
     FreeAllTextObjects();
+    FreeAllSprites();
     RunnerTest::TearDown();
   }
   // Text object id: a picture of pattern pixels without mask.
@@ -56,6 +59,28 @@ TEST_F(RunnerRecord, ANewBackgroundPictureIsDisplayedComposedWithItsLayers) {
   EXPECT_EQ(PixelAt(DisplayBackStore, 3, 3), 0x00FF00u) << "the back store holds the picture without layers";
   EXPECT_EQ(WindowPixel(3, 3), 0xFF0000u);
   EXPECT_EQ(WindowPixel(20, 20), 0x00FF00u);
+}
+
+TEST_F(RunnerRecord, ANewBackgroundPictureDropsTheOldOnesSpritesAndClipRegion) {
+  OpenRunnerDisplay(40, 30, 0x000040, false);
+  MakeBGPic(2, 40, 30, 0x00FF00);
+  zvSprite* s = NewSprite(1, 6, 4, 1, -1);
+  s->frameBitmaps[0] = AllocScreenBitmap(6, 4);
+  FillRectRGB(s->frameBitmaps[0], 0, 0, 6, 4, 0xFFFFFF);
+  LinkSprite(s);
+  ASSERT_EQ(PlaceSprite(1, 2, 2, 1), 0);
+  zvClipRegion region{};
+  region.width = 10;
+  region.height = 10;
+  zvBGPic* one = CurrentTarget;
+  one->clipRegion = &region;
+  zvTransitionParams p = Record(ZV_FX_KIND_BGPIC, 2, 115);
+  ASSERT_EQ(RunProbed(&p), 0);
+  EXPECT_EQ(one->sprites, nullptr);
+  EXPECT_EQ(one->clipRegion, nullptr);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].oldPicture.At(3, 3), 0x000040u) << "the snapshot is taken without sprites";
+  EXPECT_EQ(calls[0].oldPicture.At(20, 20), 0x000040u) << "and without the clip region";
 }
 
 TEST_F(RunnerRecord, AFreedDisplayedPictureGoesOnceAnotherIsDisplayed) {
