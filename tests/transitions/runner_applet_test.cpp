@@ -1,0 +1,100 @@
+// The transitionfx commands through the real program: applets compiled at
+// test time run on the virtual clock; the frame log counts the frames and the
+// dumped display is compared pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/player/support/netpbm.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+#include "tools/zvpack/applet_writer.h"
+
+namespace {
+
+class TransitionApplet : public ::testing::Test {
+ protected:
+  PlayerRun Play(const std::string& source, int32_t width = 40, int32_t height = 30) {
+    AppletWriter w;
+    w.DisplaySize(width, height);
+    w.DisplayColor(0x000040);
+    w.LineRanges({WholeFileRange(source, "fx.zvs")});
+    w.Script(CompileForTest(source, "fx.zvs"));
+    WriteFileBytes(dir.File("fx.zva"), w.Build());
+    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
+                                    "ZV_FRAME_LOG=" + dir.File("frames.log"), "SDL_VIDEODRIVER=dummy",
+                                    "SDL_AUDIODRIVER=dummy", "ZV_SEED=5"};
+    return RunPlayerProgramUntilSignal({dir.File("fx.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+  }
+  // Frames the player waited for (lines of the frame log).
+  int32_t Frames() {
+    std::string log = ReadFileText(dir.File("frames.log"));
+    int32_t n = 0;
+    for (char c : log) n += c == '\n';
+    return n;
+  }
+  PnmImage Dump() {
+    PnmImage image;
+    EXPECT_TRUE(RunShell("pngtopam " + dir.File("dump.png") + " > " + dir.File("dump.pnm") + " 2>/dev/null"));
+    EXPECT_TRUE(ReadPnm(dir.File("dump.pnm"), &image));
+    return image;
+  }
+  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
+
+  TempDir dir;
+};
+
+TEST_F(TransitionApplet, TheEffectConstantsAreScriptConstants) {
+  PlayerRun run = Play(
+      "DebugPrint(#HSTRIPES)\nDebugPrint(#SCROLLWEST)\nDebugPrint(#SCROLLLEFT)\nDebugPrint(#SCROLLSOUTH)\n"
+      "DebugPrint(#SUN)\nDebugPrint(#DISSOLVE)\nDebugPrint(#RANDOMEFFECT)\nDebugPrint(#RANDOMPARAMETER)\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "0\n47\n47\n50\n114\n139\n140\n-1\n");
+}
+
+TEST_F(TransitionApplet, ErrorsAreReportedWithTheirMessages) {
+  struct Case {
+    std::string source;
+    std::string message;
+  } cases[] = {
+      {"DisplayTransitionFX()\n", "Not enough arguments!"},
+      {"DisplayTransitionFX(1, 0, -1, -1, 5)\n", "Too many arguments for this function!"},
+      {"DisplayBrushFX(1, \"left\", 0)\n", "Number expected in argument 2!"},
+      {"EnableLayers()\nShowLayerFX({})\n", "String or number expected in argument 1!"},
+      {"DisplayTransitionFX(9)\n", "Could not find BGPic 9!"},
+      {"DisplayBrushFX(9, 0, 0)\n", "Could not find brush 9!"},
+      {"DisplayTextObjectFX(9, 0, 0)\n", "Could not find text object 9!"},
+      {"DisplayBGPicPartFX(9, 0, 0, 5, 5)\n", "Could not find BGPic 9!"},
+      {"DisplayBGPicPartFX(1, -5, 0, 5, 5)\n", "Negative coordinates are not allowed here!"},
+      {"DisplayBGPicPartFX(1, 0, 30, 5, 5)\n", "Specified coordinates are out of range!"},
+      {"DisplayBGPicPartFX(1, 0, 0, 0, 5)\n", "Wrong usage/parameters for this command!"},
+      {"DisplayTransitionFX(1, 113)\n", "Wrong usage/parameters for this command!"},
+      {"ShowLayerFX(1)\n", "This function requires enabled layers!"},
+      {"UndoFX(#BRUSH, 3)\n", "This function requires enabled layers!"},
+      {"EnableLayers()\nUndoFX(#BRUSH, 3)\n", "Requested object not found!"},
+      {"EnableLayers()\nHideLayerFX(2)\n", "Specified layer is out of range!"},
+      {"EnableLayers()\nRemoveLayerFX(\"nobody\")\n", "Specified layer is out of range!"},
+      {"CreateBrush(1, 4, 4, $FF0000)\nCreateBrush(2, 4, 4)\nSelectBrush(1)\nDisplayBrushFX(2, 0, 0)\n",
+       "This command cannot be used when SelectBrush() is active!"},
+      {"CreateBGPic(2, 40, 30)\nEnableLayers()\nSelectBGPic(2)\nDisplayTransitionFX(1)\n",
+       "This command cannot be used when SelectBGPic() is active!"},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play(c.source);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << c.source << "gave: " << run.output;
+    EXPECT_EQ(Frames(), 0) << c.source;
+  }
+}
+
+TEST_F(TransitionApplet, ABrushOffTheDisplayIsRecordedAtOnce) {
+  PlayerRun run = Play(
+      "CreateBrush(1, 6, 6, $FF0000)\nEnableLayers()\n"
+      "DisplayBrushFX(1, 50, 2, #HSTRIPES)\nDisplayBrushFX(1, #LEFTOUT, 2)\n"
+      "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "2\n");
+  EXPECT_EQ(Frames(), 0);
+}
+
+}  // namespace
