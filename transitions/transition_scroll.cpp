@@ -1,5 +1,150 @@
-// The SCROLL effects move the object with the move engine; until the engine
-// is part of the player they are refused.
+// The SCROLL effects: the object slides in from outside the display to its
+// place (or out from its place) with the move engine. Background pictures and
+// their parts move as the temporary brush 12131213.
+#include <cstdlib>
+
+#include "gfx/position.h"
+#include "libs/brush_commands.h"
+#include "libs/layer_commands.h"
+#include "libs/move_object.h"
+#include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "transitions/transition_run.h"
 
-int32_t RunScrollTransition(zvTransitionParams*) { return ZV_ERR_WRONG_USAGE; }
+// The point outside the display where the object starts or ends.
+static void OutsidePoint(int32_t effect, int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
+  switch (effect) {
+    case 47: *ox = POS_LEFTOUT, *oy = y; break;
+    case 48: *ox = POS_RIGHTOUT, *oy = y; break;
+    case 49: *ox = x, *oy = POS_TOPOUT; break;
+    case 50: *ox = x, *oy = POS_BOTTOMOUT; break;
+    case 51: *ox = POS_RIGHTOUT, *oy = POS_TOPOUT; break;
+    case 52: *ox = POS_RIGHTOUT, *oy = POS_BOTTOMOUT; break;
+    case 53: *ox = POS_LEFTOUT, *oy = POS_BOTTOMOUT; break;
+    default: *ox = POS_LEFTOUT, *oy = POS_TOPOUT; break;
+  }
+}
+
+// The temporary brush that carries a picture or part.
+struct ScrollBrush {
+  zvBitmap* bitmap = nullptr;
+  int32_t owned = 0;  // the brush frees the bitmap with itself
+  zvLayer* below = nullptr;  // the top layer before the move
+};
+
+// Removes the temporary brush and the layer the move left for it, leaving a
+// bitmap it does not own alone.
+static void DropScrollBrush(const ScrollBrush& s) {
+  zvLayer* top = CurrentTarget->layers.last;
+  if (DrawTarget.layersOn && top != nullptr && top != s.below && top->kind == OBJ_BRUSH &&
+      top->id == ZV_TRANSITION_BRUSH_ID) {
+    UnlinkLayer(CurrentTarget, top);
+    std::free(top);
+  }
+  zvBrush* b = FindBrush(ZV_TRANSITION_BRUSH_ID);
+  if (b == nullptr) return;
+  if (!s.owned) b->bitmap = nullptr;
+  FreeBrushById(ZV_TRANSITION_BRUSH_ID);
+}
+
+static int32_t MoveIn(zvTransitionParams* p, int32_t type, int32_t id, int32_t x, int32_t y) {
+  int32_t ox, oy;
+  OutsidePoint(p->effect, x, y, &ox, &oy);
+  return MoveObject(p->thread, type, id, ox, oy, x, y, p->speed, 0, p->param == -1 ? 0 : p->param);
+}
+
+static int32_t MoveOut(zvTransitionParams* p, int32_t number, int32_t x, int32_t y) {
+  int32_t ox, oy;
+  OutsidePoint(p->effect, x, y, &ox, &oy);
+  return MoveObject(p->thread, OBJ_LAYER, number, x, y, ox, oy, p->speed, 0, p->param == -1 ? 0 : p->param);
+}
+
+static int32_t ScrollBGPic(zvTransitionParams* p) {
+  zvBGPic* bgpic = nullptr;
+  ScrollBrush s;
+  int32_t code = PrepareNewBGPic(p, &bgpic);
+  if (code == 0) code = ComposeBGPicCopy(bgpic, &s.bitmap, &s.owned);
+  if (code != 0) return code;
+  // A failed record frees the bitmap it was given: the picture's own bitmap
+  // is handed over only once the record exists.
+  s.below = CurrentTarget->layers.last;
+  zvBitmap* given = s.bitmap;
+  if (!s.owned) {
+    code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, bgpic->width, bgpic->height, nullptr, nullptr, -1, nullptr,
+                          nullptr);
+    if (code == 0) FindBrush(ZV_TRANSITION_BRUSH_ID)->bitmap = given;
+  } else {
+    code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, bgpic->width, bgpic->height, nullptr, given, -1, nullptr,
+                          nullptr);
+  }
+  if (code != 0) return code;
+  code = MoveIn(p, OBJ_BRUSH, ZV_TRANSITION_BRUSH_ID, 0, 0);
+  DropScrollBrush(s);
+  return code != 0 ? code : ShowBGPic(p->id);
+}
+
+static int32_t ScrollBGPicPart(zvTransitionParams* p) {
+  zvBGPic* bgpic = FindBGPic(p->id);
+  if (bgpic == nullptr) return ZV_ERR_NO_BGPIC;
+  int32_t sx = 0, sy = 0, w = 0, h = 0;
+  ScrollBrush s;
+  int32_t code = CutBGPicPart(bgpic, p->x, p->y, p->width, p->height, p->partWithLayers, &sx, &sy, &w, &h, &s.bitmap);
+  if (code != 0) return code;
+  // With layers the copy goes on to the part's layer afterwards.
+  s.owned = !p->partWithLayers;
+  s.below = CurrentTarget->layers.last;
+  if ((code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, w, h, nullptr, s.bitmap, -1, nullptr, nullptr)) != 0) return code;
+  int32_t x = ResolveX(p->partX, w, CurrentTarget->width), y = ResolveY(p->partY, h, CurrentTarget->height);
+  code = MoveIn(p, OBJ_BRUSH, ZV_TRANSITION_BRUSH_ID, x, y);
+  DropScrollBrush(s);
+  if (code != 0) {
+    if (!s.owned) DisposeBitmap(s.bitmap);
+    return code;
+  }
+  if (p->partWithLayers) return AddLayer(OBJ_BGPICPART, -1, x, y, w, h, s.bitmap, nullptr, nullptr, nullptr);
+  const int32_t tags[] = {LAYERTAG_SOURCE_X, sx, LAYERTAG_SOURCE_Y, sy, 0};
+  return AddLayer(OBJ_BGPICPART, p->id, x, y, w, h, nullptr, nullptr, nullptr, tags);
+}
+
+// The layer kinds: the layer, its number and where it stands.
+static int32_t ScrollLayer(zvTransitionParams* p) {
+  if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
+  zvLayer* l = nullptr;
+  int32_t number = p->id;
+  if (p->kind == ZV_FX_KIND_UNDO) {
+    l = FindUndoLayer(CurrentTarget, p->undoKind, p->id, p->undoLevel);
+    if (l == nullptr) return ZV_ERR_UNDO_NOT_FOUND;
+    number = LayerNumber(CurrentTarget, l);
+  } else {
+    l = FindLayer(CurrentTarget, p->id);
+    if (l == nullptr) return ZV_ERR_LAYER_RANGE;
+  }
+  const int32_t x = l->x, y = l->y;
+  int32_t code;
+  if (p->kind == ZV_FX_KIND_LAYER) {
+    l->pending = 0;
+    l->hidden = 0;
+    return MoveIn(p, OBJ_LAYER, number, x, y);
+  }
+  if ((code = MoveOut(p, number, x, y)) != 0) return code;
+  if (p->kind == ZV_FX_KIND_HIDELAYER) {
+    l->hidden = 1;
+  } else {
+    RemoveLayerEntry(1, 0, number, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  return 0;
+}
+
+int32_t RunScrollTransition(zvTransitionParams* p) {
+  switch (p->kind) {
+    case ZV_FX_KIND_BGPIC: return ScrollBGPic(p);
+    case ZV_FX_KIND_BGPICPART: return ScrollBGPicPart(p);
+    case ZV_FX_KIND_BRUSH:
+    case ZV_FX_KIND_TEXTOBJECT: return MoveIn(p, p->kind, p->id, p->x, p->y);
+    case ZV_FX_KIND_LAYER:
+    case ZV_FX_KIND_HIDELAYER:
+    case ZV_FX_KIND_REMOVELAYER:
+    case ZV_FX_KIND_UNDO: return ScrollLayer(p);
+    default: return ZV_ERR_WRONG_USAGE;
+  }
+}
