@@ -97,4 +97,40 @@ TEST_F(TransitionApplet, ABrushOffTheDisplayIsRecordedAtOnce) {
   EXPECT_EQ(Frames(), 0);
 }
 
+TEST_F(TransitionApplet, ScrollEffectsMoveThePictureAndTheLayers) {
+  // SCROLLWEST is SCROLLLEFT: picture 2 slides in from the left, then is
+  // displayed; the temporary brush is gone. Layer 1 leaves through the top.
+  PlayerRun run = Play(
+      "CreateBGPic(2, 40, 30, $00FF00)\n"
+      "DisplayTransitionFX(2, #SCROLLWEST, 10)\n"
+      "DebugPrint(\"shown\")\n"
+      "CreateBrush(1, 6, 6, $FF0000)\nEnableLayers()\nDisplayBrush(1, 10, 10)\n"
+      "HideLayerFX(1, #SCROLLTOP, 4)\n"
+      "DebugPrint(GetAttribute(#LAYER, 1, #ATTRVISIBLE))\n"
+      "FreeBrush(12131213)\n");
+  EXPECT_NE(run.output.find("shown\n0\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Could not find brush 12131213!"), std::string::npos) << run.output;
+  // 40 pixels at 10 a frame, then 16 pixels (from y 10 to -6) at 4.
+  EXPECT_EQ(Frames(), 4 + 4);
+  PnmImage end = Dump();
+  ASSERT_EQ(end.width, 40);
+  for (int32_t y = 0; y < 30; y++)
+    for (int32_t x = 0; x < 40; x++) ASSERT_EQ(At(end, x, y), 0x00FF00u) << x << "," << y;
+}
+
+TEST_F(TransitionApplet, APictureOfAnotherSizeResizesTheDisplayFirst) {
+  // Effect 113 fails after the preparation: the display keeps the new size.
+  PlayerRun run = Play("CreateBGPic(2, 24, 16, $00FF00)\nDisplayTransitionFX(2, 113)\n");
+  EXPECT_NE(run.output.find("Wrong usage"), std::string::npos) << run.output;
+  PnmImage end = Dump();
+  EXPECT_EQ(end.width, 24);
+  EXPECT_EQ(end.height, 16);
+  EXPECT_EQ(At(end, 3, 3), 0x000040u) << "the old picture, scaled to the new size";
+  run = Play("CreateBGPic(2, 24, 16, $00FF00)\nDisplayTransitionFX(2, #SCROLLBOTTOM)\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  end = Dump();
+  EXPECT_EQ(end.width, 24);
+  EXPECT_EQ(At(end, 3, 3), 0x00FF00u);
+}
+
 }  // namespace
