@@ -3,6 +3,11 @@
 // start), on the calling thread's CPU clock, with the virtual clock so that
 // the waits themselves cost nothing. Beside it: one memcpy of a whole frame.
 //
+// Then the runner's own work at 1920x1080 for each effect id: the preparation
+// (RunTransition up to the effect's first frame: the checks, the new picture,
+// its flattening, the snapshot) and the bookkeeping after the last frame, for
+// a background picture, a brush with a mask and a layer that is hidden.
+//
 //   zv_bench_transitions [effect ...]     (all ids when none is given)
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +16,14 @@
 #include <vector>
 
 #include "gfx/raster.h"
+#include "gfx/plane.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "objects/store.h"
 #include "player/platform/clock.h"
 #include "player/platform/frame_log.h"
 #include "transitions/transition.h"
+#include "transitions/transition_run.h"
 
 namespace {
 
@@ -101,6 +109,107 @@ void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
   FreeAllBGPics();
 }
 
+// The runner around a routine that plays no frame: the time until the
+// routine starts and the time after it returns.
+double routineStart = 0, routineEnd = 0;
+int32_t NoFrames(zvTransitionParams*) {
+  routineStart = CpuMs();
+  routineEnd = CpuMs();
+  return 0;
+}
+
+struct RunnerTimes {
+  double prepare = 0, record = 0;
+};
+
+RunnerTimes TimeRun(zvTransitionParams p, int reps) {
+  RunnerTimes t;
+  for (int i = 0; i < reps; i++) {
+    double start = CpuMs();
+    routineStart = routineEnd = start;
+    RunTransition(&p);
+    double end = CpuMs();
+    t.prepare += routineStart - start;
+    t.record += end - routineEnd;
+  }
+  t.prepare /= reps;
+  t.record /= reps;
+  return t;
+}
+
+void MeasureRunner(const std::vector<int32_t>& effects) {
+  const int32_t w = 1920, h = 1080;
+  AddBGPicRecord(1, w, h, nullptr, Picture(w, h, 3), nullptr, -1, nullptr);
+  AddBGPicRecord(2, w, h, nullptr, Picture(w, h, 5), nullptr, -1, nullptr);
+  DisplayBackStore = AllocScreenBitmap(w, h);
+  BlitBitmap(FindBGPic(1)->bitmap, 0, 0, DisplayBackStore, 0, 0, w, h);
+  SetDisplayTarget(1);
+  zvBitmap* window = AllocScreenBitmap(w, h);
+  SetWindowBitmap(window, 0, 0);
+  // Brush 5: 800x600 with a mask of stripes; brush 6 of the same size shown
+  // as a layer on both pictures.
+  for (int32_t id : {5, 6}) {
+    AddBrushRecord(id, 800, 600, nullptr, Picture(800, 600, (uint32_t)id), -1, nullptr, nullptr);
+    zvBrush* b = FindBrush(id);
+    b->mask = AllocMaskPlane(b->bitmap, 800, 600, 1);
+    for (int32_t y = 0; y < 600; y++)
+      for (int32_t x = 0; x < 800; x++) SetMaskBit(b->mask->Planes[0] + (size_t)y * b->mask->BytesPerRow, x, (x / 7 + y / 5) % 2);
+  }
+  EffectRoutineOverride = NoFrames;
+  std::printf("runner at %dx%d, CPU ms per call: preparation (up to the first frame) / bookkeeping\n", w, h);
+  std::printf("  id      BGPic          brush+mask     hidden layer\n");
+  int32_t shown = 1;
+  for (int32_t e : effects) {
+    if (e == 113 || IsScrollEffect(e) || e < 0 || e >= ZV_FX_EFFECT_COUNT) continue;
+    zvTransitionParams pic{};
+    pic.kind = ZV_FX_KIND_BGPIC;
+    pic.effect = e;
+    pic.speed = -1;
+    pic.param = -1;
+    // Alternate between the two pictures so that each run shows a new one.
+    RunnerTimes tb{};
+    for (int i = 0; i < 4; i++) {
+      shown = 3 - shown;
+      pic.id = shown;
+      RunnerTimes one = TimeRun(pic, 1);
+      tb.prepare += one.prepare / 4;
+      tb.record += one.record / 4;
+    }
+    DrawTarget.layersOn = 0;
+    zvTransitionParams brush = pic;
+    brush.kind = ZV_FX_KIND_BRUSH;
+    brush.id = 5;
+    brush.x = 500;
+    brush.y = 300;
+    RunnerTimes tr = TimeRun(brush, 4);
+    DrawTarget.layersOn = 1;
+    AddLayer(OBJ_BRUSH, 6, 400, 200, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    zvTransitionParams layer = pic;
+    layer.kind = ZV_FX_KIND_HIDELAYER;
+    layer.id = CurrentTarget->layers.count;
+    layer.reverse = 1;
+    RunnerTimes tl{};
+    for (int i = 0; i < 4; i++) {
+      CurrentTarget->layers.last->hidden = 0;
+      RunnerTimes one = TimeRun(layer, 1);
+      tl.prepare += one.prepare / 4;
+      tl.record += one.record / 4;
+    }
+    FreeBGPicLayers(CurrentTarget, 0);
+    DrawTarget.layersOn = 0;
+    std::printf("%4d  %6.2f / %5.2f  %6.2f / %5.2f  %6.2f / %5.2f\n", e, tb.prepare, tb.record, tr.prepare, tr.record,
+                tl.prepare, tl.record);
+  }
+  EffectRoutineOverride = nullptr;
+  SetWindowBitmap(nullptr, 0, 0);
+  DisposeBitmap(window);
+  DisposeBitmap(DisplayBackStore);
+  DisplayBackStore = nullptr;
+  ResetDrawTarget();
+  FreeAllBrushes();
+  FreeAllBGPics();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +230,6 @@ int main(int argc, char** argv) {
     std::printf("memcpy of one %dx%d frame: %.3f ms\n", s[0], s[1], (CpuMs() - t0) / 20);
     for (int32_t e : effects) Measure(e, s[0], s[1], -1);
   }
+  MeasureRunner(effects);
   return 0;
 }
