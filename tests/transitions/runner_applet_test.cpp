@@ -133,4 +133,24 @@ TEST_F(TransitionApplet, APictureOfAnotherSizeResizesTheDisplayFirst) {
   EXPECT_EQ(At(end, 3, 3), 0x00FF00u);
 }
 
+TEST_F(TransitionApplet, FractionalArgumentsAreTruncated) {
+  // Brush 1 slides in from the left to (12, 5): 18 pixels at 4 a frame
+  // (4.9 read as 4), then layer 1 of brush 1 leaves through the top.
+  PlayerRun run = Play(
+      "CreateBrush(1, 6, 6, $FF0000)\nCreateBrush(2, 6, 6, $00FF00)\n"
+      "DisplayBrushFX(1, 12.9, 5.5, 47.9, 4.9)\n"
+      "EnableLayers()\nDisplayBrush(2, 30, 20)\nDisplayBrush(2, 0, 20)\n"
+      "UndoFX(#BRUSH, 2.7, #SCROLLBOTTOM, 10, -1, 2.2)\n"
+      "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS), GetAttribute(#LAYER, 1, #ATTRXPOS))\n");
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "1 0\n") << "the second-topmost layer of brush 2 went";
+  EXPECT_EQ(Frames(), 5 + 1);
+  PnmImage end = Dump();
+  EXPECT_EQ(At(end, 12, 5), 0xFF0000u);
+  EXPECT_EQ(At(end, 11, 5), 0x000040u);
+  EXPECT_EQ(At(end, 17, 10), 0xFF0000u);
+  EXPECT_EQ(At(end, 30, 20), 0x000040u);
+  EXPECT_EQ(At(end, 0, 20), 0x00FF00u);
+}
+
 }  // namespace
