@@ -32,6 +32,7 @@ struct Watch {
   WipeRun* run;
   bool keep;
   size_t quitAfter;
+  uint32_t paintOver;  // non-zero: after each frame the window is filled with this colour
 };
 
 void OnFrame(void* context) {
@@ -45,6 +46,8 @@ void OnFrame(void* context) {
     w->run->frames.push_back(std::move(pixels));
   }
   if (w->run->count == w->quitAfter) vmEngine.QuitFlag = 1;
+  if (w->paintOver != 0) FillRectRGB(const_cast<zvBitmap*>(w->window), 0, 0, w->window->Width, w->window->Height,
+                                     w->paintOver);
 }
 
 std::vector<int32_t> WipeIds() {
@@ -76,9 +79,11 @@ class WipesTest : public EffectTest {
   }
 
   // Runs the record's routine; quitAfter sets the quit flag at that frame.
-  WipeRun Go(zvTransitionParams* p, bool keep = false, size_t quitAfter = kFrameLimit) {
+  // paintOver fills the window with that colour after every frame, so that
+  // each frame shows only what it drew itself.
+  WipeRun Go(zvTransitionParams* p, bool keep = false, size_t quitAfter = kFrameLimit, uint32_t paintOver = 0) {
     WipeRun run;
-    Watch watch{window, &run, keep, quitAfter};
+    Watch watch{window, &run, keep, quitAfter, paintOver};
     SetFrameObserver(OnFrame, &watch);
     zvEffectRoutine routine = EffectRoutine(p->effect);
     if (routine != nullptr) run.result = routine(p);
@@ -88,16 +93,16 @@ class WipesTest : public EffectTest {
   }
 
   // Whether a recorded frame shows the picture (placed at px, py) exactly
-  // where shown(x, y) holds in picture coordinates, and the old colour
+  // where shown(x, y) holds in picture coordinates, and the colour rest
   // everywhere else.
   template <typename F>
   ::testing::AssertionResult FrameIs(const std::vector<uint32_t>& frame, const zvBitmap* pic, int32_t px,
-                                     int32_t py, F shown) const {
+                                     int32_t py, F shown, uint32_t rest = kOld) const {
     for (int32_t y = 0; y < displayHeight; y++)
       for (int32_t x = 0; x < displayWidth; x++) {
         int32_t i = x - px, j = y - py;
         bool inside = i >= 0 && j >= 0 && i < pic->Width && j < pic->Height;
-        uint32_t want = inside && shown(i, j) ? PixelAt(pic, i, j) : kOld;
+        uint32_t want = inside && shown(i, j) ? PixelAt(pic, i, j) : rest;
         uint32_t got = FramePixel(frame, displayWidth, x, y);
         if (got != want)
           return ::testing::AssertionFailure() << "window (" << x << ", " << y << ") is 0x" << std::hex << got
@@ -253,6 +258,27 @@ TEST_F(WipesTest, FramesShowWhatEachWipeDrawsUpToThatFrame) {
           << "frame " << k;
     EXPECT_TRUE(WindowShows(pic, 7, 5));
     EXPECT_TRUE(OutsideUnchanged(7, 5, c.width, c.height, kOld));
+  }
+}
+
+// The rectangles draw only the strips between the previous frame's rectangle
+// and the current one: with the window painted over after every frame, a
+// frame shows exactly those strips.
+TEST_F(WipesTest, RectanglesDrawOnlyTheStripsThatChanged) {
+  const uint32_t kPaint = 0xF00F0F;
+  OpenEffectDisplay(130, 120, kOld);
+  for (const FrameCase& c : kFrameCases) {
+    if (!((c.effect >= 38 && c.effect <= 46) || (c.effect >= 88 && c.effect <= 96))) continue;
+    SCOPED_TRACE(c.what);
+    FillRectRGB(window, 0, 0, displayWidth, displayHeight, kOld);
+    zvBitmap* pic = Picture(c.width, c.height);
+    zvTransitionParams p = MakeParams(c.effect, pic, 7, 5, c.speed, c.param);
+    WipeRun run = Go(&p, true, kFrameLimit, kPaint);
+    ASSERT_EQ(run.count, c.frames);
+    for (size_t k = 1; k <= run.count; k++) {
+      auto changed = [&](int x, int y) { return c.shown((int)k, x, y) && (k == 1 || !c.shown((int)k - 1, x, y)); };
+      ASSERT_TRUE(FrameIs(run.frames[k - 1], pic, 7, 5, changed, k == 1 ? kOld : kPaint)) << "frame " << k;
+    }
   }
 }
 
