@@ -3,6 +3,8 @@
 // dumped display is compared pixel by pixel.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,8 @@ class TransitionApplet : public ::testing::Test {
     w.LineRanges({WholeFileRange(source, "fx.zvs")});
     w.Script(CompileForTest(source, "fx.zvs"));
     WriteFileBytes(dir.File("fx.zva"), w.Build());
+    std::remove(dir.File("frames.log").c_str());
+    std::remove(dir.File("dump.png").c_str());
     std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
                                     "ZV_FRAME_LOG=" + dir.File("frames.log"), "SDL_VIDEODRIVER=dummy",
                                     "SDL_AUDIODRIVER=dummy", "ZV_SEED=5"};
@@ -39,6 +43,25 @@ class TransitionApplet : public ::testing::Test {
     EXPECT_TRUE(RunShell("pngtopam " + dir.File("dump.png") + " > " + dir.File("dump.pnm") + " 2>/dev/null"));
     EXPECT_TRUE(ReadPnm(dir.File("dump.pnm"), &image));
     return image;
+  }
+  // Plays source and returns the dumped display and the frame count.
+  PnmImage PlayDump(const std::string& source, int32_t* frames, int32_t width = 40, int32_t height = 30) {
+    PlayerRun run = Play(source, width, height);
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, "") << source;
+    *frames = Frames();
+    return Dump();
+  }
+  // Whether two dumps are equal pixel by pixel.
+  static ::testing::AssertionResult SamePicture(const PnmImage& a, const PnmImage& b) {
+    if (a.width != b.width || a.height != b.height)
+      return ::testing::AssertionFailure() << a.width << "x" << a.height << " vs " << b.width << "x" << b.height;
+    for (int32_t y = 0; y < a.height; y++)
+      for (int32_t x = 0; x < a.width; x++)
+        if (At(a, x, y) != At(b, x, y))
+          return ::testing::AssertionFailure() << "at " << x << "," << y << ": " << std::hex << At(a, x, y)
+                                               << " vs " << At(b, x, y);
+    return ::testing::AssertionSuccess();
   }
   static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
 
@@ -151,6 +174,75 @@ TEST_F(TransitionApplet, FractionalArgumentsAreTruncated) {
   EXPECT_EQ(At(end, 17, 10), 0xFF0000u);
   EXPECT_EQ(At(end, 30, 20), 0x000040u);
   EXPECT_EQ(At(end, 0, 20), 0x00FF00u);
+}
+
+// A picture with no two neighbouring pixels alike: a gradient with a brush
+// of another gradient drawn into it.
+const char* kPicture2 =
+    "CreateGradientBGPic(5, 0, $FF0000, $0000FF, 160, 100)\nBGPicToBrush(5, 6)\n"
+    "CreateGradientBGPic(3, 1, $00FF00, $FFFFFF, 30, 20)\nBGPicToBrush(3, 4)\n"
+    "SelectBrush(6)\nDisplayBrush(4, 20, 30)\nEndSelect()\nBrushToBGPic(6, 2)\n";
+
+TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
+  struct Case {
+    std::string withEffect, reference;
+    int32_t frames;  // -1: not checked here
+  } cases[] = {
+      // 160 columns, 5 a frame (speed 4 draws s + 1).
+      {"DisplayTransitionFX(2, #REVEALLEFT, 4)\n", "DisplayBGPic(2)\n", 32},
+      // An explicit nil is effect 0.
+      {"DisplayTransitionFX(2, Nil)\n", "DisplayBGPic(2)\n", -1},
+      {"DisplayBGPicPartFX(2, 10, 20, 100, 50, #VCLOSECURTAIN)\n", "DisplayBGPicPart(2, 10, 20, 100, 50)\n", -1},
+      {"DisplayBGPicPartFX(2, 10, 20, 100, 50, #RECTNORTH, -1, -1, #RIGHT, 0)\n",
+       "DisplayBGPicPart(2, 10, 20, 100, 50, 60, 0)\n", -1},
+      {"DisplayBrushFX(4, #CENTER, #BOTTOM, #HBLINDS16, #SLOWSPEED)\n", "DisplayBrush(4, #CENTER, #BOTTOM)\n", -1},
+      {"CreateTextObject(1, \"Hi there\")\nDisplayTextObjectFX(1, 7, 9, #REVEALTOP, 2)\n",
+       "CreateTextObject(1, \"Hi there\")\nDisplayTextObject(1, 7, 9)\n", -1},
+      {"EnableLayers()\nDisplayBrush(4, 5, 5)\nDisplayBrush(4, 50, 5)\nUndoFX(#BRUSH, 4, #RECTCENTER)\n",
+       "EnableLayers()\nDisplayBrush(4, 5, 5)\n", -1},
+      {"EnableLayers()\nDisplayBrush(4, 5, 5)\nHideLayerFX(1, #VOPENCURTAIN)\n", "", -1},
+      // 20 rows: the even ones, the odd ones, one frame more.
+      {"EnableLayers()\nDisplayBrush(4, 5, 5)\nRemoveLayerFX(1, #HLINES)\n", "", 21},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.withEffect);
+    int32_t frames = 0, referenceFrames = 0;
+    PnmImage played = PlayDump(kPicture2 + c.withEffect, &frames, 160, 100);
+    PnmImage reference = PlayDump(kPicture2 + c.reference, &referenceFrames, 160, 100);
+    EXPECT_TRUE(SamePicture(played, reference));
+    EXPECT_EQ(referenceFrames, 0);
+    EXPECT_GT(frames, 1);
+    if (c.frames >= 0) EXPECT_EQ(frames, c.frames);
+  }
+}
+
+TEST_F(TransitionApplet, WholePictureEffectsPlayHStripesForABrush) {
+  // The same frames, hash for hash, as HSTRIPES itself (the random stripe
+  // height comes from the same seed).
+  std::string setup = std::string(kPicture2);
+  PlayerRun run = Play(setup + "DisplayBrushFX(4, #CENTER, #CENTER, #ZOOMIN)\n", 160, 100);
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::string zoomIn = ReadFileText(dir.File("frames.log"));
+  run = Play(setup + "DisplayBrushFX(4, #CENTER, #CENTER, #HSTRIPES)\n", 160, 100);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(zoomIn, ReadFileText(dir.File("frames.log")));
+  EXPECT_GT(Frames(), 1);
+}
+
+TEST_F(TransitionApplet, AQuitDuringAnEffectStopsTheScriptAfterIt) {
+  std::ofstream(dir.File("input.txt")) << "50 close\n";
+  AppletWriter w;
+  std::string source = std::string(kPicture2) + "DisplayTransitionFX(2, #REVEALLEFT, 1)\nDebugPrint(\"after\")\n";
+  w.DisplaySize(160, 100);
+  w.LineRanges({WholeFileRange(source, "fx.zvs")});
+  w.Script(CompileForTest(source, "fx.zvs"));
+  WriteFileBytes(dir.File("fx.zva"), w.Build());
+  PlayerRun run = RunPlayerProgramUntilSignal(
+      {dir.File("fx.zva"), "-DEBUGDEVICE", "1"}, 0,
+      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_FRAME_LOG=" + dir.File("frames.log")});
+  EXPECT_EQ(run.output, "");
+  EXPECT_GT(Frames(), 0);
+  EXPECT_LT(Frames(), 80) << "160 columns at 2 a frame, cut short";
 }
 
 }  // namespace
