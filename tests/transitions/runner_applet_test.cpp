@@ -216,6 +216,17 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
   }
 }
 
+TEST_F(TransitionApplet, AnEffectEndsDoubleBufferingFirst) {
+  PlayerRun run = Play(std::string(kPicture2) + "BeginDoubleBuffer()\nDisplayBrushFX(4, 3, 4, #REVEALLEFT)\nFlip()\n",
+                       160, 100);
+  EXPECT_NE(run.output.find("Double buffering mode is not currently active!"), std::string::npos) << run.output;
+  EXPECT_GT(Frames(), 1);
+  PnmImage played = Dump();
+  int32_t frames = 0;
+  PnmImage reference = PlayDump(std::string(kPicture2) + "DisplayBrush(4, 3, 4)\n", &frames, 160, 100);
+  EXPECT_TRUE(SamePicture(played, reference));
+}
+
 TEST_F(TransitionApplet, WholePictureEffectsPlayHStripesForABrush) {
   // The same frames, hash for hash, as HSTRIPES itself (the random stripe
   // height comes from the same seed).
