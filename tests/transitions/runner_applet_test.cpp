@@ -216,6 +216,18 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
   }
 }
 
+TEST_F(TransitionApplet, ANewPictureStartsTheTextCursorAtItsCorner) {
+  PlayerRun run = Play(std::string(kPicture2) +
+                           "SetMargins(10, 60)\nNPrint(\"one\")\nPrint(\"two\")\n"
+                           "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRCURSORX) > 10)\n"
+                           "DisplayTransitionFX(2, #REVEALRIGHT, 20)\n"
+                           "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRCURSORX), GetAttribute(#DISPLAY, 0, #ATTRCURSORY))\n"
+                           "Print(\"twelve chars\")\n"
+                           "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRCURSORY))\n",
+                       160, 100);
+  EXPECT_EQ(run.output, "1\n0 0\n0\n") << "the margins are 0 and the new width - 1 again: no wrap";
+}
+
 TEST_F(TransitionApplet, AnEffectEndsDoubleBufferingFirst) {
   PlayerRun run = Play(std::string(kPicture2) + "BeginDoubleBuffer()\nDisplayBrushFX(4, 3, 4, #REVEALLEFT)\nFlip()\n",
                        160, 100);
