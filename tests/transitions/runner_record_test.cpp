@@ -45,13 +45,16 @@ TEST_F(RunnerRecord, ANewBackgroundPictureIsDisplayedComposedWithItsLayers) {
   ASSERT_EQ(AddLayer(OBJ_BRUSH, 5, 3, 3, 6, 4, nullptr, nullptr, nullptr, nullptr), 0);
   LeaveSelect();
   two->layers.first->pending = 1;
-  zvTransitionParams p = Record(ZV_FX_KIND_BGPIC, 2, 0);
+  // CROSSFADE also takes a snapshot, whose redraw must not touch the new
+  // picture composed before it.
+  zvTransitionParams p = Record(ZV_FX_KIND_BGPIC, 2, 115);
   ASSERT_EQ(RunProbed(&p), 0);
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].record.x, 0);
   EXPECT_EQ(calls[0].record.destWidth, 40);
   EXPECT_EQ(calls[0].newPicture.At(3, 3), 0xFF0000u) << "played as shown, with its layers";
   EXPECT_EQ(calls[0].newPicture.At(10, 3), 0x00FF00u);
+  EXPECT_EQ(calls[0].oldPicture.At(3, 3), 0x000040u);
   EXPECT_EQ(two->layers.first->pending, 0);
   EXPECT_EQ(DrawTarget.displayedBGPicId, 2);
   EXPECT_EQ(CurrentTarget, two);
