@@ -7,7 +7,6 @@
 
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "objects/blit_rect.h"
 
 // Each clipping pass writes at most twice the points it reads.
 static int64_t ClipCapacity(int32_t maxPoints) { return 16 * (int64_t)maxPoints + 2; }
@@ -16,12 +15,11 @@ int32_t OpenShapeWork(const zvTransitionParams* p, int32_t maxPoints, zvShapeWor
   *work = {};
   work->maxPoints = maxPoints;
   size_t capacity = (size_t)ClipCapacity(maxPoints);
-  work->compose = AllocScreenBitmap(p->width, p->height);
-  work->mask = work->compose ? AllocMaskPlane(p->newPicture, p->width, p->height, 1) : nullptr;
+  work->mask = AllocMaskPlane(p->newPicture, p->width, p->height, 1);
   work->clipA = (zvPoint*)std::malloc(capacity * sizeof(zvPoint));
   work->clipB = (zvPoint*)std::malloc(capacity * sizeof(zvPoint));
   work->crossings = (int32_t*)std::malloc(capacity * sizeof(int32_t));
-  if (!work->compose || !work->mask || !work->clipA || !work->clipB || !work->crossings) {
+  if (!work->mask || !work->clipA || !work->clipB || !work->crossings) {
     CloseShapeWork(work);
     return 1000;
   }
@@ -29,7 +27,6 @@ int32_t OpenShapeWork(const zvTransitionParams* p, int32_t maxPoints, zvShapeWor
 }
 
 void CloseShapeWork(zvShapeWork* work) {
-  DisposeBitmap(work->compose);
   FreeMaskPlane(work->mask);
   std::free(work->clipA);
   std::free(work->clipB);
@@ -80,7 +77,7 @@ void FillShape(zvShapeWork* work, const zvTransitionParams* p, const zvPoint* po
 void ShowThroughMask(const zvTransitionParams* p, zvShapeWork* work, int32_t sx, int32_t sy, int32_t w,
                      int32_t h) {
   const int32_t W = p->width, H = p->height;
-  if (p->oldPicture) BlitRect(p->oldPicture, sx, sy, work->compose, 0, 0, w, h, W, H, W, H, 3, nullptr, nullptr);
-  BlitRect(p->newPicture, sx, sy, work->compose, 0, 0, w, h, W, H, W, H, 3, work->mask, nullptr);
-  BlitToDisplay(p, work->compose, 0, 0, p->x + sx, p->y + sy, w, h, W, H, nullptr, nullptr);
+  const int32_t dx = p->x + sx, dy = p->y + sy;
+  if (p->oldPicture) BlitToDisplay(p, p->oldPicture, sx, sy, dx, dy, w, h, W, H, nullptr, nullptr);
+  BlitToDisplay(p, p->newPicture, sx, sy, dx, dy, w, h, W, H, work->mask, nullptr);
 }

@@ -1,8 +1,8 @@
 // What the shape-mask wipes (STAR, CLOCKWIPE, SUN) share: a 1-bit mask M of
 // the picture's size into which each frame's shape is filled and which is
 // never cleared, so that the revealed area is the union of every shape so far;
-// and a work bitmap in which the old and the new picture are composed through
-// M before the composed rectangle goes to the display.
+// each frame a rectangle of the display shows the old picture with the new one
+// through M on top.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,6 @@
 #include "transitions/transition.h"
 
 struct zvShapeWork {
-  zvBitmap* compose;   // W x H: old picture, new picture through M on top
   zvPlane* mask;       // M, W x H, cleared once
   zvPoint* clipA;      // the polygon's clipping passes, in turn
   zvPoint* clipB;
@@ -33,7 +32,9 @@ int32_t ShapeGrowth(const zvTransitionParams* p);
 // column covers the run of its points there.
 void FillShape(zvShapeWork* work, const zvTransitionParams* p, const zvPoint* points, int32_t count);
 
-// Composes the rectangle (sx, sy, w, h) of the picture, the old picture with
-// the new one through M on top, and shows it at (X + sx, Y + sy).
+// Shows the rectangle (sx, sy, w, h) of the picture at (X + sx, Y + sy): the
+// old picture with the new one through M on top. Both go straight to the
+// display (nothing is presented before the frame wait), which gives the same
+// frame as composing them in a work bitmap first, without its copy.
 void ShowThroughMask(const zvTransitionParams* p, zvShapeWork* work, int32_t sx, int32_t sy, int32_t w,
                      int32_t h);

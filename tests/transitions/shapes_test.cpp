@@ -41,7 +41,12 @@ int32_t WidestRun(const std::vector<uint32_t>& frame, int32_t frameWidth, const 
   return widest;
 }
 
-// Counts frames and optionally asks to quit after a number of them.
+// More frames than any effect here plays (STAR at the smallest growth on
+// 640 x 480 plays about 2550): a routine that gets there would never end.
+constexpr int32_t kRunaway = 10000;
+
+// Counts frames and optionally asks to quit after a number of them; a
+// runaway routine is stopped the same way.
 struct FrameCounter {
   int32_t frames = 0;
   int32_t quitAfter = 0;  // 0: never
@@ -52,8 +57,8 @@ void CountFrame(void* context) {
   FrameCounter* c = static_cast<FrameCounter*>(context);
   c->frames++;
   int32_t left, top;
-  c->lastHash = HashBitmapPixels(WindowBitmap(&left, &top));
-  if (c->quitAfter != 0 && c->frames == c->quitAfter) vmEngine.QuitFlag = 1;
+  if (c->quitAfter != 0) c->lastHash = HashBitmapPixels(WindowBitmap(&left, &top));
+  if (c->frames == c->quitAfter || c->frames == kRunaway) vmEngine.QuitFlag = 1;
 }
 
 class ShapesTest : public EffectTest {
@@ -378,6 +383,7 @@ TEST_P(ShapesEndTest, EveryPictureSizeAndSpeedEnds) {
       zvTransitionParams p = MakeParams(effect, pic, 0, 0, speed);
       FrameCounter c = PlayCounted(&p);
       EXPECT_GE(c.frames, 1);
+      ASSERT_LT(c.frames, kRunaway);
       EXPECT_TRUE(WindowShows(pic, 0, 0));
       TearDown();
       SetUp();
