@@ -101,7 +101,9 @@ TEST_F(ShapesTest, ShapeWipesEndOnTheNewPictureAndLeaveTheRestAlone) {
       {STAR, 640, 480, 640, 480, 0, 0, 500, 26},  // growth limited to 100: 110, 210, ...
       {STAR, 80, 60, 33, 50, 60, 30, -3, 0},      // partly off right and bottom
       {STAR, 80, 60, 40, 20, 15, 30, -2, 0},      // wider than high
-      {CLOCKWIPE, 160, 140, 100, 100, 10, 20, -1, 40},
+      {CLOCKWIPE, 160, 140, 100, 100, 10, 20, -1, 40},  // 10 a frame from x = 49
+      {CLOCKWIPE, 160, 140, 100, 100, 10, 20, -3, 80},  // 5 a frame from x = 47, landing on 51
+      {CLOCKWIPE, 160, 140, 100, 100, 10, 20, 500, 13}, // 30 a frame, starting one step on
       {CLOCKWIPE, 80, 60, 37, 23, -10, -5, -2, 0},  // partly off left and top
       {CLOCKWIPE, 80, 60, 21, 44, 50, 10, 7, 0},
       {SUN, 80, 60, 50, 21, 20, -8, 7, 0},
