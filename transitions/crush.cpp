@@ -9,8 +9,8 @@ int32_t PlayCrush(zvTransitionParams* p) {
   const bool across = p->effect == CRUSHLEFT || p->effect == CRUSHRIGHT;
   const int32_t extent = across ? W : H;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
-  zvBitmap* work = OpenSquashWork(p);
-  if (work == nullptr) return 1000;
+  zvSquashWork work;
+  if (OpenSquashWork(p, !across, &work) != 0) return 1000;
   int32_t code = 0;
   for (int64_t n = s;; n += s) {
     if (BeginEffectFrame(p)) break;
@@ -20,27 +20,20 @@ int32_t PlayCrush(zvTransitionParams* p) {
       break;
     }
     const int32_t k = (int32_t)n, rest = extent - k;
-    switch (p->effect) {
-      case CRUSHLEFT:
-        if ((code = ShowScaled(p, work, p->newPicture, 0, 0, k, H)) == 0)
-          code = ShowScaled(p, work, p->oldPicture, k, 0, rest, H);
-        break;
-      case CRUSHRIGHT:
-        if ((code = ShowScaled(p, work, p->newPicture, rest, 0, k, H)) == 0)
-          code = ShowScaled(p, work, p->oldPicture, 0, 0, rest, H);
-        break;
-      case CRUSHTOP:
-        if ((code = ShowScaled(p, work, p->newPicture, 0, 0, W, k)) == 0)
-          code = ShowScaled(p, work, p->oldPicture, 0, k, W, rest);
-        break;
-      default:
-        if ((code = ShowScaled(p, work, p->newPicture, 0, rest, W, k)) == 0)
-          code = ShowScaled(p, work, p->oldPicture, 0, 0, W, rest);
-        break;
+    // The new picture at the near side, the old one in the rest (nothing
+    // of it once the rest is 0).
+    const bool nearFirst = p->effect == CRUSHLEFT || p->effect == CRUSHTOP;
+    const int32_t newAt = nearFirst ? 0 : rest, oldAt = nearFirst ? k : 0;
+    if (across) {
+      if ((code = ShowScaled(p, &work, p->newPicture, newAt, 0, k)) == 0)
+        code = ShowScaled(p, &work, p->oldPicture, oldAt, 0, rest);
+    } else {
+      if ((code = ShowScaled(p, &work, p->newPicture, 0, newAt, k)) == 0)
+        code = ShowScaled(p, &work, p->oldPicture, 0, oldAt, rest);
     }
     if (code != 0) break;
     EndEffectFrame();
   }
-  DisposeBitmap(work);
+  CloseSquashWork(&work);
   return code;
 }

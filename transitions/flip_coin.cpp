@@ -47,8 +47,8 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
   const int32_t extent = vertical ? H : W;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const uint32_t colour = p->param == -1 ? 0 : (uint32_t)p->param & 0xFFFFFF;
-  zvBitmap* work = OpenSquashWork(p);
-  if (work == nullptr) return 1000;
+  zvSquashWork work;
+  if (OpenSquashWork(p, vertical, &work) != 0) return 1000;
   int32_t code = 0;
   // The old picture flips flat: down to one row (or column).
   Rect prev = {0, 0, W, H};
@@ -59,7 +59,7 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
     flat = r <= 0;
     const Rect cur = CoinRect(p->effect, W, H, flat ? 1 : (int32_t)r);
     FillUncovered(p, prev, cur, colour);
-    if ((code = ShowScaled(p, work, p->oldPicture, cur.x, cur.y, cur.w, cur.h)) != 0) goto done;
+    if ((code = ShowScaled(p, &work, p->oldPicture, cur.x, cur.y, flat ? 1 : (int32_t)r)) != 0) goto done;
     prev = cur;
     EndEffectFrame();
   }
@@ -73,10 +73,10 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
       break;
     }
     const Rect cur = CoinRect(p->effect, W, H, (int32_t)r);
-    if ((code = ShowScaled(p, work, p->newPicture, cur.x, cur.y, cur.w, cur.h)) != 0) goto done;
+    if ((code = ShowScaled(p, &work, p->newPicture, cur.x, cur.y, (int32_t)r)) != 0) goto done;
     EndEffectFrame();
   }
 done:
-  DisposeBitmap(work);
+  CloseSquashWork(&work);
   return code;
 }

@@ -3,8 +3,9 @@
 // and the facts of single frames (box widths, strip colours, squeezed rows).
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <tuple>
 
+#include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "player/platform/frame_log.h"
 #include "transitions/support/effect_harness.h"
@@ -344,6 +345,68 @@ TEST_F(ShapesTest, FlipCoinNarrowsTheOldPictureOverTheFillColour) {
       EXPECT_TRUE(ShowsSqueezed(l, at, size, closing ? old : pic)) << "frame " << k << " size " << size;
       for (int32_t i = 0; i < extent; i++)
         if (i < at || i >= at + size) ASSERT_TRUE(l.Filled(i, r.fill)) << "frame " << k << " line " << i;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// Whether the frame shows the whole picture scaled to w x h (in one piece,
+// without smoothing) at (x, y).
+::testing::AssertionResult ShowsScaled(const std::vector<uint32_t>& frame, int32_t frameWidth, const zvBitmap* pic,
+                                       int32_t x, int32_t y, int32_t w, int32_t h) {
+  zvBitmap* scaled = nullptr;
+  int code = ScaleImage(pic, nullptr, nullptr, 0, 0, nullptr, pic->Width, pic->Height, w, h, 0, 0, &scaled, nullptr,
+                        nullptr);
+  if (code != 0 || scaled == nullptr) return ::testing::AssertionFailure() << "no reference scaling: " << code;
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  for (int32_t j = 0; j < h && result; j++)
+    for (int32_t i = 0; i < w; i++)
+      if (FramePixel(frame, frameWidth, x + i, y + j) != PixelAt(scaled, i, j)) {
+        result = ::testing::AssertionFailure() << "scaled " << w << "x" << h << " differs at " << i << "," << j;
+        break;
+      }
+  DisposeBitmap(scaled);
+  return result;
+}
+
+// The squashed pictures are scaled band by band; each frame must still be
+// the picture of one whole scaling, seams and last partial band included.
+TEST_F(ShapesTest, SquashedFramesAreTheWholePicturesScaled) {
+  const int32_t W = 400, H = 300, s = 70;
+  for (int32_t effect : {CRUSHLEFT, CRUSHRIGHT, CRUSHTOP, CRUSHBOTTOM, VFLIPCOIN, VLOWFLIPCOIN, HFLIPCOIN,
+                         HLOWFLIPCOIN}) {
+    SCOPED_TRACE(::testing::Message() << "effect " << effect);
+    zvBitmap* old = OpenWithOldPicture(W, H, W, H, 0, 0);
+    zvBitmap* pic = NewPicture(W, H);
+    zvTransitionParams p = MakeParams(effect, pic, 0, 0, s);
+    zvEffectRecording rec = Play(&p, true);
+    ASSERT_GE(rec.frames.size(), 4u);
+    if (effect <= CRUSHBOTTOM) {
+      bool across = effect == CRUSHLEFT || effect == CRUSHRIGHT, nearFirst = effect == CRUSHLEFT || effect == CRUSHTOP;
+      int32_t extent = across ? W : H;
+      for (int32_t k : {0, 2}) {
+        int32_t n = s * (k + 1), rest = extent - n, newAt = nearFirst ? 0 : rest, oldAt = nearFirst ? n : 0;
+        const auto& f = rec.frames[(size_t)k];
+        if (across) {
+          EXPECT_TRUE(ShowsScaled(f, W, pic, newAt, 0, n, H)) << "frame " << k;
+          EXPECT_TRUE(ShowsScaled(f, W, old, oldAt, 0, rest, H)) << "frame " << k;
+        } else {
+          EXPECT_TRUE(ShowsScaled(f, W, pic, 0, newAt, W, n)) << "frame " << k;
+          EXPECT_TRUE(ShowsScaled(f, W, old, 0, oldAt, W, rest)) << "frame " << k;
+        }
+      }
+    } else {
+      bool vertical = effect == VFLIPCOIN || effect == VLOWFLIPCOIN, low = effect == VLOWFLIPCOIN || effect == HLOWFLIPCOIN;
+      int32_t extent = vertical ? H : W, flatFrames = (extent + s - 1) / s;
+      // The first closing frame and the second opening one.
+      for (auto [k, size, picture] : {std::tuple{0, extent - s, old},
+                                      std::tuple{flatFrames + 1, extent - flatFrames * s + 2 * s, pic}}) {
+        int32_t at = low ? extent - size : (extent - size) / 2;
+        const auto& f = rec.frames[(size_t)k];
+        if (vertical) EXPECT_TRUE(ShowsScaled(f, W, picture, 0, at, W, size)) << "frame " << k;
+        else EXPECT_TRUE(ShowsScaled(f, W, picture, at, 0, size, H)) << "frame " << k;
+      }
     }
     TearDown();
     SetUp();
