@@ -5,15 +5,17 @@
 
 #include "gfx/image_ops.h"
 
-// Pixels per band: small enough to stay in the cache between its scaling and
-// its copy to the display.
-enum : int32_t { SQUASH_BAND_PIXELS = 1 << 16 };
+// Pixels per band: a band of rows small enough to stay in the cache between
+// its scaling and its copy to the display; a band of columns wide enough that
+// its short rows still copy quickly.
+enum : int32_t { SQUASH_ROW_BAND_PIXELS = 1 << 16, SQUASH_COLUMN_BAND_PIXELS = 1 << 19 };
 
 int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWork* work) {
   *work = {};
   work->vertical = vertical;
   const int32_t across = vertical ? p->height : p->width;  // the length of one band line
-  work->lines = std::clamp(SQUASH_BAND_PIXELS / std::max(across, 1), 1, vertical ? p->width : p->height);
+  const int32_t budget = vertical ? SQUASH_COLUMN_BAND_PIXELS : SQUASH_ROW_BAND_PIXELS;
+  work->lines = std::clamp(budget / std::max(across, 1), 1, vertical ? p->width : p->height);
   work->band = vertical ? AllocScreenBitmap(work->lines, p->height) : AllocScreenBitmap(p->width, work->lines);
   return work->band ? 0 : 1000;
 }
