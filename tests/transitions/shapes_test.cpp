@@ -438,7 +438,7 @@ class ShapesEndTest : public ShapesTest, public ::testing::WithParamInterface<in
 
 TEST_P(ShapesEndTest, EveryPictureSizeAndSpeedEnds) {
   const int32_t effect = GetParam();
-  const int32_t sizes[][2] = {{1, 1}, {2, 3}, {7, 5}, {3, 1}, {1, 4}, {640, 480}};
+  const int32_t sizes[][2] = {{1, 1}, {2, 3}, {7, 5}, {3, 1}, {1, 4}, {9, 2}, {2, 9}, {640, 480}};
   for (const auto& size : sizes)
     for (int32_t speed : {0, -1, -2, -3, 1, 500}) {
       SCOPED_TRACE(::testing::Message() << "effect " << effect << " " << size[0] << "x" << size[1] << " speed "
