@@ -64,13 +64,13 @@ void CountFrame(void* context) {
 
 class ShapesTest : public EffectTest {
  protected:
-  // A display of the size whose window shows the old picture at (x, y) over
-  // the background colour; the old picture is kept.
-  zvBitmap* OpenWithOldPicture(int32_t dw, int32_t dh, int32_t w, int32_t h, int32_t x, int32_t y) {
-    OpenEffectDisplay(dw, dh, kBackground);
+  // A display of the size whose window shows an old picture (a pattern of
+  // its own), as a displayed background picture would.
+  zvBitmap* OpenWithOldPicture(int32_t w, int32_t h) {
+    OpenEffectDisplay(w, h, kBackground);
     zvBitmap* old = MakePatternPicture(w, h, 11);
     owned.push_back(old);
-    CopyBitmapClipped(old, 0, 0, window, x, y, w, h, w, h, dw, dh);
+    BlitBitmap(old, 0, 0, window, 0, 0, w, h);
     return old;
   }
   zvBitmap* NewPicture(int32_t w, int32_t h) {
@@ -283,7 +283,7 @@ TEST_F(ShapesTest, SquashingEffectsEndOnTheNewPicture) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "effect " << r.effect << " " << r.w << "x" << r.h << " speed " << r.speed);
-    OpenWithOldPicture(r.w, r.h, r.w, r.h, 0, 0);
+    OpenWithOldPicture(r.w, r.h);
     zvBitmap* pic = NewPicture(r.w, r.h);
     zvTransitionParams p = MakeParams(r.effect, pic, 0, 0, r.speed, r.param);
     zvEffectRecording rec = Play(&p);
@@ -301,7 +301,7 @@ TEST_F(ShapesTest, CrushSqueezesTheOldPictureAgainstTheFarSide) {
   } rows[] = {{CRUSHTOP, 60, 100, 30}, {CRUSHBOTTOM, 60, 100, 30}, {CRUSHLEFT, 100, 50, 30},
               {CRUSHRIGHT, 100, 50, 30}};
   for (const Row& r : rows) {
-    zvBitmap* old = OpenWithOldPicture(r.w, r.h, r.w, r.h, 0, 0);
+    zvBitmap* old = OpenWithOldPicture(r.w, r.h);
     zvBitmap* pic = NewPicture(r.w, r.h);
     zvTransitionParams p = MakeParams(r.effect, pic, 0, 0, r.speed);
     zvEffectRecording rec = Play(&p, true);
@@ -328,7 +328,7 @@ TEST_F(ShapesTest, FlipCoinNarrowsTheOldPictureOverTheFillColour) {
   const int32_t W = 50, H = 40, s = 7;
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "effect " << r.effect);
-    zvBitmap* old = OpenWithOldPicture(W, H, W, H, 0, 0);
+    zvBitmap* old = OpenWithOldPicture(W, H);
     zvBitmap* pic = NewPicture(W, H);
     zvTransitionParams p = MakeParams(r.effect, pic, 0, 0, s, r.param);
     zvEffectRecording rec = Play(&p, true);
@@ -377,7 +377,7 @@ TEST_F(ShapesTest, SquashedFramesAreTheWholePicturesScaled) {
   for (int32_t effect : {CRUSHLEFT, CRUSHRIGHT, CRUSHTOP, CRUSHBOTTOM, VFLIPCOIN, VLOWFLIPCOIN, HFLIPCOIN,
                          HLOWFLIPCOIN}) {
     SCOPED_TRACE(::testing::Message() << "effect " << effect);
-    zvBitmap* old = OpenWithOldPicture(W, H, W, H, 0, 0);
+    zvBitmap* old = OpenWithOldPicture(W, H);
     zvBitmap* pic = NewPicture(W, H);
     zvTransitionParams p = MakeParams(effect, pic, 0, 0, s);
     zvEffectRecording rec = Play(&p, true);
@@ -420,7 +420,7 @@ TEST_F(ShapesTest, SquashedFramesAreTheWholePicturesScaled) {
 // more is drawn.
 TEST_F(ShapesTest, QuitEndsTheRoutineAtTheNextFrame) {
   for (int32_t effect : {CLOCKWIPE, STAR, SUN, CRUSHRIGHT, HFLIPCOIN}) {
-    OpenWithOldPicture(64, 48, 64, 48, 0, 0);
+    OpenWithOldPicture(64, 48);
     zvBitmap* pic = NewPicture(64, 48);
     zvTransitionParams p = MakeParams(effect, pic, 0, 0, 3);
     FrameCounter c = PlayCounted(&p, 3);
@@ -443,7 +443,7 @@ TEST_P(ShapesEndTest, EveryPictureSizeAndSpeedEnds) {
     for (int32_t speed : {0, -1, -2, -3, 1, 500}) {
       SCOPED_TRACE(::testing::Message() << "effect " << effect << " " << size[0] << "x" << size[1] << " speed "
                                         << speed);
-      OpenWithOldPicture(size[0], size[1], size[0], size[1], 0, 0);
+      OpenWithOldPicture(size[0], size[1]);
       zvBitmap* pic = NewPicture(size[0], size[1]);
       zvTransitionParams p = MakeParams(effect, pic, 0, 0, speed);
       FrameCounter c = PlayCounted(&p);
