@@ -1,0 +1,76 @@
+// Smearing one line of a picture over a band of a work bitmap.
+#include "transitions/slide_lines.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/raster.h"
+#include "objects/blit_rect.h"
+
+static const int32_t kWorkFlags = BLIT_NOCLIP | BLIT_NOSPRITES;
+
+void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, const zvPlane* mask,
+              const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last) {
+  if (row < 0 || row >= srcH) return;
+  first = std::max(first, 0);
+  last = std::min(last, work->Height - 1);
+  if (first > last) return;
+  if (mask != nullptr || alpha != nullptr) {
+    for (int32_t r = first; r <= last; r++)
+      BlitRect(picture, 0, row, work, 0, r, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
+    return;
+  }
+  // Plain rows: one copy from the picture, then the band doubles itself.
+  BlitRect(picture, 0, row, work, 0, first, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, nullptr,
+           nullptr);
+  int32_t done = 1, total = last - first + 1;
+  while (done < total) {
+    int32_t n = std::min(done, total - done);
+    BlitBitmap(work, 0, first, work, 0, first + done, srcW, n);
+    done += n;
+  }
+}
+
+// Fills count pixels of type T with the pixel at src, when dst is aligned for T.
+template <typename T>
+static bool FillAligned(uint8_t* dst, const uint8_t* src, int32_t count) {
+  if ((reinterpret_cast<uintptr_t>(dst) & (sizeof(T) - 1)) != 0) return false;
+  T v;
+  std::memcpy(&v, src, sizeof(T));
+  T* d = reinterpret_cast<T*>(dst);
+  std::fill(d, d + count, v);
+  return true;
+}
+
+// Fills count pixels of one row with the pixel at src (bpp bytes each).
+static void FillPixelRun(uint8_t* dst, const uint8_t* src, int32_t bpp, int32_t count) {
+  if (count <= 0) return;
+  if (bpp == 4 && FillAligned<uint32_t>(dst, src, count)) return;
+  if (bpp == 2 && FillAligned<uint16_t>(dst, src, count)) return;
+  // Any other size: one pixel, then the run doubles itself.
+  std::memcpy(dst, src, (size_t)bpp);
+  size_t done = 1, total = (size_t)count;
+  while (done < total) {
+    size_t n = std::min(done, total - done);
+    std::memcpy(dst + done * (size_t)bpp, dst, n * (size_t)bpp);
+    done += n;
+  }
+}
+
+void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
+                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last) {
+  if (col < 0 || col >= srcW || col >= picture->Width) return;
+  first = std::max(first, 0);
+  last = std::min(last, work->Width - 1);
+  if (first > last) return;
+  bool sameFormat = picture->Kind == ZV_BITMAP_PIXELS && work->Kind == ZV_BITMAP_PIXELS &&
+                    picture->Format == work->Format && picture->BytesPerPixel == work->BytesPerPixel;
+  if (mask != nullptr || alpha != nullptr || !sameFormat) {
+    for (int32_t c = first; c <= last; c++)
+      BlitRect(picture, col, 0, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
+    return;
+  }
+  int32_t rows = std::min({srcH, picture->Height, work->Height});
+  for (int32_t y = 0; y < rows; y++)
+    FillPixelRun(BitmapPixel(work, first, y), BitmapPixel(picture, col, y), work->BytesPerPixel, last - first + 1);
+}
