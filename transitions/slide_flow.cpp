@@ -10,6 +10,7 @@
 // go to the display.
 #include <algorithm>
 
+#include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
 #include "transitions/slide_lines.h"
@@ -25,6 +26,8 @@ struct Flow {
   bool columns;  // lines are columns (left, right) rather than rows (top, bottom)
   bool masked;   // the new picture has a mask or an alpha channel
   int32_t extent;
+  zvBitmap* rowPicture = nullptr;  // columns through an alpha channel: one row of the smeared pixel
+  zvPlane* rowAlpha = nullptr;     // and its alpha value
 };
 
 // Lines a..b-1 of the old display under the picture into F.
@@ -57,7 +60,8 @@ void DrawBand(const Flow& f, int32_t a, int32_t b) {
 void Smear(const Flow& f, int32_t line, int32_t first, int32_t last) {
   const zvTransitionParams* p = f.p;
   if (f.columns)
-    SmearColumn(p->newPicture, line, p->width, p->height, p->newMask, p->newAlpha, f.work, first, last);
+    SmearColumn(p->newPicture, line, p->width, p->height, p->newMask, p->newAlpha, f.work, first, last, f.rowPicture,
+                f.rowAlpha);
   else
     SmearRow(p->newPicture, line, p->width, p->height, p->newMask, p->newAlpha, f.work, first, last);
 }
@@ -146,11 +150,21 @@ int32_t PlayFlow(zvTransitionParams* p, bool columns, bool fromEnd) {
   o = std::clamp(o, 1, 30);
   Flow f{p, AllocScreenBitmap(p->width, p->height), columns, p->newMask != nullptr || p->newAlpha != nullptr,
          columns ? p->width : p->height};
-  if (f.work == nullptr) return 1000;
-  if (fromEnd) FlowFromEnd(f, o);
-  else FlowFromStart(f, o);
+  const bool needRows = columns && p->newMask == nullptr && p->newAlpha != nullptr;
+  if (needRows) {
+    f.rowPicture = AllocScreenBitmap(p->width, 1);
+    f.rowAlpha = AllocChunkyPlane(p->width, 1, 1);
+  }
+  int32_t result = 1000;
+  if (f.work != nullptr && (!needRows || (f.rowPicture != nullptr && f.rowAlpha != nullptr))) {
+    if (fromEnd) FlowFromEnd(f, o);
+    else FlowFromStart(f, o);
+    result = 0;
+  }
   DisposeBitmap(f.work);
-  return 0;
+  DisposeBitmap(f.rowPicture);
+  if (f.rowAlpha != nullptr) FreePlane(f.rowAlpha);
+  return result;
 }
 
 }  // namespace

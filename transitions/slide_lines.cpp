@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
 
@@ -58,19 +59,44 @@ static void FillPixelRun(uint8_t* dst, const uint8_t* src, int32_t bpp, int32_t 
 }
 
 void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
-                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last) {
+                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
+                 zvPlane* rowAlpha) {
   if (col < 0 || col >= srcW || col >= picture->Width) return;
   first = std::max(first, 0);
   last = std::min(last, work->Width - 1);
   if (first > last) return;
-  bool sameFormat = picture->Kind == ZV_BITMAP_PIXELS && work->Kind == ZV_BITMAP_PIXELS &&
-                    picture->Format == work->Format && picture->BytesPerPixel == work->BytesPerPixel;
-  if (mask != nullptr || alpha != nullptr || !sameFormat) {
+  const int32_t count = last - first + 1;
+  const bool sameFormat = picture->Kind == ZV_BITMAP_PIXELS && work->Kind == ZV_BITMAP_PIXELS &&
+                          picture->Format == work->Format && picture->BytesPerPixel == work->BytesPerPixel;
+  const bool rowsFit = rowPicture != nullptr && rowAlpha != nullptr && rowPicture->Width >= count &&
+                       rowAlpha->Width >= count && rowPicture->Format == picture->Format;
+  const bool byRows = sameFormat && (mask != nullptr ? mask->Kind == ZV_BITMAP_PLANAR && mask->Planes[0] != nullptr
+                                     : alpha != nullptr ? rowsFit && alpha->Planes[0] != nullptr
+                                                        : true);
+  if (!byRows) {
     for (int32_t c = first; c <= last; c++)
       BlitRect(picture, col, 0, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
     return;
   }
-  int32_t rows = std::min({srcH, picture->Height, work->Height});
-  for (int32_t y = 0; y < rows; y++)
-    FillPixelRun(BitmapPixel(work, first, y), BitmapPixel(picture, col, y), work->BytesPerPixel, last - first + 1);
+  const int32_t bpp = work->BytesPerPixel;
+  const int32_t rows = std::min({srcH, picture->Height, work->Height});
+  for (int32_t y = 0; y < rows; y++) {
+    const uint8_t* pixel = BitmapPixel(picture, col, y);
+    if (mask != nullptr) {
+      // Only where the column's bit is set, as a masked copy would.
+      if (col >= mask->Width || y >= mask->Height ||
+          !MaskBit(mask->Planes[0] + (size_t)y * (size_t)mask->BytesPerRow, col))
+        continue;
+      FillPixelRun(BitmapPixel(work, first, y), pixel, bpp, count);
+    } else if (alpha != nullptr) {
+      if (col >= alpha->Width || y >= alpha->Height) continue;
+      FillPixelRun(BitmapPixel(rowPicture, 0, 0), pixel, bpp, count);
+      std::memset(rowAlpha->Planes[0], alpha->Planes[0][(size_t)y * (size_t)alpha->BytesPerRow + (size_t)col],
+                  (size_t)count);
+      BlitRect(rowPicture, 0, 0, work, first, y, count, 1, count, 1, work->Width, work->Height, kWorkFlags, nullptr,
+               rowAlpha);
+    } else {
+      FillPixelRun(BitmapPixel(work, first, y), pixel, bpp, count);
+    }
+  }
 }
