@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
@@ -23,6 +24,10 @@ bool WholeSnapshot(int32_t effect) { return IsFlow(effect) || effect == 99 || ef
 
 class SlidesTest : public EffectTest {
  protected:
+  void TearDown() override {
+    EffectTest::TearDown();
+    SetScreenPixelFormat(PIXFMT_BGRA32);  // some cases play in other screen formats
+  }
   // A display whose window shows a pattern of its own (so that a misplaced
   // pixel of the old picture shows too); `before` keeps a copy of it.
   void OpenPatternDisplay(int32_t width, int32_t height) {
@@ -123,18 +128,25 @@ TEST_F(SlidesTest, EveryEffectEndsWithTheNewPictureInPlaceAfterItsFrames) {
 // The flows frame by frame: the band of the new picture reached so far and
 // its front line smeared to the far edge; with the reverse flag the front
 // runs back and the last frame shows the display without the object.
+// Columns are smeared pixel by pixel, so the screen formats of 2 and 3 bytes
+// per pixel get rows of their own.
 TEST_F(SlidesTest, FlowsSmearTheFrontLineToTheFarEdgeInEveryFrame) {
   struct Case {
     int32_t effect, w, h, x, y, speed, reverse, frames;
+    int32_t format = PIXFMT_BGRA32;
   } cases[] = {
       {70, 24, 100, 10, 0, -1, 0, 50},  {70, 24, 100, 10, 0, -1, 1, 50},  // t = 98, ..., 2, then gone
       {71, 30, 45, 10, 2, 4, 0, 12},    {71, 30, 45, 10, 2, 4, 1, 11},    // c = 4, ..., 44 (last)
       {72, 50, 20, 5, 5, -1, 0, 50},    {72, 50, 20, 5, 5, -1, 1, 50},
       {73, 61, 20, 1, 3, 7, 0, 9},      {73, 61, 20, 1, 3, 7, 1, 8},      // c = 7, ..., 56 (last)
       {70, 30, 20, 45, 35, 3, 1, 6},    {73, 30, 20, -9, 10, 4, 1, 7},    // partly off the display
+      {72, 31, 9, 3, 3, 7, 0, 5, PIXFMT_RGB16},  {73, 31, 9, 3, 3, 7, 1, 4, PIXFMT_RGB16},
+      {72, 31, 9, 3, 3, 7, 0, 5, PIXFMT_BGR24},  {73, 31, 9, 3, 3, 7, 0, 5, PIXFMT_BGR24},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "effect " << c.effect << " reverse " << c.reverse);
+    SCOPED_TRACE(::testing::Message() << "effect " << c.effect << " reverse " << c.reverse << " format "
+                                      << c.format);
+    SetScreenPixelFormat(c.format);
     OpenPatternDisplay(100, 110);
     zvBitmap* pic = Keep(MakePatternPicture(c.w, c.h, (uint32_t)c.effect + 7));
     zvTransitionParams p = MakeParams(c.effect, pic, c.x, c.y, c.speed, -1, true);
@@ -187,9 +199,12 @@ TEST_F(SlidesTest, FlowsSmearTheFrontLineToTheFarEdgeInEveryFrame) {
 // end with the object composed onto the display as a plain blit would.
 TEST_F(SlidesTest, FlowsComposeThroughTheMaskOrAlphaChannel) {
   const int32_t W = 36, H = 28, X = 20, Y = 12;
+  for (int32_t format : {PIXFMT_BGRA32, PIXFMT_RGB16, PIXFMT_BGR24})
   for (int32_t effect = 70; effect <= 73; effect++)
     for (int useAlpha = 0; useAlpha <= 1; useAlpha++) {
-      SCOPED_TRACE(::testing::Message() << "effect " << effect << (useAlpha ? " alpha" : " mask"));
+      SCOPED_TRACE(::testing::Message() << "effect " << effect << (useAlpha ? " alpha" : " mask") << " format "
+                                        << format);
+      SetScreenPixelFormat(format);
       OpenPatternDisplay(80, 60);
       zvBitmap* pic = Keep(MakePatternPicture(W, H, 5));
       zvPlane* mask = nullptr;
