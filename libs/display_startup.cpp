@@ -4,6 +4,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/raster.h"
+#include "libs/brush_commands.h"
 #include "libs/display.h"
 #include "libs/picture_layers.h"
 #include "objects/anim_store.h"
@@ -268,7 +269,12 @@ int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recent
     if (DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended) {
       code = ResizeDoubleBuffer(0, 0, width, height);
     } else {
-      BlitBitmap(DisplayBackStore, 0, 0, nullptr, 0, 0, width, height);
+      // The picture as shown, with its layers and sprites.
+      int owned = 0;
+      zvBitmap* composed = nullptr;
+      code = ComposeBGPic(p, 1, &owned, &composed);
+      if (code == 0) BlitBitmap(BGPicHasLayers(p) ? composed : DisplayBackStore, 0, 0, nullptr, 0, 0, width, height);
+      if (owned) DisposeBitmap(composed);
     }
     if (code == 0 && p->keyColor != -1 && p->mask != nullptr) code = SetWindowShape(p->mask, width, height);
     if (code != 0) return code;
