@@ -18,9 +18,80 @@
 
 zvSprite* SpriteList = nullptr;
 
+// Where the last lookups ended: scripts and the move engine mostly walk the
+// sprites in order, so the next search starts behind the last find and
+// wraps around. Every unlink forgets the hints.
+static zvSprite* SpriteHint = nullptr;
+static zvSpriteInstance* InstanceHint = nullptr;
+static const zvBGPic* InstanceHintOwner = nullptr;
+
+// The box arrays of one BGPic at a time; owner null when they must be built.
+static struct {
+  const zvBGPic* owner;
+  int32_t* edges;  // x, y, right, bottom: four arrays of capacity entries
+  zvSpriteInstance** instances;
+  int32_t count, capacity;
+} Boxes;
+
+static void ForgetHints() {
+  SpriteHint = nullptr;
+  InstanceHint = nullptr;
+  InstanceHintOwner = nullptr;
+  Boxes.owner = nullptr;
+}
+
+static void SetBox(int32_t k, zvSpriteInstance* i) {
+  int32_t* e = Boxes.edges;
+  int32_t c = Boxes.capacity;
+  e[k] = i->x;
+  e[c + k] = i->y;
+  e[2 * c + k] = (int32_t)std::min<int64_t>((int64_t)i->x + i->width, INT32_MAX);
+  e[3 * c + k] = (int32_t)std::min<int64_t>((int64_t)i->y + i->height, INT32_MAX);
+  Boxes.instances[k] = i;
+}
+
+static void FreeBoxes() {
+  std::free(Boxes.edges);
+  std::free(Boxes.instances);
+  Boxes = {};
+}
+
+bool SpriteBoxes(const zvBGPic* bgpic, zvSpriteBoxes* boxes) {
+  if (bgpic == nullptr) return false;
+  if (Boxes.owner != bgpic) {
+    int32_t n = 0;
+    for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) n++;
+    if (n > Boxes.capacity) {
+      FreeBoxes();
+      int32_t capacity = n < 32 ? 64 : n * 2;
+      Boxes.edges = (int32_t*)std::malloc((size_t)capacity * 4 * sizeof(int32_t));
+      Boxes.instances = (zvSpriteInstance**)std::malloc((size_t)capacity * sizeof(zvSpriteInstance*));
+      if (Boxes.edges == nullptr || Boxes.instances == nullptr) {
+        FreeBoxes();
+        return false;
+      }
+      Boxes.capacity = capacity;
+    }
+    n = 0;
+    for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
+      i->boxIndex = n;
+      SetBox(n++, i);
+    }
+    Boxes.count = n;
+    Boxes.owner = bgpic;
+  }
+  const int32_t c = Boxes.capacity;
+  *boxes = {Boxes.count, Boxes.edges, Boxes.edges + c, Boxes.edges + 2 * c, Boxes.edges + 3 * c, Boxes.instances};
+  return Boxes.edges != nullptr;
+}
+
 zvSprite* FindSprite(int32_t id) {
-  for (zvSprite* s = SpriteList; s != nullptr; s = s->next) {
-    if (s->id == id) return s;
+  zvSprite* start = SpriteHint != nullptr ? SpriteHint->next : nullptr;
+  for (zvSprite* s = start; s != nullptr; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
+  }
+  for (zvSprite* s = SpriteList; s != start; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
   }
   SetErrorArgNumber(id);
   return nullptr;
@@ -63,8 +134,15 @@ void LinkSprite(zvSprite* sprite) {
 
 static zvSpriteInstance* FindInstanceIn(const zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
-  for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
-    if (i->spriteId == id) return i;
+  zvSpriteInstance* start = InstanceHintOwner == bgpic && InstanceHint != nullptr ? InstanceHint->next : nullptr;
+  for (zvSpriteInstance* i = start; i != nullptr; i = i->next) {
+    if (i->spriteId == id) return InstanceHint = i;
+  }
+  for (zvSpriteInstance* i = bgpic->sprites; i != start; i = i->next) {
+    if (i->spriteId == id) {
+      InstanceHintOwner = bgpic;
+      return InstanceHint = i;
+    }
   }
   return nullptr;
 }
@@ -125,6 +203,7 @@ int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
     inst->y = y;
     inst->frame = next;
     CacheFramePlanes(inst);
+    if (Boxes.owner == t) SetBox(inst->boxIndex, inst);
     int64_t ox2 = (int64_t)ox + inst->width - 1, oy2 = (int64_t)oy + inst->height - 1;
     int64_t nx2 = (int64_t)x + inst->width - 1, ny2 = (int64_t)y + inst->height - 1;
     bool overlap = !(oy2 < y || ny2 < oy || ox2 < x || nx2 < ox);
@@ -154,12 +233,14 @@ int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
   zvSpriteInstance** link = &t->sprites;
   while (*link != nullptr) link = &(*link)->next;
   *link = inst;
+  Boxes.owner = nullptr;
   RefreshInstance(t, destination, inst);
   return 0;
 }
 
 void FreeSpriteInstances(zvBGPic* bgpic) {
   if (bgpic == nullptr) return;
+  ForgetHints();
   while (bgpic->sprites != nullptr) {
     zvSpriteInstance* next = bgpic->sprites->next;
     std::free(bgpic->sprites);
@@ -170,6 +251,7 @@ void FreeSpriteInstances(zvBGPic* bgpic) {
 // Unlinks the sprite's instance from the BGPic; the caller frees it.
 static zvSpriteInstance* UnlinkInstance(zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
+  ForgetHints();
   for (zvSpriteInstance** link = &bgpic->sprites; *link != nullptr; link = &(*link)->next) {
     if ((*link)->spriteId == id) {
       zvSpriteInstance* inst = *link;
@@ -208,6 +290,7 @@ void RemoveAllSpriteInstances(int keepPicture) {
   while (shown->sprites != nullptr) {
     zvSpriteInstance* inst = shown->sprites;
     shown->sprites = inst->next;
+    ForgetHints();
     RefreshInstance(shown, nullptr, inst);
     std::free(inst);
   }
@@ -246,6 +329,7 @@ static void DropInstances(int32_t id) {
 }
 
 static void UnlinkSprite(zvSprite* s) {
+  ForgetHints();
   for (zvSprite** link = &SpriteList; *link != nullptr; link = &(*link)->next) {
     if (*link == s) {
       *link = s->next;
@@ -313,6 +397,8 @@ int32_t RealizeDeferredSprites() {
 }
 
 void FreeAllSprites() {
+  ForgetHints();
+  FreeBoxes();
   // Instances first, so that no picture keeps pointing at a freed sprite.
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) FreeSpriteInstances(p);
   FreeSpriteInstances(DoubleBufferRecord);
