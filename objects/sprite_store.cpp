@@ -169,16 +169,61 @@ static void CacheFramePlanes(zvSpriteInstance* inst) {
   inst->alphaBytesPerRow = inst->alpha != nullptr ? inst->alpha->BytesPerRow : 0;
 }
 
+static void DrawSprite(const zvSpriteInstance* i, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                       int64_t x2, int64_t y2) {
+  const zvSprite* s = i->sprite;
+  if (s->frameBitmaps == nullptr || i->frame < 1 || i->frame > s->frameCount) return;
+  const zvBitmap* bitmap = s->frameBitmaps[i->frame - 1];
+  if (bitmap == nullptr) return;
+  int64_t rx = x, ry = y, rx2 = x2, ry2 = y2;
+  if (CurrentTarget != nullptr) CurrentTarget->clipRegion = i->clipRegion;
+  if (i->clipRegion != nullptr) {
+    rx = std::max<int64_t>(rx, i->clipRegion->x);
+    ry = std::max<int64_t>(ry, i->clipRegion->y);
+    rx2 = std::min<int64_t>(rx2, (int64_t)i->clipRegion->x + i->clipRegion->width);
+    ry2 = std::min<int64_t>(ry2, (int64_t)i->clipRegion->y + i->clipRegion->height);
+  }
+  int64_t ox = std::max<int64_t>(rx, i->x), oy = std::max<int64_t>(ry, i->y);
+  int64_t ox2 = std::min<int64_t>(rx2, (int64_t)i->x + i->width);
+  int64_t oy2 = std::min<int64_t>(ry2, (int64_t)i->y + i->height);
+  if (ox2 <= ox || oy2 <= oy) return;
+  BlitRect(bitmap, (int32_t)(ox - i->x), (int32_t)(oy - i->y), dst, (int32_t)ox, (int32_t)oy, (int32_t)(ox2 - ox),
+           (int32_t)(oy2 - oy), i->width, i->height, dstW, dstH, BLIT_NOSPRITES | BLIT_PIXELS, i->mask, i->alpha);
+}
+
+void DrawSpritesOver(const zvBGPic* bgpic, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                     int32_t width, int32_t height) {
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  ForEachSpriteOver(bgpic, x, y, width, height, [&](const zvSpriteInstance* i) {
+    DrawSprite(i, dst, dstW, dstH, x, y, x2, y2);
+    return false;
+  });
+}
+
 // Recomposes the rectangle of the BGPic and copies it to destination (null:
-// the display). Only the part inside the BGPic is touched.
+// the display). Only the part inside the BGPic and the target is touched.
+// The displayed picture without layers is recomposed straight in the
+// window: the back store's rectangle, then the sprites over it, which is
+// what the work bitmap would hold, without its two extra copies.
 static void RefreshArea(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, int32_t width,
                         int32_t height) {
-  if (bgpic == nullptr || width < 1 || height < 1) return;
-  int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
-  int64_t x2 = std::min<int64_t>((int64_t)x + width, bgpic->width);
-  int64_t y2 = std::min<int64_t>((int64_t)y + height, bgpic->height);
-  if (x2 <= x1 || y2 <= y1) return;
-  RefreshRect(bgpic, destination, (int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1));
+  zvBGPic* t = CurrentTarget;
+  if (bgpic == nullptr || t == nullptr || width < 1 || height < 1) return;
+  if (!CutToArea(&x, &y, &width, &height, bgpic->width, bgpic->height)) return;
+  if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
+  bool direct = destination == nullptr && t == bgpic && bgpic->id == DrawTarget.displayedBGPicId &&
+                DrawTarget.targetKind == OBJ_MAINWINDOW && !DrawTarget.layersOn && bgpic->layers.count == 0 &&
+                DisplayBackStore != nullptr;
+  if (!direct) {
+    RefreshRect(bgpic, destination, x, y, width, height);
+    return;
+  }
+  RedrawRectCount++;
+  zvClipRegion* savedRegion = t->clipRegion;
+  BlitRect(DisplayBackStore, x, y, nullptr, x, y, width, height, t->width, t->height, t->width, t->height,
+           BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+  DrawSpritesOver(bgpic, nullptr, t->width, t->height, x, y, width, height);
+  t->clipRegion = savedRegion;
 }
 
 static void RefreshInstance(zvBGPic* bgpic, zvBitmap* destination, const zvSpriteInstance* inst) {

@@ -70,6 +70,13 @@ bool SpriteBoxes(const zvBGPic* bgpic, zvSpriteBoxes* boxes);
 template <typename F>
 bool ForEachSpriteOver(const zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, F draw);
 
+// The sprite pass of the redraw: every instance of the BGPic over the
+// rectangle, in list order, drawn into dst (null: the window) with the clip
+// region it was first shown under set on the current target (the caller
+// restores the target's own).
+void DrawSpritesOver(const zvBGPic* bgpic, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                     int32_t width, int32_t height);
+
 // A new sprite record with its four arrays of frameCount entries zeroed,
 // not yet in the list; null when memory is short or frameCount < 1.
 zvSprite* NewSprite(int32_t id, int32_t width, int32_t height, int32_t frameCount, int32_t keyColor);
