@@ -5,6 +5,7 @@
 // and conversion to brushes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
+#include "objects/text_objects.h"
 #include "player/broker.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/netpbm.h"
@@ -167,6 +169,25 @@ TEST_F(SpriteCommands, WholeBrushesAnimsAndSpritesAsSources) {
   ASSERT_EQ(s->frameCount, 2);
   EXPECT_EQ(PixelOf(s->frameBitmaps[1], 1, 1), 0x200000u);
   EXPECT_NE(s->frameBitmaps[1], a->bitmaps[1]);
+
+  zvTextObject* t = (zvTextObject*)calloc(1, sizeof(zvTextObject));
+  t->id = 6;
+  t->width = 5;
+  t->height = 3;
+  t->bitmap = AllocScreenBitmap(5, 3);
+  FillRectRGB(t->bitmap, 0, 0, 5, 3, 0x445566);
+  t->alpha = AllocChunkyPlane(5, 3, 1);
+  t->alpha->Planes[0][2] = 200;
+  AppendTextObject(t);
+  ASSERT_EQ(RunScript("CreateSprite(7, #TEXTOBJECT, 6)"), 0);
+  s = FindSprite(7);
+  ASSERT_EQ(s->width, 5);
+  EXPECT_EQ(PixelOf(s->frameBitmaps[0], 4, 2), 0x445566u);
+  ASSERT_NE(s->frameAlphas[0], nullptr);
+  EXPECT_NE(s->frameAlphas[0], t->alpha);
+  EXPECT_EQ(s->frameAlphas[0]->Planes[0][2], 200);
+  EXPECT_EQ(RunScript("CreateSprite(7, #TEXTOBJECT, 6, 1)"), ZV_ERR_SPRITE_TOO_MANY_ARGS);
+  FreeAllTextObjects();
 }
 
 TEST_F(SpriteCommands, LinkedSpritesShareTheRootAndCannotChangeIt) {
