@@ -15,10 +15,11 @@ namespace {
 
 class SpritesApplet : public ::testing::Test {
  protected:
-  PlayerRun Play(const std::string& source) {
+  PlayerRun Play(const std::string& source, const std::vector<AppletPreload>& preloads = {}) {
     AppletWriter w;
     w.DisplaySize(20, 10);
     w.DisplayColor(0x000000);
+    if (!preloads.empty()) w.Preloads(preloads);
     w.LineRanges({WholeFileRange(source, "sprites.zvs")});
     w.Script(CompileForTest(source, "sprites.zvs"));
     WriteFileBytes(dir.File("sprites.zva"), w.Build());
@@ -37,16 +38,20 @@ class SpritesApplet : public ::testing::Test {
     return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
   }
 
+  // The 8 x 4 sheet of two frames: red, then green with a magenta hole.
+  void WriteSheet() {
+    std::string ppm = "P3\n8 4\n255\n";
+    for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 8; x++) ppm += x < 4 ? "255 0 0\n" : x == 5 && y == 1 ? "255 0 255\n" : "0 255 0\n";
+    dir.Write("sheet.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+    ASSERT_TRUE(RunShell("pnmtopng " + dir.File("sheet.ppm") + " > " + dir.File("sheet.png") + " 2>/dev/null"));
+  }
+
   TempDir dir;
 };
 
 TEST_F(SpritesApplet, LoadShowStepMoveAndRemove) {
-  // A sheet of two 4 x 4 frames: red, then green with a magenta hole.
-  std::string ppm = "P3\n8 4\n255\n";
-  for (int y = 0; y < 4; y++)
-    for (int x = 0; x < 8; x++) ppm += x < 4 ? "255 0 0\n" : x == 5 && y == 1 ? "255 0 255\n" : "0 255 0\n";
-  dir.Write("sheet.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
-  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("sheet.ppm") + " > " + dir.File("sheet.png") + " 2>/dev/null"));
+  WriteSheet();
   std::string source =
       "LoadSprite(1, \"" + dir.File("sheet.png") + "\", {width = 4, height = 4, frames = 2, fpr = 2, "
       "transparency = $FF00FF})\n"
@@ -81,6 +86,39 @@ TEST_F(SpritesApplet, LoadShowStepMoveAndRemove) {
   PnmImage end = Read("dump.png");
   EXPECT_EQ(At(end, 0, 0), 0xFF0000u);
   EXPECT_EQ(At(end, 12, 4), 0x0000FFu);
+}
+
+// Sprites of the preload list keep their frames as pictures until the
+// display opens; two entries of one file share its cached copy.
+TEST_F(SpritesApplet, PreloadedSpritesAreShownOnceTheDisplayExists) {
+  WriteSheet();
+  AppletPreload sheet;
+  sheet.type = uint8_t(PreloadType::Sprite);
+  sheet.id = 1;
+  sheet.name = dir.File("sheet.png");
+  sheet.line = 1;
+  sheet.transparency = 0xFF00FF;
+  sheet.width = 4;
+  sheet.height = 4;
+  sheet.frames = 2;
+  sheet.framesPerRow = 2;
+  AppletPreload whole = sheet;
+  whole.id = 2;
+  whole.line = 2;
+  whole.transparency = 0xFFFFFFFFu;
+  whole.width = whole.height = whole.frames = whole.framesPerRow = 0;
+  std::string source =
+      "DisplaySprite(1, 0, 0, 2)\nDisplaySprite(2, 10, 4)\n"
+      "DebugPrint(GetAttribute(#SPRITE, 1, #ATTRNUMFRAMES), GetAttribute(#SPRITE, 2, #ATTRWIDTH))\n";
+  PlayerRun run = Play(source, {sheet, whole});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "2 8\n");
+  PnmImage end = Read("dump.png");
+  ASSERT_EQ(end.width, 20);
+  EXPECT_EQ(At(end, 0, 0), 0x00FF00u);
+  EXPECT_EQ(At(end, 1, 1), 0x000000u);  // the key colour of sprite 1's hole
+  EXPECT_EQ(At(end, 10, 4), 0xFF0000u);
+  EXPECT_EQ(At(end, 15, 5), 0xFF00FFu);  // sprite 2 has no key colour
 }
 
 }  // namespace
