@@ -230,6 +230,22 @@ static void RefreshInstance(zvBGPic* bgpic, zvBitmap* destination, const zvSprit
   RefreshArea(bgpic, destination, inst->x, inst->y, inst->width, inst->height);
 }
 
+// Refreshes a rectangle of the displayed picture in the window, also while
+// another target is selected (FreeSprite and clip regions go at any time):
+// for the refresh the display is the target, as it is when sprites are shown.
+static void RefreshShown(zvBGPic* shown, int32_t x, int32_t y, int32_t width, int32_t height) {
+  zvBGPic* savedTarget = CurrentTarget;
+  zvBitmap* savedBitmap = DrawTarget.targetBitmap;
+  int32_t savedKind = DrawTarget.targetKind;
+  CurrentTarget = shown;
+  DrawTarget.targetBitmap = nullptr;
+  DrawTarget.targetKind = OBJ_MAINWINDOW;
+  RefreshArea(shown, nullptr, x, y, width, height);
+  CurrentTarget = savedTarget;
+  DrawTarget.targetBitmap = savedBitmap;
+  DrawTarget.targetKind = savedKind;
+}
+
 int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
   zvSprite* s = FindSprite(id);
   if (s == nullptr) return ZV_ERR_NO_SPRITE;
@@ -314,7 +330,7 @@ int32_t RemoveSpriteInstance(int32_t id) {
     SetErrorArgNumber(id);
     return ZV_ERR_SPRITE_NOT_SHOWN;
   }
-  RefreshInstance(shown, nullptr, inst);
+  RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
   std::free(inst);
   return 0;
 }
@@ -336,7 +352,7 @@ void RemoveAllSpriteInstances(int keepPicture) {
     zvSpriteInstance* inst = shown->sprites;
     shown->sprites = inst->next;
     ForgetHints();
-    RefreshInstance(shown, nullptr, inst);
+    RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
     std::free(inst);
   }
 }
@@ -367,7 +383,7 @@ static void DropInstances(int32_t id) {
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) {
     zvSpriteInstance* inst = UnlinkInstance(p, id);
     if (inst == nullptr) continue;
-    if (p == shown) RefreshInstance(shown, nullptr, inst);
+    if (p == shown) RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
     std::free(inst);
   }
   std::free(UnlinkInstance(DoubleBufferRecord, id));
@@ -483,5 +499,5 @@ void RefreshClippedSprites() {
     right = (int32_t)std::max<int64_t>(right, (int64_t)i->x + i->width);
     bottom = (int32_t)std::max<int64_t>(bottom, (int64_t)i->y + i->height);
   }
-  if (any) RefreshArea(shown, nullptr, left, top, right - left, bottom - top);
+  if (any) RefreshShown(shown, left, top, right - left, bottom - top);
 }

@@ -342,6 +342,19 @@ TEST_F(SpriteCommands, ShownSpritesRefuseChangesAndTheTargetRefusesSprites) {
   EXPECT_EQ(FindBGPic(1)->sprites, nullptr);
 }
 
+// FreeSprite works in any target: the sprite leaves the display, which is
+// redrawn as the display, not as the selected mask.
+TEST_F(SpriteCommands, FreeingAShownSpriteWhileAMaskIsSelected) {
+  MakeBrush(2, 4, 4, [](int32_t, int32_t) { return 0xAA0000u; });
+  MakeBrush(3, 4, 4, [](int32_t, int32_t) { return 0x00BB00u; });
+  ASSERT_EQ(RunScript("CreateSprite(1, #BRUSH, 2)\nDisplaySprite(1, 5, 5)\nSelectMask(3)\nFreeSprite(1)"), 0);
+  for (int32_t y = 4; y < 10; y++)
+    for (int32_t x = 4; x < 10; x++) ASSERT_EQ(Shown(x, y), kBackground) << x << "," << y;
+  EXPECT_EQ(DrawTarget.targetKind, OBJ_MASK);
+  EXPECT_EQ(CurrentTarget, FindBrush(3)->targetRecord);
+  LeaveSelect();
+}
+
 TEST_F(SpriteCommands, ScriptsShowStepMoveAndRemoveSprites) {
   MakeBrush(2, 8, 2, [](int32_t x, int32_t) { return x < 4 ? 0xAA0000u : 0x00BB00u; });
   ASSERT_EQ(RunScript("CreateSprite(1, #BRUSH, 2, 4, 2, 2, 2)\nDisplaySprite(1, 1, 1)\nDisplaySprite(1, 1, 1)"), 0);
