@@ -53,6 +53,17 @@ VmCommandResult DrawBox(VmThread* L) {
   return DrawShape(&s);
 }
 
+// True when the point lies on a set mask bit of a sprite shown on the
+// current target: a point there is not drawn (a sprite without a mask does
+// not hide it).
+static bool UnderSpriteMask(int32_t x, int32_t y) {
+  if (CurrentTarget == nullptr) return false;
+  return ForEachSpriteOver(CurrentTarget, x, y, 1, 1, [&](const zvSpriteInstance* i) {
+    const zvPlane* m = i->mask;
+    return m != nullptr && MaskBit(m->Planes[0] + (size_t)(y - i->y) * m->BytesPerRow, x - i->x);
+  });
+}
+
 VmCommandResult DrawPlot(VmThread* L) {
   CheckArgCount(L, 2, 3);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2);
@@ -62,7 +73,7 @@ VmCommandResult DrawPlot(VmThread* L) {
   x = ResolveX(x, 1, 0);
   y = ResolveY(y, 1, 0);
   zvPlotClip clip;
-  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y)) return 0;
+  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y) || UnderSpriteMask(x, y)) return 0;
   zvBitmap* target = DrawTarget.targetBitmap;
   switch (DrawTarget.targetKind) {
     case OBJ_BRUSH:
@@ -139,8 +150,8 @@ VmCommandResult DrawCls(VmThread* L) {
       if (DrawTarget.layersOn) {
         FreeAllLayerButtons(L, t);
         FreeBGPicLayers(t, 1);
-      } else {
-        FreeSpriteInstances(t);
+      } else if (DrawTarget.targetKind == OBJ_MAINWINDOW) {
+        RemoveAllSpriteInstances(0);
       }
       if (!DrawTarget.layersOn && DisplayBackStore && t->bitmap)
         BlitBitmap(t->bitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);

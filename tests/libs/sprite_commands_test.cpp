@@ -40,6 +40,7 @@ class SpriteCommands : public LibraryMachine {
     OpenLibrary("bgpic");
     OpenLibrary("layers");
     OpenLibrary("sprite");
+    OpenLibrary("draw");
     zvBitmap* picture = AllocScreenBitmap(24, 16);
     FillRectRGB(picture, 0, 0, 24, 16, kBackground);
     ASSERT_EQ(AddBGPicRecord(1, 24, 16, nullptr, picture, nullptr, -1, nullptr), 0);
@@ -353,6 +354,29 @@ TEST_F(SpriteCommands, FreeingAShownSpriteWhileAMaskIsSelected) {
   EXPECT_EQ(DrawTarget.targetKind, OBJ_MASK);
   EXPECT_EQ(CurrentTarget, FindBrush(3)->targetRecord);
   LeaveSelect();
+}
+
+// Points, lines and Cls on the display with a sprite shown: a point on the
+// sprite's visible pixels is not drawn, a line under it leaves it on top,
+// Cls takes it off.
+TEST_F(SpriteCommands, DrawCommandsAroundASprite) {
+  zvBrush* b = MakeBrush(2, 4, 4, [](int32_t, int32_t) { return 0xAA0000u; });
+  GiveMask(b, [](int32_t x, int32_t) { return x != 0; });
+  ASSERT_EQ(RunScript("CreateSprite(1, #BRUSH, 2)\nDisplaySprite(1, 5, 5)\n"
+                      "Plot(5, 6, $FFFFFF)\nPlot(6, 6, $FFFFFF)\nLine(0, 8, 23, 8, $00FF00)"),
+            0);
+  EXPECT_EQ(Shown(5, 6), 0xFFFFFFu);  // the sprite's transparent column
+  EXPECT_EQ(PixelOf(DisplayBackStore, 5, 6), 0xFFFFFFu);
+  EXPECT_EQ(Shown(6, 6), 0xAA0000u);
+  EXPECT_EQ(PixelOf(DisplayBackStore, 6, 6), kBackground);  // not drawn at all
+  EXPECT_EQ(Shown(7, 8), 0xAA0000u);  // the sprite over the line
+  EXPECT_EQ(Shown(5, 8), 0x00FF00u);
+  EXPECT_EQ(Shown(20, 8), 0x00FF00u);
+  EXPECT_EQ(PixelOf(DisplayBackStore, 7, 8), 0x00FF00u);
+  ASSERT_EQ(RunScript("Cls()"), 0);
+  EXPECT_EQ(FindBGPic(1)->sprites, nullptr);
+  EXPECT_EQ(Shown(7, 7), kBackground);
+  EXPECT_EQ(PixelOf(DisplayBackStore, 7, 8), kBackground);
 }
 
 TEST_F(SpriteCommands, ScriptsShowStepMoveAndRemoveSprites) {
