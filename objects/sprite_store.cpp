@@ -220,6 +220,16 @@ int32_t RealizeDeferredSprites() {
       FreeARGB(s->framePictures[f]);
       s->framePictures[f] = nullptr;
     }
+    // Sprites that share these frames see the new ones.
+    for (zvSprite* l = SpriteList; l != nullptr; l = l->next) {
+      if (l->linkedSource != s) continue;
+      for (int32_t f = 0; f < s->frameCount && f < l->frameCount; f++) {
+        l->frameBitmaps[f] = s->frameBitmaps[f];
+        l->frameMasks[f] = s->frameMasks[f];
+        l->frameAlphas[f] = s->frameAlphas[f];
+        l->framePictures[f] = nullptr;
+      }
+    }
   }
   return 0;
 }

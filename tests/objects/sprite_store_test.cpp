@@ -305,7 +305,16 @@ TEST_F(SpriteStoreTest, DeferredFramesBecomeBitmapsWithTheKeyColour) {
     for (int32_t i = 0; i < 8; i++) SetARGBWord(s->framePictures[f], i, i == 0 ? 0x00123456u : 0xFF000000u | kFrameColour[f]);
   }
   LinkSprite(s);
+  zvSprite* linked = NewSprite(2, 4, 2, 2, -1);
+  linked->linkedSource = s;
+  for (int32_t f = 0; f < 2; f++) linked->framePictures[f] = s->framePictures[f];
+  LinkSprite(linked);
   ASSERT_EQ(RealizeDeferredSprites(), 0);
+  for (int32_t f = 0; f < 2; f++) {
+    EXPECT_EQ(linked->framePictures[f], nullptr);  // freed with the root's
+    EXPECT_EQ(linked->frameBitmaps[f], s->frameBitmaps[f]);
+    EXPECT_EQ(linked->frameMasks[f], s->frameMasks[f]);
+  }
   for (int32_t f = 0; f < 2; f++) {
     EXPECT_EQ(s->framePictures[f], nullptr);
     ASSERT_NE(s->frameBitmaps[f], nullptr);
