@@ -10,6 +10,7 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 
 // The tinted copy of the picture the layer shows, made once and kept until
 // the tint or the frame changes. Null when memory is short.
@@ -123,12 +124,12 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       }
     }
   }
-  // The sprite pass: a BGPic has no sprite instances until sprites exist.
+  if (!(flags & REDRAW_NOSPRITES) || (flags & REDRAW_SPRITESONLY))
+    DrawSpritesOver(bgpic, RedrawBitmap, RedrawWidth, RedrawHeight, x, y, width, height);
   if (CurrentTarget != nullptr) CurrentTarget->clipRegion = savedRegion;
 }
 
-// Cuts a rectangle to 0..limit; false when nothing is left.
-static bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
+bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
   int64_t x1 = std::max<int64_t>(*x, 0), y1 = std::max<int64_t>(*y, 0);
   int64_t x2 = std::min<int64_t>((int64_t)*x + *width, limitW), y2 = std::min<int64_t>((int64_t)*y + *height, limitH);
   if (x2 <= x1 || y2 <= y1) return false;
