@@ -1,0 +1,111 @@
+// Moves through the real program under the virtual clock: the frame log
+// (one line per frame wait) counts the frames of a move along a path, and
+// the display dumped at the end shows where the object stopped.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/player/support/anim_writer.h"
+#include "tests/player/support/netpbm.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+#include "tools/zvpack/applet_writer.h"
+
+namespace {
+
+constexpr int32_t kWidth = 120, kHeight = 100;
+
+class MoveApplet : public ::testing::Test {
+ protected:
+  PlayerRun Play(const std::string& source) {
+    AppletWriter w;
+    w.DisplaySize(kWidth, kHeight);
+    w.DisplayColor(0x000000);
+    w.LineRanges({WholeFileRange(source, "moves.zvs")});
+    w.Script(CompileForTest(source, "moves.zvs"));
+    WriteFileBytes(dir.File("moves.zva"), w.Build());
+    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_FRAME_LOG=" + dir.File("frames.log"),
+                                    "ZV_VIRTUAL_CLOCK=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    return RunPlayerProgramUntilSignal({dir.File("moves.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+  }
+  PnmImage Read(const std::string& name) {
+    PnmImage image;
+    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
+    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
+    return image;
+  }
+  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
+  // The frame log's hashes, one per frame wait.
+  std::vector<std::string> FrameHashes() {
+    std::istringstream in(ReadFileText(dir.File("frames.log")));
+    std::vector<std::string> hashes;
+    std::string number, hash;
+    while (in >> number >> hash) {
+      EXPECT_EQ(number, std::to_string(hashes.size() + 1));
+      hashes.push_back(hash);
+    }
+    return hashes;
+  }
+
+  TempDir dir;
+};
+
+// A brush on a sine wave from (0, 50) to (100, 50) at 10 pixels a frame: ten
+// frames on the wave, one more back on the line; every frame shows the
+// brush somewhere else. With layers off it ends drawn there, no layer left.
+TEST_F(MoveApplet, ABrushFollowsASineWaveAndEndsDrawnWhereItStopped) {
+  std::string source =
+      "CreateBrush(1, 6, 4, $FF0000)\n"
+      "MoveBrush(1, 0, 50, 100, 50, 10, #SINE)\n"
+      "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n"
+      "MoveBrush(1, 0, 0, 0, 0)\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "0\n");
+  std::vector<std::string> hashes = FrameHashes();
+  ASSERT_EQ(hashes.size(), 11u);
+  for (size_t i = 1; i < hashes.size(); i++) EXPECT_NE(hashes[i], hashes[i - 1]) << "frame " << i + 1;
+  PnmImage shown = Read("dump.png");
+  ASSERT_EQ(shown.width, kWidth);
+  for (int32_t y = 0; y < kHeight; y++)
+    for (int32_t x = 0; x < kWidth; x++) {
+      bool brush = x >= 100 && x < 106 && y >= 50 && y < 54;
+      ASSERT_EQ(At(shown, x, y), brush ? 0xFF0000u : 0u) << x << "," << y;
+    }
+}
+
+// An anim read from its file frame by frame, moved with layers off and
+// then with layers on: each decoded frame is freed once, and the anim ends
+// drawn on the frame it reached.
+TEST_F(MoveApplet, AnAnimFromDiskMovesWithAndWithoutLayers) {
+  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  AnimSpec spec;
+  spec.first.width = 8;
+  spec.first.height = 4;
+  spec.first.planes = 2;
+  spec.first.palette = palette;
+  for (uint32_t pen = 1; pen <= 3; pen++) {
+    std::vector<uint32_t> pens(8 * 4, pen);
+    if (pen == 1) spec.first.pixels = pens; else spec.frames.push_back(pens);
+  }
+  std::string anim = dir.Write("a.anim", WriteAnim(spec));
+  std::string source =
+      "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\n"
+      "MoveAnim(1, 0, 10, 20, 10, 10, 1)\n"
+      "EnableLayers()\nMoveAnim(1, 0, 60, 40, 60, 10)\n"
+      "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "1\n");
+  EXPECT_EQ(FrameHashes().size(), 2u + 4u);
+  PnmImage shown = Read("dump.png");
+  EXPECT_EQ(At(shown, 20, 10), palette[2]);  // frame 2 of 3 at the end of the first move
+  EXPECT_EQ(At(shown, 27, 13), palette[2]);
+  EXPECT_EQ(At(shown, 5, 10), 0u);
+  EXPECT_EQ(At(shown, 40, 60), palette[1]);  // four frames: 1 2 3 1
+  EXPECT_EQ(At(shown, 5, 60), 0u);
+}
+
+}  // namespace
