@@ -30,10 +30,9 @@ class MoveApplet : public ::testing::Test {
                                     "ZV_VIRTUAL_CLOCK=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
     return RunPlayerProgramUntilSignal({dir.File("moves.zva"), "-DEBUGDEVICE", "1"}, 0, env);
   }
-  PnmImage Read(const std::string& name) {
+  PnmImage Dump() {
     PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
+    EXPECT_TRUE(ReadPng(dir.File("dump.png"), &image));
     return image;
   }
   static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
@@ -67,7 +66,7 @@ TEST_F(MoveApplet, ABrushFollowsASineWaveAndEndsDrawnWhereItStopped) {
   std::vector<std::string> hashes = FrameHashes();
   ASSERT_EQ(hashes.size(), 11u);
   for (size_t i = 1; i < hashes.size(); i++) EXPECT_NE(hashes[i], hashes[i - 1]) << "frame " << i + 1;
-  PnmImage shown = Read("dump.png");
+  PnmImage shown = Dump();
   ASSERT_EQ(shown.width, kWidth);
   for (int32_t y = 0; y < kHeight; y++)
     for (int32_t x = 0; x < kWidth; x++) {
@@ -100,7 +99,7 @@ TEST_F(MoveApplet, AnAnimFromDiskMovesWithAndWithoutLayers) {
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "1\n");
   EXPECT_EQ(FrameHashes().size(), 2u + 4u);
-  PnmImage shown = Read("dump.png");
+  PnmImage shown = Dump();
   EXPECT_EQ(At(shown, 20, 10), palette[2]);  // frame 2 of 3 at the end of the first move
   EXPECT_EQ(At(shown, 27, 13), palette[2]);
   EXPECT_EQ(At(shown, 5, 10), 0u);
