@@ -10,6 +10,7 @@
 #include "libs/picture_layers.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "player/broker.h"
 #include "player/platform/display_host.h"
 #include "player/runtime.h"
@@ -64,7 +65,10 @@ int32_t ShowBGPic(int32_t id) {
   if (DrawTarget.doubleBufferOn && (code = StopDoubleBuffer()) != 0) return code;
   if (DrawTarget.targetKind != OBJ_MAINWINDOW && !DrawTarget.doubleBufferOn) LeaveSelect();
   zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
-  if (CurrentTarget != nullptr) CurrentTarget->clipRegion = nullptr;
+  if (CurrentTarget != nullptr) {
+    CurrentTarget->clipRegion = nullptr;
+    FreeSpriteInstances(CurrentTarget);
+  }
   if (shown != nullptr && shown->keyColor != -1 && shown->mask != nullptr && !transparent) ClearWindowShape();
   ClearPendingLayers(p);
   bool resize = shown == nullptr || shown->width != p->width || shown->height != p->height;

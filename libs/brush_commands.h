@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "objects/store.h"
 #include "vm/api.h"
 
@@ -14,7 +15,6 @@ enum : int32_t {
   ZV_ERR_COORDS_RANGE = 1216,
   ZV_ERR_SIZE_BELOW_ONE = 1217,
   ZV_ERR_MASK_AND_ALPHA = 1222,
-  ZV_ERR_NO_SPRITE = 1218,
   ZV_ERR_DISPLAY_SIZE = 1085,
   ZV_ERR_MINIMIZED = 1299
 };

@@ -7,6 +7,7 @@
 #include "libs/display.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
+#include "objects/sprite_store.h"
 #include "objects/store.h"
 #include "player/broker.h"
 #include "player/platform/display_host.h"
@@ -219,6 +220,7 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   if ((code = RealizeDeferredAnims()) != 0) return code;
   if ((code = RealizeDeferredBrushes()) != 0) return code;
   if ((code = RealizeDeferredBGPics()) != 0) return code;
+  if ((code = RealizeDeferredSprites()) != 0) return code;
   if (s->backfillKind != 0 && !s->displayDesktop && (code = OpenBackfill(L, s)) != 0) return code;
   ShowStatusDone();
   CloseConsole();

@@ -7,6 +7,7 @@
 #include "objects/draw_target.h"
 #include "objects/store.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "player/runtime.h"
 
 zvBGPic* BGPicList = nullptr;
@@ -44,9 +45,9 @@ int32_t AddBGPicRecord(int32_t id, int32_t width, int32_t height, uint8_t* defer
 }
 
 void FreeBGPicRecord(zvBGPic* p, int handOver) {
-  // Sprite instances belong to the library that makes them; their list
-  // stays empty until it exists. The button nodes go with the picture.
+  // The button nodes and the sprite instances go with the picture.
   FreeBGPicLayers(p, handOver);
+  FreeSpriteInstances(p);
   ForgetTargetRecord(p);
   while (p->buttons != nullptr) {
     zvBGPicButton* next = p->buttons->next;

@@ -11,6 +11,7 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 
 // Reads 8 bits of a bit row starting at bit position pos (bits beyond the
 // row's bytes read as 0 up to the row end given).
@@ -118,6 +119,15 @@ static void Draw(int32_t kind, const zvBitmap* src, int32_t sx, int32_t sy, zvBi
   }
 }
 
+// True when a sprite of the current target overlaps the rectangle.
+static bool UnderSprite(int32_t x, int32_t y, int32_t width, int32_t height) {
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  for (const zvSpriteInstance* i = CurrentTarget->sprites; i != nullptr; i = i->next) {
+    if (i->x < x2 && x < (int64_t)i->x + i->width && i->y < y2 && y < (int64_t)i->y + i->height) return true;
+  }
+  return false;
+}
+
 void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy, int32_t width,
               int32_t height, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t flags,
               const zvPlane* mask, const zvPlane* alpha) {
@@ -150,8 +160,27 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
   dy = (int32_t)y;
   int32_t bw = (int32_t)w, bh = (int32_t)h;
 
-  // 2. Sprites over the rectangle are kept on top once sprites exist: the
-  // sprite list of every target is empty until then.
+  // 2. Sprites over the rectangle stay on top: the rectangle is composed
+  // with the drawing under the sprites and copied to the destination.
+  if (!(flags & BLIT_NOSPRITES) && CurrentTarget != nullptr && CurrentTarget->sprites != nullptr &&
+      UnderSprite(dx, dy, bw, bh)) {
+    const int32_t tw = CurrentTarget->width, th = CurrentTarget->height;
+    const int32_t passOn = (flags & (BLIT_NOCLIP | BLIT_PIXELS)) | BLIT_NOSPRITES;
+    if (flags & BLIT_BACKSTORE) {
+      if (DisplayBackStore == nullptr) return;
+      BlitRect(src, sx, sy, DisplayBackStore, dx, dy, bw, bh, srcW, srcH, tw, th, passOn, mask, alpha);
+      RedrawRect(CurrentTarget, dx, dy, bw, bh, 0);
+    } else {
+      RedrawRect(CurrentTarget, dx, dy, bw, bh, REDRAW_NOSPRITES);
+      if (RedrawBitmap == nullptr) return;
+      BlitRect(src, sx, sy, RedrawBitmap, dx, dy, bw, bh, srcW, srcH, tw, th, passOn, mask, alpha);
+      RedrawRect(CurrentTarget, dx, dy, bw, bh, REDRAW_SPRITESONLY);
+    }
+    if (RedrawBitmap == nullptr) return;
+    BlitRect(RedrawBitmap, dx, dy, dst, dx, dy, bw, bh, tw, th, tw, th, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr,
+             nullptr);
+    return;
+  }
 
   // 3. A shaped region gates the source through the scratch mask.
   if (region != nullptr && region->mask != nullptr) {

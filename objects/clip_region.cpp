@@ -7,6 +7,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
+#include "objects/sprite_store.h"
 #include "player/broker.h"
 #include "player/runtime.h"
 
@@ -41,6 +42,8 @@ int32_t RemoveClipRegion(int32_t id) {
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) ClearRegionFrom(p, r);
   for (zvBrush* b = BrushList; b != nullptr; b = b->next) ClearRegionFrom(b->targetRecord, r);
   ClearRegionFrom(DoubleBufferRecord, r);
+  // Sprites shown under a region are drawn without one from now on.
+  RefreshClippedSprites();
   FreeMaskPlane(r->mask);
   std::free(r);
   return 0;

@@ -46,6 +46,15 @@ struct zvSpriteInstance {
 
 extern zvSprite* SpriteList;
 
+// A new sprite record with its four arrays of frameCount entries zeroed,
+// not yet in the list; null when memory is short or frameCount < 1.
+zvSprite* NewSprite(int32_t id, int32_t width, int32_t height, int32_t frameCount, int32_t keyColor);
+// Frees the frames (unless linked), the arrays and the record of a sprite
+// that is in no list.
+void DestroySprite(zvSprite* sprite);
+// Appends the sprite at the tail of SpriteList.
+void LinkSprite(zvSprite* sprite);
+
 // The sprite, or null with the id as the error argument.
 zvSprite* FindSprite(int32_t id);
 // The instance in the current target's list, or null when not shown.
@@ -61,3 +70,14 @@ void FreeAllSprites();
 // A clip region was freed: instances that used one lose it and their area is
 // recomposed.
 void RefreshClippedSprites();
+
+// RemoveSprite's core: the instance on the displayed BGPic is taken off and
+// its rectangle refreshed. 0 or 1219.
+int32_t RemoveSpriteInstance(int32_t id);
+// RemoveSprites' core: every instance of the displayed BGPic goes; with
+// keepPicture their pixels stay in the display's picture.
+void RemoveAllSpriteInstances(int keepPicture);
+// True when a sprite shares the frames of this one.
+bool SpriteIsShared(const zvSprite* sprite);
+// True when the sprite is shown on the displayed BGPic or the current target.
+bool SpriteOnScreen(int32_t id);

@@ -10,6 +10,7 @@
 #include "libs/libraries.h"
 #include "gfx/image_ops.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "objects/store.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
@@ -59,6 +60,7 @@ static void CleanupLibraries(VmThread* L) {
   FreeGraphicsResources(L);
   FreeAllBrushes();
   FreeAllBGPics();
+  FreeAllSprites();
   CloseSystemLibrary(L);
   CloseTextLibrary(L);
   CloseAnimLibrary(L);
