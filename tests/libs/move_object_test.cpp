@@ -429,6 +429,23 @@ TEST_F(MoveObjectTest, SpecialPathsFollowTheirRules) {
   EXPECT_EQ(low, 51);
   EXPECT_EQ(Ys().back(), 100);
   EXPECT_EQ(Stored(300, 100), 0xFF0000u);
+  // The largest step a script can give swings far out of every display and
+  // still comes back to the end; BOUNCE's last phase crawls back at 1 pixel
+  // a frame from a whole step away, so that one is ended by a quit.
+  for (int32_t path = 0; path <= ZV_PATH_UPPERCURVE; path++) {
+    SCOPED_TRACE("path " + std::to_string(path));
+    quitAt = 1000;
+    ASSERT_EQ(Move(OBJ_BRUSH, 1, 0, 100, 300, 100, 2147483647, -1, path), 0);
+    vmEngine.QuitFlag = 0;
+    if (path == ZV_PATH_BOUNCE) {
+      EXPECT_EQ(seen.size(), 1000u);
+    } else {
+      ASSERT_LT(seen.size(), 100u);
+      EXPECT_EQ(Xs().back(), 300);
+      EXPECT_EQ(Ys().back(), 100);
+    }
+    for (const Seen& f : seen) EXPECT_LE(std::abs(f.x), 1 << 30);
+  }
 }
 
 TEST_F(MoveObjectTest, AnimsAdvanceTheirFrameEveryFrameStep) {
@@ -489,6 +506,7 @@ TEST_F(MoveObjectTest, RefusalsAndMissingObjectsComeBeforeAnythingIsDrawn) {
       {"MoveAnim(9, 0, 0, 10, 0)", 1175},
       {"MoveTextObject(9, 0, 0, 10, 0)", 1174},
       {"MoveSprite(9, 0, 0, 10, 0)", 1218},
+      {"MoveSprite(1, 0, 0, 10, 0, 0)", 1055},
       {"MoveLayer(1, 0, 0, 10, 0)", 1078},
       {"EnableLayers()\nMoveLayer(1, 0, 0, 10, 0)", 1081},
       {"EnableLayers()\nDisplayBrush(1, 0, 0)\nMoveLayer(\"nameless\", 0, 0, 10, 0)", 1081},
@@ -510,6 +528,7 @@ TEST_F(MoveObjectTest, RefusalsAndMissingObjectsComeBeforeAnythingIsDrawn) {
     FreeBGPicLayers(CurrentTarget, 0);
     DrawTarget.layersOn = 0;
     EXPECT_EQ(Shown(25, 5), kBackground);  // where only a move would draw
+    EXPECT_EQ(FindSpriteInstance(1), nullptr);
   }
 }
 
