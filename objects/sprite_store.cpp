@@ -18,9 +18,80 @@
 
 zvSprite* SpriteList = nullptr;
 
+// Where the last lookups ended: scripts and the move engine mostly walk the
+// sprites in order, so the next search starts behind the last find and
+// wraps around. Every unlink forgets the hints.
+static zvSprite* SpriteHint = nullptr;
+static zvSpriteInstance* InstanceHint = nullptr;
+static const zvBGPic* InstanceHintOwner = nullptr;
+
+// The box arrays of one BGPic at a time; owner null when they must be built.
+static struct {
+  const zvBGPic* owner;
+  int32_t* edges;  // x, y, right, bottom: four arrays of capacity entries
+  zvSpriteInstance** instances;
+  int32_t count, capacity;
+} Boxes;
+
+static void ForgetHints() {
+  SpriteHint = nullptr;
+  InstanceHint = nullptr;
+  InstanceHintOwner = nullptr;
+  Boxes.owner = nullptr;
+}
+
+static void SetBox(int32_t k, zvSpriteInstance* i) {
+  int32_t* e = Boxes.edges;
+  int32_t c = Boxes.capacity;
+  e[k] = i->x;
+  e[c + k] = i->y;
+  e[2 * c + k] = (int32_t)std::min<int64_t>((int64_t)i->x + i->width, INT32_MAX);
+  e[3 * c + k] = (int32_t)std::min<int64_t>((int64_t)i->y + i->height, INT32_MAX);
+  Boxes.instances[k] = i;
+}
+
+static void FreeBoxes() {
+  std::free(Boxes.edges);
+  std::free(Boxes.instances);
+  Boxes = {};
+}
+
+bool SpriteBoxes(const zvBGPic* bgpic, zvSpriteBoxes* boxes) {
+  if (bgpic == nullptr) return false;
+  if (Boxes.owner != bgpic) {
+    int32_t n = 0;
+    for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) n++;
+    if (n > Boxes.capacity) {
+      FreeBoxes();
+      int32_t capacity = n < 32 ? 64 : n * 2;
+      Boxes.edges = (int32_t*)std::malloc((size_t)capacity * 4 * sizeof(int32_t));
+      Boxes.instances = (zvSpriteInstance**)std::malloc((size_t)capacity * sizeof(zvSpriteInstance*));
+      if (Boxes.edges == nullptr || Boxes.instances == nullptr) {
+        FreeBoxes();
+        return false;
+      }
+      Boxes.capacity = capacity;
+    }
+    n = 0;
+    for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
+      i->boxIndex = n;
+      SetBox(n++, i);
+    }
+    Boxes.count = n;
+    Boxes.owner = bgpic;
+  }
+  const int32_t c = Boxes.capacity;
+  *boxes = {Boxes.count, Boxes.edges, Boxes.edges + c, Boxes.edges + 2 * c, Boxes.edges + 3 * c, Boxes.instances};
+  return Boxes.edges != nullptr;
+}
+
 zvSprite* FindSprite(int32_t id) {
-  for (zvSprite* s = SpriteList; s != nullptr; s = s->next) {
-    if (s->id == id) return s;
+  zvSprite* start = SpriteHint != nullptr ? SpriteHint->next : nullptr;
+  for (zvSprite* s = start; s != nullptr; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
+  }
+  for (zvSprite* s = SpriteList; s != start; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
   }
   SetErrorArgNumber(id);
   return nullptr;
@@ -63,8 +134,15 @@ void LinkSprite(zvSprite* sprite) {
 
 static zvSpriteInstance* FindInstanceIn(const zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
-  for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
-    if (i->spriteId == id) return i;
+  zvSpriteInstance* start = InstanceHintOwner == bgpic && InstanceHint != nullptr ? InstanceHint->next : nullptr;
+  for (zvSpriteInstance* i = start; i != nullptr; i = i->next) {
+    if (i->spriteId == id) return InstanceHint = i;
+  }
+  for (zvSpriteInstance* i = bgpic->sprites; i != start; i = i->next) {
+    if (i->spriteId == id) {
+      InstanceHintOwner = bgpic;
+      return InstanceHint = i;
+    }
   }
   return nullptr;
 }
@@ -91,20 +169,81 @@ static void CacheFramePlanes(zvSpriteInstance* inst) {
   inst->alphaBytesPerRow = inst->alpha != nullptr ? inst->alpha->BytesPerRow : 0;
 }
 
+static void DrawSprite(const zvSpriteInstance* i, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                       int64_t x2, int64_t y2) {
+  const zvSprite* s = i->sprite;
+  if (s->frameBitmaps == nullptr || i->frame < 1 || i->frame > s->frameCount) return;
+  const zvBitmap* bitmap = s->frameBitmaps[i->frame - 1];
+  if (bitmap == nullptr) return;
+  int64_t rx = x, ry = y, rx2 = x2, ry2 = y2;
+  if (CurrentTarget != nullptr) CurrentTarget->clipRegion = i->clipRegion;
+  if (i->clipRegion != nullptr) {
+    rx = std::max<int64_t>(rx, i->clipRegion->x);
+    ry = std::max<int64_t>(ry, i->clipRegion->y);
+    rx2 = std::min<int64_t>(rx2, (int64_t)i->clipRegion->x + i->clipRegion->width);
+    ry2 = std::min<int64_t>(ry2, (int64_t)i->clipRegion->y + i->clipRegion->height);
+  }
+  int64_t ox = std::max<int64_t>(rx, i->x), oy = std::max<int64_t>(ry, i->y);
+  int64_t ox2 = std::min<int64_t>(rx2, (int64_t)i->x + i->width);
+  int64_t oy2 = std::min<int64_t>(ry2, (int64_t)i->y + i->height);
+  if (ox2 <= ox || oy2 <= oy) return;
+  BlitRect(bitmap, (int32_t)(ox - i->x), (int32_t)(oy - i->y), dst, (int32_t)ox, (int32_t)oy, (int32_t)(ox2 - ox),
+           (int32_t)(oy2 - oy), i->width, i->height, dstW, dstH, BLIT_NOSPRITES | BLIT_PIXELS, i->mask, i->alpha);
+}
+
+void DrawSpritesOver(const zvBGPic* bgpic, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                     int32_t width, int32_t height) {
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  ForEachSpriteOver(bgpic, x, y, width, height, [&](const zvSpriteInstance* i) {
+    DrawSprite(i, dst, dstW, dstH, x, y, x2, y2);
+    return false;
+  });
+}
+
 // Recomposes the rectangle of the BGPic and copies it to destination (null:
-// the display). Only the part inside the BGPic is touched.
+// the display). Only the part inside the BGPic and the target is touched.
+// The displayed picture without layers is recomposed straight in the
+// window: the back store's rectangle, then the sprites over it, which is
+// what the work bitmap would hold, without its two extra copies.
 static void RefreshArea(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, int32_t width,
                         int32_t height) {
-  if (bgpic == nullptr || width < 1 || height < 1) return;
-  int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
-  int64_t x2 = std::min<int64_t>((int64_t)x + width, bgpic->width);
-  int64_t y2 = std::min<int64_t>((int64_t)y + height, bgpic->height);
-  if (x2 <= x1 || y2 <= y1) return;
-  RefreshRect(bgpic, destination, (int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1));
+  zvBGPic* t = CurrentTarget;
+  if (bgpic == nullptr || t == nullptr || width < 1 || height < 1) return;
+  if (!CutToArea(&x, &y, &width, &height, bgpic->width, bgpic->height)) return;
+  if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
+  bool direct = destination == nullptr && t == bgpic && bgpic->id == DrawTarget.displayedBGPicId &&
+                DrawTarget.targetKind == OBJ_MAINWINDOW && !DrawTarget.layersOn && bgpic->layers.count == 0 &&
+                DisplayBackStore != nullptr;
+  if (!direct) {
+    RefreshRect(bgpic, destination, x, y, width, height);
+    return;
+  }
+  RedrawRectCount++;
+  zvClipRegion* savedRegion = t->clipRegion;
+  BlitRect(DisplayBackStore, x, y, nullptr, x, y, width, height, t->width, t->height, t->width, t->height,
+           BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+  DrawSpritesOver(bgpic, nullptr, t->width, t->height, x, y, width, height);
+  t->clipRegion = savedRegion;
 }
 
 static void RefreshInstance(zvBGPic* bgpic, zvBitmap* destination, const zvSpriteInstance* inst) {
   RefreshArea(bgpic, destination, inst->x, inst->y, inst->width, inst->height);
+}
+
+// Refreshes a rectangle of the displayed picture in the window, also while
+// another target is selected (FreeSprite and clip regions go at any time):
+// for the refresh the display is the target, as it is when sprites are shown.
+static void RefreshShown(zvBGPic* shown, int32_t x, int32_t y, int32_t width, int32_t height) {
+  zvBGPic* savedTarget = CurrentTarget;
+  zvBitmap* savedBitmap = DrawTarget.targetBitmap;
+  int32_t savedKind = DrawTarget.targetKind;
+  CurrentTarget = shown;
+  DrawTarget.targetBitmap = nullptr;
+  DrawTarget.targetKind = OBJ_MAINWINDOW;
+  RefreshArea(shown, nullptr, x, y, width, height);
+  CurrentTarget = savedTarget;
+  DrawTarget.targetBitmap = savedBitmap;
+  DrawTarget.targetKind = savedKind;
 }
 
 int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
@@ -125,6 +264,7 @@ int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
     inst->y = y;
     inst->frame = next;
     CacheFramePlanes(inst);
+    if (Boxes.owner == t) SetBox(inst->boxIndex, inst);
     int64_t ox2 = (int64_t)ox + inst->width - 1, oy2 = (int64_t)oy + inst->height - 1;
     int64_t nx2 = (int64_t)x + inst->width - 1, ny2 = (int64_t)y + inst->height - 1;
     bool overlap = !(oy2 < y || ny2 < oy || ox2 < x || nx2 < ox);
@@ -154,12 +294,14 @@ int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
   zvSpriteInstance** link = &t->sprites;
   while (*link != nullptr) link = &(*link)->next;
   *link = inst;
+  Boxes.owner = nullptr;
   RefreshInstance(t, destination, inst);
   return 0;
 }
 
 void FreeSpriteInstances(zvBGPic* bgpic) {
   if (bgpic == nullptr) return;
+  ForgetHints();
   while (bgpic->sprites != nullptr) {
     zvSpriteInstance* next = bgpic->sprites->next;
     std::free(bgpic->sprites);
@@ -170,6 +312,7 @@ void FreeSpriteInstances(zvBGPic* bgpic) {
 // Unlinks the sprite's instance from the BGPic; the caller frees it.
 static zvSpriteInstance* UnlinkInstance(zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
+  ForgetHints();
   for (zvSpriteInstance** link = &bgpic->sprites; *link != nullptr; link = &(*link)->next) {
     if ((*link)->spriteId == id) {
       zvSpriteInstance* inst = *link;
@@ -187,7 +330,7 @@ int32_t RemoveSpriteInstance(int32_t id) {
     SetErrorArgNumber(id);
     return ZV_ERR_SPRITE_NOT_SHOWN;
   }
-  RefreshInstance(shown, nullptr, inst);
+  RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
   std::free(inst);
   return 0;
 }
@@ -208,7 +351,8 @@ void RemoveAllSpriteInstances(int keepPicture) {
   while (shown->sprites != nullptr) {
     zvSpriteInstance* inst = shown->sprites;
     shown->sprites = inst->next;
-    RefreshInstance(shown, nullptr, inst);
+    ForgetHints();
+    RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
     std::free(inst);
   }
 }
@@ -239,13 +383,14 @@ static void DropInstances(int32_t id) {
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) {
     zvSpriteInstance* inst = UnlinkInstance(p, id);
     if (inst == nullptr) continue;
-    if (p == shown) RefreshInstance(shown, nullptr, inst);
+    if (p == shown) RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
     std::free(inst);
   }
   std::free(UnlinkInstance(DoubleBufferRecord, id));
 }
 
 static void UnlinkSprite(zvSprite* s) {
+  ForgetHints();
   for (zvSprite** link = &SpriteList; *link != nullptr; link = &(*link)->next) {
     if (*link == s) {
       *link = s->next;
@@ -313,6 +458,8 @@ int32_t RealizeDeferredSprites() {
 }
 
 void FreeAllSprites() {
+  ForgetHints();
+  FreeBoxes();
   // Instances first, so that no picture keeps pointing at a freed sprite.
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) FreeSpriteInstances(p);
   FreeSpriteInstances(DoubleBufferRecord);
@@ -352,5 +499,5 @@ void RefreshClippedSprites() {
     right = (int32_t)std::max<int64_t>(right, (int64_t)i->x + i->width);
     bottom = (int32_t)std::max<int64_t>(bottom, (int64_t)i->y + i->height);
   }
-  if (any) RefreshArea(shown, nullptr, left, top, right - left, bottom - top);
+  if (any) RefreshShown(shown, left, top, right - left, bottom - top);
 }

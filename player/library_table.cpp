@@ -45,7 +45,7 @@ static const zvLibrary LibraryTable[] = {
   {kBrush, OpenBrushLibrary},
   {kBgpic, OpenBGPicLibrary},
   {kTransitionFx, OpenEmptyLibrary<kTransitionFx>},
-  {kSprite, OpenEmptyLibrary<kSprite>},
+  {kSprite, OpenSpriteLibrary},
   {kMemblock, OpenMemBlockLibrary},
   {kArexx, OpenARexxLibrary},
 };
