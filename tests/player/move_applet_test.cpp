@@ -1,6 +1,7 @@
 // Moves through the real program under the virtual clock: the frame log
 // (one line per frame wait) counts the frames of a move along a path, and
-// the display dumped at the end shows where the object stopped.
+// the display dumped at the end shows where the object stopped: a brush, a
+// from-disk anim and a sprite.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -105,6 +106,29 @@ TEST_F(MoveApplet, AnAnimFromDiskMovesWithAndWithoutLayers) {
   EXPECT_EQ(At(shown, 5, 10), 0u);
   EXPECT_EQ(At(shown, 40, 60), palette[1]);  // four frames: 1 2 3 1
   EXPECT_EQ(At(shown, 5, 60), 0u);
+}
+
+// A sprite cut from a sheet (its second frame green, the others red) is
+// moved with its frame stepping each frame: five frames, ending on frame 2
+// where the move stopped; with layers on the move is refused.
+TEST_F(MoveApplet, ASpriteMovesSteppingItsFrames) {
+  std::string source =
+      "CreateBrush(2, 24, 8, $FF0000)\nCreateBrush(3, 8, 8, $00FF00)\n"
+      "SelectBrush(2)\nDisplayBrush(3, 8, 0)\nEndSelect()\n"
+      "CreateSprite(1, #BRUSH, 2, 8, 8, 3, 3)\n"
+      "MoveSprite(1, 0, 20, 50, 20, 10, 1)\n"
+      "DebugPrint(GetAttribute(#SPRITE, 1, #ATTRCURFRAME), GetAttribute(#SPRITE, 1, #ATTRXPOS))\n"
+      "RemoveSprites(True)\nEnableLayers()\nExitOnError(False)\n"
+      "MoveSprite(1, 0, 20, 50, 20)\nDebugPrint(GetLastError())\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "2 50\n1161\n");
+  EXPECT_EQ(FrameHashes().size(), 5u);
+  PnmImage shown = Dump();
+  EXPECT_EQ(At(shown, 50, 20), 0x00FF00u);
+  EXPECT_EQ(At(shown, 57, 27), 0x00FF00u);
+  EXPECT_EQ(At(shown, 49, 20), 0u);
+  EXPECT_EQ(At(shown, 5, 20), 0u);
 }
 
 }  // namespace
