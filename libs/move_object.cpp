@@ -174,8 +174,12 @@ static int32_t RunLayerMove(VmThread* L, int32_t type, int32_t id, zvMoving& m, 
     SetLayerPosition(l, PlacedCoordinate(p.x.pos), PlacedCoordinate(p.y.pos));
     if (!NextFrame(L, p)) break;
     if (type == OBJ_ANIM && FrameDue(&counter, frameStep)) {
+      int32_t was = l->frame;
       l->frame = m.frames > 0 ? (l->frame + 1) % m.frames : 0;
-      if ((code = DecodeAnimLayerFrame(l)) != 0) break;
+      if ((code = DecodeAnimLayerFrame(l)) != 0) {
+        l->frame = was;  // it still shows that frame
+        break;
+      }
     }
   }
   DrawTarget.layersOn = wasOn;

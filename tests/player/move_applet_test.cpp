@@ -18,6 +18,22 @@ namespace {
 
 constexpr int32_t kWidth = 120, kHeight = 100;
 
+const std::vector<uint32_t> kPalette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+
+// An 8 x 4 anim of three frames in pens 1, 2 and 3.
+std::vector<uint8_t> ThreeColourAnim() {
+  AnimSpec spec;
+  spec.first.width = 8;
+  spec.first.height = 4;
+  spec.first.planes = 2;
+  spec.first.palette = kPalette;
+  for (uint32_t pen = 1; pen <= 3; pen++) {
+    std::vector<uint32_t> pens(8 * 4, pen);
+    if (pen == 1) spec.first.pixels = pens; else spec.frames.push_back(pens);
+  }
+  return WriteAnim(spec);
+}
+
 class MoveApplet : public ::testing::Test {
  protected:
   PlayerRun Play(const std::string& source) {
@@ -80,17 +96,7 @@ TEST_F(MoveApplet, ABrushFollowsASineWaveAndEndsDrawnWhereItStopped) {
 // then with layers on: each decoded frame is freed once, and the anim ends
 // drawn on the frame it reached.
 TEST_F(MoveApplet, AnAnimFromDiskMovesWithAndWithoutLayers) {
-  const std::vector<uint32_t> palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
-  AnimSpec spec;
-  spec.first.width = 8;
-  spec.first.height = 4;
-  spec.first.planes = 2;
-  spec.first.palette = palette;
-  for (uint32_t pen = 1; pen <= 3; pen++) {
-    std::vector<uint32_t> pens(8 * 4, pen);
-    if (pen == 1) spec.first.pixels = pens; else spec.frames.push_back(pens);
-  }
-  std::string anim = dir.Write("a.anim", WriteAnim(spec));
+  std::string anim = dir.Write("a.anim", ThreeColourAnim());
   std::string source =
       "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\n"
       "MoveAnim(1, 0, 10, 20, 10, 10, 1)\n"
@@ -101,10 +107,10 @@ TEST_F(MoveApplet, AnAnimFromDiskMovesWithAndWithoutLayers) {
   EXPECT_EQ(run.output, "1\n");
   EXPECT_EQ(FrameHashes().size(), 2u + 4u);
   PnmImage shown = Dump();
-  EXPECT_EQ(At(shown, 20, 10), palette[2]);  // frame 2 of 3 at the end of the first move
-  EXPECT_EQ(At(shown, 27, 13), palette[2]);
+  EXPECT_EQ(At(shown, 20, 10), kPalette[2]);  // frame 2 of 3 at the end of the first move
+  EXPECT_EQ(At(shown, 27, 13), kPalette[2]);
   EXPECT_EQ(At(shown, 5, 10), 0u);
-  EXPECT_EQ(At(shown, 40, 60), palette[1]);  // four frames: 1 2 3 1
+  EXPECT_EQ(At(shown, 40, 60), kPalette[1]);  // four frames: 1 2 3 1
   EXPECT_EQ(At(shown, 5, 60), 0u);
 }
 
@@ -129,6 +135,28 @@ TEST_F(MoveApplet, ASpriteMovesSteppingItsFrames) {
   EXPECT_EQ(At(shown, 57, 27), 0x00FF00u);
   EXPECT_EQ(At(shown, 49, 20), 0u);
   EXPECT_EQ(At(shown, 5, 20), 0u);
+}
+
+// The same anim with its last delta pointing far beyond its chunk: the
+// move ends with the decoding error when the third frame is due, the anim
+// drawn on the frame it showed, and no layer left.
+TEST_F(MoveApplet, AFrameThatCannotBeDecodedEndsTheMove) {
+  std::vector<uint8_t> bytes = ThreeColourAnim();
+  size_t at = std::string(bytes.begin(), bytes.end()).rfind("DLTA");
+  ASSERT_NE(at, std::string::npos);
+  for (size_t i = 0; i < 4; i++) bytes[at + 8 + i] = 0x7F;
+  std::string anim = dir.Write("broken.anim", bytes);
+  std::string source =
+      "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\nExitOnError(False)\n"
+      "MoveAnim(1, 0, 10, 60, 10, 10, 1)\n"
+      "DebugPrint(GetLastError(), GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n";
+  PlayerRun run = Play(source);
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "1269 0\n");
+  EXPECT_EQ(FrameHashes().size(), 2u);
+  PnmImage shown = Dump();
+  EXPECT_EQ(At(shown, 20, 10), kPalette[2]);
+  EXPECT_EQ(At(shown, 5, 10), 0u);
 }
 
 }  // namespace
