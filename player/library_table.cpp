@@ -33,7 +33,7 @@ static const zvLibrary LibraryTable[] = {
   {kMath, OpenMathLibrary},
   {kGraphics, OpenGraphicsLibrary},
   {kDraw, OpenDrawLibrary},
-  {kMoveObject, OpenEmptyLibrary<kMoveObject>},
+  {kMoveObject, OpenMoveObjectLibrary},
   {kDos, OpenDosLibrary},
   {kEvent, OpenEventLibrary},
   {kSystem, OpenSystemLibrary},

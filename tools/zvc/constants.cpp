@@ -7,6 +7,7 @@
 #include "libs/event_constants.h"
 #include "libs/graphics_constants.h"
 #include "libs/math_constants.h"
+#include "libs/moveobject_constants.h"
 #include "libs/system_constants.h"
 #include "libs/text_constants.h"
 #include "sound/sound_constants.h"
@@ -98,6 +99,7 @@ const zvConstantEntry* const kLibraryConstantTables[] = {
     MathConstants,
     GraphicsConstants,
     DrawConstants,
+    MoveObjectConstants,
     DosConstants,
     EventConstants,
     SystemConstants,
