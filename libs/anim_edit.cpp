@@ -1,5 +1,7 @@
 // Anims made from other objects and changed in place: CreateAnim, CopyAnim,
 // ScaleAnim, FreeAnim, and frames turned into brushes (GetAnimFrame).
+#include <cstdlib>
+
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -88,6 +90,39 @@ VmCommandResult CopyAnim(VmThread* L) {
   return 0;
 }
 
+static void FreeFrames(int32_t count, zvBitmap** bitmaps, zvPlane** masks) {
+  for (int32_t i = 0; i < count; i++) {
+    DisposeBitmap(bitmaps[i]);
+    FreeMaskPlane(masks[i]);
+  }
+}
+
+// Every frame is scaled into new bitmaps first; they replace the old ones
+// only when all succeeded, so that a failure leaves the anim as it was.
+static int32_t ScaleAnimFrames(zvAnim* a, int32_t width, int32_t height, int smooth) {
+  size_t n = (size_t)a->frameCount;
+  zvBitmap** bitmaps = (zvBitmap**)std::calloc(n, sizeof(zvBitmap*));
+  zvPlane** masks = (zvPlane**)std::calloc(n, sizeof(zvPlane*));
+  int32_t code = bitmaps != nullptr && masks != nullptr ? 0 : ZV_ERR_OUT_OF_MEMORY;
+  for (int32_t i = 0; code == 0 && i < a->frameCount; i++) {
+    if (a->bitmaps[i] == nullptr) continue;
+    code = ScaleImage(a->bitmaps[i], a->masks[i], nullptr, 0, 0, nullptr, a->width, a->height, width, height, 0,
+                      smooth, &bitmaps[i], a->masks[i] != nullptr ? &masks[i] : nullptr, nullptr);
+  }
+  if (code == 0) {
+    FreeFrames(a->frameCount, a->bitmaps, a->masks);
+    for (int32_t i = 0; i < a->frameCount; i++) {
+      a->bitmaps[i] = bitmaps[i];
+      a->masks[i] = masks[i];
+    }
+  } else if (bitmaps != nullptr && masks != nullptr) {
+    FreeFrames(a->frameCount, bitmaps, masks);
+  }
+  std::free(bitmaps);
+  std::free(masks);
+  return code;
+}
+
 VmCommandResult ScaleAnim(VmThread* L) {
   CheckArgCount(L, 3, 4);
   zvAnim* a = FindAnim(CheckIntArg(L, 1));
@@ -100,20 +135,7 @@ VmCommandResult ScaleAnim(VmThread* L) {
   if ((code = KeepAspectSize(a->width, a->height, &width, &height)) != 0) return code;
   if (width < 1 || height < 1) return ZV_ERR_WRONG_USAGE;
   if (width == a->width && height == a->height) return 0;
-  if (!a->fromDisk) {
-    for (int32_t i = 0; i < a->frameCount; i++) {
-      if (a->bitmaps[i] == nullptr) continue;
-      zvBitmap* b = nullptr;
-      zvPlane* m = nullptr;
-      code = ScaleImage(a->bitmaps[i], a->masks[i], nullptr, 0, 0, nullptr, a->width, a->height, width, height, 0,
-                        smooth, &b, a->masks[i] != nullptr ? &m : nullptr, nullptr);
-      if (code != 0) return code;
-      DisposeBitmap(a->bitmaps[i]);
-      FreeMaskPlane(a->masks[i]);
-      a->bitmaps[i] = b;
-      a->masks[i] = m;
-    }
-  }
+  if (!a->fromDisk && (code = ScaleAnimFrames(a, width, height, smooth)) != 0) return code;
   a->smooth = smooth;
   a->width = width;
   a->height = height;

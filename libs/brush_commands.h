@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
@@ -29,6 +30,26 @@ int32_t ClearBrushNumber(int32_t id);
 // A coordinate inside an object of the given size: 1153 below 0, 1216 at or
 // beyond the size, else 0.
 int32_t CheckInside(int32_t value, int32_t size);
+
+// Options tables of the picture loaders: the number or string field of the
+// table at index when it is present (numbers from 2^31 keep their 32 bits,
+// 0xFFFFFFFF and above give -1).
+bool ReadOptionNumber(VmThread* L, int index, const char* key, int32_t* out);
+void ReadOptionString(VmThread* L, int index, const char* key, std::string* out);
+
+// A picture file loaded for LoadBrush or LoadSprite: 32-bit ARGB pixels,
+// an 8-bit alpha plane or none, and the picture's own key colour or -1.
+struct zvLoadedPicture {
+  uint8_t* pixels;
+  zvPlane* alpha;
+  int32_t width, height, key;
+};
+// While preloading, cachedLoad names the graphics cache entry to take and
+// cache the entry to store (cacheAlpha then drops the alpha); otherwise the
+// file is loaded. 0, or the error with nothing left allocated.
+int32_t LoadOptionPicture(const char* file, int preloading, int32_t pen, int32_t makeKey, int32_t loadAlpha,
+                          int32_t cacheAlpha, const std::string& cache, const std::string& cachedLoad,
+                          zvLoadedPicture* out);
 
 // The core of ConvertToBrush and GetBrushLink: an independent copy of an
 // object's graphics as brush id.

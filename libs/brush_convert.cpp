@@ -50,8 +50,15 @@ static int32_t FindSource(int32_t type, int32_t objectId, int32_t frame, SourceG
                           a->height, a->keyColor};
       return 0;
     }
-    // Sprites are not built yet, so none of any number exists.
-    case OBJ_SPRITE: SetErrorArgNumber(objectId); return ZV_ERR_NO_SPRITE;
+    case OBJ_SPRITE: {
+      const zvSprite* s = FindSprite(objectId);
+      if (s == nullptr) return ZV_ERR_NO_SPRITE;
+      if (frame < 1 || frame > s->frameCount) return ZV_ERR_ANIM_FRAME_RANGE;
+      int32_t f = frame - 1;
+      *g = SourceGraphics{s->frameBitmaps[f], s->frameMasks[f], s->frameAlphas[f], s->framePictures[f], s->width,
+                          s->height, s->keyColor};
+      return 0;
+    }
     case OBJ_LAYER: {
       // The whole picture the layer shows (all of the brush for a part).
       const zvLayer* l = FindLayer(CurrentTarget, objectId);

@@ -23,8 +23,7 @@ struct BrushLoadOptions {
   std::string cache, cachedLoad;
 };
 
-// Reads the field of the table at index when it is present.
-static bool ReadNumberField(VmThread* L, int index, const char* key, int32_t* out) {
+bool ReadOptionNumber(VmThread* L, int index, const char* key, int32_t* out) {
   VmPushString(L, key);
   VmGetTable(L, index);
   bool present = VmType(L, -1) != VM_TNIL;
@@ -36,7 +35,7 @@ static bool ReadNumberField(VmThread* L, int index, const char* key, int32_t* ou
   return present;
 }
 
-static void ReadStringField(VmThread* L, int index, const char* key, std::string* out) {
+void ReadOptionString(VmThread* L, int index, const char* key, std::string* out) {
   VmPushString(L, key);
   VmGetTable(L, index);
   if (VmType(L, -1) != VM_TNIL) {
@@ -49,16 +48,16 @@ static void ReadStringField(VmThread* L, int index, const char* key, std::string
 
 static int32_t ReadOptions(VmThread* L, int args, BrushLoadOptions* o) {
   if (args == 3 && VmType(L, 3) == VM_TTABLE) {
-    ReadNumberField(L, 3, "transparency", &o->transparency);
-    ReadNumberField(L, 3, "loadalpha", &o->loadAlpha);
-    ReadNumberField(L, 3, "globalalpha", &o->globalAlpha);
-    ReadNumberField(L, 3, "x", &o->x);
-    ReadNumberField(L, 3, "y", &o->y);
-    ReadNumberField(L, 3, "width", &o->width);
-    ReadNumberField(L, 3, "height", &o->height);
-    ReadNumberField(L, 3, "cachealpha", &o->cacheAlpha);
-    ReadStringField(L, 3, "cache", &o->cache);
-    ReadStringField(L, 3, "cachedload", &o->cachedLoad);
+    ReadOptionNumber(L, 3, "transparency", &o->transparency);
+    ReadOptionNumber(L, 3, "loadalpha", &o->loadAlpha);
+    ReadOptionNumber(L, 3, "globalalpha", &o->globalAlpha);
+    ReadOptionNumber(L, 3, "x", &o->x);
+    ReadOptionNumber(L, 3, "y", &o->y);
+    ReadOptionNumber(L, 3, "width", &o->width);
+    ReadOptionNumber(L, 3, "height", &o->height);
+    ReadOptionNumber(L, 3, "cachealpha", &o->cacheAlpha);
+    ReadOptionString(L, 3, "cache", &o->cache);
+    ReadOptionString(L, 3, "cachedload", &o->cachedLoad);
     // 0 stands for the picture's size; a negative size is no size at all.
     if (o->width < 0 || o->height < 0) return ZV_ERR_SIZE_BELOW_ONE;
     if (o->loadAlpha) o->cacheAlpha = 0;
@@ -121,6 +120,34 @@ static int32_t ApplyGlobalAlpha(int32_t level, zvPlane** alpha, int32_t width, i
   return 0;
 }
 
+int32_t LoadOptionPicture(const char* file, int preloading, int32_t pen, int32_t makeKey, int32_t loadAlpha,
+                          int32_t cacheAlpha, const std::string& cache, const std::string& cachedLoad,
+                          zvLoadedPicture* out) {
+  *out = zvLoadedPicture{nullptr, nullptr, 0, 0, -1};
+  int32_t code;
+  bool wantAlpha = loadAlpha != 0 || (!cache.empty() && cacheAlpha != 0);
+  if (preloading && !cachedLoad.empty()) {
+    code = LoadFromGfxCache(cachedLoad.c_str(), loadAlpha, &out->width, &out->height, &out->pixels,
+                            loadAlpha ? &out->alpha : nullptr);
+  } else {
+    code = LoadPictureDT(file, nullptr, pen, makeKey, wantAlpha, &out->pixels, &out->alpha, nullptr, &out->key,
+                         &out->width, &out->height);
+  }
+  if (code != 0) return code;
+  if (preloading && !cache.empty()) {
+    code = StoreInGfxCache(cache.c_str(), out->width, out->height, out->pixels, out->alpha);
+    if (cacheAlpha || code != 0) {
+      FreePlane(out->alpha);
+      out->alpha = nullptr;
+    }
+    if (code != 0) {
+      FreeARGB(out->pixels);
+      out->pixels = nullptr;
+    }
+  }
+  return code;
+}
+
 VmCommandResult LoadBrush(VmThread* L) {
   int args = VmGetTop(L);
   CheckArgCount(L, 2, 5);
@@ -133,25 +160,13 @@ VmCommandResult LoadBrush(VmThread* L) {
   ShowStatusLine(LookupCatalogText(MSG_LOADING_BRUSH), file.c_str(), 1);
   int32_t preloading = 0;
   GetAttribute(L, ZVA_PRELOADING, &preloading);
-  uint8_t* pixels = nullptr;
-  zvPlane* alpha = nullptr;
-  int32_t width = 0, height = 0, key = -1;
-  bool wantAlpha = o.loadAlpha != 0 || (!o.cache.empty() && o.cacheAlpha != 0);
-  if (preloading && !o.cachedLoad.empty()) {
-    code = LoadFromGfxCache(o.cachedLoad.c_str(), o.loadAlpha, &width, &height, &pixels,
-                            o.loadAlpha ? &alpha : nullptr);
-  } else {
-    code = LoadPictureDT(file.c_str(), nullptr, o.pen, o.makeKey, wantAlpha, &pixels, &alpha, nullptr, &key,
-                         &width, &height);
-  }
+  zvLoadedPicture picture{};
+  code = LoadOptionPicture(file.c_str(), preloading, o.pen, o.makeKey, o.loadAlpha, o.cacheAlpha, o.cache,
+                           o.cachedLoad, &picture);
   if (code != 0) return code;
-  if (preloading && !o.cache.empty()) {
-    code = StoreInGfxCache(o.cache.c_str(), width, height, pixels, alpha);
-    if (o.cacheAlpha || code != 0) {
-      FreePlane(alpha);
-      alpha = nullptr;
-    }
-  }
+  uint8_t* pixels = picture.pixels;
+  zvPlane* alpha = picture.alpha;
+  int32_t width = picture.width, height = picture.height, key = picture.key;
   if (code == 0) code = CutPicture(o, &pixels, &alpha, &width, &height);
   if (code == 0 && o.globalAlpha != -1) code = ApplyGlobalAlpha(o.globalAlpha, &alpha, width, height);
   if (code != 0) {

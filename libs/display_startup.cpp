@@ -4,9 +4,12 @@
 
 #include "gfx/argb.h"
 #include "gfx/raster.h"
+#include "libs/brush_commands.h"
 #include "libs/display.h"
+#include "libs/picture_layers.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "objects/store.h"
 #include "player/broker.h"
@@ -160,13 +163,18 @@ static int32_t OpenBackfill(VmThread* L, zvPlayerState* s) {
   return code;
 }
 
-// What the host's refresh shows: the back store, or while double buffering
-// the front buffer.
+// What the host's refresh shows: the back store (recomposed with the
+// layers and sprites over it), or while double buffering the front buffer.
 static void RedrawFromBackStore(VmThread*) {
-  const zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
+  zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
   const zvBitmap* from = DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended ? DoubleBufferFront
                                                                                        : DisplayBackStore;
-  if (shown != nullptr && from != nullptr) BlitBitmap(from, 0, 0, nullptr, 0, 0, shown->width, shown->height);
+  if (shown == nullptr || from == nullptr) return;
+  if (from == DisplayBackStore && BGPicHasLayers(shown)) {
+    RedrawRect(shown, 0, 0, shown->width, shown->height, REDRAW_FROM_BACKSTORE);
+    if (RedrawBitmap != nullptr) from = RedrawBitmap;
+  }
+  BlitBitmap(from, 0, 0, nullptr, 0, 0, shown->width, shown->height);
 }
 
 static int ResizeFromHost(VmThread* L, int32_t width, int32_t height, int32_t recentre, int32_t smooth) {
@@ -261,7 +269,12 @@ int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recent
     if (DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended) {
       code = ResizeDoubleBuffer(0, 0, width, height);
     } else {
-      BlitBitmap(DisplayBackStore, 0, 0, nullptr, 0, 0, width, height);
+      // The picture as shown, with its layers and sprites.
+      int owned = 0;
+      zvBitmap* composed = nullptr;
+      code = ComposeBGPic(p, 1, &owned, &composed);
+      if (code == 0) BlitBitmap(BGPicHasLayers(p) ? composed : DisplayBackStore, 0, 0, nullptr, 0, 0, width, height);
+      if (owned) DisposeBitmap(composed);
     }
     if (code == 0 && p->keyColor != -1 && p->mask != nullptr) code = SetWindowShape(p->mask, width, height);
     if (code != 0) return code;

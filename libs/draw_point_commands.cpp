@@ -15,6 +15,7 @@
 #include "objects/draw_target.h"
 #include "objects/object_types.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "player/platform/display_host.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -52,6 +53,17 @@ VmCommandResult DrawBox(VmThread* L) {
   return DrawShape(&s);
 }
 
+// True when the point lies on a set mask bit of a sprite shown on the
+// current target: a point there is not drawn (a sprite without a mask does
+// not hide it).
+static bool UnderSpriteMask(int32_t x, int32_t y) {
+  if (CurrentTarget == nullptr) return false;
+  return ForEachSpriteOver(CurrentTarget, x, y, 1, 1, [&](const zvSpriteInstance* i) {
+    const zvPlane* m = i->mask;
+    return m != nullptr && MaskBit(m->Planes[0] + (size_t)(y - i->y) * m->BytesPerRow, x - i->x);
+  });
+}
+
 VmCommandResult DrawPlot(VmThread* L) {
   CheckArgCount(L, 2, 3);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2);
@@ -61,7 +73,7 @@ VmCommandResult DrawPlot(VmThread* L) {
   x = ResolveX(x, 1, 0);
   y = ResolveY(y, 1, 0);
   zvPlotClip clip;
-  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y)) return 0;
+  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y) || UnderSpriteMask(x, y)) return 0;
   zvBitmap* target = DrawTarget.targetBitmap;
   switch (DrawTarget.targetKind) {
     case OBJ_BRUSH:
@@ -133,11 +145,13 @@ VmCommandResult DrawCls(VmThread* L) {
   switch (DrawTarget.targetKind) {
     case OBJ_MAINWINDOW:
     case OBJ_BGPIC:
-      // With layers on the target's layers go; without, the display shows
-      // the background picture again (sprites go here once they exist).
+      // With layers on the target's layers go; without, its sprites go and
+      // the display shows the background picture again.
       if (DrawTarget.layersOn) {
         FreeAllLayerButtons(L, t);
         FreeBGPicLayers(t, 1);
+      } else if (DrawTarget.targetKind == OBJ_MAINWINDOW) {
+        RemoveAllSpriteInstances(0);
       }
       if (!DrawTarget.layersOn && DisplayBackStore && t->bitmap)
         BlitBitmap(t->bitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);
@@ -186,6 +200,17 @@ bool ClipSegment(const zvPlotClip& c, int32_t* x1, int32_t* y1, int32_t* x2, int
   return true;
 }
 
+// True when a sprite of the current target overlaps the segment's box.
+bool SegmentUnderSprite(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (CurrentTarget == nullptr) return false;
+  int32_t left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2), bottom = std::max(y1, y2);
+  for (const zvSpriteInstance* i = CurrentTarget->sprites; i != nullptr; i = i->next) {
+    if (i->x <= right && left < (int64_t)i->x + i->width && i->y <= bottom && top < (int64_t)i->y + i->height)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 VmCommandResult DrawLine(VmThread* L) {
@@ -208,11 +233,13 @@ VmCommandResult DrawLine(VmThread* L) {
   zvBitmap* target = DrawTarget.targetBitmap;
 
   if (kind == OBJ_MAINWINDOW && !DrawTarget.layersOn && t == 0 && !antialias && thickness == 1 && !clip.mask) {
-    if (ClipSegment(clip, &x1, &y1, &x2, &y2)) {
+    if (!ClipSegment(clip, &x1, &y1, &x2, &y2)) return 0;
+    // A line under a sprite goes the long way, which keeps the sprite on top.
+    if (!SegmentUnderSprite(x1, y1, x2, y2)) {
       DrawLineRGB(nullptr, x1, y1, x2, y2, rgb);
       DrawLineRGB(DisplayBackStore, x1, y1, x2, y2, rgb);
+      return 0;
     }
-    return 0;
   }
   if (thickness == 1 && (kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL)) {
     zvSegment seg = {x1, y1, x2, y2};

@@ -6,6 +6,7 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
+#include "objects/sprite_store.h"
 #include "objects/text_objects.h"
 #include "objects/text_state.h"
 #include "player/broker.h"
@@ -17,7 +18,6 @@ enum : int32_t {
   ERR_NO_TEXTOBJECT = 1174,
   ERR_NO_ANIM = 1175,
   ERR_NO_SAMPLE = 1177,
-  ERR_NO_SPRITE = 1218,
   ERR_NO_MUSIC = 1230
 };
 
@@ -93,6 +93,25 @@ static VmCommandResult AnimAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_HEIGHT: return PushInt(L, a->height);
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, a->keyColor);
     case ATTR_NUMFRAMES: return PushInt(L, a->frameCount);
+    default: return ERR_UNKNOWN_ATTRIBUTE;
+  }
+}
+
+static VmCommandResult SpriteAttribute(VmThread* L, int32_t id, int32_t attr) {
+  const zvSprite* s = FindSprite(id);
+  if (s == nullptr) return ZV_ERR_NO_SPRITE;
+  const zvSpriteInstance* i = FindSpriteInstance(id);
+  switch (attr) {
+    case ATTR_WIDTH: return PushInt(L, s->width);
+    case ATTR_HEIGHT: return PushInt(L, s->height);
+    case ATTR_TRANSPARENTCOLOR: return PushInt(L, s->keyColor);
+    case ATTR_XPOS: return i != nullptr ? PushInt(L, i->x) : ZV_ERR_SPRITE_NOT_SHOWN;
+    case ATTR_YPOS: return i != nullptr ? PushInt(L, i->y) : ZV_ERR_SPRITE_NOT_SHOWN;
+    case ATTR_NUMFRAMES: return PushInt(L, s->frameCount);
+    case ATTR_CURFRAME: return i != nullptr ? PushInt(L, i->frame) : ZV_ERR_SPRITE_NOT_SHOWN;
+    case ATTR_HASMASK: return PushInt(L, s->frameMasks[0] != nullptr);
+    case ATTR_HASALPHA: return PushInt(L, s->frameAlphas[0] != nullptr);
+    case ATTR_ONSCREEN: return PushInt(L, i != nullptr);
     default: return ERR_UNKNOWN_ATTRIBUTE;
   }
 }
@@ -218,7 +237,7 @@ VmCommandResult GetAttributeCommand(VmThread* L) {
     case OBJ_ANIM: return AnimAttribute(L, id, attr);
     case OBJ_TEXTOBJECT: return TextObjectAttribute(L, id, attr);
     case OBJ_DISPLAY: return DisplayAttribute(L, attr);
-    case OBJ_SPRITE: return SetErrorArgNumber(id), ERR_NO_SPRITE;
+    case OBJ_SPRITE: return SpriteAttribute(L, id, attr);
     case OBJ_MUSIC: return SoundAttribute(L, id, attr, true);
     case OBJ_CLIPREGION: return ClipRegionAttribute(L, id, attr);
     default: return ZV_ERR_WRONG_USAGE;

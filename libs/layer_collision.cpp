@@ -4,9 +4,9 @@
 #include "gfx/plane.h"
 #include "libs/layer_commands.h"
 #include "objects/draw_target.h"
+#include "objects/sprite_store.h"
 #include "player/runtime.h"
 
-enum : int32_t { ZV_ERR_SPRITE_NOT_SHOWN = 1219 };
 
 // Solid at (x, y) of the shape's graphics: its mask bit, else its alpha byte
 // not 0, else everywhere.
@@ -78,10 +78,15 @@ VmCommandResult Collision(VmThread* L) {
       if ((code = LayerShape(a, &sa)) != 0 || (code = LayerShape(b, &sb)) != 0) return code;
       return PushResult(L, TestPixelCollision(sa, sb));
     }
-    case OBJ_SPRITE:
-      // No sprite is ever on screen until sprites exist.
-      SetErrorArgNumber(CheckIntArg(L, 2));
-      return ZV_ERR_SPRITE_NOT_SHOWN;
+    case OBJ_SPRITE: {
+      const zvSpriteInstance* a = FindSpriteInstance(CheckIntArg(L, 2));
+      if (a == nullptr) return ZV_ERR_SPRITE_NOT_SHOWN;
+      const zvSpriteInstance* b = FindSpriteInstance(CheckIntArg(L, 3));
+      if (b == nullptr) return ZV_ERR_SPRITE_NOT_SHOWN;
+      zvCollisionShape sa = {a->x, a->y, a->width, a->height, a->mask, a->alpha, 0, 0};
+      zvCollisionShape sb = {b->x, b->y, b->width, b->height, b->mask, b->alpha, 0, 0};
+      return PushResult(L, TestPixelCollision(sa, sb));
+    }
     default: return ZV_ERR_WRONG_USAGE;
   }
 }

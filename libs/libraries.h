@@ -21,6 +21,7 @@ int OpenARexxLibrary(VmThread* L);
 int OpenLayersLibrary(VmThread* L);
 int OpenAnimLibrary(VmThread* L);
 int OpenMoveObjectLibrary(VmThread* L);
+int OpenSpriteLibrary(VmThread* L);
 
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);

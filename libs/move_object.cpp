@@ -1,8 +1,9 @@
-// The move engine. Every object but a sprite moves as a layer: the layer of
-// a layer move, the object's most recent layer with layers on, or a fresh
-// temporary layer for the run with layers off, after which the object is
-// drawn into the display at its last position. Each frame places the object,
-// waits for the frame and pumps events.
+// The move engine. A sprite is placed anew at every frame; every other
+// object moves as a layer: the layer of a layer move, the object's most
+// recent layer with layers on, or a fresh temporary layer for the run with
+// layers off, after which the object is drawn into the display at its last
+// position. Each frame places the object, waits for the frame and pumps
+// events.
 #include "libs/move_object.h"
 
 #include <algorithm>
@@ -14,12 +15,11 @@
 #include "objects/anim_store.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"
+#include "objects/sprite_store.h"
 #include "player/event_pump.h"
 #include "player/platform/frame_pacing.h"
 #include "player/runtime.h"
 #include "vm/state.h"
-
-enum : int32_t { ZV_ERR_SPRITE_MISSING = 1218 };
 
 // Positions far outside every display are held there, so that no rectangle
 // sum overflows further on.
@@ -73,10 +73,14 @@ static int32_t FindMoving(int32_t type, int32_t id, zvMoving* m) {
       m->width = m->layer->width;
       m->height = m->layer->height;
       return 0;
-    case OBJ_SPRITE:
-      // No sprite exists before the sprite library is built in.
-      SetErrorArgNumber(id);
-      return ZV_ERR_SPRITE_MISSING;
+    case OBJ_SPRITE: {
+      const zvSprite* sprite = FindSprite(id);
+      if (sprite == nullptr) return ZV_ERR_NO_SPRITE;
+      m->width = sprite->width;
+      m->height = sprite->height;
+      m->frames = sprite->frameCount;
+      return 0;
+    }
     default: return ZV_ERR_WRONG_USAGE;
   }
 }
@@ -170,12 +174,30 @@ static int32_t RunLayerMove(VmThread* L, int32_t type, int32_t id, zvMoving& m, 
     SetLayerPosition(l, PlacedCoordinate(p.x.pos), PlacedCoordinate(p.y.pos));
     if (!NextFrame(L, p)) break;
     if (type == OBJ_ANIM && FrameDue(&counter, frameStep)) {
+      int32_t was = l->frame;
       l->frame = m.frames > 0 ? (l->frame + 1) % m.frames : 0;
-      if ((code = DecodeAnimLayerFrame(l)) != 0) break;
+      if ((code = DecodeAnimLayerFrame(l)) != 0) {
+        l->frame = was;  // it still shows that frame
+        break;
+      }
     }
   }
   DrawTarget.layersOn = wasOn;
   if (temporary) DropTemporaryLayer(l);
+  return code;
+}
+
+// A sprite floats above the display: shown at the start on its first frame,
+// then placed with the frame the counter gives; it stays where it stopped.
+static int32_t RunSpriteMove(VmThread* L, int32_t id, const zvMoving& m, zvMovePath& p, int32_t frameStep) {
+  int32_t frame = 1, counter = 0;
+  int32_t code = PlaceSprite(id, (int32_t)p.x.pos, (int32_t)p.y.pos, frame);
+  while (code == 0) {
+    StepMovePath(&p);
+    if ((code = PlaceSprite(id, PlacedCoordinate(p.x.pos), PlacedCoordinate(p.y.pos), frame)) != 0) break;
+    if (!NextFrame(L, p)) break;
+    if (FrameDue(&counter, frameStep)) frame = frame % m.frames + 1;
+  }
   return code;
 }
 
@@ -195,5 +217,6 @@ int32_t MoveObject(VmThread* L, int32_t type, int32_t id, int32_t xStart, int32_
   if (xStart == xEnd && yStart == yEnd) return 0;
   zvMovePath p;
   StartMovePath(&p, xStart, yStart, xEnd, yEnd, m.width, m.height, step, path, t->height);
+  if (type == OBJ_SPRITE) return RunSpriteMove(L, id, m, p, frameStep);
   return RunLayerMove(L, type, id, m, p, frameStep);
 }

@@ -121,11 +121,7 @@ static void Draw(int32_t kind, const zvBitmap* src, int32_t sx, int32_t sy, zvBi
 
 // True when a sprite of the current target overlaps the rectangle.
 static bool UnderSprite(int32_t x, int32_t y, int32_t width, int32_t height) {
-  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
-  for (const zvSpriteInstance* i = CurrentTarget->sprites; i != nullptr; i = i->next) {
-    if (i->x < x2 && x < (int64_t)i->x + i->width && i->y < y2 && y < (int64_t)i->y + i->height) return true;
-  }
-  return false;
+  return ForEachSpriteOver(CurrentTarget, x, y, width, height, [](const zvSpriteInstance*) { return true; });
 }
 
 void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy, int32_t width,

@@ -72,31 +72,6 @@ static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t h
   MixImage(RedrawBitmap, bitmap, mask, ox, oy, sx, sy, ow, oh, 255 - l->transparency, alpha, gw, gh);
 }
 
-// Every sprite instance in list order, each clipped to the region that was
-// active when it was first shown.
-static void DrawSprites(const zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height) {
-  for (const zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
-    const zvSprite* s = i->sprite;
-    if (s->frameBitmaps == nullptr || i->frame < 1 || i->frame > s->frameCount) continue;
-    const zvBitmap* bitmap = s->frameBitmaps[i->frame - 1];
-    if (bitmap == nullptr) continue;
-    int64_t rx = x, ry = y, rx2 = (int64_t)x + width, ry2 = (int64_t)y + height;
-    if (CurrentTarget != nullptr) CurrentTarget->clipRegion = i->clipRegion;
-    if (i->clipRegion != nullptr) {
-      rx = std::max<int64_t>(rx, i->clipRegion->x);
-      ry = std::max<int64_t>(ry, i->clipRegion->y);
-      rx2 = std::min<int64_t>(rx2, (int64_t)i->clipRegion->x + i->clipRegion->width);
-      ry2 = std::min<int64_t>(ry2, (int64_t)i->clipRegion->y + i->clipRegion->height);
-    }
-    int64_t ox = std::max<int64_t>(rx, i->x), oy = std::max<int64_t>(ry, i->y);
-    int64_t ox2 = std::min<int64_t>(rx2, (int64_t)i->x + i->width), oy2 = std::min<int64_t>(ry2, (int64_t)i->y + i->height);
-    if (ox2 <= ox || oy2 <= oy) continue;
-    BlitRect(bitmap, (int32_t)(ox - i->x), (int32_t)(oy - i->y), RedrawBitmap, (int32_t)ox, (int32_t)oy,
-             (int32_t)(ox2 - ox), (int32_t)(oy2 - oy), i->width, i->height, RedrawWidth, RedrawHeight,
-             BLIT_NOSPRITES | BLIT_PIXELS, i->mask, i->alpha);
-  }
-}
-
 void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags) {
   if (width < 1 || height < 1) {
     std::fputs("ERROR! REDRAW CALLED WITH WIDTH/HEIGHT <= 0\n", stdout);
@@ -149,12 +124,12 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       }
     }
   }
-  if (!(flags & REDRAW_NOSPRITES) || (flags & REDRAW_SPRITESONLY)) DrawSprites(bgpic, x, y, width, height);
+  if (!(flags & REDRAW_NOSPRITES) || (flags & REDRAW_SPRITESONLY))
+    DrawSpritesOver(bgpic, RedrawBitmap, RedrawWidth, RedrawHeight, x, y, width, height);
   if (CurrentTarget != nullptr) CurrentTarget->clipRegion = savedRegion;
 }
 
-// Cuts a rectangle to 0..limit; false when nothing is left.
-static bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
+bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
   int64_t x1 = std::max<int64_t>(*x, 0), y1 = std::max<int64_t>(*y, 0);
   int64_t x2 = std::min<int64_t>((int64_t)*x + *width, limitW), y2 = std::min<int64_t>((int64_t)*y + *height, limitH);
   if (x2 <= x1 || y2 <= y1) return false;

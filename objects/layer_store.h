@@ -109,6 +109,8 @@ enum : int32_t {
   REDRAW_FROM_BACKSTORE = 8,
   REDRAW_FROM_BGPIC = 0x10
 };
+// Cuts a rectangle to 0..limit; false when nothing is left.
+bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH);
 // Recomposes the rectangle of the BGPic into RedrawBitmap.
 void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags);
 // Recomposes the rectangle and copies it to destination (null: the display).

@@ -1,26 +1,38 @@
-// The sprite list, the instances shown on background pictures, and the
-// placing, refreshing and freeing of both.
+// The sprite list and the instances shown on background pictures: lookup,
+// creation and freeing of both, linked sprites, deferred frames.
 #include "objects/sprite_store.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include "gfx/argb.h"
-#include "gfx/image_ops.h"
 #include "gfx/plane.h"
-#include "gfx/position.h"
-#include "gfx/raster.h"
-#include "objects/blit_rect.h"
-#include "objects/clip_region.h"
 #include "objects/draw_target.h"
-#include "objects/layer_store.h"
+#include "objects/sprite_internal.h"
 #include "player/runtime.h"
 
 zvSprite* SpriteList = nullptr;
 
+// Where the last lookups ended: scripts and the move engine mostly walk the
+// sprites in order, so the next search starts behind the last find and
+// wraps around. Every unlink forgets the hints.
+static zvSprite* SpriteHint = nullptr;
+static zvSpriteInstance* InstanceHint = nullptr;
+static const zvBGPic* InstanceHintOwner = nullptr;
+
+void ForgetSpriteLookups() {
+  SpriteHint = nullptr;
+  InstanceHint = nullptr;
+  InstanceHintOwner = nullptr;
+  InvalidateSpriteBoxes();
+}
+
 zvSprite* FindSprite(int32_t id) {
-  for (zvSprite* s = SpriteList; s != nullptr; s = s->next) {
-    if (s->id == id) return s;
+  zvSprite* start = SpriteHint != nullptr ? SpriteHint->next : nullptr;
+  for (zvSprite* s = start; s != nullptr; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
+  }
+  for (zvSprite* s = SpriteList; s != start; s = s->next) {
+    if (s->id == id) return SpriteHint = s;
   }
   SetErrorArgNumber(id);
   return nullptr;
@@ -61,10 +73,17 @@ void LinkSprite(zvSprite* sprite) {
   *link = sprite;
 }
 
-static zvSpriteInstance* FindInstanceIn(const zvBGPic* bgpic, int32_t id) {
+zvSpriteInstance* FindInstanceIn(const zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
-  for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
-    if (i->spriteId == id) return i;
+  zvSpriteInstance* start = InstanceHintOwner == bgpic && InstanceHint != nullptr ? InstanceHint->next : nullptr;
+  for (zvSpriteInstance* i = start; i != nullptr; i = i->next) {
+    if (i->spriteId == id) return InstanceHint = i;
+  }
+  for (zvSpriteInstance* i = bgpic->sprites; i != start; i = i->next) {
+    if (i->spriteId == id) {
+      InstanceHintOwner = bgpic;
+      return InstanceHint = i;
+    }
   }
   return nullptr;
 }
@@ -74,92 +93,16 @@ zvSpriteInstance* FindSpriteInstance(int32_t id) {
   return FindInstanceIn(CurrentTarget, id);
 }
 
-static zvBGPic* DisplayedBGPic() {
+zvBGPic* DisplayedSpriteBGPic() {
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) {
     if (p->id == DrawTarget.displayedBGPicId) return p;
   }
   return nullptr;
 }
 
-// The frame's planes the redraw passes to the blit, cached in the instance.
-static void CacheFramePlanes(zvSpriteInstance* inst) {
-  const zvSprite* s = inst->sprite;
-  int32_t f = inst->frame - 1;
-  inst->mask = s->frameMasks != nullptr ? s->frameMasks[f] : nullptr;
-  inst->maskBytesPerRow = inst->mask != nullptr ? inst->mask->BytesPerRow : 0;
-  inst->alpha = s->frameAlphas != nullptr ? s->frameAlphas[f] : nullptr;
-  inst->alphaBytesPerRow = inst->alpha != nullptr ? inst->alpha->BytesPerRow : 0;
-}
-
-// Recomposes the rectangle of the BGPic and copies it to destination (null:
-// the display). Only the part inside the BGPic is touched.
-static void RefreshArea(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, int32_t width,
-                        int32_t height) {
-  if (bgpic == nullptr || width < 1 || height < 1) return;
-  int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
-  int64_t x2 = std::min<int64_t>((int64_t)x + width, bgpic->width);
-  int64_t y2 = std::min<int64_t>((int64_t)y + height, bgpic->height);
-  if (x2 <= x1 || y2 <= y1) return;
-  RefreshRect(bgpic, destination, (int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1));
-}
-
-static void RefreshInstance(zvBGPic* bgpic, zvBitmap* destination, const zvSpriteInstance* inst) {
-  RefreshArea(bgpic, destination, inst->x, inst->y, inst->width, inst->height);
-}
-
-int32_t PlaceSprite(int32_t id, int32_t x, int32_t y, int32_t frame) {
-  zvSprite* s = FindSprite(id);
-  if (s == nullptr) return ZV_ERR_NO_SPRITE;
-  if (frame < 0 || frame > s->frameCount) return ZV_ERR_FRAME_RANGE;
-  zvBGPic* t = CurrentTarget;
-  if (t == nullptr) return 0;
-  x = ResolveX(x, s->width, 0);
-  y = ResolveY(y, s->height, 0);
-  zvBitmap* destination = DrawTarget.targetBitmap;
-  zvSpriteInstance* inst = FindInstanceIn(t, id);
-  if (inst != nullptr) {
-    int32_t next = frame != 0 ? frame : inst->frame % s->frameCount + 1;
-    if (next == inst->frame && x == inst->x && y == inst->y) return 0;
-    int32_t ox = inst->x, oy = inst->y;
-    inst->x = x;
-    inst->y = y;
-    inst->frame = next;
-    CacheFramePlanes(inst);
-    int64_t ox2 = (int64_t)ox + inst->width - 1, oy2 = (int64_t)oy + inst->height - 1;
-    int64_t nx2 = (int64_t)x + inst->width - 1, ny2 = (int64_t)y + inst->height - 1;
-    bool overlap = !(oy2 < y || ny2 < oy || ox2 < x || nx2 < ox);
-    if (overlap) {
-      int64_t left = std::min(ox, x), top = std::min(oy, y);
-      int64_t right = std::max(ox2, nx2), bottom = std::max(oy2, ny2);
-      RefreshArea(t, destination, (int32_t)left, (int32_t)top,
-                  (int32_t)std::min<int64_t>(right - left + 1, INT32_MAX),
-                  (int32_t)std::min<int64_t>(bottom - top + 1, INT32_MAX));
-    } else {
-      RefreshArea(t, destination, ox, oy, inst->width, inst->height);
-      RefreshInstance(t, destination, inst);
-    }
-    return 0;
-  }
-  inst = (zvSpriteInstance*)std::calloc(1, sizeof(zvSpriteInstance));
-  if (inst == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-  inst->spriteId = id;
-  inst->x = x;
-  inst->y = y;
-  inst->width = s->width;
-  inst->height = s->height;
-  inst->frame = frame != 0 ? frame : 1;
-  inst->sprite = s;
-  inst->clipRegion = t->clipRegion;
-  CacheFramePlanes(inst);
-  zvSpriteInstance** link = &t->sprites;
-  while (*link != nullptr) link = &(*link)->next;
-  *link = inst;
-  RefreshInstance(t, destination, inst);
-  return 0;
-}
-
 void FreeSpriteInstances(zvBGPic* bgpic) {
   if (bgpic == nullptr) return;
+  ForgetSpriteLookups();
   while (bgpic->sprites != nullptr) {
     zvSpriteInstance* next = bgpic->sprites->next;
     std::free(bgpic->sprites);
@@ -168,8 +111,9 @@ void FreeSpriteInstances(zvBGPic* bgpic) {
 }
 
 // Unlinks the sprite's instance from the BGPic; the caller frees it.
-static zvSpriteInstance* UnlinkInstance(zvBGPic* bgpic, int32_t id) {
+zvSpriteInstance* UnlinkInstance(zvBGPic* bgpic, int32_t id) {
   if (bgpic == nullptr) return nullptr;
+  ForgetSpriteLookups();
   for (zvSpriteInstance** link = &bgpic->sprites; *link != nullptr; link = &(*link)->next) {
     if ((*link)->spriteId == id) {
       zvSpriteInstance* inst = *link;
@@ -178,39 +122,6 @@ static zvSpriteInstance* UnlinkInstance(zvBGPic* bgpic, int32_t id) {
     }
   }
   return nullptr;
-}
-
-int32_t RemoveSpriteInstance(int32_t id) {
-  zvBGPic* shown = DisplayedBGPic();
-  zvSpriteInstance* inst = UnlinkInstance(shown, id);
-  if (inst == nullptr) {
-    SetErrorArgNumber(id);
-    return ZV_ERR_SPRITE_NOT_SHOWN;
-  }
-  RefreshInstance(shown, nullptr, inst);
-  std::free(inst);
-  return 0;
-}
-
-void RemoveAllSpriteInstances(int keepPicture) {
-  zvBGPic* shown = DisplayedBGPic();
-  if (shown == nullptr) return;
-  if (keepPicture) {
-    if (shown->sprites != nullptr && DisplayBackStore != nullptr) {
-      RedrawRect(shown, 0, 0, shown->width, shown->height, 0);
-      if (RedrawBitmap != nullptr)
-        BlitBitmap(RedrawBitmap, 0, 0, DisplayBackStore, 0, 0, std::min(shown->width, DisplayBackStore->Width),
-                   std::min(shown->height, DisplayBackStore->Height));
-    }
-    FreeSpriteInstances(shown);
-    return;
-  }
-  while (shown->sprites != nullptr) {
-    zvSpriteInstance* inst = shown->sprites;
-    shown->sprites = inst->next;
-    RefreshInstance(shown, nullptr, inst);
-    std::free(inst);
-  }
 }
 
 void FreeSpriteFrames(zvSprite* s) {
@@ -235,17 +146,18 @@ void FreeSpriteFrames(zvSprite* s) {
 // Takes the sprite off every picture that shows it; the displayed one is
 // refreshed where it was.
 static void DropInstances(int32_t id) {
-  zvBGPic* shown = DisplayedBGPic();
+  zvBGPic* shown = DisplayedSpriteBGPic();
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) {
     zvSpriteInstance* inst = UnlinkInstance(p, id);
     if (inst == nullptr) continue;
-    if (p == shown) RefreshInstance(shown, nullptr, inst);
+    if (p == shown) RefreshShown(shown, inst->x, inst->y, inst->width, inst->height);
     std::free(inst);
   }
   std::free(UnlinkInstance(DoubleBufferRecord, id));
 }
 
 static void UnlinkSprite(zvSprite* s) {
+  ForgetSpriteLookups();
   for (zvSprite** link = &SpriteList; *link != nullptr; link = &(*link)->next) {
     if (*link == s) {
       *link = s->next;
@@ -286,7 +198,7 @@ bool SpriteIsShared(const zvSprite* sprite) {
 }
 
 bool SpriteOnScreen(int32_t id) {
-  if (FindInstanceIn(DisplayedBGPic(), id) != nullptr) return true;
+  if (FindInstanceIn(DisplayedSpriteBGPic(), id) != nullptr) return true;
   return FindInstanceIn(CurrentTarget, id) != nullptr;
 }
 
@@ -308,11 +220,23 @@ int32_t RealizeDeferredSprites() {
       FreeARGB(s->framePictures[f]);
       s->framePictures[f] = nullptr;
     }
+    // Sprites that share these frames see the new ones.
+    for (zvSprite* l = SpriteList; l != nullptr; l = l->next) {
+      if (l->linkedSource != s) continue;
+      for (int32_t f = 0; f < s->frameCount && f < l->frameCount; f++) {
+        l->frameBitmaps[f] = s->frameBitmaps[f];
+        l->frameMasks[f] = s->frameMasks[f];
+        l->frameAlphas[f] = s->frameAlphas[f];
+        l->framePictures[f] = nullptr;
+      }
+    }
   }
   return 0;
 }
 
 void FreeAllSprites() {
+  ForgetSpriteLookups();
+  FreeSpriteBoxes();
   // Instances first, so that no picture keeps pointing at a freed sprite.
   for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) FreeSpriteInstances(p);
   FreeSpriteInstances(DoubleBufferRecord);
@@ -331,26 +255,4 @@ void FreeAllSprites() {
     SpriteList = s->next;
     DestroySprite(s);
   }
-}
-
-void RefreshClippedSprites() {
-  zvBGPic* shown = DisplayedBGPic();
-  // Instances elsewhere lose their region without a redraw.
-  for (zvBGPic* p = BGPicList; p != nullptr; p = p->next) {
-    if (p == shown) continue;
-    for (zvSpriteInstance* i = p->sprites; i != nullptr; i = i->next) i->clipRegion = nullptr;
-  }
-  if (shown == nullptr) return;
-  int32_t left = 10000, top = 10000, right = -10000, bottom = -10000;
-  bool any = false;
-  for (zvSpriteInstance* i = shown->sprites; i != nullptr; i = i->next) {
-    if (i->clipRegion == nullptr) continue;
-    i->clipRegion = nullptr;
-    any = true;
-    left = std::min(left, i->x);
-    top = std::min(top, i->y);
-    right = (int32_t)std::max<int64_t>(right, (int64_t)i->x + i->width);
-    bottom = (int32_t)std::max<int64_t>(bottom, (int64_t)i->y + i->height);
-  }
-  if (any) RefreshArea(shown, nullptr, left, top, right - left, bottom - top);
 }

@@ -42,9 +42,40 @@ struct zvSpriteInstance {
   int32_t maskBytesPerRow;
   const zvPlane* alpha;
   int32_t alphaBytesPerRow;
+  int32_t boxIndex;  // its entry in the box array of SpriteBoxes
+};
+
+// The rectangles of a BGPic's instances as the redraw scans them, one array
+// per edge so that the scan runs in vector registers; right and bottom are
+// exclusive (saturated at INT32_MAX).
+struct zvSpriteBoxes {
+  int32_t count;
+  const int32_t* x;
+  const int32_t* y;
+  const int32_t* right;
+  const int32_t* bottom;
+  zvSpriteInstance* const* instance;
 };
 
 extern zvSprite* SpriteList;
+
+// The rectangles of the BGPic's instances in list order, kept in step with
+// every show, move and removal, so that the redraw finds the sprites over a
+// rectangle without walking the list; false when memory is short, and the
+// caller walks the list instead.
+bool SpriteBoxes(const zvBGPic* bgpic, zvSpriteBoxes* boxes);
+// Calls draw(instance) for every instance of the BGPic in list order whose
+// rectangle overlaps x, y, width, height; stops at the first true result.
+// True when one returned true.
+template <typename F>
+bool ForEachSpriteOver(const zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, F draw);
+
+// The sprite pass of the redraw: every instance of the BGPic over the
+// rectangle, in list order, drawn into dst (null: the window) with the clip
+// region it was first shown under set on the current target (the caller
+// restores the target's own).
+void DrawSpritesOver(const zvBGPic* bgpic, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,
+                     int32_t width, int32_t height);
 
 // A new sprite record with its four arrays of frameCount entries zeroed,
 // not yet in the list; null when memory is short or frameCount < 1.
@@ -81,3 +112,35 @@ void RemoveAllSpriteInstances(int keepPicture);
 bool SpriteIsShared(const zvSprite* sprite);
 // True when the sprite is shown on the displayed BGPic or the current target.
 bool SpriteOnScreen(int32_t id);
+
+template <typename F>
+bool ForEachSpriteOver(const zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, F draw) {
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  zvSpriteBoxes b;
+  if (!SpriteBoxes(bgpic, &b)) {
+    for (zvSpriteInstance* i = bgpic->sprites; i != nullptr; i = i->next) {
+      if (i->x < x2 && x < (int64_t)i->x + i->width && i->y < y2 && y < (int64_t)i->y + i->height && draw(i))
+        return true;
+    }
+    return false;
+  }
+  // In blocks: the overlap flags of a block first (a loop the compiler
+  // vectorises), then the instances that overlap.
+  const int32_t right = (int32_t)(x2 < INT32_MAX ? x2 : INT32_MAX);
+  const int32_t bottom = (int32_t)(y2 < INT32_MAX ? y2 : INT32_MAX);
+  uint8_t hit[64];
+  for (int32_t base = 0; base < b.count; base += 64) {
+    const int32_t n = b.count - base < 64 ? b.count - base : 64;
+    uint8_t any = 0;
+    for (int32_t k = 0; k < n; k++) {
+      hit[k] = (uint8_t)((b.x[base + k] < right) & (x < b.right[base + k]) & (b.y[base + k] < bottom) &
+                         (y < b.bottom[base + k]));
+      any |= hit[k];
+    }
+    if (!any) continue;
+    for (int32_t k = 0; k < n; k++) {
+      if (hit[k] && draw(b.instance[base + k])) return true;
+    }
+  }
+  return false;
+}

@@ -46,7 +46,7 @@ static const zvLibrary LibraryTable[] = {
   {kBrush, OpenBrushLibrary},
   {kBgpic, OpenBGPicLibrary},
   {kTransitionFx, OpenTransitionFXLibrary},
-  {kSprite, OpenEmptyLibrary<kSprite>},
+  {kSprite, OpenSpriteLibrary},
   {kMemblock, OpenMemBlockLibrary},
   {kArexx, OpenARexxLibrary},
 };

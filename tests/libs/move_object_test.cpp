@@ -17,6 +17,7 @@
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
+#include "objects/sprite_store.h"
 #include "objects/text_objects.h"
 #include "player/platform/clock.h"
 #include "player/platform/frame_log.h"
@@ -74,6 +75,7 @@ class MoveObjectTest : public LibraryMachine {
   void TearDown() override {
     SetFrameObserver(nullptr, nullptr);
     vmEngine.QuitFlag = 0;
+    FreeAllSprites();
     FreeAllTextObjects();
     FreeAllAnims();
     FreeAllBrushes();
@@ -96,7 +98,10 @@ class MoveObjectTest : public LibraryMachine {
     int32_t count = 0;
     for (const zvLayer* l = t->layers.first; l != nullptr; l = l->next) count++;
     const zvLayer* l = self->watched != nullptr ? self->watched : t->layers.last;
-    if (l == nullptr) {
+    const zvSpriteInstance* sprite = t->sprites;
+    if (sprite != nullptr) {
+      self->seen.push_back({sprite->x, sprite->y, sprite->frame, count});
+    } else if (l == nullptr) {
       self->seen.push_back({-99999, -99999, -1, count});
     } else {
       self->seen.push_back({l->x, l->y, l->frame, count});
@@ -122,6 +127,16 @@ class MoveObjectTest : public LibraryMachine {
       FillRectRGB(a->bitmaps[k], 0, 0, width, height, colours[k]);
     }
     LinkAnim(a);
+  }
+  // A sprite whose frame k (from 0) is filled with colours[k].
+  static void MakeSprite(int32_t id, int32_t width, int32_t height, const std::vector<uint32_t>& colours) {
+    zvSprite* s = NewSprite(id, width, height, (int32_t)colours.size(), -1);
+    ASSERT_NE(s, nullptr);
+    for (size_t k = 0; k < colours.size(); k++) {
+      s->frameBitmaps[k] = AllocScreenBitmap(width, height);
+      FillRectRGB(s->frameBitmaps[k], 0, 0, width, height, colours[k]);
+    }
+    LinkSprite(s);
   }
   static void MakeTextObject(int32_t id, int32_t width, int32_t height, uint32_t colour) {
     auto* t = static_cast<zvTextObject*>(std::calloc(1, sizeof(zvTextObject)));
@@ -414,6 +429,23 @@ TEST_F(MoveObjectTest, SpecialPathsFollowTheirRules) {
   EXPECT_EQ(low, 51);
   EXPECT_EQ(Ys().back(), 100);
   EXPECT_EQ(Stored(300, 100), 0xFF0000u);
+  // The largest step a script can give swings far out of every display and
+  // still comes back to the end; BOUNCE's last phase crawls back at 1 pixel
+  // a frame from a whole step away, so that one is ended by a quit.
+  for (int32_t path = 0; path <= ZV_PATH_UPPERCURVE; path++) {
+    SCOPED_TRACE("path " + std::to_string(path));
+    quitAt = 1000;
+    ASSERT_EQ(Move(OBJ_BRUSH, 1, 0, 100, 300, 100, 2147483647, -1, path), 0);
+    vmEngine.QuitFlag = 0;
+    if (path == ZV_PATH_BOUNCE) {
+      EXPECT_EQ(seen.size(), 1000u);
+    } else {
+      ASSERT_LT(seen.size(), 100u);
+      EXPECT_EQ(Xs().back(), 300);
+      EXPECT_EQ(Ys().back(), 100);
+    }
+    for (const Seen& f : seen) EXPECT_LE(std::abs(f.x), 1 << 30);
+  }
 }
 
 TEST_F(MoveObjectTest, AnimsAdvanceTheirFrameEveryFrameStep) {
@@ -463,6 +495,7 @@ TEST_F(MoveObjectTest, TheSeventhArgumentOfTheOtherCommandsIsThePath) {
 
 TEST_F(MoveObjectTest, RefusalsAndMissingObjectsComeBeforeAnythingIsDrawn) {
   MakeBrush(1, 20, 10, 0xFF0000);
+  MakeSprite(1, 8, 8, {0x00FF00});
   struct Case {
     const char* script;
     int32_t code;
@@ -473,11 +506,13 @@ TEST_F(MoveObjectTest, RefusalsAndMissingObjectsComeBeforeAnythingIsDrawn) {
       {"MoveAnim(9, 0, 0, 10, 0)", 1175},
       {"MoveTextObject(9, 0, 0, 10, 0)", 1174},
       {"MoveSprite(9, 0, 0, 10, 0)", 1218},
+      {"MoveSprite(1, 0, 0, 10, 0, 0)", 1055},
       {"MoveLayer(1, 0, 0, 10, 0)", 1078},
       {"EnableLayers()\nMoveLayer(1, 0, 0, 10, 0)", 1081},
       {"EnableLayers()\nDisplayBrush(1, 0, 0)\nMoveLayer(\"nameless\", 0, 0, 10, 0)", 1081},
       {"MoveLayer({}, 0, 0, 10, 0)", 1182},
       {"EnableLayers()\nMoveSprite(1, 0, 0, 10, 0)", 1161},
+      {"EnableLayers()\nDisplayBrush(1, 50, 50)\nDisableLayers()\nMoveSprite(1, 0, 0, 10, 0)", 1161},
       {"EnableLayers()\nSelectBGPic(1)\nMoveBrush(1, 0, 0, 10, 0)", 1056},
       {"SelectBrush(1)\nMoveBrush(1, 0, 0, 10, 0)", 1082},
       {"SelectMask(1)\nMoveBrush(1, 0, 0, 10, 0)", 1146},
@@ -493,7 +528,40 @@ TEST_F(MoveObjectTest, RefusalsAndMissingObjectsComeBeforeAnythingIsDrawn) {
     FreeBGPicLayers(CurrentTarget, 0);
     DrawTarget.layersOn = 0;
     EXPECT_EQ(Shown(25, 5), kBackground);  // where only a move would draw
+    EXPECT_EQ(FindSpriteInstance(1), nullptr);
   }
+}
+
+TEST_F(MoveObjectTest, SpritesAreShownMovedAndSteppedWithoutLayers) {
+  const std::vector<uint32_t> colours = {0x00A000, 0x00B000, 0x00C000};
+  MakeSprite(1, 16, 8, colours);
+  ASSERT_EQ(FindSpriteInstance(1), nullptr);
+  ASSERT_EQ(Move(OBJ_SPRITE, 1, 0, 0, 100, 20, -1, 2), 0);
+  EXPECT_EQ(Xs(), Ramp(0, 100, 10));
+  EXPECT_EQ(Ys(), Ramp(0, 20, 2));
+  EXPECT_EQ(Frames(), (std::vector<int32_t>{1, 1, 2, 2, 3, 3, 1, 1, 2, 2}));
+  for (const Seen& s : seen) EXPECT_EQ(s.layers, 0);
+  const zvSpriteInstance* shown = FindSpriteInstance(1);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->x, 100);
+  EXPECT_EQ(shown->y, 20);
+  EXPECT_EQ(Shown(104, 24), colours[1]);
+  EXPECT_EQ(Shown(4, 4), kBackground);
+  EXPECT_EQ(Stored(104, 24), kBackground);  // sprites float above the picture
+  EXPECT_EQ(LayerCount(), 0);
+  // A shown sprite starts again on its first frame; the command's seventh
+  // argument is the frame step, the eighth the path.
+  ASSERT_EQ(Script("MoveSprite(1, 100, 20, 100, 60, 20, 1, #DAMPED)"), 0);
+  EXPECT_EQ(Ys(), Join({{40, 60}, Ramp(60, 220, 15), Ramp(220, 60, 8)}));
+  EXPECT_EQ(Frames()[0], 1);
+  EXPECT_EQ(Frames()[1], 2);
+  EXPECT_EQ(FindSpriteInstance(1)->y, 60);
+  // A quit leaves the sprite where it was at that frame.
+  quitAt = 2;
+  ASSERT_EQ(Move(OBJ_SPRITE, 1, 100, 60, 0, 60), 0);
+  EXPECT_EQ(Xs(), (std::vector<int32_t>{90, 80}));
+  EXPECT_EQ(FindSpriteInstance(1)->x, 80);
+  EXPECT_EQ(Shown(84, 64), colours[1]);  // its second frame, shown when the quit came
 }
 
 TEST_F(MoveObjectTest, AQuitEndsTheMoveWhereTheObjectIs) {

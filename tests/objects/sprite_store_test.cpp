@@ -270,6 +270,34 @@ TEST_F(SpriteStoreTest, FreeingOrReplacingThePictureDropsItsInstances) {
   EXPECT_EQ(FreeBGPicById(2), 0);  // under the sanitizers: no leak
 }
 
+// Moves recompose only their rectangles; the window must then hold exactly
+// what a full recomposition of the picture gives, with masks, alpha and a
+// shaped region among overlapping sprites.
+TEST_F(SpriteStoreTest, StepwiseRefreshesMatchAWholeRecomposition) {
+  FillRectRGB(DisplayBackStore, 0, 0, 40, 24, 0x103050);
+  for (int32_t x = 0; x < 40; x += 3) FillRectRGB(DisplayBackStore, x, 0, 1, 24, 0x905010);
+  RefreshRect(display, nullptr, 0, 0, 40, 24);
+  MakeSprite(1, 9, 7, 2, true);
+  zvSprite* translucent = MakeSprite(2, 8, 8, 1, false);
+  translucent->frameAlphas[0] = AllocChunkyPlane(8, 8, 1);
+  for (int32_t i = 0; i < 64; i++) translucent->frameAlphas[0]->Planes[0][i] = (uint8_t)(i * 4);
+  MakeSprite(3, 5, 5, 3, true);
+  zvBrush* shape = MakeBrush(9, 40, 24, 0);
+  shape->mask = MakeMask(shape, [](int32_t x, int32_t y) { return (x + y) % 3 != 0; });
+  ASSERT_EQ(CreateClipRegionRecord(4, ZV_REGION_SHAPE, 0, 0, 0, 0, 9), 0);
+  for (int32_t step = 0; step < 12; step++) {
+    CurrentTarget->clipRegion = step == 2 ? FindClipRegion(4) : nullptr;  // the first show of 3
+    ASSERT_EQ(PlaceSprite(1 + step % 3, (step * 7) % 33, (step * 5) % 19, 0), 0);
+  }
+  CurrentTarget->clipRegion = nullptr;
+  zvBitmap* stepwise = AllocScreenBitmap(40, 24);
+  BlitBitmap(window, 0, 0, stepwise, 0, 0, 40, 24);
+  RefreshRect(display, nullptr, 0, 0, 40, 24);
+  for (int32_t y = 0; y < 24; y++)
+    for (int32_t x = 0; x < 40; x++) ASSERT_EQ(PixelAt(window, x, y), PixelAt(stepwise, x, y)) << x << "," << y;
+  DisposeBitmap(stepwise);
+}
+
 TEST_F(SpriteStoreTest, DeferredFramesBecomeBitmapsWithTheKeyColour) {
   zvSprite* s = NewSprite(1, 4, 2, 2, 0x123456);
   for (int32_t f = 0; f < 2; f++) {
@@ -277,7 +305,16 @@ TEST_F(SpriteStoreTest, DeferredFramesBecomeBitmapsWithTheKeyColour) {
     for (int32_t i = 0; i < 8; i++) SetARGBWord(s->framePictures[f], i, i == 0 ? 0x00123456u : 0xFF000000u | kFrameColour[f]);
   }
   LinkSprite(s);
+  zvSprite* linked = NewSprite(2, 4, 2, 2, -1);
+  linked->linkedSource = s;
+  for (int32_t f = 0; f < 2; f++) linked->framePictures[f] = s->framePictures[f];
+  LinkSprite(linked);
   ASSERT_EQ(RealizeDeferredSprites(), 0);
+  for (int32_t f = 0; f < 2; f++) {
+    EXPECT_EQ(linked->framePictures[f], nullptr);  // freed with the root's
+    EXPECT_EQ(linked->frameBitmaps[f], s->frameBitmaps[f]);
+    EXPECT_EQ(linked->frameMasks[f], s->frameMasks[f]);
+  }
   for (int32_t f = 0; f < 2; f++) {
     EXPECT_EQ(s->framePictures[f], nullptr);
     ASSERT_NE(s->frameBitmaps[f], nullptr);

@@ -110,3 +110,8 @@ bool ReadPnm(const std::string& path, PnmImage* image) {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ParsePnm(bytes, image);
 }
+
+bool ReadPng(const std::string& path, PnmImage* image) {
+  std::string pam = path + ".pam";
+  return RunShell("pngtopam '" + path + "' > '" + pam + "' 2>/dev/null") && ReadPnm(pam, image);
+}

@@ -17,5 +17,7 @@ struct PnmImage {
 bool RunShell(const std::string& command);
 // Reads a P1-P7 file (PAM with RGB, RGB_ALPHA, GRAYSCALE, GRAYSCALE_ALPHA).
 bool ReadPnm(const std::string& path, PnmImage* image);
+// Reads a PNG file through pngtopam (its PAM is written beside it).
+bool ReadPng(const std::string& path, PnmImage* image);
 // Reads a PNM file's bytes from memory.
 bool ParsePnm(const std::vector<uint8_t>& bytes, PnmImage* image);

@@ -1,0 +1,39 @@
+// CRUSHLEFT, CRUSHRIGHT, CRUSHTOP, CRUSHBOTTOM: the new picture grows from one
+// side and squeezes the old one against the other.
+#include "transitions/squash.h"
+
+enum : int32_t { CRUSHLEFT = 120, CRUSHRIGHT = 121, CRUSHTOP = 122, CRUSHBOTTOM = 123 };
+
+int32_t PlayCrush(zvTransitionParams* p) {
+  const int32_t W = p->width, H = p->height;
+  const bool across = p->effect == CRUSHLEFT || p->effect == CRUSHRIGHT;
+  const int32_t extent = across ? W : H;
+  const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
+  zvSquashWork work;
+  if (OpenSquashWork(p, !across, &work) != 0) return 1000;
+  int32_t code = 0;
+  for (int64_t n = s;; n += s) {
+    if (BeginEffectFrame(p)) break;
+    if (n > extent) {
+      BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
+      EndEffectFrame();
+      break;
+    }
+    const int32_t k = (int32_t)n, rest = extent - k;
+    // The new picture at the near side, the old one in the rest (nothing
+    // of it once the rest is 0).
+    const bool nearFirst = p->effect == CRUSHLEFT || p->effect == CRUSHTOP;
+    const int32_t newAt = nearFirst ? 0 : rest, oldAt = nearFirst ? k : 0;
+    if (across) {
+      if ((code = ShowScaled(p, &work, p->newPicture, newAt, 0, k)) == 0)
+        code = ShowScaled(p, &work, p->oldPicture, oldAt, 0, rest);
+    } else {
+      if ((code = ShowScaled(p, &work, p->newPicture, 0, newAt, k)) == 0)
+        code = ShowScaled(p, &work, p->oldPicture, 0, oldAt, rest);
+    }
+    if (code != 0) break;
+    EndEffectFrame();
+  }
+  CloseSquashWork(&work);
+  return code;
+}

@@ -1,0 +1,23 @@
+// Line helpers shared by the sliding and flowing effects: the smear of one
+// line of a picture over a band of a work bitmap, and the copy of one line.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+
+// Row row of the picture (source size srcW x srcH) into each row first..last
+// of the work bitmap, through the mask or alpha channel when given (flags 3).
+// Without mask and alpha the rows are copied as one picture row, doubled.
+void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, const zvPlane* mask,
+              const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last);
+
+// Column col of the picture into each column first..last of the work bitmap,
+// the same way, built row by row: a plain row is filled with that row's pixel
+// of the column; through a mask only where the column's bit is set; through an
+// alpha channel a row of rowPicture filled with the pixel goes in through a row
+// of rowAlpha filled with its alpha value (both at least as wide as the work
+// bitmap; without them each column is blitted on its own).
+void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
+                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
+                 zvPlane* rowAlpha);

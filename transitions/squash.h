@@ -1,0 +1,30 @@
+// What the squashing effects (FLIPCOIN, CRUSH) share: whole pictures scaled
+// to a size per frame and shown at a display position. They play only for
+// whole background pictures, at display position (0, 0).
+//
+// A picture squashed along one axis keeps its size along the other, so it is
+// scaled in bands across the squashed axis (whole columns when heights
+// change, whole rows when widths change): every band maps its lines one to
+// one and the squashed axis as the whole picture would, which gives the
+// picture of one whole scaling without a work bitmap of the picture's size.
+#pragma once
+
+#include <cstdint>
+
+#include "transitions/transition.h"
+
+struct zvSquashWork {
+  zvBitmap* band;    // columns x H (heights change) or W x rows (widths change)
+  int32_t vertical;  // 1: heights change
+  int32_t lines;     // columns or rows per band
+};
+
+// Allocates the band bitmap before the first frame; 1000 when memory is short.
+int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWork* work);
+void CloseSquashWork(zvSquashWork* work);
+
+// Scales the whole picture (W x H) to W x size (vertical) or size x H and
+// shows it at (x, y) on the display. A size below 1 draws nothing. 0 or the
+// scaling's error.
+int32_t ShowScaled(const zvTransitionParams* p, zvSquashWork* work, const zvBitmap* picture, int32_t x, int32_t y,
+                   int32_t size);
