@@ -201,6 +201,14 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
       {"EnableLayers()\nDisplayBrush(4, 5, 5)\nDisplayBrush(4, 50, 5)\nUndoFX(#BRUSH, 4, #RECTCENTER)\n",
        "EnableLayers()\nDisplayBrush(4, 5, 5)\n", -1},
       {"EnableLayers()\nDisplayBrush(4, 5, 5)\nHideLayerFX(1, #VOPENCURTAIN)\n", "", -1},
+      // Effects that read the old picture: the snapshot of the area or of
+      // the whole display.
+      {"DisplayTransitionFX(2, #PUSHLEFT, #FASTSPEED)\n", "DisplayBGPic(2)\n", -1},
+      {"DisplayTransitionFX(2, #STAR)\n", "DisplayBGPic(2)\n", -1},
+      {"DisplayBrushFX(4, 140, -5, #CLOCKWIPE)\n", "DisplayBrush(4, 140, -5)\n", -1},
+      {"EnableLayers()\nDisplayBrush(4, -10, 90)\nHideLayerFX(1, #SUN)\n", "", -1},
+      {"EnableLayers()\nDisplayBrush(4, 60, 40)\nDisplayBrush(4, 70, 50)\nRemoveLayerFX(2, #VFLOWLEFT)\n",
+       "EnableLayers()\nDisplayBrush(4, 60, 40)\n", -1},
       // 20 rows: the even ones, the odd ones, one frame more.
       {"EnableLayers()\nDisplayBrush(4, 5, 5)\nRemoveLayerFX(1, #HLINES)\n", "", 21},
   };
