@@ -209,6 +209,11 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
       {"EnableLayers()\nDisplayBrush(4, -10, 90)\nHideLayerFX(1, #SUN)\n", "", -1},
       {"EnableLayers()\nDisplayBrush(4, 60, 40)\nDisplayBrush(4, 70, 50)\nRemoveLayerFX(2, #VFLOWLEFT)\n",
        "EnableLayers()\nDisplayBrush(4, 60, 40)\n", -1},
+      // A part layer plays with its graphics cut to its rectangle.
+      {"EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\nHideLayer(1)\nShowLayerFX(1, #VFLOWRIGHT)\n",
+       "EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\n", -1},
+      {"EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\nHideLayer(1)\nShowLayerFX(1, #RECTSOUTH)\n",
+       "EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\n", -1},
       // 20 rows: the even ones, the odd ones, one frame more.
       {"EnableLayers()\nDisplayBrush(4, 5, 5)\nRemoveLayerFX(1, #HLINES)\n", "", 21},
   };
