@@ -7,103 +7,12 @@
 #include <vector>
 
 #include "gfx/raster.h"
-#include "objects/draw_target.h"
-#include "player/platform/frame_log.h"
-#include "transitions/support/effect_harness.h"
-#include "vm/state.h"
+#include "transitions/blocks_fixture.h"
 
 namespace {
 
-constexpr uint32_t kBackground = 0x000080;
-
-struct Rect {
-  int32_t x, y, w, h;
-  bool Contains(int32_t px, int32_t py) const { return px >= x && px < x + w && py >= y && py < y + h; }
-};
-
-class BlocksTest : public EffectTest {
- protected:
-  // Which pixels of the picture's area (W x H, row by row) a recorded frame
-  // shows from the picture placed at (x, y); pixels off the display count
-  // as not shown.
-  std::vector<bool> ShownIn(const std::vector<uint32_t>& frame, const zvBitmap* pic, int32_t x, int32_t y) const {
-    std::vector<bool> shown((size_t)pic->Width * (size_t)pic->Height, false);
-    for (int32_t j = 0; j < pic->Height; j++)
-      for (int32_t i = 0; i < pic->Width; i++) {
-        int32_t wx = x + i, wy = y + j;
-        if (wx < 0 || wy < 0 || wx >= displayWidth || wy >= displayHeight) continue;
-        shown[(size_t)j * pic->Width + i] = FramePixel(frame, displayWidth, wx, wy) == PixelAt(pic, i, j);
-      }
-    return shown;
-  }
-
-  // Whether the frame shows the picture exactly where `inside` holds (in
-  // picture coordinates) and the background elsewhere in the area.
-  template <typename F>
-  ::testing::AssertionResult ShowsExactly(const std::vector<uint32_t>& frame, const zvBitmap* pic, int32_t x,
-                                          int32_t y, F inside) const {
-    std::vector<bool> shown = ShownIn(frame, pic, x, y);
-    for (int32_t j = 0; j < pic->Height; j++)
-      for (int32_t i = 0; i < pic->Width; i++) {
-        bool want = inside(i, j);
-        if (shown[(size_t)j * pic->Width + i] != want)
-          return ::testing::AssertionFailure()
-                 << "picture pixel (" << i << ", " << j << ") is " << (want ? "not shown" : "shown");
-      }
-    return ::testing::AssertionSuccess();
-  }
-
-  // Plays the routine of the record's effect and keeps every frame's
-  // pixels; with quitAfter > 0 the user quits after that many frames.
-  zvEffectRecording PlayRecorded(zvTransitionParams* p, int32_t quitAfter = 0) {
-    struct Capture {
-      zvEffectRecording* rec;
-      int32_t quitAfter;
-    };
-    zvEffectRecording rec;
-    Capture capture{&rec, quitAfter};
-    SetFrameObserver(
-        [](void* context) {
-          Capture* c = static_cast<Capture*>(context);
-          int32_t left = 0, top = 0;
-          zvBitmap* w = WindowBitmap(&left, &top);
-          c->rec->hashes.push_back(HashBitmapPixels(w));
-          std::vector<uint32_t> pixels((size_t)w->Width * (size_t)w->Height);
-          for (int32_t y = 0; y < w->Height; y++)
-            for (int32_t x = 0; x < w->Width; x++) pixels[(size_t)y * w->Width + x] = PixelAt(w, x, y);
-          c->rec->frames.push_back(std::move(pixels));
-          if (c->quitAfter > 0 && (int32_t)c->rec->frames.size() == c->quitAfter) vmEngine.QuitFlag = 1;
-        },
-        &capture);
-    rec.result = EffectRoutine(p->effect)(p);
-    SetFrameObserver(nullptr, nullptr);
-    vmEngine.QuitFlag = 0;
-    return rec;
-  }
-
-  // A new pattern picture of the size played at (x, y) over a display
-  // cleared to the background, every frame kept.
-  zvEffectRecording PlayOnBackground(int32_t effect, int32_t w, int32_t h, int32_t x, int32_t y, int32_t speed,
-                                     zvBitmap** pic) {
-    FillRectRGB(window, 0, 0, displayWidth, displayHeight, kBackground);
-    *pic = Picture(w, h);
-    zvTransitionParams p = MakeParams(effect, *pic, x, y, speed);
-    return PlayRecorded(&p);
-  }
-
-  zvBitmap* Picture(int32_t w, int32_t h, uint32_t seed = 5) {
-    zvBitmap* pic = MakePatternPicture(w, h, seed);
-    owned.push_back(pic);
-    return pic;
-  }
-};
-
-struct BlockCase {
-  int32_t effect, width, height, x, y, speed, frames;
-};
-
 // Frame counts worked out from the patterns' rules for each row.
-const BlockCase kBlockCases[] = {
+const EffectCase kBlockCases[] = {
     // PUZZLE: a 6 x 6 grid of 20-pixel blocks, one frame each and one empty.
     {82, 100, 100, 20, 10, 20, 37},
     // PUZZLE fast on 40 wide: block 40 / 10 = 4 is raised to 5: 9 x 7 blocks.
@@ -137,19 +46,9 @@ const BlockCase kBlockCases[] = {
 
 TEST_F(BlocksTest, EachPatternTakesItsFramesAndEndsWithThePicture) {
   OpenEffectDisplay(320, 240, kBackground);
-  for (const BlockCase& c : kBlockCases) {
-    SCOPED_TRACE(::testing::Message() << "effect " << c.effect << " " << c.width << "x" << c.height << " at "
-                                      << c.x << "," << c.y << " speed " << c.speed);
-    FillRectRGB(window, 0, 0, displayWidth, displayHeight, kBackground);
-    zvBitmap* pic = Picture(c.width, c.height, (uint32_t)c.effect);
-    zvTransitionParams p = MakeParams(c.effect, pic, c.x, c.y, c.speed);
-    std::srand(7);
-    zvEffectRecording rec = Play(&p);
-    EXPECT_EQ(rec.result, 0);
-    EXPECT_EQ(rec.hashes.size(), (size_t)c.frames);
-    EXPECT_TRUE(WindowShows(pic, c.x, c.y));
-    EXPECT_TRUE(OutsideUnchanged(c.x, c.y, c.width, c.height, kBackground));
-  }
+  // The blocks are drawn in random order: one seed for every run.
+  std::srand(7);
+  for (const EffectCase& c : kBlockCases) ExpectPlays(c);
 }
 
 TEST_F(BlocksTest, PuzzleDrawsEveryBlockOnceOnePerFrame) {
@@ -223,6 +122,35 @@ TEST_F(BlocksTest, SpiralStartsDownTheRightEdgeInPiecesOfTheStep) {
                              [&](int32_t x, int32_t y) { return x >= 70 - 11 && y < c.piece; }));
     EXPECT_TRUE(ShowsExactly(rec.frames[1], pic, 5, 5,
                              [&](int32_t x, int32_t y) { return x >= 70 - 11 && y < 2 * c.piece; }));
+  }
+}
+
+TEST_F(BlocksTest, SpiralSweepsItsTwelveBandsFromTheOutsideIn) {
+  OpenEffectDisplay(80, 70, kBackground);
+  zvBitmap* pic = nullptr;
+  // 70 x 60 fast: cells of 11 x 11, pieces of 15.
+  zvEffectRecording rec = PlayOnBackground(105, 70, 60, 4, 6, -2, &pic);
+  ASSERT_EQ(rec.frames.size(), 38u);
+  // Each band's first piece and its number of pieces.
+  struct Band {
+    Rect first;
+    int32_t pieces;
+  } bands[] = {
+      {{59, 0, 11, 15}, 5},  {{44, 49, 15, 11}, 4}, {{0, 34, 11, 15}, 4},  {{11, 0, 15, 11}, 5},
+      {{48, 11, 11, 15}, 4}, {{33, 38, 15, 11}, 3}, {{11, 23, 11, 15}, 2}, {{22, 11, 15, 11}, 3},
+      {{37, 22, 11, 15}, 3}, {{22, 33, 15, 11}, 1}, {{22, 18, 11, 15}, 2}, {{33, 22, 15, 11}, 2},
+  };
+  size_t frame = 0;
+  for (const Band& band : bands) {
+    SCOPED_TRACE(::testing::Message() << "frame " << frame + 1);
+    std::vector<bool> was = frame == 0 ? std::vector<bool>((size_t)70 * 60, false) : ShownIn(rec.frames[frame - 1], pic, 4, 6);
+    std::vector<bool> now = ShownIn(rec.frames[frame], pic, 4, 6);
+    for (int32_t y = 0; y < 60; y++)
+      for (int32_t x = 0; x < 70; x++) {
+        size_t i = (size_t)y * 70 + x;
+        ASSERT_EQ(now[i], was[i] || band.first.Contains(x, y)) << "pixel " << x << "," << y;
+      }
+    frame += (size_t)band.pieces;
   }
 }
 
