@@ -57,13 +57,41 @@ ScaledRect RectForSize(int32_t effect, int32_t W, int32_t H, int32_t n) {
   return r;
 }
 
-// The new picture scaled to the rectangle's size and drawn into the work
-// bitmap at (wx, wy) with its mask and alpha channel, over what the work
-// bitmap holds there.
-int32_t CompositeScaled(const zvTransitionParams* p, const ScaledRect& r, zvBitmap* work, int32_t wx, int32_t wy) {
-  if (r.w == p->width && r.h == p->height) {
-    BlitRect(p->newPicture, 0, 0, work, wx, wy, r.w, r.h, r.w, r.h, work->Width, work->Height,
-             BLIT_NOCLIP | BLIT_NOSPRITES, p->newMask, p->newAlpha);
+// The old display of the rectangle (relative to the area) back on the
+// display, from the snapshot.
+void RestoreOldDisplay(const zvTransitionParams* p, const ScaledRect& r) {
+  const zvBitmap* old = p->oldPicture;
+  int64_t x = (int64_t)p->x + r.x, y = (int64_t)p->y + r.y, w = r.w, h = r.h;
+  if (!old) return;
+  if (x < 0) {
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    h += y;
+    y = 0;
+  }
+  if (w < 1 || h < 1 || x >= old->Width || y >= old->Height) return;
+  BlitToDisplay(p, old, (int32_t)x, (int32_t)y, (int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, old->Width,
+                old->Height, nullptr, nullptr);
+}
+
+// The new picture at the rectangle's size on the display. A picture with a
+// mask or alpha channel is scaled with them and drawn through them over
+// what the display shows there.
+int32_t DrawPicture(const zvTransitionParams* p, zvScaler* scaler, const ScaledRect& r) {
+  if (r.w < 1 || r.h < 1) return 0;
+  const int32_t x = p->x + r.x, y = p->y + r.y;
+  const bool full = r.w == p->width && r.h == p->height;
+  if (!p->newMask && !p->newAlpha) {
+    if (full) {
+      BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, nullptr, nullptr);
+      return 0;
+    }
+    return DrawScaled(p, scaler, p->newPicture, 0, 0, p->width, p->height, r.w, r.h, x, y);
+  }
+  if (full) {
+    BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, p->newMask, p->newAlpha);
     return 0;
   }
   zvBitmap* scaled = nullptr;
@@ -72,61 +100,10 @@ int32_t CompositeScaled(const zvTransitionParams* p, const ScaledRect& r, zvBitm
   int32_t result = ScaleImage(p->newPicture, p->newMask, p->newAlpha, 0, 0, nullptr, p->width, p->height, r.w, r.h,
                               0, 0, &scaled, &mask, &alpha);
   if (result != 0) return result;
-  BlitRect(scaled, 0, 0, work, wx, wy, r.w, r.h, r.w, r.h, work->Width, work->Height, BLIT_NOCLIP | BLIT_NOSPRITES,
-           mask, alpha);
+  BlitToDisplay(p, scaled, 0, 0, x, y, r.w, r.h, r.w, r.h, mask, alpha);
   DisposeBitmap(scaled);
   FreeMaskPlane(mask);
   FreePlane(alpha);
-  return 0;
-}
-
-// The old display of the rectangle (relative to the area) into the work
-// bitmap at (wx, wy).
-void CopyOldDisplay(const zvTransitionParams* p, const ScaledRect& r, zvBitmap* work, int32_t wx, int32_t wy) {
-  const zvBitmap* old = p->oldPicture;
-  if (!old) return;
-  CopyBitmapClipped(old, p->x + r.x, p->y + r.y, work, wx, wy, r.w, r.h, old->Width, old->Height, work->Width,
-                    work->Height);
-}
-
-// One growing frame: the picture at its scaled size; where it is
-// transparent the old display shows.
-int32_t DrawGrowing(const zvTransitionParams* p, const ScaledRect& r, zvBitmap* work) {
-  if (r.w < 1 || r.h < 1) return 0;
-  const int32_t x = p->x + r.x, y = p->y + r.y;
-  if (!p->newMask && !p->newAlpha) {
-    if (r.w == p->width && r.h == p->height) {
-      BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, nullptr, nullptr);
-      return 0;
-    }
-    return DrawScaled(p, p->newPicture, 0, 0, p->width, p->height, r.w, r.h, x, y, work);
-  }
-  CopyOldDisplay(p, r, work, 0, 0);
-  int32_t result = CompositeScaled(p, r, work, 0, 0);
-  if (result == 0) BlitToDisplay(p, work, 0, 0, x, y, r.w, r.h, work->Width, work->Height, nullptr, nullptr);
-  return result;
-}
-
-// One shrinking frame: the old display where the previous frame's picture
-// was, the picture at its new size over it (none when shown is false), and
-// that rectangle to the display. Only the previous rectangle changes: the
-// new one lies inside it.
-int32_t DrawShrinking(const zvTransitionParams* p, const ScaledRect& previous, const ScaledRect& r, bool shown,
-                      zvBitmap* work) {
-  CopyOldDisplay(p, previous, work, previous.x, previous.y);
-  if (shown && r.w >= 1 && r.h >= 1) {
-    int32_t result;
-    if (!p->newMask && !p->newAlpha) {
-      int32_t vw, vh;
-      VisibleExtent(p, p->x + r.x, p->y + r.y, r.w, r.h, &vw, &vh);
-      result = vw > 0 ? ScaleIntoWork(p->newPicture, 0, 0, p->width, p->height, r.w, r.h, work, r.x, r.y, vw, vh) : 0;
-    } else {
-      result = CompositeScaled(p, r, work, r.x, r.y);
-    }
-    if (result != 0) return result;
-  }
-  BlitToDisplay(p, work, previous.x, previous.y, p->x + previous.x, p->y + previous.y, previous.w, previous.h,
-                work->Width, work->Height, nullptr, nullptr);
   return 0;
 }
 
@@ -136,10 +113,13 @@ int32_t PlayStretchZoom(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
   const int32_t extent = StepsAlongWidth(p->effect, W, H) ? W : H;
   const int32_t l = SpeedToStep(p->speed, extent, 30, 10, 80);
-  zvBitmap* work = AllocScreenBitmap(W, H);
-  if (!work) return 1000;
+  const bool masked = p->newMask || p->newAlpha;
+  zvScaler scaler;
+  if (OpenScaler(p, W, &scaler) != 0) return 1000;
   int32_t result = 0;
-  ScaledRect previous = {0, 0, W, H};
+  // Where the picture was shown in the frame before: all of the area at
+  // first when it shrinks (the object is on the display), none when it grows.
+  ScaledRect previous = p->reverse ? ScaledRect{0, 0, W, H} : ScaledRect{0, 0, 0, 0};
   for (int64_t k = 1;; k++) {
     if (BeginEffectFrame(p)) break;
     bool last;
@@ -148,18 +128,22 @@ int32_t PlayStretchZoom(zvTransitionParams* p) {
       const int64_t n = k * l;
       last = n > extent;
       r = last ? ScaledRect{0, 0, W, H} : RectForSize(p->effect, W, H, (int32_t)n);
-      result = DrawGrowing(p, r, work);
     } else {
       const int64_t n = (int64_t)extent - k * l;
       last = n < 0;
       r = last ? ScaledRect{0, 0, 0, 0} : RectForSize(p->effect, W, H, (int32_t)n);
-      result = DrawShrinking(p, previous, r, !last, work);
-      previous = r;
     }
+    // The old display comes back where the picture no longer covers it, or
+    // shows through where it is transparent. Each rectangle lies inside the
+    // larger one before or after it, so only the larger one changes.
+    if (p->reverse) RestoreOldDisplay(p, previous);
+    else if (masked) RestoreOldDisplay(p, r);
+    result = DrawPicture(p, &scaler, r);
+    previous = r;
     if (result != 0) break;
     EndEffectFrame();
     if (last) break;
   }
-  DisposeBitmap(work);
+  CloseScaler(&scaler);
   return result;
 }

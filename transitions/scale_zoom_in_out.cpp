@@ -29,10 +29,10 @@ ZoomRect CentredRect(int32_t W, int32_t H, int32_t n) {
 }
 
 int32_t DrawZoomed(const zvTransitionParams* p, const zvBitmap* picture, const ZoomRect& r, bool zoomIn,
-                   zvBitmap* work) {
+                   zvScaler* scaler) {
   if (!picture || r.w < 1 || r.h < 1) return 0;
-  if (zoomIn) return DrawScaled(p, picture, 0, 0, p->width, p->height, r.w, r.h, r.x, r.y, work);
-  return DrawScaled(p, picture, r.x, r.y, r.w, r.h, p->width, p->height, 0, 0, work);
+  if (zoomIn) return DrawScaled(p, scaler, picture, 0, 0, p->width, p->height, r.w, r.h, r.x, r.y);
+  return DrawScaled(p, scaler, picture, r.x, r.y, r.w, r.h, p->width, p->height, 0, 0);
 }
 
 // The ring between the previous rectangle and the current one, each side
@@ -57,8 +57,8 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
   const int32_t s = SpeedToStep(p->speed, L, 60, 120, 30);
   const bool zoomIn = p->effect == 118;
   const uint32_t colour = p->param == ZV_FX_RANDOMPARAMETER ? 0 : (uint32_t)p->param & 0xFFFFFF;
-  zvBitmap* work = AllocScreenBitmap(W, H);
-  if (!work) return 1000;
+  zvScaler scaler;
+  if (OpenScaler(p, W, &scaler) != 0) return 1000;
   int32_t result = 0;
   ZoomRect previous = {0, 0, W, H};
   int64_t n = L;
@@ -69,7 +69,7 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
     n -= s;
     const ZoomRect r = CentredRect(W, H, (int32_t)(n < INT32_MIN ? INT32_MIN : n));
     const bool smallest = W < H ? r.h <= H / 8 : r.w <= W / 8;
-    result = DrawZoomed(p, smallest ? p->newPicture : p->oldPicture, r, zoomIn, work);
+    result = DrawZoomed(p, smallest ? p->newPicture : p->oldPicture, r, zoomIn, &scaler);
     if (result != 0) goto done;
     if (zoomIn) FillRing(p, previous, r, colour);
     previous = r;
@@ -83,11 +83,11 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
       EndEffectFrame();
       break;
     }
-    result = DrawZoomed(p, p->newPicture, CentredRect(W, H, (int32_t)(n < INT32_MIN ? INT32_MIN : n)), zoomIn, work);
+    result = DrawZoomed(p, p->newPicture, CentredRect(W, H, (int32_t)(n < INT32_MIN ? INT32_MIN : n)), zoomIn, &scaler);
     if (result != 0) goto done;
     EndEffectFrame();
   }
 done:
-  DisposeBitmap(work);
+  CloseScaler(&scaler);
   return result;
 }

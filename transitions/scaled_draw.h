@@ -1,27 +1,33 @@
-// Scaled drawing for the scaling effects: pictures are scaled into a work
-// bitmap made once per effect (only pixels; the rows and columns that cannot
-// be seen are left out where they lie right of or below the display) and
-// copied to the display from there.
+// Scaled drawing for the scaling effects. A picture scaled to the display is
+// made band by band in a small work bitmap and copied to the display band by
+// band, and only the part that can be seen is scaled. It samples as
+// ScaleImage does without smoothing: destination column j shows source
+// column floor(j * ex / 65536), ex = trunc(source width * 65536 / width),
+// and rows likewise.
 #pragma once
 
 #include <cstdint>
 
 #include "transitions/transition.h"
 
-// Scales the source rectangle (sx, sy, sw x sh) to dw x dh into the work
-// bitmap at (dx, dy), as far as the work bitmap reaches and at most
-// limitW x limitH of it. A size below 1 scales nothing. 0 or an error.
-int32_t ScaleIntoWork(const zvBitmap* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
-                      zvBitmap* work, int32_t dx, int32_t dy, int32_t limitW, int32_t limitH);
+// The work memory of one effect: a band of rows and the source offset of
+// every column of a band.
+struct zvScaler {
+  zvBitmap* band;
+  int32_t* columns;
+};
 
-// The source rectangle scaled to dw x dh and drawn on the display at (x, y)
-// through the work bitmap (at least dw x dh, or what of it is seen). A size
-// below 1 draws nothing. 0 or an error.
-int32_t DrawScaled(const zvTransitionParams* p, const zvBitmap* source, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
-                   int32_t dw, int32_t dh, int32_t x, int32_t y, zvBitmap* work);
+// Work memory for scaled pictures up to the given width on the record's
+// display, made before the first frame. 0 or 1000.
+int32_t OpenScaler(const zvTransitionParams* p, int32_t width, zvScaler* scaler);
+void CloseScaler(zvScaler* scaler);
 
-// How much of a rectangle of width w at x (height h at y) can be seen on the
-// display: w cut at the display's right edge (h at its bottom edge), or 0
-// when nothing of it can be seen.
-void VisibleExtent(const zvTransitionParams* p, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* visibleW,
-                   int32_t* visibleH);
+// The source rectangle (sx, sy, sw x sh, cut to the source bitmap) scaled
+// to dw x dh and drawn on the display at (x, y). A size below 1 draws
+// nothing. 0 or an error.
+int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap* source, int32_t sx, int32_t sy,
+                   int32_t sw, int32_t sh, int32_t dw, int32_t dh, int32_t x, int32_t y);
+
+// The display's drawing bounds: the target's size, or further where a clip
+// region reaches beyond it.
+void DisplayBounds(const zvTransitionParams* p, int32_t* right, int32_t* bottom);

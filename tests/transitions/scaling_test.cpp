@@ -8,6 +8,7 @@
 #include "gfx/plane.h"
 #include "objects/blit_rect.h"
 #include "transitions/blocks_fixture.h"
+#include "transitions/scaled_draw.h"
 
 namespace {
 
@@ -356,6 +357,33 @@ TEST_F(ScalingTest, ZoomOutMagnifiesTheOldPictureThenShrinksTheNew) {
   EXPECT_TRUE(FrameShows(rec.frames[0], Scaled(old, 1, 0, 158, 119, 160, 120), 0, 0));
   EXPECT_TRUE(FrameShows(rec.frames[69], Scaled(pic, 70, 52, 20, 16, 160, 120), 0, 0));
   EXPECT_TRUE(FrameShows(rec.frames[139], Scaled(pic, 1, 0, 158, 119, 160, 120), 0, 0));
+}
+
+TEST_F(ScalingTest, BandedScalingSamplesAsScaleImageDoes) {
+  // Rectangles of the source scaled up and down, across several bands and
+  // wider than the display, partly off every edge of it.
+  struct Case {
+    int32_t sx, sy, sw, sh, dw, dh, x, y;
+  } cases[] = {
+      {0, 0, 97, 61, 97, 61, 3, 4},      {0, 0, 97, 61, 13, 7, 50, 40},    {5, 3, 40, 30, 150, 110, -20, -15},
+      {0, 0, 97, 61, 1, 1, 0, 0},        {10, 10, 1, 1, 33, 70, 80, 5},    {0, 0, 97, 61, 300, 45, -100, 60},
+      {90, 50, 20, 20, 41, 77, 10, 10},  // the source rectangle is cut to the picture
+  };
+  OpenEffectDisplay(120, 90, kBackground);
+  zvBitmap* pic = Picture(97, 61);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << c.x
+                                      << "," << c.y);
+    FillRectRGB(window, 0, 0, displayWidth, displayHeight, kBackground);
+    zvTransitionParams p = ParamsFor(61, pic, 0, 0, -1);
+    zvScaler scaler;
+    ASSERT_EQ(OpenScaler(&p, 97, &scaler), 0);
+    EXPECT_EQ(DrawScaled(&p, &scaler, pic, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh, c.x, c.y), 0);
+    CloseScaler(&scaler);
+    zvBitmap* want = Scaled(pic, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh);
+    EXPECT_TRUE(WindowShows(want, c.x, c.y));
+    EXPECT_TRUE(OutsideUnchanged(c.x, c.y, c.dw, c.dh, kBackground));
+  }
 }
 
 }  // namespace
