@@ -3,6 +3,8 @@
 // new one is shown. ZOOMIN scales the picture into the rectangle and fills
 // the ring around it with a colour; ZOOMOUT magnifies the rectangle's part
 // of the picture to the whole area.
+#include <algorithm>
+
 #include "gfx/raster.h"
 #include "transitions/block_pattern.h"
 #include "transitions/scaled_draw.h"
@@ -36,13 +38,17 @@ int32_t DrawZoomed(const zvTransitionParams* p, const zvBitmap* picture, const Z
 }
 
 // The ring between the previous rectangle and the current one, each side
-// reaching one pixel into the current rectangle.
+// reaching one pixel into the current rectangle. The fills stay inside the
+// previous rectangle (a rectangle that has shrunk below one pixel would
+// otherwise send them out of the picture).
 void FillRing(const zvTransitionParams* p, const ZoomRect& pr, const ZoomRect& r, uint32_t colour) {
   const int64_t left = (int64_t)r.x - pr.x + 1, top = (int64_t)r.y - pr.y + 1;
   const int64_t right = (int64_t)pr.x + pr.w - r.x - r.w + 1, bottom = (int64_t)pr.y + pr.h - r.y - r.h + 1;
   auto fill = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
-    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) return;
-    FillRectRGB(p->destination, (int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, colour);
+    const int64_t x0 = std::max<int64_t>(x, pr.x), y0 = std::max<int64_t>(y, pr.y);
+    const int64_t x1 = std::min<int64_t>(x + w, (int64_t)pr.x + pr.w), y1 = std::min<int64_t>(y + h, (int64_t)pr.y + pr.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    FillRectRGB(p->destination, (int32_t)x0, (int32_t)y0, (int32_t)(x1 - x0), (int32_t)(y1 - y0), colour);
   };
   fill(pr.x, pr.y, left, pr.h);
   fill(pr.x, pr.y, pr.w, top);

@@ -130,6 +130,14 @@ class BlocksTest : public EffectTest {
     return PlayRecorded(&p);
   }
 
+  // A pattern over the whole display: the old picture, which a background
+  // of one colour would not tell from a misplaced copy.
+  zvBitmap* PaintOldDisplay(uint32_t seed) {
+    zvBitmap* old = Picture(displayWidth, displayHeight, seed);
+    BlitBitmap(old, 0, 0, window, 0, 0, displayWidth, displayHeight);
+    return old;
+  }
+
   zvBitmap* Picture(int32_t w, int32_t h, uint32_t seed = 5) {
     zvBitmap* pic = MakePatternPicture(w, h, seed);
     owned.push_back(pic);

@@ -46,16 +46,7 @@ const EffectCase kScalingCases[] = {
     {118, 60, 100, 0, 0, -1, 177},
 };
 
-class ScalingTest : public BlocksTest {
- protected:
-  // A pattern over the whole display: the old picture, which a background
-  // of one colour would not tell from a misplaced copy.
-  zvBitmap* PaintOldDisplay(uint32_t seed) {
-    zvBitmap* old = Picture(displayWidth, displayHeight, seed);
-    BlitBitmap(old, 0, 0, window, 0, 0, displayWidth, displayHeight);
-    return old;
-  }
-};
+class ScalingTest : public BlocksTest {};
 
 TEST_F(ScalingTest, EachScalingTakesItsFramesAndEndsWithThePicture) {
   OpenEffectDisplay(320, 240, kBackground);
