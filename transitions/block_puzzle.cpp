@@ -14,6 +14,9 @@ int32_t PlayPuzzle(zvTransitionParams* p) {
 
   int64_t left = blocks;
   bool backwards = true;  // the direction of the next search for a free block
+  // Every block before first and after last is shown, so the searches go
+  // over each block once in all.
+  int64_t first = 0, last = blocks - 1;
   for (;;) {
     if (BeginEffectFrame(p)) break;
     if (left == 0) {
@@ -24,9 +27,11 @@ int32_t PlayPuzzle(zvTransitionParams* p) {
     int64_t k = (int64_t)(std::rand() % blocks);
     if (shown[k]) {
       if (backwards) {
-        for (k = blocks - 1; shown[k]; k--) {}
+        while (shown[last]) last--;
+        k = last;
       } else {
-        for (k = 0; shown[k]; k++) {}
+        while (shown[first]) first++;
+        k = first;
       }
       backwards = !backwards;
     }
