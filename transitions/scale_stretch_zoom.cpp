@@ -4,8 +4,6 @@
 // reverse flag it shrinks to nothing over the old display.
 #include <algorithm>
 
-#include "gfx/image_ops.h"
-#include "gfx/plane.h"
 #include "objects/blit_rect.h"
 #include "transitions/scaled_draw.h"
 
@@ -76,35 +74,16 @@ void RestoreOldDisplay(const zvTransitionParams* p, const ScaledRect& r) {
                 old->Height, nullptr, nullptr);
 }
 
-// The new picture at the rectangle's size on the display. A picture with a
-// mask or alpha channel is scaled with them and drawn through them over
-// what the display shows there.
+// The new picture at the rectangle's size on the display, through its mask
+// or alpha channel over what the display shows there.
 int32_t DrawPicture(const zvTransitionParams* p, zvScaler* scaler, const ScaledRect& r) {
   if (r.w < 1 || r.h < 1) return 0;
   const int32_t x = p->x + r.x, y = p->y + r.y;
-  const bool full = r.w == p->width && r.h == p->height;
-  if (!p->newMask && !p->newAlpha) {
-    if (full) {
-      BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, nullptr, nullptr);
-      return 0;
-    }
-    return DrawScaled(p, scaler, p->newPicture, 0, 0, p->width, p->height, r.w, r.h, x, y);
-  }
-  if (full) {
+  if (r.w == p->width && r.h == p->height) {
     BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, p->newMask, p->newAlpha);
     return 0;
   }
-  zvBitmap* scaled = nullptr;
-  zvPlane* mask = nullptr;
-  zvPlane* alpha = nullptr;
-  int32_t result = ScaleImage(p->newPicture, p->newMask, p->newAlpha, 0, 0, nullptr, p->width, p->height, r.w, r.h,
-                              0, 0, &scaled, &mask, &alpha);
-  if (result != 0) return result;
-  BlitToDisplay(p, scaled, 0, 0, x, y, r.w, r.h, r.w, r.h, mask, alpha);
-  DisposeBitmap(scaled);
-  FreeMaskPlane(mask);
-  FreePlane(alpha);
-  return 0;
+  return DrawScaled(p, scaler, p->newPicture, p->newMask, p->newAlpha, 0, 0, p->width, p->height, r.w, r.h, x, y);
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ ZoomRect CentredRect(int32_t W, int32_t H, int32_t n) {
 int32_t DrawZoomed(const zvTransitionParams* p, const zvBitmap* picture, const ZoomRect& r, bool zoomIn,
                    zvScaler* scaler) {
   if (!picture || r.w < 1 || r.h < 1) return 0;
-  if (zoomIn) return DrawScaled(p, scaler, picture, 0, 0, p->width, p->height, r.w, r.h, r.x, r.y);
-  return DrawScaled(p, scaler, picture, r.x, r.y, r.w, r.h, p->width, p->height, 0, 0);
+  if (zoomIn) return DrawScaled(p, scaler, picture, nullptr, nullptr, 0, 0, p->width, p->height, r.w, r.h, r.x, r.y);
+  return DrawScaled(p, scaler, picture, nullptr, nullptr, r.x, r.y, r.w, r.h, p->width, p->height, 0, 0);
 }
 
 // The ring between the previous rectangle and the current one, each side

@@ -156,7 +156,7 @@ TEST_F(ScalingTest, ReversedStretchesShrinkTowardsTheirEdge) {
 }
 
 // A picture with a mask that is set on a diagonal half and clear elsewhere,
-// and one alpha level per column.
+// and alpha levels that change along the rows and down the columns.
 struct MaskedPicture {
   zvBitmap* bitmap;
   zvPlane* mask;
@@ -176,7 +176,7 @@ class ScalingMaskTest : public ScalingTest {
     if (withAlpha) {
       m.alpha = AllocChunkyPlane(w, h, 1);
       for (int32_t y = 0; y < h; y++)
-        for (int32_t x = 0; x < w; x++) m.alpha->Planes[0][(size_t)y * w + x] = (uint8_t)(x * 255 / (w - 1));
+        for (int32_t x = 0; x < w; x++) m.alpha->Planes[0][(size_t)y * w + x] = (uint8_t)(x * 255 / (w - 1) + y * 13);
       planes.push_back(m.alpha);
     }
     return m;
@@ -369,11 +369,37 @@ TEST_F(ScalingTest, BandedScalingSamplesAsScaleImageDoes) {
     zvTransitionParams p = ParamsFor(61, pic, 0, 0, -1);
     zvScaler scaler;
     ASSERT_EQ(OpenScaler(&p, 97, &scaler), 0);
-    EXPECT_EQ(DrawScaled(&p, &scaler, pic, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh, c.x, c.y), 0);
+    EXPECT_EQ(DrawScaled(&p, &scaler, pic, nullptr, nullptr, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh, c.x, c.y), 0);
     CloseScaler(&scaler);
     zvBitmap* want = Scaled(pic, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh);
     EXPECT_TRUE(WindowShows(want, c.x, c.y));
     EXPECT_TRUE(OutsideUnchanged(c.x, c.y, c.dw, c.dh, kBackground));
+  }
+}
+
+TEST_F(ScalingMaskTest, BandedScalingSamplesMasksAndAlphaAsScaleImageDoes) {
+  struct Case {
+    bool mask, alpha;
+    int32_t dw, dh, x, y;
+  } cases[] = {
+      {true, false, 45, 70, 30, 10},  {true, false, 150, 100, -37, -21}, {false, true, 13, 9, 90, 70},
+      {false, true, 200, 35, -60, 50}, {true, true, 77, 41, 5, 5},      {true, false, 1, 1, 0, 0},
+      {false, true, 90, 80, 10, 5},
+  };
+  OpenEffectDisplay(120, 90, kBackground);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mask " << c.mask << " alpha " << c.alpha << " to " << c.dw << "x" << c.dh
+                                      << " at " << c.x << "," << c.y);
+    zvBitmap* old = PaintOldDisplay(71);
+    MaskedPicture m = MakeMasked(53, 37, c.mask, c.alpha);
+    zvTransitionParams p = ParamsFor(61, m.bitmap, 0, 0, -1);
+    p.newMask = m.mask;
+    p.newAlpha = m.alpha;
+    zvScaler scaler;
+    ASSERT_EQ(OpenScaler(&p, 53, &scaler), 0);
+    EXPECT_EQ(DrawScaled(&p, &scaler, m.bitmap, m.mask, m.alpha, 0, 0, 53, 37, c.dw, c.dh, c.x, c.y), 0);
+    CloseScaler(&scaler);
+    EXPECT_TRUE(WindowShows(Expected(old, m, c.dw, c.dh, c.x, c.y), 0, 0));
   }
 }
 
