@@ -4,7 +4,6 @@
 // reverse flag it shrinks to nothing over the old display.
 #include <algorithm>
 
-#include "objects/blit_rect.h"
 #include "transitions/scaled_draw.h"
 
 namespace {
