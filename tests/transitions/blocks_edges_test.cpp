@@ -2,6 +2,7 @@
 // a few, every kind of speed, and a quit in the middle of an effect.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "transitions/blocks_fixture.h"
@@ -41,7 +42,7 @@ class BlocksEdgeTest : public BlocksTest {
 
 TEST_F(BlocksEdgeTest, EveryRoutineEndsWithThePictureForTinySizesAndAnySpeed) {
   const int32_t sizes[][2] = {{1, 1}, {2, 3}, {3, 2}, {7, 5}, {1, 9}, {9, 1}};
-  const int32_t speeds[] = {0, -1, -2, -3, 1, 5000, -7};
+  const int32_t speeds[] = {0, -1, -2, -3, 1, 5000, -7, INT32_MAX};
   const int32_t limit = 10000;
   OpenEffectDisplay(16, 16, kBackground);
   std::srand(1);
@@ -52,7 +53,7 @@ TEST_F(BlocksEdgeTest, EveryRoutineEndsWithThePictureForTinySizesAndAnySpeed) {
           SCOPED_TRACE(::testing::Message() << "effect " << effect << " " << size[0] << "x" << size[1] << " speed "
                                             << speed << " reverse " << reverse);
           FillRectRGB(window, 0, 0, displayWidth, displayHeight, kBackground);
-          zvBitmap* pic = Picture(size[0], size[1], (uint32_t)(effect + speed));
+          zvBitmap* pic = Picture(size[0], size[1], (uint32_t)effect + (uint32_t)speed);
           const int32_t x = DrawsAtOrigin(effect) ? 0 : 3, y = DrawsAtOrigin(effect) ? 0 : 2;
           zvTransitionParams p = ParamsFor(effect, pic, x, y, speed);
           if (reverse) {
