@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "objects/blit_rect.h"
 #include "transitions/blocks_fixture.h"
@@ -402,5 +403,34 @@ TEST_F(ScalingMaskTest, BandedScalingSamplesMasksAndAlphaAsScaleImageDoes) {
     EXPECT_TRUE(WindowShows(Expected(old, m, c.dw, c.dh, c.x, c.y), 0, 0));
   }
 }
+
+// The same on a screen of 2- and 3-byte pixels.
+class ScalingFormatTest : public ScalingMaskTest, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  void SetUp() override {
+    SetScreenPixelFormat(GetParam());
+    ScalingMaskTest::SetUp();
+  }
+  void TearDown() override {
+    ScalingMaskTest::TearDown();
+    SetScreenPixelFormat(PIXFMT_BGRA32);
+  }
+};
+
+TEST_P(ScalingFormatTest, BandsScaleThePixelsOfEveryWidth) {
+  OpenEffectDisplay(100, 80, kBackground);
+  zvBitmap* old = PaintOldDisplay(81);
+  MaskedPicture m = MakeMasked(47, 33, true, false);
+  zvTransitionParams p = ParamsFor(61, m.bitmap, 0, 0, -1);
+  p.newMask = m.mask;
+  zvScaler scaler;
+  ASSERT_EQ(OpenScaler(&p, 47, &scaler), 0);
+  EXPECT_EQ(DrawScaled(&p, &scaler, m.bitmap, m.mask, nullptr, 0, 0, 47, 33, 90, 29, -5, 40), 0);
+  CloseScaler(&scaler);
+  EXPECT_TRUE(WindowShows(Expected(old, m, 90, 29, -5, 40), 0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(ScreenFormats, ScalingFormatTest,
+                         ::testing::Values(PIXFMT_RGB24, PIXFMT_BGR24, PIXFMT_RGB16PC, PIXFMT_BGR15));
 
 }  // namespace
