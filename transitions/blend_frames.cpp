@@ -1,0 +1,50 @@
+// Showing, drawing into and locking the pictures of the per-pixel effects.
+#include "transitions/blend_frames.h"
+
+#include "objects/blit_rect.h"
+
+void ShowWork(const zvTransitionParams* p, const zvBitmap* work) {
+  BlitToDisplay(p, work, 0, 0, p->x, p->y, p->width, p->height, p->width, p->height, nullptr, nullptr);
+}
+
+void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
+                  int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha) {
+  BlitRect(source, x, y, work, x, y, w, h, p->width, p->height, p->width, p->height, BLIT_NOCLIP | BLIT_NOSPRITES,
+           mask, alpha);
+}
+
+static bool Covers(const zvBitmapLock* lock, const zvBitmapLock* first, int32_t width, int32_t height) {
+  return lock->format == first->format && lock->width >= width && lock->height >= height;
+}
+
+bool LockFramePictures(zvBitmap* nw, zvBitmap* old, zvBitmap* out, int32_t width, int32_t height,
+                       zvFrameLocks* locks) {
+  *locks = {};
+  if (!LockBitmapPixels(nw, &locks->nw)) return false;
+  if (LockBitmapPixels(old, &locks->old)) {
+    if (LockBitmapPixels(out, &locks->out)) {
+      if (Covers(&locks->nw, &locks->nw, width, height) && Covers(&locks->old, &locks->nw, width, height) &&
+          Covers(&locks->out, &locks->nw, width, height))
+        return true;
+      UnlockBitmapPixels(&locks->out);
+    }
+    UnlockBitmapPixels(&locks->old);
+  }
+  UnlockBitmapPixels(&locks->nw);
+  return false;
+}
+
+void UnlockFramePictures(zvFrameLocks* locks) {
+  UnlockBitmapPixels(&locks->out);
+  UnlockBitmapPixels(&locks->old);
+  UnlockBitmapPixels(&locks->nw);
+}
+
+int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow) {
+  switch (speed) {
+    case ZV_FX_FASTSPEED: return fast;
+    case ZV_FX_NORMALSPEED: return normal;
+    case ZV_FX_SLOWSPEED: return slow;
+    default: return 0;
+  }
+}

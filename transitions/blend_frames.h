@@ -1,0 +1,33 @@
+// What the blending and per-pixel effects share: showing a work bitmap,
+// drawing into one, and locking the three pictures a per-pixel frame reads
+// and writes.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+#include "transitions/transition.h"
+
+// Shows the whole work bitmap at the object's place (flags 0, no mask, no alpha).
+void ShowWork(const zvTransitionParams* p, const zvBitmap* work);
+
+// Draws the rectangle (x, y, w, h) of the source onto the same place of a
+// work bitmap of the object's size (flags 3), through the mask or alpha given.
+void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
+                  int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha);
+
+// The new picture, the old one and a work bitmap, locked together.
+struct zvFrameLocks {
+  zvBitmapLock nw, old, out;
+};
+// Locks all three; true when every lock holds, they share one pixel format
+// and each covers width x height, else nothing stays locked.
+bool LockFramePictures(zvBitmap* nw, zvBitmap* old, zvBitmap* out, int32_t width, int32_t height,
+                       zvFrameLocks* locks);
+void UnlockFramePictures(zvFrameLocks* locks);
+
+// The step of a speed constant (FASTSPEED, NORMALSPEED, SLOWSPEED), 0 for
+// any other speed.
+int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow);
+// v limited to lo .. hi.
+inline int32_t LimitStep(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }

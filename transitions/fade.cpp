@@ -1,0 +1,56 @@
+// FADE and BLEND: a picture tinted toward a colour step by step, then the
+// new picture coming back out of the colour. FADE tints the old picture
+// inside the new object's outline, BLEND the new picture itself.
+#include <cstdlib>
+
+#include "gfx/image_ops.h"
+#include "gfx/raster.h"
+#include "transitions/blend_frames.h"
+
+int32_t PlayFade(zvTransitionParams* p) {
+  int32_t d = SpeedConstantStep(p->speed, 80, 40, 10);
+  if (d == 0) d = p->speed > 0 ? LimitStep(p->speed, 1, 255) : 40;
+  const uint32_t colour = p->param == ZV_FX_RANDOMPARAMETER ? (uint32_t)std::rand() & 0xFFFFFF
+                                                            : (uint32_t)p->param & 0xFFFFFF;
+  const int32_t w = p->width, h = p->height;
+  const bool undo = p->kind == 10;
+  zvBitmap* tinted = AllocScreenBitmap(w, h);
+  zvBitmap* view = AllocScreenBitmap(w, h);
+  if (!tinted || !view) {
+    DisposeBitmap(tinted);
+    DisposeBitmap(view);
+    return ZV_ERR_OUT_OF_MEMORY;
+  }
+  const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
+  const zvBitmap* source = p->effect == 117 && !undo ? p->newPicture : old;
+  const zvBitmap* background = old;
+  int32_t level = d > 255 ? 255 : d;
+  bool rising = true;
+  for (;;) {
+    if (BeginEffectFrame(p)) break;
+    BlitBitmap(source, 0, 0, tinted, 0, 0, w, h);
+    if (level > 0) TintImage(tinted, 0, 0, w, h, colour, level);
+    BlitBitmap(background, 0, 0, view, 0, 0, w, h);
+    DrawIntoWork(p, tinted, view, 0, 0, w, h, p->newMask, p->newAlpha);
+    ShowWork(p, view);
+    EndEffectFrame();
+    if (rising) {
+      if (level < 255) {
+        level = level + d < 255 ? level + d : 255;
+        continue;
+      }
+      // Out of the colour comes the new picture (over itself for an undo:
+      // what the display shows once the object is gone).
+      rising = false;
+      source = p->newPicture;
+      if (undo) background = p->newPicture;
+      level = 255 - d > 0 ? 255 - d : 0;
+    } else {
+      if (level == 0) break;
+      level = level - d > 0 ? level - d : 0;
+    }
+  }
+  DisposeBitmap(tinted);
+  DisposeBitmap(view);
+  return 0;
+}

@@ -1,0 +1,70 @@
+// WATER1 to WATER4: the old picture ripples into the new one, radially
+// (WATER1, WATER2) or as a horizontal wave (WATER3, WATER4), over 60 or 120
+// frames; the last frame shows the new picture itself.
+#include <cstdlib>
+
+#include "gfx/image_ops.h"
+#include "gfx/raster.h"
+#include "gfx/transition_pixels.h"
+#include "transitions/blend_frames.h"
+
+static void RenderWave(zvWaveJob* job, const zvFrameLocks* locks) {
+  job->newPixels = locks->nw.base;
+  job->oldPixels = locks->old.base;
+  job->outPixels = locks->out.base;
+  job->newRowPixels = locks->nw.rowPixels;
+  job->oldRowPixels = locks->old.rowPixels;
+  job->outRowPixels = locks->out.rowPixels;
+  job->format = locks->nw.format;
+  switch (locks->nw.bytesPerPixel) {
+    case 3: RenderWaveFrame24(job); break;
+    case 4: RenderWaveFrame32(job); break;
+    case 2: RenderWaveFrame16(job); break;
+    default: break;
+  }
+}
+
+int32_t PlayWater(zvTransitionParams* p) {
+  const int32_t w = p->width, h = p->height;
+  const bool slow = p->effect == 135 || p->effect == 137;
+  zvWaveJob job{};
+  job.type = p->effect == 134 || p->effect == 135 ? 1 : 2;
+  job.frames = slow ? 120 : 60;
+  job.width = w;
+  job.height = h;
+  zvBitmap* work = AllocScreenBitmap(w, h);
+  job.offsets = (int32_t*)malloc((size_t)job.frames * (size_t)h * sizeof(int32_t));
+  job.rowDistances = (int32_t*)malloc((size_t)h * sizeof(int32_t));
+  job.columnDistances = (int32_t*)malloc((size_t)w * sizeof(int32_t));
+  // Only the radial ripple reads the distance of every pixel.
+  if (job.type == 1) job.distances = (int32_t*)malloc((size_t)w * (size_t)h * sizeof(int32_t));
+  int32_t result = 0;
+  if (!work || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
+    result = ZV_ERR_OUT_OF_MEMORY;
+  } else {
+    BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
+    // Until a frame is rendered the work bitmap shows the old picture.
+    if (p->oldPicture) BlitBitmap(p->oldPicture, 0, 0, work, 0, 0, w, h);
+    for (job.frame = 1;; job.frame++) {
+      if (BeginEffectFrame(p)) break;
+      if (job.frame >= job.frames) {
+        BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+        EndEffectFrame();
+        break;
+      }
+      zvFrameLocks locks;
+      if (p->oldPicture && LockFramePictures(p->newPicture, p->oldPicture, work, w, h, &locks)) {
+        RenderWave(&job, &locks);
+        UnlockFramePictures(&locks);
+      }
+      ShowWork(p, work);
+      EndEffectFrame();
+    }
+  }
+  DisposeBitmap(work);
+  free(job.offsets);
+  free(job.rowDistances);
+  free(job.columnDistances);
+  free(job.distances);
+  return result;
+}
