@@ -31,6 +31,17 @@ static inline double SwirlFalloff(int32_t d, double size) {
   return k * k;
 }
 
+// floor(sqrt(u * u + v * v)) for v = 0 .. count - 1, following the root up
+// as v grows.
+static void DistanceRun(int64_t u, int32_t count, uint16_t* out) {
+  int64_t d = u < 0 ? -u : u, uu = u * u;
+  for (int32_t v = 0; v < count; v++) {
+    const int64_t s = uu + (int64_t)v * v;
+    while ((d + 1) * (d + 1) <= s) d++;
+    out[v] = (uint16_t)d;
+  }
+}
+
 void BuildSwirlTables(zvSwirlJob* job) {
   int32_t w = job->width, h = job->height;
   if (job->sine && job->cosine)
@@ -38,17 +49,26 @@ void BuildSwirlTables(zvSwirlJob* job) {
       job->sine[n] = std::sin(0.01 * n);
       job->cosine[n] = std::cos(0.01 * n);
     }
-  if (!BitmapSizeAllowed(w, h) || !job->falloff) return;
-  double size = w > h ? w : h;
+  if (!BitmapSizeAllowed(w, h) || (!job->falloff && !job->distances)) return;
+  // Distances depend on |u| and |v| alone: one run per row, read outward
+  // from the centre column; the rows below the centre repeat those above.
+  const int32_t cw = w / 2, ch = h / 2, reach = (cw > w - 1 - cw ? cw : w - 1 - cw) + 1;
+  uint16_t* run = (uint16_t*)malloc((size_t)reach * sizeof(uint16_t) + (size_t)w * sizeof(uint16_t));
+  if (!run) return;
+  uint16_t* spare = run + reach;
+  const double size = w > h ? w : h;
   for (int32_t i = 0; i < h; i++) {
-    int64_t u = i - h / 2;
-    for (int32_t j = 0; j < w; j++) {
-      int64_t v = j - w / 2, s = u * u + v * v;
-      int32_t d = s <= INT32_MAX ? IntSqrt((int32_t)s) : (int32_t)std::sqrt((double)s);
-      job->falloff[(size_t)i * (size_t)w + j] = SwirlFalloff(d, size);
-      if (job->distances) job->distances[(size_t)i * (size_t)w + j] = (uint16_t)d;
+    uint16_t* row = job->distances ? job->distances + (size_t)i * (size_t)w : spare;
+    if (job->distances && i > ch) {
+      memcpy(row, job->distances + (size_t)(2 * ch - i) * (size_t)w, (size_t)w * sizeof(uint16_t));
+    } else {
+      DistanceRun(i - ch, reach, run);
+      for (int32_t j = 0; j < w; j++) row[j] = run[j < cw ? cw - j : j - cw];
     }
+    if (job->falloff)
+      for (int32_t j = 0; j < w; j++) job->falloff[(size_t)i * (size_t)w + j] = SwirlFalloff(row[j], size);
   }
+  free(run);
 }
 
 // v mod m in 0 .. m - 1; v mostly lies within a few m of the range.
@@ -249,17 +269,95 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
   return true;
 }
 
+// Pictures with rows of one length, on AVX-512: each pixel of the upper
+// half is turned together with its mirror through the centre (its turned
+// position with both signs changed), so that half the positions are worked
+// out. The mirror's row is drawn right to left from the same offsets.
+template <int BYTES>
+static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
+                                void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
+  const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
+  if (CpuLevel() < ZV_CPU_AVX512 || job->newRowPixels != job->oldRowPixels || last < 0 ||
+      LastGatherOffset(w, h, job->oldRowPixels, BYTES) < 0)
+    return false;
+  enum { kRow = kSwirlBlockColumns };
+  // Two rows of offsets: the next row's are worked out and their pixels
+  // asked for while the current row is drawn.
+  int32_t direct[2][kRow], mirror[2][kRow];
+  uint8_t work[kRow * BYTES];
+  const int64_t stride = (int64_t)job->newRowPixels * BYTES;
+  auto row = [&](int32_t i) { return job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES; };
+  auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
+    int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
+    const double u = i - ch;
+    for (; k < n; k++) {
+      double sn, cs;
+      TurnOfDistance(turns, job->distances[(size_t)i * (size_t)w + j0 + k], &sn, &cs);
+      const double v = j0 + k - cw;
+      const int64_t tx = Truncate(cs * v - sn * u), ty = Truncate(sn * v + cs * u);
+      d[k] = (int32_t)(Wrap(ty + h + ch, h) * stride + Wrap(tx + w + cw, w) * BYTES);
+      m[n - 1 - k] = (int32_t)(Wrap(h + ch - ty, h) * stride + Wrap(w + cw - tx, w) * BYTES);
+    }
+    for (k = 0; k < n; k += 4) {
+      __builtin_prefetch(job->newPixels + d[k]);
+      __builtin_prefetch(job->oldPixels + d[k]);
+      __builtin_prefetch(job->newPixels + m[k]);
+      __builtin_prefetch(job->oldPixels + m[k]);
+    }
+  };
+  for (int32_t i0 = 0; i0 <= ch; i0 += kSwirlBandRows)
+    for (int32_t j0 = 0; j0 < w; j0 += kRow) {
+      const int32_t n = w - j0 < kRow ? w - j0 : kRow;
+      const int32_t i1 = ch + 1 < i0 + kSwirlBandRows ? ch + 1 : i0 + kSwirlBandRows;
+      offsets(i0, j0, n, direct[0], mirror[0]);
+      for (int32_t i = i0; i < i1; i++) {
+        const int32_t* d = direct[(i - i0) & 1];
+        const int32_t* m = mirror[(i - i0) & 1];
+        if (i + 1 < i1) offsets(i + 1, j0, n, direct[(i + 1 - i0) & 1], mirror[(i + 1 - i0) & 1]);
+        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, d, d, n, level, job->format, last, last, blend,
+                              row(i) + (size_t)j0 * BYTES, work);
+        const int32_t im = 2 * ch - i;
+        if (im == i || im >= h) continue;
+        // The mirrors lie in columns 2 cw - j0 - n + 1 .. 2 cw - j0, cut to the picture.
+        const int32_t first = 2 * cw - j0 - n + 1, cut = first < 0 ? -first : 0;
+        const int32_t over = 2 * cw - j0 > w - 1 ? 2 * cw - j0 - (w - 1) : 0;
+        if (n - cut - over > 0)
+          GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, m + cut, m + cut, n - cut - over, level,
+                                job->format, last, last, blend, row(im) + (size_t)(first + cut) * BYTES, work);
+      }
+    }
+  // With an even width column 0 mirrors column w, which does not exist:
+  // those pixels of the lower rows are turned on their own.
+  if (w % 2 == 0)
+    for (int32_t i = 0; i <= ch; i++) {
+      const int32_t im = 2 * ch - i;
+      if (im == i || im >= h) continue;
+      double sn, cs;
+      TurnOfDistance(turns, job->distances[(size_t)im * (size_t)w], &sn, &cs);
+      int64_t x, y;
+      SwirlPosition(job, sn, cs, (double)(im - ch), 0, &x, &y);
+      const int32_t at = (int32_t)(y * stride + x * BYTES);
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, &at, &at, 1, level, job->format, last, last, blend,
+                            row(im), work);
+    }
+  return true;
+}
+
 template <int BYTES>
 static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, b = job->angle;
-  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
-      !job->oldPixels || !job->outPixels)
+  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || (!job->falloff && !job->distances) || !job->sine ||
+      !job->cosine || !job->newPixels || !job->oldPixels || !job->outPixels)
     return;
   const int32_t level = b * 255 / 720;
   const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
   SwirlTurns turns;
   const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
-  if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend))
+  // Without the falloff the distances must serve.
+  if (!byDistance && !job->falloff) return;
+  if (!byDistance || (!RenderSwirlMirrored<BYTES>(job, byDistance, level, blend) &&
+                      !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend)))
     RenderSwirlBlocks<BYTES>(job, byDistance, r, level, blend);
   if (byDistance) free(turns.pairs);
 }

@@ -1,6 +1,7 @@
 // Showing, drawing into and locking the pictures of the per-pixel effects.
 #include "transitions/blend_frames.h"
 
+#include "gfx/raster.h"
 #include "objects/blit_rect.h"
 
 void ShowWork(const zvTransitionParams* p, const zvBitmap* work) {
@@ -38,6 +39,29 @@ void UnlockFramePictures(zvFrameLocks* locks) {
   UnlockBitmapPixels(&locks->out);
   UnlockBitmapPixels(&locks->old);
   UnlockBitmapPixels(&locks->nw);
+}
+
+void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRenderedFrames* frames) {
+  const int32_t w = p->width, h = p->height;
+  bool defined = false;
+  for (;;) {
+    if (BeginEffectFrame(p)) return;
+    if (!frames->advance(frames->context)) {
+      BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      EndEffectFrame();
+      return;
+    }
+    zvFrameLocks locks;
+    bool drawn = false;
+    if (p->oldPicture && LockFramePictures(p->newPicture, p->oldPicture, work, w, h, &locks)) {
+      drawn = frames->render(frames->context, &locks);
+      UnlockFramePictures(&locks);
+    }
+    if (!drawn && !defined && p->oldPicture) BlitBitmap(p->oldPicture, 0, 0, work, 0, 0, w, h);
+    defined = defined || drawn || p->oldPicture;
+    ShowWork(p, work);
+    EndEffectFrame();
+  }
 }
 
 int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow) {

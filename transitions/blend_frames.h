@@ -26,6 +26,19 @@ bool LockFramePictures(zvBitmap* nw, zvBitmap* old, zvBitmap* out, int32_t width
                        zvFrameLocks* locks);
 void UnlockFramePictures(zvFrameLocks* locks);
 
+// The frame loop of the effects that render every frame into a work bitmap
+// of the object's size (water, swirl): advance() moves to the next frame and
+// says whether there is one; render() draws it from the locked pictures and
+// says whether it could. A frame that cannot be rendered shows the work
+// bitmap as it is, the old picture until a frame has been rendered. After
+// the last frame the new picture itself is shown, in a frame of its own.
+struct zvRenderedFrames {
+  void* context;
+  bool (*advance)(void* context);
+  bool (*render)(void* context, const zvFrameLocks* locks);
+};
+void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRenderedFrames* frames);
+
 // The step of a speed constant (FASTSPEED, NORMALSPEED, SLOWSPEED), 0 for
 // any other speed.
 int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow);

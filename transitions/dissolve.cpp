@@ -1,5 +1,9 @@
 // DISSOLVE: the new picture appears pixel by pixel in random order, each
 // pixel at a random level of its own; the last frame draws it whole.
+//
+// The levels come from a fast generator seeded by the runtime's rand(), so
+// that a seeded run repeats its pattern: millions of rand() calls would
+// cost several frames' time before the first frame.
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +12,20 @@
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "transitions/blend_frames.h"
+
+// A random threshold 0..254 for every pixel.
+static void FillThresholds(uint8_t* thresholds, size_t count) {
+  uint64_t state = (uint64_t)(uint32_t)std::rand() << 32 | (uint32_t)std::rand();
+  for (size_t k = 0; k < count; k += 2) {
+    // splitmix64: two 32-bit draws per step, each scaled to 0..254.
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    thresholds[k] = (uint8_t)(((z & 0xFFFFFFFFu) * 255) >> 32);
+    if (k + 1 < count) thresholds[k + 1] = (uint8_t)(((z >> 32) * 255) >> 32);
+  }
+}
 
 int32_t PlayDissolve(zvTransitionParams* p) {
   int32_t a = SpeedConstantStep(p->speed, 8, 4, 2);
@@ -22,7 +40,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   if (!work || !reveal || !thresholds || !done) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
-    for (size_t k = 0; k < pixels; k++) thresholds[k] = (uint8_t)(std::rand() % 255);
+    FillThresholds(thresholds, pixels);
     zvRevealJob job{};
     if (p->newMask) {
       job.sourceMask = p->newMask->Planes[0];
@@ -34,7 +52,9 @@ int32_t PlayDissolve(zvTransitionParams* p) {
     job.height = h;
     job.thresholds = thresholds;
     job.done = done;
-    const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
+    // Revealed pixels stay revealed: the work bitmap keeps them from frame to
+    // frame and only gains the new ones.
+    BlitBitmap(p->oldPicture ? p->oldPicture : p->newPicture, 0, 0, work, 0, 0, w, h);
     for (int32_t level = a;; level += a) {
       if (BeginEffectFrame(p)) break;
       if (level > 256 - a) {
@@ -44,7 +64,6 @@ int32_t PlayDissolve(zvTransitionParams* p) {
       }
       job.level = level;
       RevealByThreshold(&job);
-      BlitBitmap(old, 0, 0, work, 0, 0, w, h);
       DrawIntoWork(p, p->newPicture, work, 0, 0, w, h, reveal, nullptr);
       ShowWork(p, work);
       EndEffectFrame();

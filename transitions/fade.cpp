@@ -14,9 +14,12 @@ int32_t PlayFade(zvTransitionParams* p) {
                                                             : (uint32_t)p->param & 0xFFFFFF;
   const int32_t w = p->width, h = p->height;
   const bool undo = p->kind == 10;
+  // Without a mask or alpha channel the tinted picture covers the
+  // background whole: it is shown as it is.
+  const bool layered = p->newMask || p->newAlpha;
   zvBitmap* tinted = AllocScreenBitmap(w, h);
-  zvBitmap* view = AllocScreenBitmap(w, h);
-  if (!tinted || !view) {
+  zvBitmap* view = layered ? AllocScreenBitmap(w, h) : nullptr;
+  if (!tinted || (layered && !view)) {
     DisposeBitmap(tinted);
     DisposeBitmap(view);
     return ZV_ERR_OUT_OF_MEMORY;
@@ -30,9 +33,11 @@ int32_t PlayFade(zvTransitionParams* p) {
     if (BeginEffectFrame(p)) break;
     BlitBitmap(source, 0, 0, tinted, 0, 0, w, h);
     if (level > 0) TintImage(tinted, 0, 0, w, h, colour, level);
-    BlitBitmap(background, 0, 0, view, 0, 0, w, h);
-    DrawIntoWork(p, tinted, view, 0, 0, w, h, p->newMask, p->newAlpha);
-    ShowWork(p, view);
+    if (layered) {
+      BlitBitmap(background, 0, 0, view, 0, 0, w, h);
+      DrawIntoWork(p, tinted, view, 0, 0, w, h, p->newMask, p->newAlpha);
+    }
+    ShowWork(p, layered ? view : tinted);
     EndEffectFrame();
     if (rising) {
       if (level < 255) {

@@ -8,7 +8,19 @@
 #include "gfx/transition_pixels.h"
 #include "transitions/blend_frames.h"
 
-static void RenderSwirl(zvSwirlJob* job, const zvFrameLocks* locks) {
+struct Strudel {
+  zvSwirlJob job;
+  int32_t step;
+};
+
+static bool NextAngle(void* context) {
+  Strudel* s = (Strudel*)context;
+  s->job.angle += s->step;
+  return s->job.angle <= 719;
+}
+
+static bool RenderSwirl(void* context, const zvFrameLocks* locks) {
+  zvSwirlJob* job = &((Strudel*)context)->job;
   job->newPixels = locks->nw.base;
   job->oldPixels = locks->old.base;
   job->outPixels = locks->out.base;
@@ -17,13 +29,14 @@ static void RenderSwirl(zvSwirlJob* job, const zvFrameLocks* locks) {
   job->outRowPixels = locks->out.rowPixels;
   job->format = locks->nw.format;
   // Both pictures are read at one index: only with rows of one length.
-  if (job->newRowPixels != job->oldRowPixels) return;
+  if (job->newRowPixels != job->oldRowPixels) return false;
   switch (locks->nw.bytesPerPixel) {
     case 3: RenderSwirlFrame24(job); break;
     case 4: RenderSwirlFrame32(job); break;
     case 2: RenderSwirlFrame16(job); break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 int32_t PlayStrudel(zvTransitionParams* p) {
@@ -31,41 +44,27 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   if (step == 0) step = LimitStep(p->speed, 2, 16);
   const int32_t w = p->width, h = p->height;
   const size_t pixels = (size_t)w * (size_t)h;
-  zvSwirlJob job{};
+  Strudel s{};
+  s.step = step;
+  zvSwirlJob& job = s.job;
   job.width = w;
   job.height = h;
   zvBitmap* work = AllocScreenBitmap(w, h);
-  job.falloff = (double*)malloc(pixels * sizeof(double));
   job.sine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   job.cosine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
-  // The distances make a frame read two bytes per pixel instead of eight;
-  // a frame draws the same without them.
+  // The falloff of a pixel follows from its whole distance from the centre:
+  // the swirl keeps the distances (two bytes a pixel) instead of the
+  // falloff values (eight), and draws the same.
   job.distances = (uint16_t*)malloc(pixels * sizeof(uint16_t));
   int32_t result = 0;
-  if (!work || !job.falloff || !job.sine || !job.cosine) {
+  if (!work || !job.distances || !job.sine || !job.cosine) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
     BuildSwirlTables(&job);
-    // Frames that cannot be rendered show the old picture.
-    if (p->oldPicture) BlitBitmap(p->oldPicture, 0, 0, work, 0, 0, w, h);
-    for (job.angle = step;; job.angle += step) {
-      if (BeginEffectFrame(p)) break;
-      if (job.angle > 719) {
-        BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
-        EndEffectFrame();
-        break;
-      }
-      zvFrameLocks locks;
-      if (p->oldPicture && LockFramePictures(p->newPicture, p->oldPicture, work, w, h, &locks)) {
-        RenderSwirl(&job, &locks);
-        UnlockFramePictures(&locks);
-      }
-      ShowWork(p, work);
-      EndEffectFrame();
-    }
+    const zvRenderedFrames frames = {&s, NextAngle, RenderSwirl};
+    PlayRenderedFrames(p, work, &frames);
   }
   DisposeBitmap(work);
-  free(job.falloff);
   free(job.sine);
   free(job.cosine);
   free(job.distances);

@@ -8,7 +8,13 @@
 #include "gfx/transition_pixels.h"
 #include "transitions/blend_frames.h"
 
-static void RenderWave(zvWaveJob* job, const zvFrameLocks* locks) {
+static bool NextWave(void* context) {
+  zvWaveJob* job = (zvWaveJob*)context;
+  return ++job->frame < job->frames;
+}
+
+static bool RenderWave(void* context, const zvFrameLocks* locks) {
+  zvWaveJob* job = (zvWaveJob*)context;
   job->newPixels = locks->nw.base;
   job->oldPixels = locks->old.base;
   job->outPixels = locks->out.base;
@@ -20,8 +26,9 @@ static void RenderWave(zvWaveJob* job, const zvFrameLocks* locks) {
     case 3: RenderWaveFrame24(job); break;
     case 4: RenderWaveFrame32(job); break;
     case 2: RenderWaveFrame16(job); break;
-    default: break;
+    default: return false;
   }
+  return true;
 }
 
 int32_t PlayWater(zvTransitionParams* p) {
@@ -43,23 +50,8 @@ int32_t PlayWater(zvTransitionParams* p) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
     BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
-    // Until a frame is rendered the work bitmap shows the old picture.
-    if (p->oldPicture) BlitBitmap(p->oldPicture, 0, 0, work, 0, 0, w, h);
-    for (job.frame = 1;; job.frame++) {
-      if (BeginEffectFrame(p)) break;
-      if (job.frame >= job.frames) {
-        BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
-        EndEffectFrame();
-        break;
-      }
-      zvFrameLocks locks;
-      if (p->oldPicture && LockFramePictures(p->newPicture, p->oldPicture, work, w, h, &locks)) {
-        RenderWave(&job, &locks);
-        UnlockFramePictures(&locks);
-      }
-      ShowWork(p, work);
-      EndEffectFrame();
-    }
+    const zvRenderedFrames frames = {&job, NextWave, RenderWave};
+    PlayRenderedFrames(p, work, &frames);
   }
   DisposeBitmap(work);
   free(job.offsets);

@@ -564,3 +564,38 @@ TEST(TransitionFrames, PackedPicturesAreNeverReadPastTheirLastPixel) {
     });
   }
 }
+
+// Pictures whose rows have one length are turned in mirrored pairs about the
+// centre on the widest vectors: every parity of width and height, sides of
+// one and two pixels, and a wide flat picture whose positions wrap more
+// than once, give the frame of the plain loops from the falloff.
+TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
+  const std::pair<int32_t, int32_t> sizes[] = {{45, 70}, {64, 40}, {33, 17}, {70, 45}, {1, 1}, {2, 3}, {301, 7}, {9, 120}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 11, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 12, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      SwirlTables t;
+      std::vector<uint16_t> distances((size_t)w * h, 0xFFFF);
+      zvSwirlJob byFalloff = SwirlJob(nw, old, plain, t);
+      zvSwirlJob byDistance = byFalloff;
+      byDistance.outPixels = out->Planes[0];
+      byDistance.falloff = nullptr;  // the distances alone serve
+      byDistance.distances = distances.data();
+      BuildSwirlTables(&byDistance);
+      for (int32_t angle : {8, 100, 359, 360, 500, 712}) {
+        byFalloff.angle = byDistance.angle = angle;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderSwirl(byFalloff, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
+          RenderSwirl(byDistance, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
