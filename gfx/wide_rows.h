@@ -47,6 +47,13 @@ int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t las
 int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
                                int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror);
 
+// The radial ripple (wave.cpp): for the pixels at distances distances[0 ..
+// n - 1] from the centre in output row i, the byte offset of the row they
+// come from, rows[k] = clamp(i + offsets[clamp(distances[k], 0, h - 1)], 0,
+// h - 1) * stride; returns the pixels done.
+int32_t RadialRowsWide(const int32_t* distances, const int32_t* offsets, int32_t i, int32_t h, int32_t stride,
+                       int32_t n, int32_t* rows);
+
 // Transition frames (swirl.cpp, wave.cpp): pixel j of out becomes the old
 // picture's pixel at byte offset oldOffsets[j] moved toward the new
 // picture's pixel at newOffsets[j] by level / 256 (the blend members' rule:

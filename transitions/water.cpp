@@ -43,13 +43,28 @@ int32_t PlayWater(zvTransitionParams* p) {
   job.offsets = (int32_t*)malloc((size_t)job.frames * (size_t)h * sizeof(int32_t));
   job.rowDistances = (int32_t*)malloc((size_t)h * sizeof(int32_t));
   job.columnDistances = (int32_t*)malloc((size_t)w * sizeof(int32_t));
-  // Only the radial ripple reads the distance of every pixel.
-  if (job.type == 1) job.distances = (int32_t*)malloc((size_t)w * (size_t)h * sizeof(int32_t));
+  // Only the radial ripple reads distances, and only those of one quarter:
+  // a pixel's distance depends on how far it lies from the centre row and
+  // column. The table holds that quarter; the row distances index it.
+  const int32_t quarterWidth = (w / 2 > w - 1 - w / 2 ? w / 2 : w - 1 - w / 2) + 1;
+  const int32_t quarterHeight = (h / 2 > h - 1 - h / 2 ? h / 2 : h - 1 - h / 2) + 1;
+  if (job.type == 1) job.distances = (int32_t*)malloc((size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t));
   int32_t result = 0;
   if (!work || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
+    int32_t* distances = job.distances;
+    job.distances = nullptr;
     BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
+    job.distances = distances;
+    if (distances) {
+      zvWaveJob quarter{};
+      quarter.distances = distances;
+      quarter.width = quarterWidth;
+      quarter.height = quarterHeight;
+      BuildWaveTables(&quarter, 0, 0);
+      for (int32_t k = 0; k < h; k++) job.rowDistances[k] = quarterWidth * std::abs(k - h / 2);
+    }
     const zvRenderedFrames frames = {&job, NextWave, RenderWave};
     PlayRenderedFrames(p, work, &frames);
   }

@@ -599,3 +599,44 @@ TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
     }
 }
+
+// The radial ripple read from a quarter of the distance table (the row
+// distances indexing it), with an old picture whose rows are longer than the
+// new one's, gives on every vector level the frame of the plain loops from
+// the whole table.
+TEST(Wave, AQuarterTableAndLongerOldRowsGiveThePlainFrame) {
+  const std::pair<int32_t, int32_t> sizes[] = {{150, 20}, {41, 61}, {1, 1}, {2, 9}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 13, false);
+      zvBitmap* old = MakeRandomBitmap(f, w + 5, h, 14, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      WaveTables whole, quarterTables;
+      zvWaveJob base = WaveJob(nw, old, plain, whole, 1, 40);
+      BuildWaveTables(&base, 20, 23);
+      zvWaveJob job = WaveJob(nw, old, out, quarterTables, 1, 40);
+      BuildWaveTables(&job, 20, 23);
+      const int32_t qw = std::max(w / 2, w - 1 - w / 2) + 1, qh = std::max(h / 2, h - 1 - h / 2) + 1;
+      std::vector<int32_t> quarter((size_t)qw * qh, -7);
+      zvWaveJob q{};
+      q.distances = quarter.data();
+      q.width = qw;
+      q.height = qh;
+      BuildWaveTables(&q, 0, 0);
+      job.distances = quarter.data();
+      for (int32_t k = 0; k < h; k++) job.rowDistances[k] = qw * std::abs(k - h / 2);
+      for (int32_t frame : {1, 13, 39}) {
+        base.frame = job.frame = frame;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderWave(base, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
+          RenderWave(job, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " frame " << frame;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
