@@ -64,6 +64,17 @@ void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRen
   }
 }
 
+zvPlane PlaneRows(const zvPlane* plane, int32_t y0, int32_t rows) {
+  zvPlane band{};
+  if (!plane) return band;
+  band = *plane;
+  band.Planes[0] = plane->Planes[0] + (size_t)y0 * (size_t)plane->BytesPerRow;
+  band.Height = rows;
+  if (band.Rows != 0) band.Rows = rows;
+  band.OwnsMemory = 0;
+  return band;
+}
+
 int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow) {
   switch (speed) {
     case ZV_FX_FASTSPEED: return fast;

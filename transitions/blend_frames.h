@@ -39,6 +39,14 @@ struct zvRenderedFrames {
 };
 void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRenderedFrames* frames);
 
+// Frames that are built and shown a band of rows at a time, in a band
+// bitmap that stays in the cache, instead of in one work bitmap of the whole
+// object; the display shows the same once the frame is waited for.
+enum : int32_t { ZV_BLEND_BAND_ROWS = 32 };
+// Rows y0 .. y0 + rows - 1 of a mask or alpha plane as a plane header of its
+// own over the same memory (an empty header for no plane).
+zvPlane PlaneRows(const zvPlane* plane, int32_t y0, int32_t rows);
+
 // The step of a speed constant (FASTSPEED, NORMALSPEED, SLOWSPEED), 0 for
 // any other speed.
 int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow);

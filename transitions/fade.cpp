@@ -5,7 +5,41 @@
 
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
+#include "objects/blit_rect.h"
 #include "transitions/blend_frames.h"
+
+namespace {
+
+struct FadeBands {
+  zvBitmap* tinted;  // the source, tinted
+  zvBitmap* view;    // the background with the tinted source over it
+};
+
+// One frame, band by band: the source tinted by the level, laid over the
+// background through the new picture's mask and alpha, and shown.
+void DrawFadeFrame(const zvTransitionParams* p, const FadeBands* b, const zvBitmap* source,
+                   const zvBitmap* background, uint32_t colour, int32_t level) {
+  const int32_t w = p->width, h = p->height, bandRows = b->tinted->Height;
+  const bool layered = p->newMask || p->newAlpha;
+  for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+    const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
+    BlitBitmap(source, 0, y0, b->tinted, 0, 0, w, rows);
+    if (level > 0) TintImage(b->tinted, 0, 0, w, rows, colour, level);
+    // Without a mask or alpha channel the tinted source covers the
+    // background whole: it is shown as it is.
+    const zvBitmap* shown = b->tinted;
+    if (layered) {
+      const zvPlane mask = PlaneRows(p->newMask, y0, rows), alpha = PlaneRows(p->newAlpha, y0, rows);
+      BlitBitmap(background, 0, y0, b->view, 0, 0, w, rows);
+      BlitRect(b->tinted, 0, 0, b->view, 0, 0, w, rows, w, rows, w, rows, BLIT_NOCLIP | BLIT_NOSPRITES,
+               p->newMask ? &mask : nullptr, p->newAlpha ? &alpha : nullptr);
+      shown = b->view;
+    }
+    BlitToDisplay(p, shown, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  }
+}
+
+}  // namespace
 
 int32_t PlayFade(zvTransitionParams* p) {
   int32_t d = SpeedConstantStep(p->speed, 80, 40, 10);
@@ -14,14 +48,12 @@ int32_t PlayFade(zvTransitionParams* p) {
                                                             : (uint32_t)p->param & 0xFFFFFF;
   const int32_t w = p->width, h = p->height;
   const bool undo = p->kind == 10;
-  // Without a mask or alpha channel the tinted picture covers the
-  // background whole: it is shown as it is.
-  const bool layered = p->newMask || p->newAlpha;
-  zvBitmap* tinted = AllocScreenBitmap(w, h);
-  zvBitmap* view = layered ? AllocScreenBitmap(w, h) : nullptr;
-  if (!tinted || (layered && !view)) {
-    DisposeBitmap(tinted);
-    DisposeBitmap(view);
+  const int32_t bandRows = h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS;
+  FadeBands bands{AllocScreenBitmap(w, bandRows), nullptr};
+  if (p->newMask || p->newAlpha) bands.view = AllocScreenBitmap(w, bandRows);
+  if (!bands.tinted || ((p->newMask || p->newAlpha) && !bands.view)) {
+    DisposeBitmap(bands.tinted);
+    DisposeBitmap(bands.view);
     return ZV_ERR_OUT_OF_MEMORY;
   }
   const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
@@ -31,13 +63,7 @@ int32_t PlayFade(zvTransitionParams* p) {
   bool rising = true;
   for (;;) {
     if (BeginEffectFrame(p)) break;
-    BlitBitmap(source, 0, 0, tinted, 0, 0, w, h);
-    if (level > 0) TintImage(tinted, 0, 0, w, h, colour, level);
-    if (layered) {
-      BlitBitmap(background, 0, 0, view, 0, 0, w, h);
-      DrawIntoWork(p, tinted, view, 0, 0, w, h, p->newMask, p->newAlpha);
-    }
-    ShowWork(p, layered ? view : tinted);
+    DrawFadeFrame(p, &bands, source, background, colour, level);
     EndEffectFrame();
     if (rising) {
       if (level < 255) {
@@ -55,7 +81,7 @@ int32_t PlayFade(zvTransitionParams* p) {
       level = level - d > 0 ? level - d : 0;
     }
   }
-  DisposeBitmap(tinted);
-  DisposeBitmap(view);
+  DisposeBitmap(bands.tinted);
+  DisposeBitmap(bands.view);
   return 0;
 }

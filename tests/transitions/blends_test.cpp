@@ -102,6 +102,25 @@ TEST_F(BlendsTest, CrossFadeWeightsGrowByTheStep) {
     }
 }
 
+TEST_F(BlendsTest, CrossFadeDrawsThroughTheMaskOnTallPictures) {
+  // Taller than one band of rows, masked below the middle row.
+  OpenEffectDisplay(40, 90, kBackground);
+  zvBitmap* pic = Picture(20, 70, 9);
+  zvPlane* mask = Mask(pic, [](int32_t, int32_t y) { return y < 45; });
+  zvTransitionParams p = MakeParams(115, pic, 4, 10);
+  p.newMask = mask;
+  zvEffectRecording rec = Play(&p, true);
+  ASSERT_EQ(rec.frames.size(), 7u);
+  for (const auto& f : rec.frames) {
+    EXPECT_NE(FramePixel(f, 40, 7, 10 + 44), kBackground);
+    EXPECT_EQ(FramePixel(f, 40, 7, 10 + 45), kBackground);
+    EXPECT_EQ(FramePixel(f, 40, 7, 10 + 69), kBackground);
+  }
+  for (int32_t y = 0; y < 70; y++)
+    for (int32_t x = 0; x < 20; x++)
+      ASSERT_EQ(WindowPixel(4 + x, 10 + y), y < 45 ? PixelAt(pic, x, y) : kBackground) << x << "," << y;
+}
+
 TEST_F(BlendsTest, FadeGoesThroughTheColourAndPicksANewRandomOneEachCall) {
   OpenEffectDisplay(40, 30, kBackground);
   zvBitmap* pic = Picture(20, 10, 6);
