@@ -193,9 +193,20 @@ static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) 
 // row of a block is drawn, the next one's reads are asked for.
 enum { kSwirlBandRows = 32, kSwirlBlockColumns = 64 };
 
+// Output rows first .. end - 1, drawn into out, which holds row first at its
+// start.
+struct SwirlRows {
+  int32_t first, end;
+  uint8_t* out;
+};
+
+static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int32_t i, int32_t bytes) {
+  return rows->out + (size_t)(i - rows->first) * (size_t)job->outRowPixels * (size_t)bytes;
+}
+
 template <int BYTES>
-static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t level,
-                              void (*blend)(const zvBlendJob*)) {
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
+                              int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
@@ -204,10 +215,10 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
   if (!from) return;
   zvGatherOffsets* next = from + columns;
   uint8_t* work = (uint8_t*)(next + columns);
-  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+  for (int32_t i0 = rows->first; i0 < rows->end; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += columns) {
       const int32_t n = w - j0 < columns ? w - j0 : columns;
-      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
       SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
       for (int32_t i = i0; i < i1; i++) {
@@ -218,7 +229,7 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
           SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
           PrefetchRow(job->newPixels, job->oldPixels, next, n);
         }
-        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
         GatherRow<BYTES>(job->newPixels, job->oldPixels, from, n, out, work);
         zvBlendJob mix = {work, out, nullptr, 0, n, 1, 255 - level, n, n, 0, job->format};
         blend(&mix);
@@ -230,8 +241,8 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
 // The same with 32-bit offsets from the distance table, the pixels gathered
 // and blended on wide vectors; false when the offsets do not fit.
 template <int BYTES>
-static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
-                                  void (*blend)(const zvBlendJob*)) {
+static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns,
+                                  int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
   const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
   const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
@@ -243,10 +254,10 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
   uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
   // Pictures with the same rows share their offsets.
   const bool shared = job->newRowPixels == job->oldRowPixels;
-  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+  for (int32_t i0 = rows->first; i0 < rows->end; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
       const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
-      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
       SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
       for (int32_t i = i0; i < i1; i++) {
         std::swap(no, nextNo);
@@ -260,7 +271,7 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
             __builtin_prefetch(job->oldPixels + nextOld[k]);
           }
         }
-        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
         GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, shared ? no : oo, n, level, job->format, newLast,
                               oldLast, blend, out, work);
       }
@@ -270,12 +281,13 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
 }
 
 // Pictures with rows of one length, on AVX-512: each pixel of the upper
-// half is turned together with its mirror through the centre (its turned
-// position with both signs changed), so that half the positions are worked
-// out. The mirror's row is drawn right to left from the same offsets.
+// rows (top, which ends at the centre row or above) is turned together with
+// its mirror through the centre (its turned position with both signs
+// changed), so that half the positions are worked out. The mirror's row is
+// drawn right to left from the same offsets, into the mirror rows.
 template <int BYTES>
-static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
-                                void (*blend)(const zvBlendJob*)) {
+static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, const SwirlRows* mirrors,
+                                const SwirlTurns* turns, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
   const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
   if (CpuLevel() < ZV_CPU_AVX512 || job->newRowPixels != job->oldRowPixels || last < 0 ||
@@ -287,7 +299,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, 
   int32_t direct[2][kRow], mirror[2][kRow];
   uint8_t work[kRow * BYTES];
   const int64_t stride = (int64_t)job->newRowPixels * BYTES;
-  auto row = [&](int32_t i) { return job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES; };
+  auto row = [&](int32_t i) { return OutRow(job, i <= ch ? top : mirrors, i, BYTES); };
   auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
     int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
     const double u = i - ch;
@@ -306,10 +318,10 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, 
       __builtin_prefetch(job->oldPixels + m[k]);
     }
   };
-  for (int32_t i0 = 0; i0 <= ch; i0 += kSwirlBandRows)
+  for (int32_t i0 = top->first; i0 < top->end; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kRow) {
       const int32_t n = w - j0 < kRow ? w - j0 : kRow;
-      const int32_t i1 = ch + 1 < i0 + kSwirlBandRows ? ch + 1 : i0 + kSwirlBandRows;
+      const int32_t i1 = top->end < i0 + kSwirlBandRows ? top->end : i0 + kSwirlBandRows;
       offsets(i0, j0, n, direct[0], mirror[0]);
       for (int32_t i = i0; i < i1; i++) {
         const int32_t* d = direct[(i - i0) & 1];
@@ -318,7 +330,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, 
         GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, d, d, n, level, job->format, last, last, blend,
                               row(i) + (size_t)j0 * BYTES, work);
         const int32_t im = 2 * ch - i;
-        if (im == i || im >= h) continue;
+        if (im < mirrors->first || im >= mirrors->end) continue;
         // The mirrors lie in columns 2 cw - j0 - n + 1 .. 2 cw - j0, cut to the picture.
         const int32_t first = 2 * cw - j0 - n + 1, cut = first < 0 ? -first : 0;
         const int32_t over = 2 * cw - j0 > w - 1 ? 2 * cw - j0 - (w - 1) : 0;
@@ -330,9 +342,9 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlTurns* turns, 
   // With an even width column 0 mirrors column w, which does not exist:
   // those pixels of the lower rows are turned on their own.
   if (w % 2 == 0)
-    for (int32_t i = 0; i <= ch; i++) {
+    for (int32_t i = top->first; i < top->end; i++) {
       const int32_t im = 2 * ch - i;
-      if (im == i || im >= h) continue;
+      if (im < mirrors->first || im >= mirrors->end) continue;
       double sn, cs;
       TurnOfDistance(turns, job->distances[(size_t)im * (size_t)w], &sn, &cs);
       int64_t x, y;
@@ -356,9 +368,28 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
   const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
   // Without the falloff the distances must serve.
   if (!byDistance && !job->falloff) return;
-  if (!byDistance || (!RenderSwirlMirrored<BYTES>(job, byDistance, level, blend) &&
-                      !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend)))
-    RenderSwirlBlocks<BYTES>(job, byDistance, r, level, blend);
+  // The rows to draw: all, or a band and the rows that mirror it.
+  const int32_t ch = h / 2;
+  SwirlRows top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
+  if (job->rowCount > 0) {
+    const int64_t end = (int64_t)job->firstRow + job->rowCount;
+    top = {job->firstRow < 0 ? 0 : job->firstRow < h ? job->firstRow : h, end < h ? (int32_t)end : h, job->outPixels};
+    if (job->mirrorPixels && top.end <= ch + 1 && top.first < top.end) {
+      const int32_t first = 2 * ch - top.end + 1 > ch + 1 ? 2 * ch - top.end + 1 : ch + 1;
+      mirrors = {first, 2 * ch - top.first + 1 < h ? 2 * ch - top.first + 1 : h, job->mirrorPixels};
+    }
+  } else if (byDistance) {
+    top.end = ch + 1;
+    mirrors = {ch + 1, h, job->outPixels + (size_t)(ch + 1) * (size_t)job->outRowPixels * BYTES};
+  }
+  if (!byDistance || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
+    if (job->rowCount <= 0) top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
+    for (const SwirlRows* rows : {&top, &mirrors}) {
+      if (rows->first >= rows->end) continue;
+      if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
+        RenderSwirlBlocks<BYTES>(job, rows, byDistance, r, level, blend);
+    }
+  }
   if (byDistance) free(turns.pairs);
 }
 

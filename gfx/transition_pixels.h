@@ -97,6 +97,10 @@ struct zvWaveJob {
   int32_t width, height;
   int32_t frame, frames;
   int32_t format;
+  // Optional band of the output: with rowCount above 0 only the rows
+  // firstRow .. firstRow + rowCount - 1 are drawn, into outPixels, which
+  // holds them from its first row on.
+  int32_t firstRow = 0, rowCount = 0;
 };
 
 // Fills the job's four tables (the caller allocates them at the sizes above).
@@ -124,6 +128,15 @@ struct zvSwirlJob {
   // falloff entry comes from, filled with the falloff. A frame with it reads
   // two bytes per pixel instead of the falloff's eight, and draws the same.
   uint16_t* distances = nullptr;
+  // Optional band of the output: with rowCount above 0 only the rows
+  // firstRow .. firstRow + rowCount - 1 are drawn, into outPixels, which
+  // holds them from its first row on. With mirrorPixels as well, and the band
+  // ending at the centre row (height / 2) or above, the rows that mirror the
+  // band's through the centre (row 2 * (height / 2) - i, below the centre row,
+  // inside the picture) are drawn too, into mirrorPixels, which holds them
+  // from the first of them (the lowest row number) on.
+  int32_t firstRow = 0, rowCount = 0;
+  uint8_t* mirrorPixels = nullptr;
 };
 
 // Fills the falloff, sine and cosine tables (allocated by the caller), and

@@ -106,6 +106,13 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   if (job->type == 1 && (!job->distances || !job->rowDistances || !job->columnDistances)) return;
   if (job->type != 1 && job->type != 2) return;
   int32_t level = (int32_t)((int64_t)f * 255 / job->frames);
+  // The rows to draw: all, or the job's band.
+  int32_t first = 0, end = h;
+  if (job->rowCount > 0) {
+    first = job->firstRow < 0 ? 0 : job->firstRow < h ? job->firstRow : h;
+    end = (int64_t)job->firstRow + job->rowCount < h ? job->firstRow + job->rowCount : h;
+    if (end <= first) return;
+  }
   zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));
   if (!from) return;
   uint8_t* work = (uint8_t*)(from + w);
@@ -122,8 +129,8 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
     int32_t *no = rowOffsets, *oo = rowOffsets + w, *rows = rowOffsets + 2 * w;
     const int32_t ns32 = job->newRowPixels * BYTES, os32 = job->oldRowPixels * BYTES;
     const bool centred = CentredColumns(job->columnDistances, w);
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];
       if (!centred) {
         RadialRowOffsets(distances, job->columnDistances, offsets, i, w, h, ns32, os32, BYTES, no, oo);
@@ -138,8 +145,8 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
     }
     free(rowOffsets);
   } else if (job->type == 1) {
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];
       // First the row every pixel comes from, then the pixels, their reads
       // known ahead.
@@ -153,8 +160,8 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
       MixRow(blend, work, out, w, level, job->format);
     }
   } else {
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       // The row turned by the offset, wrapping around: two runs.
       int64_t start = ((int64_t)w + offsets[i]) % w;
       if (start < 0) start += w;

@@ -1,7 +1,6 @@
 // Showing, drawing into and locking the pictures of the per-pixel effects.
 #include "transitions/blend_frames.h"
 
-#include "gfx/raster.h"
 #include "objects/blit_rect.h"
 
 void ShowWork(const zvTransitionParams* p, const zvBitmap* work) {
@@ -14,36 +13,30 @@ void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap*
            mask, alpha);
 }
 
-static bool Covers(const zvBitmapLock* lock, const zvBitmapLock* first, int32_t width, int32_t height) {
-  return lock->format == first->format && lock->width >= width && lock->height >= height;
+static bool Covers(const zvBitmapLock* lock, int32_t format, int32_t width, int32_t height) {
+  return lock->format == format && lock->width >= width && lock->height >= height;
 }
 
-bool LockFramePictures(zvBitmap* nw, zvBitmap* old, zvBitmap* out, int32_t width, int32_t height,
-                       zvFrameLocks* locks) {
+bool LockPicturePair(zvBitmap* nw, zvBitmap* old, int32_t width, int32_t height, zvPictureLocks* locks) {
   *locks = {};
   if (!LockBitmapPixels(nw, &locks->nw)) return false;
   if (LockBitmapPixels(old, &locks->old)) {
-    if (LockBitmapPixels(out, &locks->out)) {
-      if (Covers(&locks->nw, &locks->nw, width, height) && Covers(&locks->old, &locks->nw, width, height) &&
-          Covers(&locks->out, &locks->nw, width, height))
-        return true;
-      UnlockBitmapPixels(&locks->out);
-    }
+    if (Covers(&locks->nw, locks->nw.format, width, height) && Covers(&locks->old, locks->nw.format, width, height))
+      return true;
     UnlockBitmapPixels(&locks->old);
   }
   UnlockBitmapPixels(&locks->nw);
   return false;
 }
 
-void UnlockFramePictures(zvFrameLocks* locks) {
-  UnlockBitmapPixels(&locks->out);
+void UnlockPicturePair(zvPictureLocks* locks) {
   UnlockBitmapPixels(&locks->old);
   UnlockBitmapPixels(&locks->nw);
 }
 
-void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRenderedFrames* frames) {
+void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* frames) {
   const int32_t w = p->width, h = p->height;
-  bool defined = false;
+  bool shown = false;
   for (;;) {
     if (BeginEffectFrame(p)) return;
     if (!frames->advance(frames->context)) {
@@ -51,15 +44,15 @@ void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRen
       EndEffectFrame();
       return;
     }
-    zvFrameLocks locks;
+    zvPictureLocks locks;
     bool drawn = false;
-    if (p->oldPicture && LockFramePictures(p->newPicture, p->oldPicture, work, w, h, &locks)) {
-      drawn = frames->render(frames->context, &locks);
-      UnlockFramePictures(&locks);
+    if (p->oldPicture && LockPicturePair(p->newPicture, p->oldPicture, w, h, &locks)) {
+      drawn = frames->draw(frames->context, p, &locks);
+      UnlockPicturePair(&locks);
     }
-    if (!drawn && !defined && p->oldPicture) BlitBitmap(p->oldPicture, 0, 0, work, 0, 0, w, h);
-    defined = defined || drawn || p->oldPicture;
-    ShowWork(p, work);
+    if (!drawn && !shown && p->oldPicture)
+      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+    shown = shown || drawn || p->oldPicture;
     EndEffectFrame();
   }
 }

@@ -16,28 +16,28 @@ void ShowWork(const zvTransitionParams* p, const zvBitmap* work);
 void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
                   int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha);
 
-// The new picture, the old one and a work bitmap, locked together.
-struct zvFrameLocks {
-  zvBitmapLock nw, old, out;
+// The new and the old picture, locked together.
+struct zvPictureLocks {
+  zvBitmapLock nw, old;
 };
-// Locks all three; true when every lock holds, they share one pixel format
-// and each covers width x height, else nothing stays locked.
-bool LockFramePictures(zvBitmap* nw, zvBitmap* old, zvBitmap* out, int32_t width, int32_t height,
-                       zvFrameLocks* locks);
-void UnlockFramePictures(zvFrameLocks* locks);
+// Locks both; true when both locks hold, share one pixel format and cover
+// width x height, else nothing stays locked.
+bool LockPicturePair(zvBitmap* nw, zvBitmap* old, int32_t width, int32_t height, zvPictureLocks* locks);
+void UnlockPicturePair(zvPictureLocks* locks);
 
-// The frame loop of the effects that render every frame into a work bitmap
-// of the object's size (water, swirl): advance() moves to the next frame and
-// says whether there is one; render() draws it from the locked pictures and
-// says whether it could. A frame that cannot be rendered shows the work
-// bitmap as it is, the old picture until a frame has been rendered. After
-// the last frame the new picture itself is shown, in a frame of its own.
+// The frame loop of the effects that render every frame (water, swirl):
+// advance() moves to the next frame and says whether there is one; draw()
+// renders it from the locked pictures onto the display, band by band, and
+// says whether it could. A frame that cannot be rendered leaves the display
+// as it is (the last frame), or shows the old picture when no frame has been
+// rendered yet. After the last frame the new picture itself is shown, in a
+// frame of its own.
 struct zvRenderedFrames {
   void* context;
   bool (*advance)(void* context);
-  bool (*render)(void* context, const zvFrameLocks* locks);
+  bool (*draw)(void* context, const zvTransitionParams* p, const zvPictureLocks* locks);
 };
-void PlayRenderedFrames(const zvTransitionParams* p, zvBitmap* work, const zvRenderedFrames* frames);
+void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* frames);
 
 // Frames that are built and shown a band of rows at a time, in a band
 // bitmap that stays in the cache, instead of in one work bitmap of the whole

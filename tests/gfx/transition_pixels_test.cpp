@@ -640,3 +640,81 @@ TEST(Wave, AQuarterTableAndLongerOldRowsGiveThePlainFrame) {
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
     }
 }
+
+namespace {
+
+// Row y of a bitmap copied out, the pixels only.
+std::vector<uint8_t> RowBytes(const zvBitmap* bm, int32_t y) {
+  const uint8_t* p = bm->Planes[0] + (size_t)y * bm->BytesPerRow;
+  return std::vector<uint8_t>(p, p + (size_t)bm->Width * bm->BytesPerPixel);
+}
+
+}  // namespace
+
+// A frame drawn a band of rows at a time (for the swirl, each band of the
+// upper half together with the rows that mirror it) gives the rows of the
+// whole frame, on every vector level.
+TEST(TransitionBands, BandsGiveTheRowsOfTheWholeFrame) {
+  const std::pair<int32_t, int32_t> sizes[] = {{64, 40}, {45, 33}, {150, 7}, {3, 2}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 15, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 16, false);
+      zvBitmap* whole = MakeTestBitmap(f, w, h);
+      zvBitmap* band = MakeTestBitmap(f, w, h);
+      zvBitmap* mirror = MakeTestBitmap(f, w, h);
+      const int32_t ch = h / 2;
+      SwirlTables st;
+      std::vector<uint16_t> distances((size_t)w * h);
+      zvSwirlJob swirl = SwirlJob(nw, old, whole, st);
+      swirl.distances = distances.data();
+      BuildSwirlTables(&swirl);
+      swirl.angle = 300;
+      WaveTables wt;
+      zvWaveJob wave = WaveJob(nw, old, whole, wt, 1, 40);
+      BuildWaveTables(&wave, 20, 23);
+      wave.frame = 17;
+      ForEachCpuLevel([&](int32_t) {
+        for (int32_t rows : {1, 5, 16}) {
+          SCOPED_TRACE(::testing::Message() << "format " << f << " " << w << "x" << h << " bands of " << rows);
+          zvSwirlJob s = swirl;
+          s.outPixels = whole->Planes[0];
+          RenderSwirl(s, nw->BytesPerPixel);
+          // Bands of the upper half with their mirrors, then the same bands
+          // without mirrors over the whole height.
+          for (int32_t y0 = 0; y0 <= ch; y0 += rows) {
+            Scribble(band);
+            Scribble(mirror);
+            s.firstRow = y0;
+            s.rowCount = std::min(rows, ch + 1 - y0);
+            s.outPixels = band->Planes[0];
+            s.mirrorPixels = mirror->Planes[0];
+            RenderSwirl(s, nw->BytesPerPixel);
+            for (int32_t i = y0; i < y0 + s.rowCount; i++) ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i)) << i;
+            const int32_t firstMirror = std::max(2 * ch - (y0 + s.rowCount) + 1, ch + 1);
+            for (int32_t i = firstMirror; i <= std::min(2 * ch - y0, h - 1); i++)
+              ASSERT_EQ(RowBytes(mirror, i - firstMirror), RowBytes(whole, i)) << "mirror row " << i;
+          }
+          s.mirrorPixels = nullptr;
+          for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            s.firstRow = y0;
+            s.rowCount = rows;
+            s.outPixels = band->Planes[0];
+            RenderSwirl(s, nw->BytesPerPixel);
+            for (int32_t i = y0; i < std::min(h, y0 + rows); i++) ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i));
+          }
+          zvWaveJob v = wave;
+          RenderWave(v, nw->BytesPerPixel);
+          for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            v.firstRow = y0;
+            v.rowCount = rows;
+            v.outPixels = band->Planes[0];
+            RenderWave(v, nw->BytesPerPixel);
+            for (int32_t i = y0; i < std::min(h, y0 + rows); i++)
+              ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i)) << "wave row " << i;
+          }
+        }
+      });
+      for (zvBitmap* b : {nw, old, whole, band, mirror}) DisposeBitmap(b);
+    }
+}
