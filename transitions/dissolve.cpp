@@ -32,7 +32,8 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   if (a == 0) a = LimitStep(p->speed, 1, 8);
   const int32_t w = p->width, h = p->height;
   const size_t pixels = (size_t)w * (size_t)h;
-  zvBitmap* work = AllocScreenBitmap(w, h);
+  const int32_t bandRows = h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS;
+  zvBitmap* work = AllocScreenBitmap(w, bandRows);
   zvPlane* reveal = AllocMaskPlane(p->newPicture, w, h, 1);
   uint8_t* thresholds = (uint8_t*)malloc(pixels);
   uint8_t* done = (uint8_t*)calloc(pixels, 1);
@@ -52,9 +53,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
     job.height = h;
     job.thresholds = thresholds;
     job.done = done;
-    // Revealed pixels stay revealed: the work bitmap keeps them from frame to
-    // frame and only gains the new ones.
-    BlitBitmap(p->oldPicture ? p->oldPicture : p->newPicture, 0, 0, work, 0, 0, w, h);
+    const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
     for (int32_t level = a;; level += a) {
       if (BeginEffectFrame(p)) break;
       if (level > 256 - a) {
@@ -64,8 +63,13 @@ int32_t PlayDissolve(zvTransitionParams* p) {
       }
       job.level = level;
       RevealByThreshold(&job);
-      DrawIntoWork(p, p->newPicture, work, 0, 0, w, h, reveal, nullptr);
-      ShowWork(p, work);
+      // The old picture with the revealed pixels over it, a band of rows at a time.
+      for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+        const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
+        BlitBitmap(old, 0, y0, work, 0, 0, w, rows);
+        BlitMask(p->newPicture, 0, y0, work, 0, 0, w, rows, reveal);
+        BlitToDisplay(p, work, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+      }
       EndEffectFrame();
     }
   }

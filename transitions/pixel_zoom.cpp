@@ -1,16 +1,23 @@
 // PIXELZOOM1 and PIXELZOOM2: the picture in ever smaller blocks until it is
 // sharp. PIXELZOOM2 first breaks the old picture into ever larger blocks.
 // Reversed, the object breaks up into blocks and the old picture comes back.
+//
+// Each frame is built and shown in bands of whole block rows, in band
+// bitmaps that stay in the cache.
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
+#include "objects/blit_rect.h"
 #include "transitions/blend_frames.h"
 
 namespace {
 
+// Bands hold whole rows of blocks: up to 50 rows for blocks of 25.
+enum : int32_t { kZoomBandRows = 50 };
+
 struct ZoomWork {
-  zvBitmap* sharp;     // S: the pixelated picture
+  zvBitmap* sharp;     // S: a band of the pixelated picture
   zvBitmap* composed;  // P: S over the old picture (pictures with a mask or alpha)
   zvPlane* mask;       // Ms
   zvPlane* alpha;      // As
@@ -23,24 +30,25 @@ void FreeZoomWork(ZoomWork* z) {
   FreePlane(z->alpha);
 }
 
-// The source (with its mask and alpha, or none) in blocks of the size into S.
+// Rows y0 .. y0 + rows - 1 of the source (with its mask and alpha, or none)
+// in blocks of the size into the band S; y0 is a multiple of the size.
 void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const zvPlane* mask,
-              const zvPlane* alpha, int32_t block) {
+              const zvPlane* alpha, int32_t y0, int32_t rows, int32_t block) {
   zvBitmapLock s, d;
   if (!LockBitmapPixels(source, &s)) return;
   if (LockBitmapPixels(z->sharp, &d)) {
     if (s.format == d.format && s.width >= p->width && s.height >= p->height) {
       zvPixelateJob job{};
-      job.sourcePixels = s.base;
+      job.sourcePixels = s.base + (size_t)y0 * (size_t)s.rowPixels * (size_t)s.bytesPerPixel;
       job.destPixels = d.base;
       job.sourceRowPixels = s.rowPixels;
       job.destRowPixels = d.rowPixels;
       if (mask) {
-        job.sourceMask = mask->Planes[0];
+        job.sourceMask = mask->Planes[0] + (size_t)y0 * (size_t)mask->BytesPerRow;
         job.sourceMaskBytesPerRow = mask->BytesPerRow;
       }
       if (alpha) {
-        job.sourceAlpha = alpha->Planes[0];
+        job.sourceAlpha = alpha->Planes[0] + (size_t)y0 * (size_t)alpha->BytesPerRow;
         job.sourceAlphaBytesPerRow = alpha->BytesPerRow;
       }
       if (z->mask) {
@@ -52,7 +60,7 @@ void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const 
         job.destAlphaBytesPerRow = z->alpha->BytesPerRow;
       }
       job.width = p->width;
-      job.height = p->height;
+      job.height = rows;
       job.blockSize = block;
       switch (s.bytesPerPixel) {
         case 3: PixelateBlocks24(&job); break;
@@ -66,20 +74,51 @@ void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const 
   UnlockBitmapPixels(&s);
 }
 
+// One frame with blocks of the size (1: the source itself), band by band.
+void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* z, zvBitmap* old, bool fromOld, int32_t block) {
+  const int32_t w = p->width, h = p->height;
+  const bool layered = (p->newMask || p->newAlpha) && !fromOld;
+  zvBitmap* source = fromOld ? old : p->newPicture;
+  const int32_t bandRows = block <= 1 ? kZoomBandRows : kZoomBandRows / block * block;
+  const int32_t flags = BLIT_NOCLIP | BLIT_NOSPRITES;
+  for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+    const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
+    if (block > 1) Pixelate(p, z, source, fromOld ? nullptr : p->newMask, fromOld ? nullptr : p->newAlpha, y0,
+                            rows, block);
+    if (!layered) {
+      // Without a mask or alpha the band covers the object's rows whole.
+      if (block <= 1)
+        BlitToDisplay(p, source, 0, y0, p->x, p->y + y0, w, rows, w, h, nullptr, nullptr);
+      else
+        BlitToDisplay(p, z->sharp, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+      continue;
+    }
+    BlitBitmap(old, 0, y0, z->composed, 0, 0, w, rows);
+    if (block <= 1) {
+      // The planes are read at the source's rows.
+      BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
+    } else {
+      BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
+    }
+    BlitToDisplay(p, z->composed, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  }
+}
+
 }  // namespace
 
 int32_t PlayPixelZoom(zvTransitionParams* p) {
   const int32_t w = p->width, h = p->height;
   const bool second = p->effect == 133, reverse = p->reverse != 0;
   const bool layered = p->newMask || p->newAlpha;
+  const int32_t bandRows = h < kZoomBandRows ? h : kZoomBandRows;
   zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
   ZoomWork z{};
-  z.sharp = AllocScreenBitmap(w, h);
+  z.sharp = AllocScreenBitmap(w, bandRows);
   bool ok = z.sharp != nullptr;
   if (ok && layered) {
-    z.composed = AllocScreenBitmap(w, h);
-    if (p->newMask) z.mask = AllocMaskPlane(z.sharp, w, h, 1);
-    if (p->newAlpha) z.alpha = AllocChunkyPlane(w, h, 1);
+    z.composed = AllocScreenBitmap(w, bandRows);
+    if (p->newMask) z.mask = AllocMaskPlane(z.sharp, w, bandRows, 1);
+    if (p->newAlpha) z.alpha = AllocChunkyPlane(w, bandRows, 1);
     ok = z.composed && (!p->newMask || z.mask) && (!p->newAlpha || z.alpha);
   }
   if (!ok) {
@@ -100,23 +139,7 @@ int32_t PlayPixelZoom(zvTransitionParams* p) {
     }
     const int32_t f = i + 1;
     const int32_t block = f <= 23 ? i + 2 : n + 1;
-    const bool fromOld = second && (reverse ? f > 23 : f <= 23);
-    if (block <= 1)
-      BlitBitmap(fromOld ? old : p->newPicture, 0, 0, z.sharp, 0, 0, w, h);
-    else if (fromOld)
-      Pixelate(p, &z, old, nullptr, nullptr, block);
-    else
-      Pixelate(p, &z, p->newPicture, p->newMask, p->newAlpha, block);
-    if (!layered || fromOld) {
-      ShowWork(p, z.sharp);
-    } else {
-      BlitBitmap(old, 0, 0, z.composed, 0, 0, w, h);
-      if (block <= 1)
-        DrawIntoWork(p, p->newPicture, z.composed, 0, 0, w, h, p->newMask, p->newAlpha);
-      else
-        DrawIntoWork(p, z.sharp, z.composed, 0, 0, w, h, z.mask, z.alpha);
-      ShowWork(p, z.composed);
-    }
+    DrawZoomFrame(p, &z, old, second && (reverse ? f > 23 : f <= 23), block);
     EndEffectFrame();
   }
   FreeZoomWork(&z);

@@ -219,9 +219,10 @@ TEST_F(BlendsTest, StrudelWithPicturesOfDifferentRowsShowsTheOldPicture) {
 }
 
 TEST_F(BlendsTest, PixelZoomBlockSizes) {
-  OpenEffectDisplay(64, 48, kBackground);
-  zvBitmap* pic = Picture(50, 30, 11);
-  zvBitmap* old = Picture(50, 30, 12);
+  // Taller than a band of block rows, so that blocks of every size cross bands.
+  OpenEffectDisplay(64, 130, kBackground);
+  zvBitmap* pic = Picture(50, 117, 11);
+  zvBitmap* old = Picture(50, 117, 12);
   struct Case {
     int32_t effect, reverse;
     size_t frames;
@@ -242,12 +243,19 @@ TEST_F(BlendsTest, PixelZoomBlockSizes) {
     ASSERT_EQ(rec.frames.size(), c.frames);
     for (const auto& f : c.facts)
       EXPECT_TRUE(ShowsBlocks(rec.frames[(size_t)f[0]], 64, f[2] ? old : pic, 7, 9, f[1])) << "frame " << f[0];
+    // Every frame is pixelated whole: some block size fits it.
+    for (size_t k = 0; k < rec.frames.size(); k++) {
+      bool fits = false;
+      for (int32_t b = 1; b <= 25 && !fits; b++)
+        fits = ShowsBlocks(rec.frames[k], 64, pic, 7, 9, b) || ShowsBlocks(rec.frames[k], 64, old, 7, 9, b);
+      EXPECT_TRUE(fits) << "frame " << k;
+    }
   }
 }
 
 TEST_F(BlendsTest, PixelZoomOfAMaskedPictureKeepsTheOldPictureOutside) {
-  OpenEffectDisplay(64, 48, kBackground);
-  zvBitmap* pic = Picture(40, 30, 13);
+  OpenEffectDisplay(64, 130, kBackground);
+  zvBitmap* pic = Picture(40, 120, 13);
   zvPlane* mask = Mask(pic, [](int32_t x, int32_t y) { return x >= 10 || y >= 10; });
   zvTransitionParams p = MakeParams(132, pic, 3, 3);
   p.newMask = mask;
@@ -260,32 +268,40 @@ TEST_F(BlendsTest, PixelZoomOfAMaskedPictureKeepsTheOldPictureOutside) {
     EXPECT_EQ(FramePixel(rec.frames[k], 64, 3 + 1, 3 + 1), kBackground);
     EXPECT_EQ(FramePixel(rec.frames[k], 64, 3 + block - 1, 3 + block - 1), kBackground);
     EXPECT_EQ(FramePixel(rec.frames[k], 64, 3 + block + 1, 3 + 2), PixelAt(pic, block, 0));
+    // Farther down, past the first band: blocks start at multiples of the size.
+    EXPECT_EQ(FramePixel(rec.frames[k], 64, 3 + 1, 3 + 4 * block + 1), PixelAt(pic, 0, 4 * block));
   }
   EXPECT_EQ(WindowPixel(3 + 2, 3 + 2), kBackground);
   EXPECT_EQ(WindowPixel(3 + 12, 3 + 2), PixelAt(pic, 12, 2));
-  EXPECT_TRUE(OutsideUnchanged(3, 3, 40, 30, kBackground));
+  EXPECT_TRUE(OutsideUnchanged(3, 3, 40, 120, kBackground));
+  for (int32_t y = 10; y < 120; y++) ASSERT_EQ(WindowPixel(3 + 5, 3 + y), PixelAt(pic, 5, y)) << y;
 }
 
 TEST_F(BlendsTest, DissolveRevealsOnlyInsideTheMaskAndEndsWithTheWholePicture) {
-  OpenEffectDisplay(64, 48, kBackground);
-  zvBitmap* pic = Picture(40, 30, 14);
-  zvPlane* mask = Mask(pic, [](int32_t x, int32_t y) { return (x / 5 + y / 5) % 2 == 0; });
+  // Taller than one band of rows.
+  OpenEffectDisplay(64, 90, kBackground);
+  zvBitmap* pic = Picture(40, 70, 14);
+  auto inside = [](int32_t x, int32_t y) { return (x / 5 + y / 5) % 2 == 0; };
+  zvPlane* mask = Mask(pic, inside);
   zvTransitionParams p = MakeParams(139, pic, 6, 2);
   p.newMask = mask;
   std::srand(1);
   zvEffectRecording rec = Play(&p, true);
   ASSERT_EQ(rec.frames.size(), 64u);
-  size_t before = 0;
+  size_t before = 0, insideCount = 0;
   for (size_t k = 0; k < 63; k++) {
     size_t revealed = 0;
-    for (int32_t y = 0; y < 30; y++)
+    insideCount = 0;
+    for (int32_t y = 0; y < 70; y++)
       for (int32_t x = 0; x < 40; x++) {
         const uint32_t got = FramePixel(rec.frames[k], 64, 6 + x, 2 + y);
-        const bool inside = (x / 5 + y / 5) % 2 == 0;
-        if (!inside) {
+        if (!inside(x, y)) {
           ASSERT_EQ(got, kBackground) << "frame " << k << " at " << x << "," << y;
-        } else if (got != kBackground) {
-          ASSERT_EQ(got, PixelAt(pic, x, y));
+          continue;
+        }
+        insideCount++;
+        if (got != kBackground) {
+          ASSERT_EQ(got, PixelAt(pic, x, y)) << "frame " << k << " at " << x << "," << y;
           revealed++;
         }
       }
@@ -293,11 +309,12 @@ TEST_F(BlendsTest, DissolveRevealsOnlyInsideTheMaskAndEndsWithTheWholePicture) {
     ASSERT_GE(revealed, before) << "frame " << k;
     before = revealed;
   }
-  EXPECT_GT(before, 500u);
-  EXPECT_LE(before, 600u);  // the pixels inside the mask
-  for (int32_t y = 0; y < 30; y++)
+  // At level 252 all but the pixels of thresholds 252..254 (about 1 in 85).
+  EXPECT_GT(before, insideCount * 95 / 100);
+  EXPECT_LE(before, insideCount);
+  for (int32_t y = 0; y < 70; y++)
     for (int32_t x = 0; x < 40; x++)
-      ASSERT_EQ(WindowPixel(6 + x, 2 + y), (x / 5 + y / 5) % 2 == 0 ? PixelAt(pic, x, y) : kBackground);
+      ASSERT_EQ(WindowPixel(6 + x, 2 + y), inside(x, y) ? PixelAt(pic, x, y) : kBackground);
 }
 
 TEST_F(BlendsTest, RollTopOnAHundredRowsUsesARollOfTwentyLines) {
