@@ -50,6 +50,7 @@ void BuildSwirlTables(zvSwirlJob* job) {
       job->cosine[n] = std::cos(0.01 * n);
     }
   if (!BitmapSizeAllowed(w, h) || (!job->falloff && !job->distances)) return;
+  if (job->distances && job->distanceRows > 0 && job->distanceRows < h / 2 + 1) return;
   // Distances depend on |u| and |v| alone: one run per row, read outward
   // from the centre column; the rows below the centre repeat those above.
   const int32_t cw = w / 2, ch = h / 2, reach = (cw > w - 1 - cw ? cw : w - 1 - cw) + 1;
@@ -57,8 +58,10 @@ void BuildSwirlTables(zvSwirlJob* job) {
   if (!run) return;
   uint16_t* spare = run + reach;
   const double size = w > h ? w : h;
+  const int32_t held = job->distanceRows > 0 && job->distanceRows < h ? job->distanceRows : h;
   for (int32_t i = 0; i < h; i++) {
-    uint16_t* row = job->distances ? job->distances + (size_t)i * (size_t)w : spare;
+    if (!job->falloff && i >= held) break;
+    uint16_t* row = job->distances && i < held ? job->distances + (size_t)i * (size_t)w : spare;
     if (job->distances && i > ch) {
       memcpy(row, job->distances + (size_t)(2 * ch - i) * (size_t)w, (size_t)w * sizeof(uint16_t));
     } else {
@@ -128,7 +131,7 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
   const int64_t ns = (int64_t)job->newRowPixels * bytes, os = (int64_t)job->oldRowPixels * bytes;
   const double u = i - h / 2;
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
-  const uint16_t* distances = turns ? job->distances + (size_t)i * (size_t)w : nullptr;
+  const uint16_t* distances = turns ? SwirlDistanceRow(job, i) : nullptr;
   double lastFalloff = NAN, sn = 0, cs = 1;
   for (int32_t k = 0; k < n; k++) {
     const int32_t j = j0 + k;
@@ -155,7 +158,7 @@ static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32
   const int32_t w = job->width, h = job->height;
   const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
   const double u = i - h / 2;
-  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  const uint16_t* distances = SwirlDistanceRow(job, i);
   for (int32_t k = 0; k < n;) {
     k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k,
                           oldOffsets ? oldOffsets + k : nullptr);
@@ -305,7 +308,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
     const double u = i - ch;
     for (; k < n; k++) {
       double sn, cs;
-      TurnOfDistance(turns, job->distances[(size_t)i * (size_t)w + j0 + k], &sn, &cs);
+      TurnOfDistance(turns, SwirlDistanceRow(job, i)[j0 + k], &sn, &cs);
       const double v = j0 + k - cw;
       const int64_t tx = Truncate(cs * v - sn * u), ty = Truncate(sn * v + cs * u);
       d[k] = (int32_t)(Wrap(ty + h + ch, h) * stride + Wrap(tx + w + cw, w) * BYTES);
@@ -346,7 +349,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
       const int32_t im = 2 * ch - i;
       if (im < mirrors->first || im >= mirrors->end) continue;
       double sn, cs;
-      TurnOfDistance(turns, job->distances[(size_t)im * (size_t)w], &sn, &cs);
+      TurnOfDistance(turns, SwirlDistanceRow(job, im)[0], &sn, &cs);
       int64_t x, y;
       SwirlPosition(job, sn, cs, (double)(im - ch), 0, &x, &y);
       const int32_t at = (int32_t)(y * stride + x * BYTES);
@@ -362,6 +365,8 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
   if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || (!job->falloff && !job->distances) || !job->sine ||
       !job->cosine || !job->newPixels || !job->oldPixels || !job->outPixels)
     return;
+  // A distance table must reach the centre row.
+  if (job->distances && job->distanceRows > 0 && job->distanceRows < h / 2 + 1) return;
   const int32_t level = b * 255 / 720;
   const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
   SwirlTurns turns;

@@ -66,7 +66,7 @@ ZV_AVX512 static int32_t Offsets8(const zvSwirlJob* job, const double* turns, in
                                   int32_t i, int32_t j0, int32_t n, int32_t bytes, int32_t* newOffsets,
                                   int32_t* oldOffsets) {
   const int32_t w = job->width, h = job->height;
-  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  const uint16_t* distances = SwirlDistanceRow(job, i);
   const __m512d u = _mm512_set1_pd((double)(i - h / 2));
   const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
   const __m256i xShift = _mm256_set1_epi32(w + w / 2), yShift = _mm256_set1_epi32(h + h / 2);
@@ -105,7 +105,7 @@ ZV_AVX512 static inline __m256i WrapOnce8(__m256i v, __m256i m) {
 ZV_AVX512 static int32_t MirrorOffsets8(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i,
                                         int32_t j0, int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror) {
   const int32_t w = job->width, h = job->height;
-  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  const uint16_t* distances = SwirlDistanceRow(job, i);
   const __m512d u = _mm512_set1_pd((double)(i - h / 2));
   const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
   const __m256i xShift = _mm256_set1_epi32(w + w / 2), yShift = _mm256_set1_epi32(h + h / 2);

@@ -91,8 +91,10 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   job.cosine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   // The falloff of a pixel follows from its whole distance from the centre:
   // the swirl keeps the distances (two bytes a pixel) instead of the
-  // falloff values (eight), and draws the same.
-  job.distances = (uint16_t*)malloc((size_t)w * (size_t)h * sizeof(uint16_t));
+  // falloff values (eight), and draws the same; and only those of the rows
+  // down to the centre row, whose mirrors below have the same.
+  job.distanceRows = h / 2 + 1;
+  job.distances = (uint16_t*)malloc((size_t)w * (size_t)job.distanceRows * sizeof(uint16_t));
   int32_t result = 0;
   if (!s.band || !s.mirror || !job.distances || !job.sine || !job.cosine) {
     result = ZV_ERR_OUT_OF_MEMORY;

@@ -585,15 +585,25 @@ TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
       byDistance.falloff = nullptr;  // the distances alone serve
       byDistance.distances = distances.data();
       BuildSwirlTables(&byDistance);
+      // The upper rows alone, down to the centre row: the rows below read
+      // their mirrors.
+      std::vector<uint16_t> upper((size_t)w * (h / 2 + 1), 0xFFFF);
+      zvSwirlJob byUpper = byDistance;
+      byUpper.distances = upper.data();
+      byUpper.distanceRows = h / 2 + 1;
+      BuildSwirlTables(&byUpper);
       for (int32_t angle : {8, 100, 359, 360, 500, 712}) {
-        byFalloff.angle = byDistance.angle = angle;
+        byFalloff.angle = byDistance.angle = byUpper.angle = angle;
         LimitCpuLevel(ZV_CPU_BASE);
         RenderSwirl(byFalloff, nw->BytesPerPixel);
         ForEachCpuLevel([&](int32_t) {
-          Scribble(out);
-          RenderSwirl(byDistance, nw->BytesPerPixel);
-          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle;
-          ASSERT_TRUE(PaddingIntact(out));
+          for (const zvSwirlJob* job : {&byDistance, &byUpper}) {
+            Scribble(out);
+            RenderSwirl(*job, nw->BytesPerPixel);
+            ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle
+                                                << (job == &byUpper ? " upper rows" : "");
+            ASSERT_TRUE(PaddingIntact(out));
+          }
         });
       }
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
