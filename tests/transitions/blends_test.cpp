@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "player/platform/frame_log.h"
@@ -82,6 +83,40 @@ TEST_F(BlendsTest, FrameCountsFinalPictureAndNothingOutside) {
     EXPECT_TRUE(OutsideUnchanged(r.x, r.y, r.width, r.height, kBackground));
     TearDown();
     SetUp();
+  }
+}
+
+// On 16- and 24-bit screens every routine renders through its members for
+// those pixels and ends on the new picture (or, reversed, the old one).
+TEST_F(BlendsTest, EveryRoutineEndsOnThePictureOnOtherScreenFormats) {
+  const int32_t effects[] = {115, 116, 134, 136, 138, 132, 133, 139, 84, 85};
+  for (int32_t format : {(int32_t)PIXFMT_RGB16, (int32_t)PIXFMT_BGR24}) {
+    const int32_t saved = ScreenPixelFormat();
+    SetScreenPixelFormat(format);
+    for (int32_t effect : effects)
+      for (int32_t reverse : {0, 1}) {
+        if (reverse && effect != 132 && effect != 84 && effect != 85) continue;
+        SCOPED_TRACE(::testing::Message() << "format " << format << " effect " << effect << " reverse " << reverse);
+        OpenEffectDisplay(70, 60, kBackground);
+        zvBitmap* pic = Picture(45, 41, (uint32_t)effect);
+        zvTransitionParams p = MakeParams(effect, pic, 9, 7, -2);
+        zvBitmap* old = Picture(45, 41, 77);
+        p.oldPicture = old;
+        p.reverse = reverse;
+        // A disappearing object is on the display when it starts.
+        if (reverse) BlitBitmap(pic, 0, 0, window, 9, 7, 45, 41);
+        zvEffectRecording rec = Play(&p, true);
+        EXPECT_EQ(rec.result, 0);
+        ASSERT_GT(rec.frames.size(), 2u);
+        // A middle frame shows the pictures or a mix of them near the top of
+        // the object (where a roll has already passed), not the background.
+        EXPECT_NE(FramePixel(rec.frames[rec.frames.size() / 2], 70, 9 + 22, 7 + 2), kBackground);
+        EXPECT_TRUE(WindowShows(reverse ? old : pic, 9, 7));
+        EXPECT_TRUE(OutsideUnchanged(9, 7, 45, 41, kBackground));
+        TearDown();
+        SetUp();
+      }
+    SetScreenPixelFormat(saved);
   }
 }
 
