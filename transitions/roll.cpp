@@ -165,13 +165,22 @@ int32_t PlayRoll(zvTransitionParams* p) {
   int32_t* offsets = (int32_t*)calloc((size_t)k + 1, sizeof(int32_t));
   int32_t* positions = (int32_t*)calloc((size_t)r.extent + (size_t)step, sizeof(int32_t));
   r.band = AllocScreenBitmap(p->width, p->height);
-  r.composed = AllocScreenBitmap(p->width, p->height);
+  // Pieces are laid over the old picture only for a picture with a mask or
+  // an alpha channel.
+  const bool layered = p->newMask || p->newAlpha;
+  if (layered) r.composed = AllocScreenBitmap(p->width, p->height);
   if (p->newMask) r.bandMask = AllocMaskPlane(r.band, p->width, p->height, 0);
   if (p->newAlpha) r.bandAlpha = AllocChunkyPlane(p->width, p->height, 0);
   int32_t result = 0;
-  if (!offsets || !positions || !r.band || !r.composed || (p->newMask && !r.bandMask) ||
-      (p->newAlpha && !r.bandAlpha) || !p->oldPicture) {
-    result = p->oldPicture ? ZV_ERR_OUT_OF_MEMORY : 0;
+  if (!offsets || !positions || !r.band || (layered && !r.composed) || (p->newMask && !r.bandMask) ||
+      (p->newAlpha && !r.bandAlpha)) {
+    result = ZV_ERR_OUT_OF_MEMORY;
+  } else if (!p->oldPicture) {
+    // Nothing to roll over: the end at once.
+    if (!BeginEffectFrame(p)) {
+      if (!p->reverse) DrawNewRect(p, 0, 0, p->width, p->height);
+      EndEffectFrame();
+    }
   } else {
     for (int32_t j = 1; j <= k; j++) offsets[j] = (int32_t)std::trunc(std::acos(2.0 * j / k - 1.0) * k / M_PI);
     for (int32_t m = 0; m < r.extent; m++) positions[step + m] = m;
