@@ -1,11 +1,8 @@
-// Showing, drawing into and locking the pictures of the per-pixel effects.
+// Drawing into work bitmaps, locking pictures, the rendered frame loop and
+// bands of rows for the blending and per-pixel effects.
 #include "transitions/blend_frames.h"
 
 #include "objects/blit_rect.h"
-
-void ShowWork(const zvTransitionParams* p, const zvBitmap* work) {
-  BlitToDisplay(p, work, 0, 0, p->x, p->y, p->width, p->height, p->width, p->height, nullptr, nullptr);
-}
 
 void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
                   int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha) {

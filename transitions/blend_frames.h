@@ -1,15 +1,12 @@
-// What the blending and per-pixel effects share: showing a work bitmap,
-// drawing into one, and locking the three pictures a per-pixel frame reads
-// and writes.
+// What the blending and per-pixel effects share: drawing into a work
+// bitmap, locking the new and the old picture, the frame loop of the
+// rendered effects, bands of rows, and the speed rules.
 #pragma once
 
 #include <cstdint>
 
 #include "gfx/bitmap.h"
 #include "transitions/transition.h"
-
-// Shows the whole work bitmap at the object's place (flags 0, no mask, no alpha).
-void ShowWork(const zvTransitionParams* p, const zvBitmap* work);
 
 // Draws the rectangle (x, y, w, h) of the source onto the same place of a
 // work bitmap of the object's size (flags 3), through the mask or alpha given.
