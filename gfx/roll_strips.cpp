@@ -1,5 +1,6 @@
 // The strip copies of the roll and wallpaper effects: one line (row or
 // column) of the picture per table entry.
+#include <cstdlib>
 #include <cstring>
 
 #include "gfx/clip.h"
@@ -25,7 +26,10 @@ static int CopyStrip(const zvRollJob* job, int32_t sx, int32_t sy, int32_t width
     uint8_t* da = job->destAlpha ? job->destAlpha + (size_t)(r.dy + i) * (size_t)job->destAlphaBytesPerRow + r.dx
                                  : nullptr;
     if (!sm && !sa) {
-      memcpy(d, s, (size_t)r.w * BYTES);
+      if (r.w == 1)
+        memcpy(d, s, BYTES);
+      else
+        memcpy(d, s, (size_t)r.w * BYTES);
       continue;
     }
     if (sm && !sa) MaskedCopyRow<BYTES>(s, d, sm, r.sx, r.w);
@@ -55,6 +59,47 @@ int CopyRollStrip16(const zvRollJob* job, int32_t sx, int32_t sy, int32_t width,
   return CopyStrip<2>(job, sx, sy, width, height, dx, dy);
 }
 
+// Whole columns of plain pixels, row by row: for each row every strip's
+// pixel, so that the picture is read and written along its rows.
+template <int BYTES>
+static void CopyColumnsByRows(const zvRollJob* job, const int32_t* from, const int32_t* to, int32_t count) {
+  const size_t sstride = (size_t)job->sourceRowPixels * BYTES, dstride = (size_t)job->destRowPixels * BYTES;
+  for (int32_t y = 0; y < job->height; y++) {
+    const uint8_t* s = job->sourcePixels + (size_t)y * sstride;
+    uint8_t* d = job->destPixels + (size_t)y * dstride;
+    for (int32_t k = 0; k < count; k++) memcpy(d + (size_t)to[k] * BYTES, s + (size_t)from[k] * BYTES, BYTES);
+  }
+}
+
+// The column strips of a picture without mask or alpha, all at once: false
+// when there is no room for the list of strips (the strips are then copied
+// one by one).
+static bool CopyPlainColumns(zvRollJob* job, int64_t extent) {
+  if (!job->columns || job->sourceMask || job->sourceAlpha || !job->sourcePixels || !job->destPixels ||
+      job->height < 1 || job->tableLength < 2)
+    return false;
+  int32_t* from = (int32_t*)malloc((size_t)job->tableLength * 2 * sizeof(int32_t));
+  if (!from) return false;
+  int32_t* to = from + job->tableLength;
+  int32_t count = 0;
+  for (int32_t j = 1; j < job->tableLength && job->offsets; j++) {
+    int64_t i = (int64_t)job->position - job->tableLength + j, d = (int64_t)job->offsets[j] + job->position;
+    if (i < 0 || i >= extent || d < 0 || d >= extent) continue;
+    if (count == 0) job->firstLine = (int32_t)i;
+    from[count] = (int32_t)d;
+    to[count++] = (int32_t)i;
+  }
+  switch (job->bytesPerPixel) {
+    case 4: CopyColumnsByRows<4>(job, from, to, count); break;
+    case 3: CopyColumnsByRows<3>(job, from, to, count); break;
+    case 2: CopyColumnsByRows<2>(job, from, to, count); break;
+    default: count = 0; job->firstLine = -100000; break;
+  }
+  job->copies = count;
+  free(from);
+  return true;
+}
+
 void CopyRollStrips(zvRollJob* job) {
   int (*copy)(const zvRollJob*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
   switch (job->bytesPerPixel) {
@@ -66,6 +111,8 @@ void CopyRollStrips(zvRollJob* job) {
   int64_t extent = job->columns ? job->width : job->height;
   job->copies = 0;
   job->firstLine = -100000;
+  job->positionOut = job->position;
+  if (extent > 0 && CopyPlainColumns(job, extent)) return;
   for (int32_t j = 1; j < job->tableLength && job->offsets && copy; j++) {
     int64_t i = (int64_t)job->position - job->tableLength + j, d = (int64_t)job->offsets[j] + job->position;
     if (i < 0 || i >= extent || d < 0 || d >= extent) continue;

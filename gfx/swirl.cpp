@@ -31,6 +31,17 @@ static inline double SwirlFalloff(int32_t d, double size) {
   return k * k;
 }
 
+// floor(sqrt(u * u + v * v)) for v = 0 .. count - 1, following the root up
+// as v grows.
+static void DistanceRun(int64_t u, int32_t count, uint16_t* out) {
+  int64_t d = u < 0 ? -u : u, uu = u * u;
+  for (int32_t v = 0; v < count; v++) {
+    const int64_t s = uu + (int64_t)v * v;
+    while ((d + 1) * (d + 1) <= s) d++;
+    out[v] = (uint16_t)d;
+  }
+}
+
 void BuildSwirlTables(zvSwirlJob* job) {
   int32_t w = job->width, h = job->height;
   if (job->sine && job->cosine)
@@ -38,17 +49,29 @@ void BuildSwirlTables(zvSwirlJob* job) {
       job->sine[n] = std::sin(0.01 * n);
       job->cosine[n] = std::cos(0.01 * n);
     }
-  if (!BitmapSizeAllowed(w, h) || !job->falloff) return;
-  double size = w > h ? w : h;
+  if (!BitmapSizeAllowed(w, h) || (!job->falloff && !job->distances)) return;
+  if (job->distances && job->distanceRows > 0 && job->distanceRows < h / 2 + 1) return;
+  // Distances depend on |u| and |v| alone: one run per row, read outward
+  // from the centre column; the rows below the centre repeat those above.
+  const int32_t cw = w / 2, ch = h / 2, reach = (cw > w - 1 - cw ? cw : w - 1 - cw) + 1;
+  uint16_t* run = (uint16_t*)malloc((size_t)reach * sizeof(uint16_t) + (size_t)w * sizeof(uint16_t));
+  if (!run) return;
+  uint16_t* spare = run + reach;
+  const double size = w > h ? w : h;
+  const int32_t held = job->distanceRows > 0 && job->distanceRows < h ? job->distanceRows : h;
   for (int32_t i = 0; i < h; i++) {
-    int64_t u = i - h / 2;
-    for (int32_t j = 0; j < w; j++) {
-      int64_t v = j - w / 2, s = u * u + v * v;
-      int32_t d = s <= INT32_MAX ? IntSqrt((int32_t)s) : (int32_t)std::sqrt((double)s);
-      job->falloff[(size_t)i * (size_t)w + j] = SwirlFalloff(d, size);
-      if (job->distances) job->distances[(size_t)i * (size_t)w + j] = (uint16_t)d;
+    if (!job->falloff && i >= held) break;
+    uint16_t* row = job->distances && i < held ? job->distances + (size_t)i * (size_t)w : spare;
+    if (job->distances && i > ch) {
+      memcpy(row, job->distances + (size_t)(2 * ch - i) * (size_t)w, (size_t)w * sizeof(uint16_t));
+    } else {
+      DistanceRun(i - ch, reach, run);
+      for (int32_t j = 0; j < w; j++) row[j] = run[j < cw ? cw - j : j - cw];
     }
+    if (job->falloff)
+      for (int32_t j = 0; j < w; j++) job->falloff[(size_t)i * (size_t)w + j] = SwirlFalloff(row[j], size);
   }
+  free(run);
 }
 
 // v mod m in 0 .. m - 1; v mostly lies within a few m of the range.
@@ -108,7 +131,7 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
   const int64_t ns = (int64_t)job->newRowPixels * bytes, os = (int64_t)job->oldRowPixels * bytes;
   const double u = i - h / 2;
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
-  const uint16_t* distances = turns ? job->distances + (size_t)i * (size_t)w : nullptr;
+  const uint16_t* distances = turns ? SwirlDistanceRow(job, i) : nullptr;
   double lastFalloff = NAN, sn = 0, cs = 1;
   for (int32_t k = 0; k < n; k++) {
     const int32_t j = j0 + k;
@@ -135,7 +158,7 @@ static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32
   const int32_t w = job->width, h = job->height;
   const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
   const double u = i - h / 2;
-  const uint16_t* distances = job->distances + (size_t)i * (size_t)w;
+  const uint16_t* distances = SwirlDistanceRow(job, i);
   for (int32_t k = 0; k < n;) {
     k += SwirlOffsetsWide(job, turns->pairs, turns->last, i, j0 + k, n - k, bytes, newOffsets + k,
                           oldOffsets ? oldOffsets + k : nullptr);
@@ -173,9 +196,20 @@ static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) 
 // row of a block is drawn, the next one's reads are asked for.
 enum { kSwirlBandRows = 32, kSwirlBlockColumns = 64 };
 
+// Output rows first .. end - 1, drawn into out, which holds row first at its
+// start.
+struct SwirlRows {
+  int32_t first, end;
+  uint8_t* out;
+};
+
+static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int32_t i, int32_t bytes) {
+  return rows->out + (size_t)(i - rows->first) * (size_t)job->outRowPixels * (size_t)bytes;
+}
+
 template <int BYTES>
-static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t level,
-                              void (*blend)(const zvBlendJob*)) {
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
+                              int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
@@ -184,10 +218,10 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
   if (!from) return;
   zvGatherOffsets* next = from + columns;
   uint8_t* work = (uint8_t*)(next + columns);
-  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+  for (int32_t i0 = rows->first; i0 < rows->end; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += columns) {
       const int32_t n = w - j0 < columns ? w - j0 : columns;
-      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
       SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
       for (int32_t i = i0; i < i1; i++) {
@@ -198,7 +232,7 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
           SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
           PrefetchRow(job->newPixels, job->oldPixels, next, n);
         }
-        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
         GatherRow<BYTES>(job->newPixels, job->oldPixels, from, n, out, work);
         zvBlendJob mix = {work, out, nullptr, 0, n, 1, 255 - level, n, n, 0, job->format};
         blend(&mix);
@@ -210,8 +244,8 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlTurns* turns, do
 // The same with 32-bit offsets from the distance table, the pixels gathered
 // and blended on wide vectors; false when the offsets do not fit.
 template <int BYTES>
-static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns, int32_t level,
-                                  void (*blend)(const zvBlendJob*)) {
+static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns,
+                                  int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height;
   const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
   const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
@@ -223,10 +257,10 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
   uint8_t* work = (uint8_t*)(offsets + 4 * kRow);
   // Pictures with the same rows share their offsets.
   const bool shared = job->newRowPixels == job->oldRowPixels;
-  for (int32_t i0 = 0; i0 < h; i0 += kSwirlBandRows)
+  for (int32_t i0 = rows->first; i0 < rows->end; i0 += kSwirlBandRows)
     for (int32_t j0 = 0; j0 < w; j0 += kSwirlBlockColumns) {
       const int32_t n = w - j0 < kSwirlBlockColumns ? w - j0 : kSwirlBlockColumns;
-      const int32_t i1 = h < i0 + kSwirlBandRows ? h : i0 + kSwirlBandRows;
+      const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
       SwirlOffsets32(job, turns, i0, j0, n, BYTES, nextNo, shared ? nullptr : nextOo);
       for (int32_t i = i0; i < i1; i++) {
         std::swap(no, nextNo);
@@ -240,7 +274,7 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
             __builtin_prefetch(job->oldPixels + nextOld[k]);
           }
         }
-        uint8_t* out = job->outPixels + ((size_t)i * (size_t)job->outRowPixels + (size_t)j0) * BYTES;
+        uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
         GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, shared ? no : oo, n, level, job->format, newLast,
                               oldLast, blend, out, work);
       }
@@ -249,18 +283,118 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlTurns* turns
   return true;
 }
 
+// Pictures with rows of one length, on AVX-512: each pixel of the upper
+// rows (top, which ends at the centre row or above) is turned together with
+// its mirror through the centre (its turned position with both signs
+// changed), so that half the positions are worked out. The mirror's row is
+// drawn right to left from the same offsets, into the mirror rows.
+template <int BYTES>
+static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, const SwirlRows* mirrors,
+                                const SwirlTurns* turns, int32_t level, void (*blend)(const zvBlendJob*)) {
+  const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
+  const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
+  if (CpuLevel() < ZV_CPU_AVX512 || job->newRowPixels != job->oldRowPixels || last < 0 ||
+      LastGatherOffset(w, h, job->oldRowPixels, BYTES) < 0)
+    return false;
+  enum { kRow = kSwirlBlockColumns };
+  // Two rows of offsets: the next row's are worked out and their pixels
+  // asked for while the current row is drawn.
+  int32_t direct[2][kRow], mirror[2][kRow];
+  uint8_t work[kRow * BYTES];
+  const int64_t stride = (int64_t)job->newRowPixels * BYTES;
+  auto row = [&](int32_t i) { return OutRow(job, i <= ch ? top : mirrors, i, BYTES); };
+  auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
+    int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
+    const double u = i - ch;
+    for (; k < n; k++) {
+      double sn, cs;
+      TurnOfDistance(turns, SwirlDistanceRow(job, i)[j0 + k], &sn, &cs);
+      const double v = j0 + k - cw;
+      const int64_t tx = Truncate(cs * v - sn * u), ty = Truncate(sn * v + cs * u);
+      d[k] = (int32_t)(Wrap(ty + h + ch, h) * stride + Wrap(tx + w + cw, w) * BYTES);
+      m[n - 1 - k] = (int32_t)(Wrap(h + ch - ty, h) * stride + Wrap(w + cw - tx, w) * BYTES);
+    }
+    for (k = 0; k < n; k += 4) {
+      __builtin_prefetch(job->newPixels + d[k]);
+      __builtin_prefetch(job->oldPixels + d[k]);
+      __builtin_prefetch(job->newPixels + m[k]);
+      __builtin_prefetch(job->oldPixels + m[k]);
+    }
+  };
+  for (int32_t i0 = top->first; i0 < top->end; i0 += kSwirlBandRows)
+    for (int32_t j0 = 0; j0 < w; j0 += kRow) {
+      const int32_t n = w - j0 < kRow ? w - j0 : kRow;
+      const int32_t i1 = top->end < i0 + kSwirlBandRows ? top->end : i0 + kSwirlBandRows;
+      offsets(i0, j0, n, direct[0], mirror[0]);
+      for (int32_t i = i0; i < i1; i++) {
+        const int32_t* d = direct[(i - i0) & 1];
+        const int32_t* m = mirror[(i - i0) & 1];
+        if (i + 1 < i1) offsets(i + 1, j0, n, direct[(i + 1 - i0) & 1], mirror[(i + 1 - i0) & 1]);
+        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, d, d, n, level, job->format, last, last, blend,
+                              row(i) + (size_t)j0 * BYTES, work);
+        const int32_t im = 2 * ch - i;
+        if (im < mirrors->first || im >= mirrors->end) continue;
+        // The mirrors lie in columns 2 cw - j0 - n + 1 .. 2 cw - j0, cut to the picture.
+        const int32_t first = 2 * cw - j0 - n + 1, cut = first < 0 ? -first : 0;
+        const int32_t over = 2 * cw - j0 > w - 1 ? 2 * cw - j0 - (w - 1) : 0;
+        if (n - cut - over > 0)
+          GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, m + cut, m + cut, n - cut - over, level,
+                                job->format, last, last, blend, row(im) + (size_t)(first + cut) * BYTES, work);
+      }
+    }
+  // With an even width column 0 mirrors column w, which does not exist:
+  // those pixels of the lower rows are turned on their own.
+  if (w % 2 == 0)
+    for (int32_t i = top->first; i < top->end; i++) {
+      const int32_t im = 2 * ch - i;
+      if (im < mirrors->first || im >= mirrors->end) continue;
+      double sn, cs;
+      TurnOfDistance(turns, SwirlDistanceRow(job, im)[0], &sn, &cs);
+      int64_t x, y;
+      SwirlPosition(job, sn, cs, (double)(im - ch), 0, &x, &y);
+      const int32_t at = (int32_t)(y * stride + x * BYTES);
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, &at, &at, 1, level, job->format, last, last, blend,
+                            row(im), work);
+    }
+  return true;
+}
+
 template <int BYTES>
 static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, b = job->angle;
-  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || !job->falloff || !job->sine || !job->cosine || !job->newPixels ||
-      !job->oldPixels || !job->outPixels)
+  if (!BitmapSizeAllowed(w, h) || b < 0 || b > 719 || (!job->falloff && !job->distances) || !job->sine ||
+      !job->cosine || !job->newPixels || !job->oldPixels || !job->outPixels)
     return;
+  // A distance table must reach the centre row.
+  if (job->distances && job->distanceRows > 0 && job->distanceRows < h / 2 + 1) return;
   const int32_t level = b * 255 / 720;
   const double r = (double)(b <= 359 ? b : 720 - b) * 2.0 * M_PI / 360.0;
   SwirlTurns turns;
   const SwirlTurns* byDistance = job->distances && BuildSwirlTurns(job, r, &turns) ? &turns : nullptr;
-  if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, byDistance, level, blend))
-    RenderSwirlBlocks<BYTES>(job, byDistance, r, level, blend);
+  // Without the falloff the distances must serve.
+  if (!byDistance && !job->falloff) return;
+  // The rows to draw: all, or a band and the rows that mirror it.
+  const int32_t ch = h / 2;
+  SwirlRows top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
+  if (job->rowCount > 0) {
+    const int64_t end = (int64_t)job->firstRow + job->rowCount;
+    top = {job->firstRow < 0 ? 0 : job->firstRow < h ? job->firstRow : h, end < h ? (int32_t)end : h, job->outPixels};
+    if (job->mirrorPixels && top.end <= ch + 1 && top.first < top.end) {
+      const int32_t first = 2 * ch - top.end + 1 > ch + 1 ? 2 * ch - top.end + 1 : ch + 1;
+      mirrors = {first, 2 * ch - top.first + 1 < h ? 2 * ch - top.first + 1 : h, job->mirrorPixels};
+    }
+  } else if (byDistance) {
+    top.end = ch + 1;
+    mirrors = {ch + 1, h, job->outPixels + (size_t)(ch + 1) * (size_t)job->outRowPixels * BYTES};
+  }
+  if (!byDistance || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
+    if (job->rowCount <= 0) top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
+    for (const SwirlRows* rows : {&top, &mirrors}) {
+      if (rows->first >= rows->end) continue;
+      if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
+        RenderSwirlBlocks<BYTES>(job, rows, byDistance, r, level, blend);
+    }
+  }
   if (byDistance) free(turns.pairs);
 }
 

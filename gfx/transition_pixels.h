@@ -97,6 +97,10 @@ struct zvWaveJob {
   int32_t width, height;
   int32_t frame, frames;
   int32_t format;
+  // Optional band of the output: with rowCount above 0 only the rows
+  // firstRow .. firstRow + rowCount - 1 are drawn, into outPixels, which
+  // holds them from its first row on.
+  int32_t firstRow = 0, rowCount = 0;
 };
 
 // Fills the job's four tables (the caller allocates them at the sizes above).
@@ -124,10 +128,29 @@ struct zvSwirlJob {
   // falloff entry comes from, filled with the falloff. A frame with it reads
   // two bytes per pixel instead of the falloff's eight, and draws the same.
   uint16_t* distances = nullptr;
+  // With distanceRows above 0 the distance table holds only that many rows
+  // (at least height / 2 + 1): a row below the centre row has the distances
+  // of its mirror above (row 2 * (height / 2) - i) and is read there.
+  int32_t distanceRows = 0;
+  // Optional band of the output: with rowCount above 0 only the rows
+  // firstRow .. firstRow + rowCount - 1 are drawn, into outPixels, which
+  // holds them from its first row on. With mirrorPixels as well, and the band
+  // ending at the centre row (height / 2) or above, the rows that mirror the
+  // band's through the centre (row 2 * (height / 2) - i, below the centre row,
+  // inside the picture) are drawn too, into mirrorPixels, which holds them
+  // from the first of them (the lowest row number) on.
+  int32_t firstRow = 0, rowCount = 0;
+  uint8_t* mirrorPixels = nullptr;
 };
 
+// The distances of output row i (the table's row, or its mirror's).
+inline const uint16_t* SwirlDistanceRow(const zvSwirlJob* job, int32_t i) {
+  const int32_t ch = job->height / 2, row = job->distanceRows > 0 && i > ch ? 2 * ch - i : i;
+  return job->distances + (size_t)row * (size_t)job->width;
+}
+
 // Fills the falloff, sine and cosine tables (allocated by the caller), and
-// the distance table when there is one.
+// the distance table when there is one (its rows as the job says).
 void BuildSwirlTables(zvSwirlJob* job);
 // The picture turned about its centre, most there and less with the
 // distance, blended from the old picture toward the new one by angle * 255 / 720.

@@ -31,14 +31,21 @@ void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step) {
   if (!BitmapSizeAllowed(w, h)) return;
   if (job->distances)
     for (int32_t i = 0; i < h; i++) DistanceRow(i, w, job->distances + (size_t)i * (size_t)w);
-  if (job->offsets)
+  if (job->offsets && job->frames > 0) {
+    // The sine depends on k - f alone: one per difference, -(frames - 1) .. h - 1.
+    const int32_t first = 1 - job->frames;
+    double* sines = (double*)malloc(((size_t)h - (size_t)first) * sizeof(double));
+    for (int64_t n = first; sines && n < h; n++) sines[n - first] = std::sin((double)(n * step) * M_PI / 180.0);
     for (int32_t f = 0; f < job->frames; f++) {
       int64_t a = f < amplitude ? f : 2 * (int64_t)amplitude - f;
       for (int32_t k = 0; k < h; k++) {
-        double degrees = (double)(((int64_t)k - f) * step);
-        job->offsets[(size_t)f * (size_t)h + k] = (int32_t)std::trunc((double)a * std::sin(degrees * M_PI / 180.0));
+        const int64_t n = (int64_t)k - f;
+        const double s = sines ? sines[n - first] : std::sin((double)(n * step) * M_PI / 180.0);
+        job->offsets[(size_t)f * (size_t)h + k] = (int32_t)std::trunc((double)a * s);
       }
     }
+    free(sines);
+  }
   if (job->rowDistances)
     for (int32_t k = 0; k < h; k++) job->rowDistances[k] = w * std::abs(k - h / 2);
   if (job->columnDistances)
@@ -69,6 +76,27 @@ __attribute__((noinline)) static void RadialRowOffsets(const int32_t* distances,
   }
 }
 
+// Whether column j's distance is |j - width / 2|, as BuildWaveTables makes it:
+// then a row's pixels right and left of the centre share their source rows.
+static bool CentredColumns(const int32_t* columns, int32_t w) {
+  for (int32_t j = 0; j < w; j++)
+    if (columns[j] != std::abs(j - w / 2)) return false;
+  return true;
+}
+
+// The byte offsets in a picture of the pixels of radial row i, by way of the
+// source row of each distance from the centre column.
+static void RadialRowByDistance(const int32_t* distances, const int32_t* offsets, int32_t i, int32_t w, int32_t h,
+                                int32_t stride, int32_t bytes, int32_t* rows, int32_t* out) {
+  const int32_t cw = w / 2, reach = (cw > w - 1 - cw ? cw : w - 1 - cw) + 1;
+  for (int32_t k = RadialRowsWide(distances, offsets, i, h, stride, reach, rows); k < reach; k++) {
+    int32_t r = std::clamp(distances[k], 0, h - 1);
+    rows[k] = (int32_t)std::clamp<int64_t>((int64_t)i + offsets[r], 0, h - 1) * stride;
+  }
+  for (int32_t j = 0; j < cw; j++) out[j] = rows[cw - j] + j * bytes;
+  for (int32_t j = cw; j < w; j++) out[j] = rows[j - cw] + j * bytes;
+}
+
 template <int BYTES>
 static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   const int32_t w = job->width, h = job->height, f = job->frame;
@@ -78,6 +106,13 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   if (job->type == 1 && (!job->distances || !job->rowDistances || !job->columnDistances)) return;
   if (job->type != 1 && job->type != 2) return;
   int32_t level = (int32_t)((int64_t)f * 255 / job->frames);
+  // The rows to draw: all, or the job's band.
+  int32_t first = 0, end = h;
+  if (job->rowCount > 0) {
+    first = job->firstRow < 0 ? 0 : job->firstRow < h ? job->firstRow : h;
+    end = (int64_t)job->firstRow + job->rowCount < h ? job->firstRow + job->rowCount : h;
+    if (end <= first) return;
+  }
   zvGatherOffsets* from = (zvGatherOffsets*)malloc((size_t)w * (sizeof(zvGatherOffsets) + BYTES));
   if (!from) return;
   uint8_t* work = (uint8_t*)(from + w);
@@ -86,24 +121,32 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
   const int32_t newLast = LastGatherOffset(w, h, job->newRowPixels, BYTES);
   const int32_t oldLast = LastGatherOffset(w, h, job->oldRowPixels, BYTES);
   int32_t* rowOffsets = job->type == 1 && CpuLevel() >= ZV_CPU_AVX2 && newLast >= 0 && oldLast >= 0
-                            ? (int32_t*)malloc((size_t)w * 2 * sizeof(int32_t))
+                            ? (int32_t*)malloc((size_t)w * 3 * sizeof(int32_t))
                             : nullptr;
   if (rowOffsets) {
     // Radial, with 32-bit offsets: both pictures gathered and blended on
     // wide vectors.
-    int32_t *no = rowOffsets, *oo = rowOffsets + w;
+    int32_t *no = rowOffsets, *oo = rowOffsets + w, *rows = rowOffsets + 2 * w;
     const int32_t ns32 = job->newRowPixels * BYTES, os32 = job->oldRowPixels * BYTES;
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    const bool centred = CentredColumns(job->columnDistances, w);
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];
-      RadialRowOffsets(distances, job->columnDistances, offsets, i, w, h, ns32, os32, BYTES, no, oo);
-      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, oo, w, level, job->format, newLast, oldLast, blend,
+      if (!centred) {
+        RadialRowOffsets(distances, job->columnDistances, offsets, i, w, h, ns32, os32, BYTES, no, oo);
+      } else {
+        RadialRowByDistance(distances, offsets, i, w, h, ns32, BYTES, rows, no);
+        if (os32 != ns32) RadialRowByDistance(distances, offsets, i, w, h, os32, BYTES, rows, oo);
+      }
+      // Pictures with rows of one length share their offsets.
+      const int32_t* old = centred && os32 == ns32 ? no : oo;
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, no, old, w, level, job->format, newLast, oldLast, blend,
                             out, work);
     }
     free(rowOffsets);
   } else if (job->type == 1) {
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       const int32_t* distances = job->distances + job->rowDistances[i];
       // First the row every pixel comes from, then the pixels, their reads
       // known ahead.
@@ -117,8 +160,8 @@ static void RenderWave(const zvWaveJob* job, zvBlendMember blend) {
       MixRow(blend, work, out, w, level, job->format);
     }
   } else {
-    for (int32_t i = 0; i < h; i++) {
-      uint8_t* out = job->outPixels + (size_t)i * (size_t)job->outRowPixels * BYTES;
+    for (int32_t i = first; i < end; i++) {
+      uint8_t* out = job->outPixels + (size_t)(i - first) * (size_t)job->outRowPixels * BYTES;
       // The row turned by the offset, wrapping around: two runs.
       int64_t start = ((int64_t)w + offsets[i]) % w;
       if (start < 0) start += w;

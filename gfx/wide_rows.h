@@ -40,6 +40,19 @@ struct zvSwirlJob;
 int32_t SwirlTurnStep(double r, double falloff);
 int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,
                          int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets);
+// The same for pictures with rows of one length (offsets into both), and
+// at once the offsets of each pixel's mirror through the centre (row
+// 2 (h / 2) - i, column 2 (w / 2) - j), whose turned position is the
+// pixel's with both signs changed: mirror[n - 1 - k] belongs to pixel k.
+int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
+                               int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror);
+
+// The radial ripple (wave.cpp): for the pixels at distances distances[0 ..
+// n - 1] from the centre in output row i, the byte offset of the row they
+// come from, rows[k] = clamp(i + offsets[clamp(distances[k], 0, h - 1)], 0,
+// h - 1) * stride; returns the pixels done.
+int32_t RadialRowsWide(const int32_t* distances, const int32_t* offsets, int32_t i, int32_t h, int32_t stride,
+                       int32_t n, int32_t* rows);
 
 // Transition frames (swirl.cpp, wave.cpp): pixel j of out becomes the old
 // picture's pixel at byte offset oldOffsets[j] moved toward the new

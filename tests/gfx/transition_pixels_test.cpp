@@ -564,3 +564,167 @@ TEST(TransitionFrames, PackedPicturesAreNeverReadPastTheirLastPixel) {
     });
   }
 }
+
+// Pictures whose rows have one length are turned in mirrored pairs about the
+// centre on the widest vectors: every parity of width and height, sides of
+// one and two pixels, and a wide flat picture whose positions wrap more
+// than once, give the frame of the plain loops from the falloff.
+TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
+  const std::pair<int32_t, int32_t> sizes[] = {{45, 70}, {64, 40}, {33, 17}, {70, 45}, {1, 1}, {2, 3}, {301, 7}, {9, 120}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 11, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 12, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      SwirlTables t;
+      std::vector<uint16_t> distances((size_t)w * h, 0xFFFF);
+      zvSwirlJob byFalloff = SwirlJob(nw, old, plain, t);
+      zvSwirlJob byDistance = byFalloff;
+      byDistance.outPixels = out->Planes[0];
+      byDistance.falloff = nullptr;  // the distances alone serve
+      byDistance.distances = distances.data();
+      BuildSwirlTables(&byDistance);
+      // The upper rows alone, down to the centre row: the rows below read
+      // their mirrors.
+      std::vector<uint16_t> upper((size_t)w * (h / 2 + 1), 0xFFFF);
+      zvSwirlJob byUpper = byDistance;
+      byUpper.distances = upper.data();
+      byUpper.distanceRows = h / 2 + 1;
+      BuildSwirlTables(&byUpper);
+      for (int32_t angle : {8, 100, 359, 360, 500, 712}) {
+        byFalloff.angle = byDistance.angle = byUpper.angle = angle;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderSwirl(byFalloff, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          for (const zvSwirlJob* job : {&byDistance, &byUpper}) {
+            Scribble(out);
+            RenderSwirl(*job, nw->BytesPerPixel);
+            ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " angle " << angle
+                                                << (job == &byUpper ? " upper rows" : "");
+            ASSERT_TRUE(PaddingIntact(out));
+          }
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
+
+// The radial ripple read from a quarter of the distance table (the row
+// distances indexing it), with an old picture whose rows are longer than the
+// new one's, gives on every vector level the frame of the plain loops from
+// the whole table.
+TEST(Wave, AQuarterTableAndLongerOldRowsGiveThePlainFrame) {
+  const std::pair<int32_t, int32_t> sizes[] = {{150, 20}, {41, 61}, {1, 1}, {2, 9}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 13, false);
+      zvBitmap* old = MakeRandomBitmap(f, w + 5, h, 14, false);
+      zvBitmap* plain = MakeTestBitmap(f, w, h);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      WaveTables whole, quarterTables;
+      zvWaveJob base = WaveJob(nw, old, plain, whole, 1, 40);
+      BuildWaveTables(&base, 20, 23);
+      zvWaveJob job = WaveJob(nw, old, out, quarterTables, 1, 40);
+      BuildWaveTables(&job, 20, 23);
+      const int32_t qw = std::max(w / 2, w - 1 - w / 2) + 1, qh = std::max(h / 2, h - 1 - h / 2) + 1;
+      std::vector<int32_t> quarter((size_t)qw * qh, -7);
+      zvWaveJob q{};
+      q.distances = quarter.data();
+      q.width = qw;
+      q.height = qh;
+      BuildWaveTables(&q, 0, 0);
+      job.distances = quarter.data();
+      for (int32_t k = 0; k < h; k++) job.rowDistances[k] = qw * std::abs(k - h / 2);
+      for (int32_t frame : {1, 13, 39}) {
+        base.frame = job.frame = frame;
+        LimitCpuLevel(ZV_CPU_BASE);
+        RenderWave(base, nw->BytesPerPixel);
+        ForEachCpuLevel([&](int32_t) {
+          Scribble(out);
+          RenderWave(job, nw->BytesPerPixel);
+          ASSERT_TRUE(SamePixels(out, plain)) << "format " << f << " " << w << "x" << h << " frame " << frame;
+          ASSERT_TRUE(PaddingIntact(out));
+        });
+      }
+      for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
+
+namespace {
+
+// Row y of a bitmap copied out, the pixels only.
+std::vector<uint8_t> RowBytes(const zvBitmap* bm, int32_t y) {
+  const uint8_t* p = bm->Planes[0] + (size_t)y * bm->BytesPerRow;
+  return std::vector<uint8_t>(p, p + (size_t)bm->Width * bm->BytesPerPixel);
+}
+
+}  // namespace
+
+// A frame drawn a band of rows at a time (for the swirl, each band of the
+// upper half together with the rows that mirror it) gives the rows of the
+// whole frame, on every vector level.
+TEST(TransitionBands, BandsGiveTheRowsOfTheWholeFrame) {
+  const std::pair<int32_t, int32_t> sizes[] = {{64, 40}, {45, 33}, {150, 7}, {3, 2}};
+  for (int32_t f : kAllFormats)
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 15, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 16, false);
+      zvBitmap* whole = MakeTestBitmap(f, w, h);
+      zvBitmap* band = MakeTestBitmap(f, w, h);
+      zvBitmap* mirror = MakeTestBitmap(f, w, h);
+      const int32_t ch = h / 2;
+      SwirlTables st;
+      std::vector<uint16_t> distances((size_t)w * h);
+      zvSwirlJob swirl = SwirlJob(nw, old, whole, st);
+      swirl.distances = distances.data();
+      BuildSwirlTables(&swirl);
+      swirl.angle = 300;
+      WaveTables wt;
+      zvWaveJob wave = WaveJob(nw, old, whole, wt, 1, 40);
+      BuildWaveTables(&wave, 20, 23);
+      wave.frame = 17;
+      ForEachCpuLevel([&](int32_t) {
+        for (int32_t rows : {1, 5, 16}) {
+          SCOPED_TRACE(::testing::Message() << "format " << f << " " << w << "x" << h << " bands of " << rows);
+          zvSwirlJob s = swirl;
+          s.outPixels = whole->Planes[0];
+          RenderSwirl(s, nw->BytesPerPixel);
+          // Bands of the upper half with their mirrors, then the same bands
+          // without mirrors over the whole height.
+          for (int32_t y0 = 0; y0 <= ch; y0 += rows) {
+            Scribble(band);
+            Scribble(mirror);
+            s.firstRow = y0;
+            s.rowCount = std::min(rows, ch + 1 - y0);
+            s.outPixels = band->Planes[0];
+            s.mirrorPixels = mirror->Planes[0];
+            RenderSwirl(s, nw->BytesPerPixel);
+            for (int32_t i = y0; i < y0 + s.rowCount; i++) ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i)) << i;
+            const int32_t firstMirror = std::max(2 * ch - (y0 + s.rowCount) + 1, ch + 1);
+            for (int32_t i = firstMirror; i <= std::min(2 * ch - y0, h - 1); i++)
+              ASSERT_EQ(RowBytes(mirror, i - firstMirror), RowBytes(whole, i)) << "mirror row " << i;
+          }
+          s.mirrorPixels = nullptr;
+          for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            s.firstRow = y0;
+            s.rowCount = rows;
+            s.outPixels = band->Planes[0];
+            RenderSwirl(s, nw->BytesPerPixel);
+            for (int32_t i = y0; i < std::min(h, y0 + rows); i++) ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i));
+          }
+          zvWaveJob v = wave;
+          RenderWave(v, nw->BytesPerPixel);
+          for (int32_t y0 = 0; y0 < h; y0 += rows) {
+            v.firstRow = y0;
+            v.rowCount = rows;
+            v.outPixels = band->Planes[0];
+            RenderWave(v, nw->BytesPerPixel);
+            for (int32_t i = y0; i < std::min(h, y0 + rows); i++)
+              ASSERT_EQ(RowBytes(band, i - y0), RowBytes(whole, i)) << "wave row " << i;
+          }
+        }
+      });
+      for (zvBitmap* b : {nw, old, whole, band, mirror}) DisposeBitmap(b);
+    }
+}

@@ -1,0 +1,75 @@
+// Drawing into work bitmaps, locking pictures, the rendered frame loop and
+// bands of rows for the blending and per-pixel effects.
+#include "transitions/blend_frames.h"
+
+#include "objects/blit_rect.h"
+
+void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
+                  int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha) {
+  BlitRect(source, x, y, work, x, y, w, h, p->width, p->height, p->width, p->height, BLIT_NOCLIP | BLIT_NOSPRITES,
+           mask, alpha);
+}
+
+static bool Covers(const zvBitmapLock* lock, int32_t format, int32_t width, int32_t height) {
+  return lock->format == format && lock->width >= width && lock->height >= height;
+}
+
+bool LockPicturePair(zvBitmap* nw, zvBitmap* old, int32_t width, int32_t height, zvPictureLocks* locks) {
+  *locks = {};
+  if (!LockBitmapPixels(nw, &locks->nw)) return false;
+  if (LockBitmapPixels(old, &locks->old)) {
+    if (Covers(&locks->nw, locks->nw.format, width, height) && Covers(&locks->old, locks->nw.format, width, height))
+      return true;
+    UnlockBitmapPixels(&locks->old);
+  }
+  UnlockBitmapPixels(&locks->nw);
+  return false;
+}
+
+void UnlockPicturePair(zvPictureLocks* locks) {
+  UnlockBitmapPixels(&locks->old);
+  UnlockBitmapPixels(&locks->nw);
+}
+
+void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* frames) {
+  const int32_t w = p->width, h = p->height;
+  bool shown = false;
+  for (;;) {
+    if (BeginEffectFrame(p)) return;
+    if (!frames->advance(frames->context)) {
+      BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      EndEffectFrame();
+      return;
+    }
+    zvPictureLocks locks;
+    bool drawn = false;
+    if (p->oldPicture && LockPicturePair(p->newPicture, p->oldPicture, w, h, &locks)) {
+      drawn = frames->draw(frames->context, p, &locks);
+      UnlockPicturePair(&locks);
+    }
+    if (!drawn && !shown && p->oldPicture)
+      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+    shown = shown || drawn || p->oldPicture;
+    EndEffectFrame();
+  }
+}
+
+zvPlane PlaneRows(const zvPlane* plane, int32_t y0, int32_t rows) {
+  zvPlane band{};
+  if (!plane) return band;
+  band = *plane;
+  band.Planes[0] = plane->Planes[0] + (size_t)y0 * (size_t)plane->BytesPerRow;
+  band.Height = rows;
+  if (band.Rows != 0) band.Rows = rows;
+  band.OwnsMemory = 0;
+  return band;
+}
+
+int32_t SpeedConstantStep(int32_t speed, int32_t fast, int32_t normal, int32_t slow) {
+  switch (speed) {
+    case ZV_FX_FASTSPEED: return fast;
+    case ZV_FX_NORMALSPEED: return normal;
+    case ZV_FX_SLOWSPEED: return slow;
+    default: return 0;
+  }
+}

@@ -1,0 +1,147 @@
+// PIXELZOOM1 and PIXELZOOM2: the picture in ever smaller blocks until it is
+// sharp. PIXELZOOM2 first breaks the old picture into ever larger blocks.
+// Reversed, the object breaks up into blocks and the old picture comes back.
+//
+// Each frame is built and shown in bands of whole block rows, in band
+// bitmaps that stay in the cache.
+#include "gfx/image_ops.h"
+#include "gfx/plane.h"
+#include "gfx/raster.h"
+#include "gfx/transition_pixels.h"
+#include "objects/blit_rect.h"
+#include "transitions/blend_frames.h"
+
+namespace {
+
+// Bands hold whole rows of blocks: up to 50 rows for blocks of 25.
+enum : int32_t { kZoomBandRows = 50 };
+
+struct ZoomWork {
+  zvBitmap* sharp;     // S: a band of the pixelated picture
+  zvBitmap* composed;  // P: S over the old picture (pictures with a mask or alpha)
+  zvPlane* mask;       // Ms
+  zvPlane* alpha;      // As
+};
+
+void FreeZoomWork(ZoomWork* z) {
+  DisposeBitmap(z->sharp);
+  DisposeBitmap(z->composed);
+  FreeMaskPlane(z->mask);
+  FreePlane(z->alpha);
+}
+
+// Rows y0 .. y0 + rows - 1 of the source (with its mask and alpha, or none)
+// in blocks of the size into the band S; y0 is a multiple of the size.
+void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const zvPlane* mask,
+              const zvPlane* alpha, int32_t y0, int32_t rows, int32_t block) {
+  zvBitmapLock s, d;
+  if (!LockBitmapPixels(source, &s)) return;
+  if (LockBitmapPixels(z->sharp, &d)) {
+    if (s.format == d.format && s.width >= p->width && s.height >= p->height) {
+      zvPixelateJob job{};
+      job.sourcePixels = s.base + (size_t)y0 * (size_t)s.rowPixels * (size_t)s.bytesPerPixel;
+      job.destPixels = d.base;
+      job.sourceRowPixels = s.rowPixels;
+      job.destRowPixels = d.rowPixels;
+      if (mask) {
+        job.sourceMask = mask->Planes[0] + (size_t)y0 * (size_t)mask->BytesPerRow;
+        job.sourceMaskBytesPerRow = mask->BytesPerRow;
+      }
+      if (alpha) {
+        job.sourceAlpha = alpha->Planes[0] + (size_t)y0 * (size_t)alpha->BytesPerRow;
+        job.sourceAlphaBytesPerRow = alpha->BytesPerRow;
+      }
+      if (z->mask) {
+        job.destMask = z->mask->Planes[0];
+        job.destMaskBytesPerRow = z->mask->BytesPerRow;
+      }
+      if (z->alpha) {
+        job.destAlpha = z->alpha->Planes[0];
+        job.destAlphaBytesPerRow = z->alpha->BytesPerRow;
+      }
+      job.width = p->width;
+      job.height = rows;
+      job.blockSize = block;
+      switch (s.bytesPerPixel) {
+        case 3: PixelateBlocks24(&job); break;
+        case 4: PixelateBlocks32(&job); break;
+        case 2: PixelateBlocks16(&job); break;
+        default: break;
+      }
+    }
+    UnlockBitmapPixels(&d);
+  }
+  UnlockBitmapPixels(&s);
+}
+
+// One frame with blocks of the size (1: the source itself), band by band.
+void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* z, zvBitmap* old, bool fromOld, int32_t block) {
+  const int32_t w = p->width, h = p->height;
+  const bool layered = (p->newMask || p->newAlpha) && !fromOld;
+  zvBitmap* source = fromOld ? old : p->newPicture;
+  const int32_t bandRows = block <= 1 ? kZoomBandRows : kZoomBandRows / block * block;
+  const int32_t flags = BLIT_NOCLIP | BLIT_NOSPRITES;
+  for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
+    const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
+    if (block > 1) Pixelate(p, z, source, fromOld ? nullptr : p->newMask, fromOld ? nullptr : p->newAlpha, y0,
+                            rows, block);
+    if (!layered) {
+      // Without a mask or alpha the band covers the object's rows whole.
+      if (block <= 1)
+        BlitToDisplay(p, source, 0, y0, p->x, p->y + y0, w, rows, w, h, nullptr, nullptr);
+      else
+        BlitToDisplay(p, z->sharp, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+      continue;
+    }
+    BlitBitmap(old, 0, y0, z->composed, 0, 0, w, rows);
+    if (block <= 1) {
+      // The planes are read at the source's rows.
+      BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
+    } else {
+      BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
+    }
+    BlitToDisplay(p, z->composed, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  }
+}
+
+}  // namespace
+
+int32_t PlayPixelZoom(zvTransitionParams* p) {
+  const int32_t w = p->width, h = p->height;
+  const bool second = p->effect == 133, reverse = p->reverse != 0;
+  const bool layered = p->newMask || p->newAlpha;
+  const int32_t bandRows = h < kZoomBandRows ? h : kZoomBandRows;
+  zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
+  ZoomWork z{};
+  z.sharp = AllocScreenBitmap(w, bandRows);
+  bool ok = z.sharp != nullptr;
+  if (ok && layered) {
+    z.composed = AllocScreenBitmap(w, bandRows);
+    if (p->newMask) z.mask = AllocMaskPlane(z.sharp, w, bandRows, 1);
+    if (p->newAlpha) z.alpha = AllocChunkyPlane(w, bandRows, 1);
+    ok = z.composed && (!p->newMask || z.mask) && (!p->newAlpha || z.alpha);
+  }
+  if (!ok) {
+    FreeZoomWork(&z);
+    return ZV_ERR_OUT_OF_MEMORY;
+  }
+  // Frames i = start .. 47: blocks of i + 2 while growing (frame i + 1 up to
+  // 23), then of 48 - i down to 1, the sharp picture.
+  const int32_t start = !second && !reverse ? 23 : 0;
+  for (int32_t i = start, n = 47 - start;; i++, n--) {
+    if (i >= 48) break;
+    if (BeginEffectFrame(p)) break;
+    if (reverse && !second && i >= 23) {
+      // The object has broken up: the old picture comes back whole.
+      BlitToDisplay(p, old, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      EndEffectFrame();
+      break;
+    }
+    const int32_t f = i + 1;
+    const int32_t block = f <= 23 ? i + 2 : n + 1;
+    DrawZoomFrame(p, &z, old, second && (reverse ? f > 23 : f <= 23), block);
+    EndEffectFrame();
+  }
+  FreeZoomWork(&z);
+  return 0;
+}

@@ -1,0 +1,214 @@
+// ROLLTOP, ROLLLEFT, WALLPAPERTOP, WALLPAPERLEFT: the picture unrolls like a
+// carpet (a tight roll) or a wallpaper (a wide one) from the top down or
+// from the left to the right. Reversed, the object rolls up again and the
+// old picture shows where it has gone.
+//
+// The roll is a band of lines just ahead of the flat part: line j of the
+// band shows the picture's line offsets[j] further on, so that the band
+// looks like the picture wound on a cylinder.
+#include <cmath>
+#include <cstdlib>
+
+#include "gfx/image_ops.h"
+#include "gfx/plane.h"
+#include "gfx/raster.h"
+#include "gfx/transition_pixels.h"
+#include "transitions/blend_frames.h"
+
+namespace {
+
+enum : int32_t { kNoLine = -100000 };
+
+struct Roll {
+  zvTransitionParams* p;
+  bool columns;
+  int32_t extent;
+  zvBitmap* band;      // S: the rolled lines
+  zvBitmap* composed;  // P: pieces built over the old picture
+  zvPlane* bandMask;   // Ms
+  zvPlane* bandAlpha;  // As
+  zvRollJob job;
+};
+
+// The rectangle of lines first .. last, cut to the picture; false when empty.
+bool LineRect(const Roll* r, int32_t first, int32_t last, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  if (first < 0) first = 0;
+  if (last > r->extent - 1) last = r->extent - 1;
+  if (last < first) return false;
+  *x = r->columns ? first : 0;
+  *y = r->columns ? 0 : first;
+  *w = r->columns ? last - first + 1 : r->p->width;
+  *h = r->columns ? r->p->height : last - first + 1;
+  return true;
+}
+
+// Lines first .. last of a picture (through its mask and alpha) to the
+// display; a picture with a mask or alpha is laid over the old one in P
+// first.
+void DrawLines(Roll* r, const zvBitmap* source, const zvPlane* mask, const zvPlane* alpha, int32_t first,
+               int32_t last) {
+  int32_t x, y, w, h;
+  zvTransitionParams* p = r->p;
+  if (!LineRect(r, first, last, &x, &y, &w, &h)) return;
+  if (r->composed && (mask || alpha)) {
+    BlitBitmap(p->oldPicture, x, y, r->composed, x, y, w, h);
+    DrawIntoWork(p, source, r->composed, x, y, w, h, mask, alpha);
+    source = r->composed;
+  }
+  BlitToDisplay(p, source, x, y, p->x + x, p->y + y, w, h, p->width, p->height, nullptr, nullptr);
+}
+
+void DrawFlat(Roll* r, int32_t first, int32_t last) {
+  DrawLines(r, r->p->newPicture, r->p->newMask, r->p->newAlpha, first, last);
+}
+
+void DrawBand(Roll* r, int32_t first, int32_t count) {
+  DrawLines(r, r->band, r->bandMask, r->bandAlpha, first, first + count - 1);
+}
+
+// The band for the position rendered into S; the job's results say which
+// lines it holds.
+void RenderBand(Roll* r, int32_t position) {
+  zvRollJob* job = &r->job;
+  job->position = position;
+  job->copies = 0;
+  job->firstLine = kNoLine;
+  job->positionOut = position;
+  zvBitmapLock s, d;
+  if (!LockBitmapPixels(r->p->newPicture, &s)) return;
+  if (LockBitmapPixels(r->band, &d)) {
+    if (s.format == d.format && s.width >= r->p->width && s.height >= r->p->height) {
+      job->sourcePixels = s.base;
+      job->destPixels = d.base;
+      job->sourceRowPixels = s.rowPixels;
+      job->destRowPixels = d.rowPixels;
+      job->bytesPerPixel = s.bytesPerPixel;
+      CopyRollStrips(job);
+    }
+    UnlockBitmapPixels(&d);
+  }
+  UnlockBitmapPixels(&s);
+}
+
+void FreeRoll(Roll* r) {
+  DisposeBitmap(r->band);
+  DisposeBitmap(r->composed);
+  FreeMaskPlane(r->bandMask);
+  FreePlane(r->bandAlpha);
+}
+
+void Unroll(Roll* r, const int32_t* positions, int32_t step) {
+  zvTransitionParams* p = r->p;
+  int32_t bandStart = kNoLine, flatEnd = kNoLine;
+  for (int32_t v = step;; v += step) {
+    if (BeginEffectFrame(p)) return;
+    const int32_t from = bandStart != kNoLine ? bandStart : flatEnd;
+    if (v > r->extent) {
+      // The roll has run out: the rest lies flat.
+      DrawFlat(r, from != kNoLine ? from : 0, r->extent - 1);
+      EndEffectFrame();
+      return;
+    }
+    RenderBand(r, positions[v]);
+    if (r->job.copies > 0) {
+      if (from != kNoLine) DrawFlat(r, from, r->job.firstLine);
+      DrawBand(r, r->job.firstLine, r->job.copies);
+      bandStart = r->job.firstLine;
+    } else {
+      // Nothing left to roll ahead: the lines up to the position lie flat.
+      if (from >= 0 && from < r->extent) {
+        DrawFlat(r, from, r->job.positionOut);
+        flatEnd = r->job.positionOut;
+      }
+      bandStart = kNoLine;
+    }
+    EndEffectFrame();
+  }
+}
+
+void RollUp(Roll* r, const int32_t* positions, int32_t step) {
+  zvTransitionParams* p = r->p;
+  int32_t previous = r->extent - 1;
+  for (int32_t v = r->extent;; v -= step) {
+    if (BeginEffectFrame(p)) return;
+    if (v < 1) {
+      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, p->width, p->height, p->width, p->height, nullptr, nullptr);
+      EndEffectFrame();
+      return;
+    }
+    RenderBand(r, positions[v]);
+    // A frame that rolled nothing leaves the object as it is.
+    if (r->job.copies > 0) {
+      const int32_t g = r->job.firstLine, after = g + r->job.copies;
+      DrawBand(r, g, r->job.copies);
+      // Behind the roll the old picture shows again.
+      DrawLines(r, p->oldPicture, nullptr, nullptr, after, after + (previous - g + 2) - 1);
+      previous = g;
+    }
+    EndEffectFrame();
+  }
+}
+
+}  // namespace
+
+int32_t PlayRoll(zvTransitionParams* p) {
+  int32_t step = SpeedConstantStep(p->speed, 5, 2, 1);
+  if (step == 0) step = LimitStep(p->speed / 5, 1, 8);
+  Roll r{};
+  r.p = p;
+  r.columns = p->effect == 85 || p->effect == 87;
+  r.extent = r.columns ? p->width : p->height;
+  const bool wallpaper = p->effect == 86 || p->effect == 87;
+  int32_t k = wallpaper ? r.extent / 2 : r.extent / 12;
+  if (k < 20) k = 20;
+  // Entry 0 is never read by the strips; it stays 0.
+  int32_t* offsets = (int32_t*)calloc((size_t)k + 1, sizeof(int32_t));
+  int32_t* positions = (int32_t*)calloc((size_t)r.extent + (size_t)step, sizeof(int32_t));
+  r.band = AllocScreenBitmap(p->width, p->height);
+  // Pieces are laid over the old picture only for a picture with a mask or
+  // an alpha channel.
+  const bool layered = p->newMask || p->newAlpha;
+  if (layered) r.composed = AllocScreenBitmap(p->width, p->height);
+  if (p->newMask) r.bandMask = AllocMaskPlane(r.band, p->width, p->height, 0);
+  if (p->newAlpha) r.bandAlpha = AllocChunkyPlane(p->width, p->height, 0);
+  int32_t result = 0;
+  if (!offsets || !positions || !r.band || (layered && !r.composed) || (p->newMask && !r.bandMask) ||
+      (p->newAlpha && !r.bandAlpha)) {
+    result = ZV_ERR_OUT_OF_MEMORY;
+  } else if (!p->oldPicture) {
+    // Nothing to roll over: the end at once.
+    if (!BeginEffectFrame(p)) {
+      if (!p->reverse) DrawNewRect(p, 0, 0, p->width, p->height);
+      EndEffectFrame();
+    }
+  } else {
+    for (int32_t j = 1; j <= k; j++) offsets[j] = (int32_t)std::trunc(std::acos(2.0 * j / k - 1.0) * k / M_PI);
+    for (int32_t m = 0; m < r.extent; m++) positions[step + m] = m;
+    zvRollJob* job = &r.job;
+    if (p->newMask) {
+      job->sourceMask = p->newMask->Planes[0];
+      job->sourceMaskBytesPerRow = p->newMask->BytesPerRow;
+      job->destMask = r.bandMask->Planes[0];
+      job->destMaskBytesPerRow = r.bandMask->BytesPerRow;
+    }
+    if (p->newAlpha) {
+      job->sourceAlpha = p->newAlpha->Planes[0];
+      job->sourceAlphaBytesPerRow = p->newAlpha->BytesPerRow;
+      job->destAlpha = r.bandAlpha->Planes[0];
+      job->destAlphaBytesPerRow = r.bandAlpha->BytesPerRow;
+    }
+    job->offsets = offsets;
+    job->width = p->width;
+    job->height = p->height;
+    job->columns = r.columns;
+    job->tableLength = k;
+    if (p->reverse)
+      RollUp(&r, positions, step);
+    else
+      Unroll(&r, positions, step);
+  }
+  FreeRoll(&r);
+  free(offsets);
+  free(positions);
+  return result;
+}

@@ -1,0 +1,127 @@
+// STRETCH and ZOOM (ids 55..69): the new picture, with its mask and alpha
+// channel, is scaled to a growing size and drawn anchored at a side, a
+// corner or the centre of its area until it has its full size; with the
+// reverse flag it shrinks to nothing over the old display.
+#include <algorithm>
+
+#include "transitions/scaled_draw.h"
+
+namespace {
+
+struct ScaledRect {
+  int32_t x, y, w, h;  // relative to the picture's area
+};
+
+// The step runs along the width for the horizontal stretches and for zooms
+// of pictures at least as wide as high, else along the height.
+bool StepsAlongWidth(int32_t effect, int32_t w, int32_t h) {
+  return effect == 55 || effect == 56 || effect == 60 || (effect >= 61 && w >= h);
+}
+
+// The picture's rectangle for the running size n.
+ScaledRect RectForSize(int32_t effect, int32_t W, int32_t H, int32_t n) {
+  ScaledRect r = {0, 0, W, H};
+  switch (effect) {
+    case 55: r.w = n; break;
+    case 56: r.w = n; r.x = W - n; break;
+    case 57: r.h = n; break;
+    case 58: r.h = n; r.y = H - n; break;
+    case 59: r.h = n; r.y = (H - n) / 2; break;
+    case 60: r.w = n; r.x = (W - n) / 2; break;
+    default: {
+      if (W >= H) {
+        r.w = n;
+        r.h = std::max((int32_t)((double)H / (double)W * (double)n), 1);
+      } else {
+        r.h = n;
+        r.w = std::max((int32_t)((double)W / (double)H * (double)n), 1);
+      }
+      const int32_t cx = (W - r.w) / 2, cy = (H - r.h) / 2, ex = W - r.w, ey = H - r.h;
+      switch (effect) {
+        case 61: r.x = cx; r.y = cy; break;  // ZOOMCENTER
+        case 62: r.x = cx; r.y = 0; break;   // ZOOMNORTH
+        case 63: r.x = ex; r.y = 0; break;   // ZOOMNORTHEAST
+        case 64: r.x = ex; r.y = cy; break;  // ZOOMEAST
+        case 65: r.x = ex; r.y = ey; break;  // ZOOMSOUTHEAST
+        case 66: r.x = cx; r.y = ey; break;  // ZOOMSOUTH
+        case 67: r.x = 0; r.y = ey; break;   // ZOOMSOUTHWEST
+        case 68: r.x = 0; r.y = cy; break;   // ZOOMWEST
+        default: break;                      // ZOOMNORTHWEST
+      }
+      break;
+    }
+  }
+  return r;
+}
+
+// The old display of the rectangle (relative to the area) back on the
+// display, from the snapshot.
+void RestoreOldDisplay(const zvTransitionParams* p, const ScaledRect& r) {
+  const zvBitmap* old = p->oldPicture;
+  int64_t x = (int64_t)p->x + r.x, y = (int64_t)p->y + r.y, w = r.w, h = r.h;
+  if (!old) return;
+  if (x < 0) {
+    w += x;
+    x = 0;
+  }
+  if (y < 0) {
+    h += y;
+    y = 0;
+  }
+  if (w < 1 || h < 1 || x >= old->Width || y >= old->Height) return;
+  BlitToDisplay(p, old, (int32_t)x, (int32_t)y, (int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, old->Width,
+                old->Height, nullptr, nullptr);
+}
+
+// The new picture at the rectangle's size on the display, through its mask
+// or alpha channel over what the display shows there.
+int32_t DrawPicture(const zvTransitionParams* p, zvScaler* scaler, const ScaledRect& r) {
+  if (r.w < 1 || r.h < 1) return 0;
+  const int32_t x = p->x + r.x, y = p->y + r.y;
+  if (r.w == p->width && r.h == p->height) {
+    BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, p->newMask, p->newAlpha);
+    return 0;
+  }
+  return DrawScaled(p, scaler, p->newPicture, p->newMask, p->newAlpha, 0, 0, p->width, p->height, r.w, r.h, x, y);
+}
+
+}  // namespace
+
+int32_t PlayStretchZoom(zvTransitionParams* p) {
+  const int32_t W = p->width, H = p->height;
+  const int32_t extent = StepsAlongWidth(p->effect, W, H) ? W : H;
+  const int32_t l = SpeedToStep(p->speed, extent, 30, 10, 80);
+  const bool masked = p->newMask || p->newAlpha;
+  zvScaler scaler;
+  if (OpenScaler(p, W, &scaler) != 0) return 1000;
+  int32_t result = 0;
+  // Where the picture was shown in the frame before: all of the area at
+  // first when it shrinks (the object is on the display), none when it grows.
+  ScaledRect previous = p->reverse ? ScaledRect{0, 0, W, H} : ScaledRect{0, 0, 0, 0};
+  for (int64_t k = 1;; k++) {
+    if (BeginEffectFrame(p)) break;
+    bool last;
+    ScaledRect r;
+    if (!p->reverse) {
+      const int64_t n = k * l;
+      last = n > extent;
+      r = last ? ScaledRect{0, 0, W, H} : RectForSize(p->effect, W, H, (int32_t)n);
+    } else {
+      const int64_t n = (int64_t)extent - k * l;
+      last = n < 0;
+      r = last ? ScaledRect{0, 0, 0, 0} : RectForSize(p->effect, W, H, (int32_t)n);
+    }
+    // The old display comes back where the picture no longer covers it, or
+    // shows through where it is transparent. Each rectangle lies inside the
+    // larger one before or after it, so only the larger one changes.
+    if (p->reverse) RestoreOldDisplay(p, previous);
+    else if (masked) RestoreOldDisplay(p, r);
+    result = DrawPicture(p, &scaler, r);
+    previous = r;
+    if (result != 0) break;
+    EndEffectFrame();
+    if (last) break;
+  }
+  CloseScaler(&scaler);
+  return result;
+}

@@ -1,0 +1,60 @@
+// TURNDOWN (ids 128..131): the new picture turns over like a page in two
+// halves. First the near half of the new picture unfolds over the near half
+// of the old one, which is squeezed away; then the far half of the new
+// picture unfolds from the middle.
+#include "transitions/scaled_draw.h"
+
+namespace {
+
+// Draws band [from, from + size) of the picture's rows (columns for the
+// horizontal ids) scaled to `to` rows (columns) at row (column) at.
+int32_t DrawBand(const zvTransitionParams* p, const zvBitmap* picture, bool rows, int32_t from, int32_t size,
+                 int32_t to, int32_t at, zvScaler* scaler) {
+  if (!picture || size < 1 || to < 1) return 0;
+  if (rows) return DrawScaled(p, scaler, picture, nullptr, nullptr, 0, from, p->width, size, p->width, to, 0, at);
+  return DrawScaled(p, scaler, picture, nullptr, nullptr, from, 0, size, p->height, to, p->height, at, 0);
+}
+
+}  // namespace
+
+int32_t PlayTurnDown(zvTransitionParams* p) {
+  const bool rows = p->effect == 128 || p->effect == 129;
+  // The top (left) half is turned first for 128 (130), the bottom (right)
+  // half for 129 (131).
+  const bool fromStart = p->effect == 128 || p->effect == 130;
+  const int32_t extent = rows ? p->height : p->width;
+  const int32_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
+  const int32_t half = extent / 2, farHalf = half + (extent & 1);
+  zvScaler scaler;
+  if (OpenScaler(p, p->width, &scaler) != 0) return 1000;
+  int32_t result = 0;
+  for (int64_t l = s;; l += s) {
+    if (BeginEffectFrame(p)) goto done;
+    const bool last = l >= half;
+    const int32_t n = last ? half : (int32_t)l;
+    if (fromStart) {
+      result = DrawBand(p, p->newPicture, rows, 0, half, n, 0, &scaler);
+      if (result == 0 && !last) result = DrawBand(p, p->oldPicture, rows, 0, half, half - n, n, &scaler);
+    } else {
+      result = DrawBand(p, p->newPicture, rows, half, half, n, extent - n, &scaler);
+      if (result == 0 && !last) result = DrawBand(p, p->oldPicture, rows, half, half, half - n, half, &scaler);
+    }
+    if (result != 0) goto done;
+    EndEffectFrame();
+    if (last) break;
+  }
+  for (int64_t l = s;; l += s) {
+    if (BeginEffectFrame(p)) goto done;
+    const bool last = l > farHalf;
+    const int32_t n = last ? farHalf : (int32_t)l;
+    if (fromStart) result = DrawBand(p, p->newPicture, rows, half, farHalf, n, half, &scaler);
+    else result = DrawBand(p, p->newPicture, rows, 0, farHalf, n, farHalf - n, &scaler);
+    if (result != 0) goto done;
+    if (last) BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, p->width, p->height, p->width, p->height, nullptr, nullptr);
+    EndEffectFrame();
+    if (last) break;
+  }
+done:
+  CloseScaler(&scaler);
+  return result;
+}

@@ -1,0 +1,36 @@
+// Scaled drawing for the scaling effects. A picture scaled to the display is
+// made band by band in a small work bitmap (with its mask or alpha channel)
+// and copied to the display band by band, and only the part that can be
+// seen is scaled. It samples as ScaleImage does without smoothing:
+// destination column j shows source column floor(j * ex / 65536), ex =
+// trunc(source width * 65536 / width), rows likewise, and mask bits and alpha
+// bytes are sampled with the pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "transitions/transition.h"
+
+// The work memory of one effect: a band of rows with a mask and an alpha
+// band when the new picture has them, and per column of a band its source
+// column.
+struct zvScaler {
+  zvBitmap* band;
+  zvPlane* bandMask;
+  zvPlane* bandAlpha;
+  int32_t* columns;
+};
+
+// Work memory for scaled pictures up to the given width on the record's
+// display (with mask and alpha bands when the record's new picture has a
+// mask or an alpha channel), made before the first frame. 0 or 1000.
+int32_t OpenScaler(const zvTransitionParams* p, int32_t width, zvScaler* scaler);
+void CloseScaler(zvScaler* scaler);
+
+// The source rectangle (sx, sy, sw x sh, cut to the source bitmap) scaled
+// to dw x dh and drawn on the display at (x, y), through the source's mask
+// (which wins) or alpha channel when one is given. A size below 1 draws
+// nothing. 0 or an error.
+int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap* source, const zvPlane* mask,
+                   const zvPlane* alpha, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
+                   int32_t x, int32_t y);
