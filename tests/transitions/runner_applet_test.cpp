@@ -17,7 +17,7 @@ namespace {
 
 class TransitionApplet : public ::testing::Test {
  protected:
-  PlayerRun Play(const std::string& source, int32_t width = 40, int32_t height = 30) {
+  PlayerRun Play(const std::string& source, int32_t width = 40, int32_t height = 30, int32_t seed = 5) {
     AppletWriter w;
     w.DisplaySize(width, height);
     w.DisplayColor(0x000040);
@@ -28,7 +28,7 @@ class TransitionApplet : public ::testing::Test {
     std::remove(dir.File("dump.png").c_str());
     std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
                                     "ZV_FRAME_LOG=" + dir.File("frames.log"), "SDL_VIDEODRIVER=dummy",
-                                    "SDL_AUDIODRIVER=dummy", "ZV_SEED=5"};
+                                    "SDL_AUDIODRIVER=dummy", "ZV_SEED=" + std::to_string(seed)};
     return RunPlayerProgramUntilSignal({dir.File("fx.zva"), "-DEBUGDEVICE", "1"}, 0, env);
   }
   // Frames the player waited for (lines of the frame log).
@@ -45,8 +45,9 @@ class TransitionApplet : public ::testing::Test {
     return image;
   }
   // Plays source and returns the dumped display and the frame count.
-  PnmImage PlayDump(const std::string& source, int32_t* frames, int32_t width = 40, int32_t height = 30) {
-    PlayerRun run = Play(source, width, height);
+  PnmImage PlayDump(const std::string& source, int32_t* frames, int32_t width = 40, int32_t height = 30,
+                    int32_t seed = 5) {
+    PlayerRun run = Play(source, width, height, seed);
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "") << source;
     *frames = Frames();
@@ -214,6 +215,18 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
        "EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\n", -1},
       {"EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\nHideLayer(1)\nShowLayerFX(1, #RECTSOUTH)\n",
        "EnableLayers()\nDisplayBGPicPart(2, 10, 20, 60, 40, 5, 5)\n", -1},
+      // Masked text: flattened for DISSOLVE, scaled with its mask for the
+      // stretch and the fade.
+      {"CreateTextObject(1, \"Hi there\")\nDisplayTextObjectFX(1, 30, 40, #DISSOLVE)\n",
+       "CreateTextObject(1, \"Hi there\")\nDisplayTextObject(1, 30, 40)\n", -1},
+      {"CreateTextObject(1, \"Hi there\")\nDisplayTextObjectFX(1, 30, 40, #STRETCHLEFT)\n",
+       "CreateTextObject(1, \"Hi there\")\nDisplayTextObject(1, 30, 40)\n", -1},
+      {"CreateTextObject(1, \"Hi there\")\nDisplayTextObjectFX(1, 30, 40, #FADE)\n",
+       "CreateTextObject(1, \"Hi there\")\nDisplayTextObject(1, 30, 40)\n", -1},
+      {"DisplayTransitionFX(2, #ZOOMOUT)\n", "DisplayBGPic(2)\n", -1},
+      {"DisplayTransitionFX(2, #WATER2)\n", "DisplayBGPic(2)\n", -1},
+      {"EnableLayers()\nDisplayBrush(4, 100, 60)\nRemoveLayerFX(1, #CROSSFADE)\n", "", -1},
+      {"EnableLayers()\nDisplayBrush(4, 100, 60)\nHideLayerFX(1, #PUZZLE)\n", "", -1},
       // 20 rows: the even ones, the odd ones, one frame more.
       {"EnableLayers()\nDisplayBrush(4, 5, 5)\nRemoveLayerFX(1, #HLINES)\n", "", 21},
   };
@@ -250,6 +263,25 @@ TEST_F(TransitionApplet, AnEffectEndsDoubleBufferingFirst) {
   int32_t frames = 0;
   PnmImage reference = PlayDump(std::string(kPicture2) + "DisplayBrush(4, 3, 4)\n", &frames, 160, 100);
   EXPECT_TRUE(SamePicture(played, reference));
+}
+
+TEST_F(TransitionApplet, RandomEffectsEndWithTheObjectInPlace) {
+  // DisplayTransitionFX with one argument and UndoFX with two draw their
+  // effect; whichever it is, the picture is shown, the layer is gone.
+  int32_t frames = 0;
+  PnmImage picture = PlayDump(std::string(kPicture2) + "DisplayBGPic(2)\n", &frames, 160, 100);
+  PnmImage undone = PlayDump(std::string(kPicture2) + "EnableLayers()\nDisplayBrush(4, 5, 5)\n", &frames, 160, 100);
+  for (int32_t seed : {1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(seed);
+    EXPECT_TRUE(SamePicture(PlayDump(std::string(kPicture2) + "DisplayTransitionFX(2)\n", &frames, 160, 100, seed),
+                            picture));
+    EXPECT_GT(frames, 0);
+    EXPECT_TRUE(SamePicture(PlayDump(std::string(kPicture2) +
+                                         "EnableLayers()\nDisplayBrush(4, 5, 5)\nDisplayBrush(4, 60, 30)\n"
+                                         "UndoFX(#BRUSH, 4)\n",
+                                     &frames, 160, 100, seed),
+                            undone));
+  }
 }
 
 TEST_F(TransitionApplet, WholePictureEffectsPlayHStripesForABrush) {
