@@ -32,6 +32,17 @@ struct ScrollBrush {
   zvLayer* below = nullptr;  // the top layer before the move
 };
 
+// Registers the brush. The bitmap is handed over only once the record
+// exists: a picture's own bitmap must survive a failed record. A copy the
+// runner made is freed by the caller then.
+static int32_t AddScrollBrush(ScrollBrush* s, int32_t width, int32_t height) {
+  s->below = CurrentTarget->layers.last;
+  int32_t code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, width, height, nullptr, nullptr, -1, nullptr, nullptr);
+  if (code != 0) return code;
+  FindBrush(ZV_TRANSITION_BRUSH_ID)->bitmap = s->bitmap;
+  return 0;
+}
+
 // Removes the temporary brush and the layer the move left for it, leaving a
 // bitmap it does not own alone.
 static void DropScrollBrush(const ScrollBrush& s) {
@@ -65,19 +76,10 @@ static int32_t ScrollBGPic(zvTransitionParams* p) {
   int32_t code = PrepareNewBGPic(p, &bgpic);
   if (code == 0) code = ComposeBGPicCopy(bgpic, &s.bitmap, &s.owned);
   if (code != 0) return code;
-  // A failed record frees the bitmap it was given: the picture's own bitmap
-  // is handed over only once the record exists.
-  s.below = CurrentTarget->layers.last;
-  zvBitmap* given = s.bitmap;
-  if (!s.owned) {
-    code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, bgpic->width, bgpic->height, nullptr, nullptr, -1, nullptr,
-                          nullptr);
-    if (code == 0) FindBrush(ZV_TRANSITION_BRUSH_ID)->bitmap = given;
-  } else {
-    code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, bgpic->width, bgpic->height, nullptr, given, -1, nullptr,
-                          nullptr);
+  if ((code = AddScrollBrush(&s, bgpic->width, bgpic->height)) != 0) {
+    if (s.owned) DisposeBitmap(s.bitmap);
+    return code;
   }
-  if (code != 0) return code;
   code = MoveIn(p, OBJ_BRUSH, ZV_TRANSITION_BRUSH_ID, 0, 0);
   DropScrollBrush(s);
   return code != 0 ? code : ShowBGPic(p->id);
@@ -92,8 +94,10 @@ static int32_t ScrollBGPicPart(zvTransitionParams* p) {
   if (code != 0) return code;
   // With layers the copy goes on to the part's layer afterwards.
   s.owned = !p->partWithLayers;
-  s.below = CurrentTarget->layers.last;
-  if ((code = AddBrushRecord(ZV_TRANSITION_BRUSH_ID, w, h, nullptr, s.bitmap, -1, nullptr, nullptr)) != 0) return code;
+  if ((code = AddScrollBrush(&s, w, h)) != 0) {
+    DisposeBitmap(s.bitmap);
+    return code;
+  }
   int32_t x = ResolveX(p->partX, w, CurrentTarget->width), y = ResolveY(p->partY, h, CurrentTarget->height);
   code = MoveIn(p, OBJ_BRUSH, ZV_TRANSITION_BRUSH_ID, x, y);
   DropScrollBrush(s);
