@@ -55,7 +55,8 @@ static int32_t TargetRefusal(const zvTransitionParams* p, bool* allowed) {
   }
 }
 
-// Steps 8 to 15: everything after the effect id is settled.
+// Everything after the effect id is settled: the pictures, the effect, what
+// stays afterwards, and the clean-up on every way out.
 static int32_t PlayTransition(zvTransitionParams* p) {
   zvTransitionRun r{};
   r.p = p;
