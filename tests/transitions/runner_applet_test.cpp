@@ -194,6 +194,13 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
       // An explicit nil is effect 0.
       {"DisplayTransitionFX(2, Nil)\n", "DisplayBGPic(2)\n", -1},
       {"DisplayBGPicPartFX(2, 10, 20, 100, 50, #VCLOSECURTAIN)\n", "DisplayBGPicPart(2, 10, 20, 100, 50)\n", -1},
+      // The part at (10, 20) shown at (10, 20) with a random effect.
+      {"DisplayBGPicPartFX(2, 10, 20, 100, 50)\n", "DisplayBGPicPart(2, 10, 20, 100, 50)\n", -1},
+      // Taken with picture 2's layers: a layer of its own picture.
+      {"EnableLayers()\nSelectBGPic(2)\nDisplayBrush(4, 15, 25)\nEndSelect()\n"
+       "DisplayBGPicPartFX(2, 10, 20, 100, 50, #BARS, -1, -1, 0, 0, 1)\nFreeBrush(4)\nFreeBGPic(2)\n",
+       "EnableLayers()\nSelectBGPic(2)\nDisplayBrush(4, 15, 25)\nEndSelect()\n"
+       "DisplayBGPicPart(2, 10, 20, 100, 50, 0, 0, 1)\n", -1},
       {"DisplayBGPicPartFX(2, 10, 20, 100, 50, #RECTNORTH, -1, -1, #RIGHT, 0)\n",
        "DisplayBGPicPart(2, 10, 20, 100, 50, 60, 0)\n", -1},
       {"DisplayBrushFX(4, #CENTER, #BOTTOM, #HBLINDS16, #SLOWSPEED)\n", "DisplayBrush(4, #CENTER, #BOTTOM)\n", -1},
