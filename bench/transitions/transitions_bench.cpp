@@ -9,12 +9,14 @@
 // a background picture, a brush with a mask and a layer that is hidden.
 //
 //   zv_bench_transitions [effect ...]     (all ids when none is given)
+//   ZV_CPU_LEVEL=0|1 caps the vector paths (0 SSE2, 1 AVX2) to measure older processors.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "gfx/cpu_level.h"
 #include "gfx/raster.h"
 #include "gfx/plane.h"
 #include "objects/draw_target.h"
@@ -91,14 +93,16 @@ void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
   SetFrameObserver(OnFrame, &t);
   int32_t code = routine(&p);
   SetFrameObserver(nullptr, nullptr);
-  double worst = 0, sum = 0;
-  for (double f : t.frames) {
-    sum += f;
-    if (f > worst) worst = f;
+  // The first frame also holds the routine's set-up (work memory, tables).
+  double worst = 0, sum = 0, first = t.frames.empty() ? 0.0 : t.frames[0];
+  for (size_t i = 1; i < t.frames.size(); i++) {
+    sum += t.frames[i];
+    if (t.frames[i] > worst) worst = t.frames[i];
   }
   size_t n = t.frames.size();
-  std::printf("%4d  %4dx%-4d  %5zu frames  mean %7.3f ms  worst %7.3f ms%s%s\n", effect, w, h, n,
-              n ? sum / (double)n : 0.0, worst, worst > 8.0 ? "  OVER 8 ms" : "", code != 0 ? "  (error)" : "");
+  std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms%s%s\n",
+              effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst,
+              worst > 8.0 || first > 8.0 ? "  OVER 8 ms" : "", code != 0 ? "  (error)" : "");
   SetWindowBitmap(nullptr, 0, 0);
   DisposeBitmap(window);
   DisposeBitmap(pic);
@@ -214,6 +218,7 @@ void MeasureRunner(const std::vector<int32_t>& effects) {
 
 int main(int argc, char** argv) {
   SelectClock(ZV_CLOCK_VIRTUAL);
+  if (const char* level = std::getenv("ZV_CPU_LEVEL")) LimitCpuLevel(std::atoi(level));
   std::srand(1);
   std::vector<int32_t> effects;
   for (int i = 1; i < argc; i++) effects.push_back(std::atoi(argv[i]));
