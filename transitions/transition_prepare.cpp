@@ -131,10 +131,11 @@ static int32_t PictureWithoutLayer(zvTransitionRun* r) {
   FillRectRGB(bm, 0, 0, l->width, l->height, 0);
   int32_t kind = l->kind;
   l->kind = OBJ_NOOBJECT;
-  CopyComposedArea(bm, l->x, l->y, l->width, l->height);
+  int32_t code = CopyComposedArea(bm, l->x, l->y, l->width, l->height);
   l->kind = kind;
   r->picture = bm;
   r->ownsPicture = 1;
+  if (code != 0) return code;
   r->p->width = l->width;
   r->p->height = l->height;
   if (!EffectIn(r->p->effect, 115, 117)) return 0;

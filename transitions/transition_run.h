@@ -87,7 +87,8 @@ void FreeTransitionPictures(zvTransitionRun* r);
 // Copies the rectangle of the current target as it is composed now (no
 // sprites), clipped to the target, into dst at (x, y)'s offset: the part of
 // the rectangle at (x, y) lands at (0, 0). Parts outside the target are left.
-void CopyComposedArea(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height);
+// 0, or 1000 when the redraw has no work bitmap.
+int32_t CopyComposedArea(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // The SCROLL effects: the object moved in or out by the move engine.
 int32_t RunScrollTransition(zvTransitionParams* p);

@@ -11,15 +11,16 @@
 #include "objects/layer_store.h"
 #include "transitions/transition_run.h"
 
-void CopyComposedArea(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
+int32_t CopyComposedArea(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height) {
   int64_t x1 = std::max<int64_t>(x, 0), y1 = std::max<int64_t>(y, 0);
   int64_t x2 = std::min<int64_t>((int64_t)x + width, CurrentTarget->width);
   int64_t y2 = std::min<int64_t>((int64_t)y + height, CurrentTarget->height);
-  if (x2 <= x1 || y2 <= y1) return;
+  if (x2 <= x1 || y2 <= y1) return 0;
   RedrawRect(CurrentTarget, (int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1), REDRAW_NOSPRITES);
-  if (RedrawBitmap == nullptr) return;
+  if (RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   BlitBitmap(RedrawBitmap, (int32_t)x1, (int32_t)y1, dst, (int32_t)(x1 - x), (int32_t)(y1 - y), (int32_t)(x2 - x1),
              (int32_t)(y2 - y1));
+  return 0;
 }
 
 // The layer the transition shows or removes, left out of (or hidden in) a
@@ -51,9 +52,14 @@ int32_t FlattenTransitionObject(zvTransitionRun* r) {
     return 0;
   zvBitmap* flat = AllocScreenBitmap(p->width, p->height);
   if (flat == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  int32_t code;
   {
     LayerSetAside aside(r->layer, true);
-    CopyComposedArea(flat, p->x, p->y, p->width, p->height);
+    code = CopyComposedArea(flat, p->x, p->y, p->width, p->height);
+  }
+  if (code != 0) {
+    DisposeBitmap(flat);
+    return code;
   }
   BlitRect(r->picture, 0, 0, flat, 0, 0, p->width, p->height, p->width, p->height, p->width, p->height,
            BLIT_NOCLIP | BLIT_NOSPRITES, r->mask, r->alpha);
@@ -94,10 +100,11 @@ int32_t TakeTransitionSnapshot(zvTransitionRun* r) {
   if (snap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   bool removal = p->kind == ZV_FX_KIND_UNDO || p->kind == ZV_FX_KIND_HIDELAYER || p->kind == ZV_FX_KIND_REMOVELAYER;
   bool hide = r->layer != nullptr && !(removal && SnapshotKeepsRemovedLayer(p->effect));
+  int32_t code;
   {
     LayerSetAside aside(hide ? r->layer : nullptr, false);
-    CopyComposedArea(snap, x, y, w, h);
+    code = CopyComposedArea(snap, x, y, w, h);
   }
-  r->snapshot = snap;
-  return 0;
+  r->snapshot = snap;  // freed with the other pictures on every way out
+  return code;
 }
