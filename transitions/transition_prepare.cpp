@@ -1,5 +1,6 @@
 // What a transition brings in: the new picture of each object kind, with its
 // mask and alpha channel, its size and its place on the display.
+#include <algorithm>
 #include <cstdio>
 
 #include "gfx/plane.h"
@@ -214,8 +215,9 @@ int32_t PrepareTransitionObject(zvTransitionRun* r) {
       if (code != 0) return code;
       p->x = r->layer->x;
       p->y = r->layer->y;
-      p->width = r->layer->width;
-      p->height = r->layer->height;
+      // The layer's size, never beyond the graphics it shows.
+      p->width = std::min(p->width, r->layer->width);
+      p->height = std::min(p->height, r->layer->height);
       return 0;
     default: return ZV_ERR_WRONG_USAGE;
   }

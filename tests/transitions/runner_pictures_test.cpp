@@ -244,3 +244,19 @@ TEST_F(RunnerPictures, PartLayersAreCutToTheirRectangleWithMaskAndAlpha) {
   EXPECT_EQ(alpha, b->alpha);
   EXPECT_EQ(ob + om + oa, 0);
 }
+
+TEST_F(RunnerPictures, ALayerLargerThanItsGraphicsPlaysOnlyWhatItShows) {
+  OpenRunnerDisplay(40, 30, 0x000040, true);
+  MakePatternBrush(5, 8, 6, 2);
+  // A layer record wider and taller than the brush it shows.
+  ASSERT_EQ(AddLayer(OBJ_BRUSH, 5, 4, 4, 20, 12, nullptr, nullptr, nullptr, nullptr), 0);
+  for (int32_t effect : {55, 84, 132}) {
+    calls.clear();
+    zvTransitionParams p = Record(ZV_FX_KIND_HIDELAYER, 1, effect);
+    ASSERT_EQ(RunProbed(&p), 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].record.width, 8) << effect;
+    EXPECT_EQ(calls[0].record.height, 6) << effect;
+    EXPECT_EQ(calls[0].newPicture.width, 8);
+  }
+}
