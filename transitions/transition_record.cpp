@@ -49,6 +49,10 @@ int32_t RecordTransitionResult(zvTransitionRun* r) {
     case ZV_FX_KIND_LAYER:
       r->layer->pending = 0;
       r->layer->hidden = 0;
+      // The effect played the layer's own picture on top; layers stacked
+      // over it (and its tint or translucency) come back with the area
+      // recomposed from the stack.
+      RefreshLayerArea(r->layer->x, r->layer->y, r->layer->width, r->layer->height);
       return 0;
     case ZV_FX_KIND_HIDELAYER: r->layer->hidden = 1; return 0;
     case ZV_FX_KIND_REMOVELAYER:

@@ -227,6 +227,28 @@ TEST_F(RunnerRecord, LayersAreShownHiddenRemovedAndUndone) {
   EXPECT_EQ(WindowPixel(0, 2), 0x000040u);
 }
 
+TEST_F(RunnerRecord, ALayerShownUnderAnotherEndsUnderIt) {
+  // The effect plays the layer's own picture over what lies under it; once
+  // it is recorded the area shows the stack as it is, the layer above on top.
+  OpenRunnerDisplay(40, 30, 0x000040, true);
+  MakeBrush(5, 10, 8, 0xFF0000);
+  MakeBrush(7, 10, 8, 0x00FF00);
+  ASSERT_EQ(AddLayer(OBJ_BRUSH, 5, 4, 4, 10, 8, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(AddLayer(OBJ_BRUSH, 7, 8, 6, 10, 8, nullptr, nullptr, nullptr, nullptr), 0);
+  FindLayer(CurrentTarget, 1)->hidden = 1;
+  RefreshLayerArea(0, 0, 40, 30);
+  for (int32_t effect : {30, 0, 61}) {
+    FindLayer(CurrentTarget, 1)->hidden = 1;
+    RefreshLayerArea(0, 0, 40, 30);
+    ASSERT_EQ(WindowPixel(9, 7), 0x00FF00u);
+    ASSERT_EQ(WindowPixel(5, 5), 0x000040u);
+    zvTransitionParams show = Record(ZV_FX_KIND_LAYER, 1, effect);
+    ASSERT_EQ(RunTransition(&show), 0) << "effect " << effect;
+    EXPECT_EQ(WindowPixel(5, 5), 0xFF0000u) << "effect " << effect;
+    EXPECT_EQ(WindowPixel(9, 7), 0x00FF00u) << "effect " << effect << ": the upper layer stays on top";
+  }
+}
+
 TEST_F(RunnerRecord, ObjectsWhollyOffTheDisplayPlayNoFrameButAreRecorded) {
   for (bool layers : {true, false}) {
     for (auto [x, y] : {std::pair{-9, 0}, std::pair{40, 0}, std::pair{0, -7}, std::pair{0, 30}}) {
