@@ -9,11 +9,13 @@
 // a background picture, a brush with a mask and a layer that is hidden.
 //
 //   zv_bench_transitions [effect ...]     (all ids when none is given)
+//   ZV_FX_SHOTS=dir writes the middle frame of each effect at 640x480 there.
 //   ZV_CPU_LEVEL=0|1 caps the vector paths (0 SSE2, 1 AVX2) to measure older processors.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "gfx/cpu_level.h"
@@ -23,7 +25,9 @@
 #include "objects/layer_store.h"
 #include "objects/store.h"
 #include "player/platform/clock.h"
+#include "gfx/argb.h"
 #include "player/platform/frame_log.h"
+#include "player/platform/png_save.h"
 #include "transitions/transition.h"
 #include "transitions/transition_run.h"
 
@@ -38,11 +42,21 @@ double CpuMs() {
 struct FrameTimes {
   double last;
   std::vector<double> frames;
+  size_t shotAt = SIZE_MAX;  // the frame whose picture is written to shotName
+  std::string shotName;
 };
 
 void OnFrame(void* context) {
   FrameTimes* t = static_cast<FrameTimes*>(context);
   double now = CpuMs();
+  if (t->frames.size() == t->shotAt) {
+    int32_t left = 0, top = 0;
+    zvBitmap* w = WindowBitmap(&left, &top);
+    uint8_t* argb = ReadBitmapARGB(w, w->Width, w->Height);
+    if (argb == nullptr || SavePNGAlpha(t->shotName.c_str(), argb, w->Width, w->Height, 0) != 0)
+      std::fprintf(stderr, "cannot write %s\n", t->shotName.c_str());
+    FreeARGB(argb);
+  }
   t->frames.push_back(now - t->last);
   t->last = CpuMs();
 }
@@ -64,9 +78,12 @@ int SnapshotKind(int32_t e) {
   return 0;
 }
 
-void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
+// Plays the effect once and prints its frame times; with a shot name the
+// picture of frame shotAt is written there instead. The frame count.
+size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotAt = SIZE_MAX,
+               const std::string& shotName = "") {
   zvEffectRoutine routine = EffectRoutine(effect);
-  if (routine == nullptr) return;
+  if (routine == nullptr) return 0;
   zvBitmap* bg = Picture(w, h, 3);
   AddBGPicRecord(1, w, h, nullptr, bg, nullptr, -1, nullptr);
   DisplayBackStore = AllocScreenBitmap(w, h);
@@ -89,7 +106,7 @@ void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
     p.oldPicture = AllocScreenBitmap(w, h);
     BlitBitmap(window, 0, 0, p.oldPicture, 0, 0, w, h);
   }
-  FrameTimes t{CpuMs(), {}};
+  FrameTimes t{CpuMs(), {}, shotAt, shotName};
   SetFrameObserver(OnFrame, &t);
   int32_t code = routine(&p);
   SetFrameObserver(nullptr, nullptr);
@@ -100,7 +117,8 @@ void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
     if (t.frames[i] > worst) worst = t.frames[i];
   }
   size_t n = t.frames.size();
-  std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms%s%s\n",
+  if (shotAt == SIZE_MAX)
+    std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms%s%s\n",
               effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst,
               worst > 8.0 || first > 8.0 ? "  OVER 8 ms" : "", code != 0 ? "  (error)" : "");
   SetWindowBitmap(nullptr, 0, 0);
@@ -111,6 +129,7 @@ void Measure(int32_t effect, int32_t w, int32_t h, int32_t speed) {
   DisplayBackStore = nullptr;
   ResetDrawTarget();
   FreeAllBGPics();
+  return n;
 }
 
 // The runner around a routine that plays no frame: the time until the
@@ -233,7 +252,14 @@ int main(int argc, char** argv) {
       a[i] = b[i + 1];
     }
     std::printf("memcpy of one %dx%d frame: %.3f ms\n", s[0], s[1], (CpuMs() - t0) / 20);
-    for (int32_t e : effects) Measure(e, s[0], s[1], -1);
+    for (int32_t e : effects) {
+      size_t n = Measure(e, s[0], s[1], -1);
+      // ZV_FX_SHOTS=dir: the middle frame of every effect at the smaller size,
+      // as dir/fx-<id>.png, to look at.
+      const char* shots = std::getenv("ZV_FX_SHOTS");
+      if (shots != nullptr && n > 0 && s[0] == 640)
+        Measure(e, s[0], s[1], -1, n / 2, std::string(shots) + "/fx-" + std::to_string(e) + ".png");
+    }
   }
   MeasureRunner(effects);
   return 0;
