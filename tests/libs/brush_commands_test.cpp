@@ -14,6 +14,7 @@
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/rgb_pixels.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
 
@@ -46,15 +47,6 @@ class BrushCommands : public LibraryMachine {
     ASSERT_NE(bm, nullptr);
     for (int32_t i = 0; i < width * height; i++) SetPixel(bm, i % width, i / width, colours[i]);
     ASSERT_EQ(AddBrushRecord(id, width, height, nullptr, bm, -1, nullptr, nullptr), 0);
-  }
-  static void SetPixel(zvBitmap* bm, int32_t x, int32_t y, uint32_t colour) {
-    uint8_t rgb[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-    WritePixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   }
   // The brush's pixels, row by row.
   static std::vector<uint32_t> Pixels(int32_t id) {

@@ -21,6 +21,8 @@
 #include "objects/text_objects.h"
 #include "player/broker.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/memory_display.h"
+#include "tests/libs/support/rgb_pixels.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
 
@@ -41,15 +43,7 @@ class SpriteCommands : public LibraryMachine {
     OpenLibrary("layers");
     OpenLibrary("sprite");
     OpenLibrary("draw");
-    zvBitmap* picture = AllocScreenBitmap(24, 16);
-    FillRectRGB(picture, 0, 0, 24, 16, kBackground);
-    ASSERT_EQ(AddBGPicRecord(1, 24, 16, nullptr, picture, nullptr, -1, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(24, 16);
-    FillRectRGB(DisplayBackStore, 0, 0, 24, 16, kBackground);
-    window = AllocScreenBitmap(24, 16);
-    FillRectRGB(window, 0, 0, 24, 16, kBackground);
-    SetWindowBitmap(window, 0, 0);
-    SetDisplayTarget(1);
+    OpenMemoryDisplay(24, 16, kBackground, &window);
   }
   void TearDown() override {
     FreeAllSprites();
@@ -57,24 +51,10 @@ class SpriteCommands : public LibraryMachine {
     FreeAllBGPics();
     FreeAllAnims();
     FreeGfxCache();
-    CloseLayersLibrary();
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
+    CloseMemoryDisplay(window);
     LibraryMachine::TearDown();
   }
 
-  static void SetPixel(zvBitmap* bm, int32_t x, int32_t y, uint32_t colour) {
-    uint8_t rgb[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-    WritePixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-  }
   static bool Bit(const zvPlane* m, int32_t x, int32_t y) { return MaskBit(m->Planes[0] + y * m->BytesPerRow, x); }
   // A brush whose pixel (x, y) is colour(x, y), with a mask and an alpha
   // channel from the predicates when given.
