@@ -7,6 +7,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
+#include "libs/scale_args.h"
 #include "libs/sprite_commands.h"
 #include "player/runtime.h"
 
@@ -63,10 +64,9 @@ VmCommandResult ScaleSprite(VmThread* L) {
   zvSprite* s = nullptr;
   int32_t code = PrepareSpriteChange(CheckIntArg(L, 1), &s);
   if (code != 0) return code;
-  int32_t width = CheckNumberOrPercentArg(L, 2, s->width, 1);
-  int32_t height = CheckNumberOrPercentArg(L, 3, s->height, 1);
-  int smooth = GetOptionalIntArg(L, 4, 0) != 0;
-  if ((code = KeepAspectSize(s->width, s->height, &width, &height)) != 0) return code;
+  int32_t width, height;
+  int smooth;
+  if ((code = ReadScaleArgs(L, s->width, s->height, &width, &height, &smooth)) != 0) return code;
   if (width == s->width && height == s->height) return 0;
   return ScaleFrames(s, width, height, smooth);
 }
