@@ -404,14 +404,11 @@ TEST_F(BrushCommands, SavedFilesReadBackByNetpbm) {
 TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
   TempDir dir;
   // A 4 x 3 picture made by netpbm: pixel (x, y) has red 16x, green 16y.
-  std::string ppm = "P3\n4 3\n255\n";
-  for (int y = 0; y < 3; y++)
-    for (int x = 0; x < 4; x++) ppm += std::to_string(16 * x) + " " + std::to_string(16 * y) + " 7\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 4, 3, colour));
   ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("p.ppm") + " > " + dir.File("p.bmp") + " 2>/dev/null"));
   ASSERT_TRUE(RunShell("ppmtoilbm -24force " + dir.File("p.ppm") + " > " + dir.File("p.iff") + " 2>/dev/null"));
-  auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
   struct Case {
     std::string args;
     int32_t x, y, width, height, keyColor;

@@ -416,12 +416,9 @@ TEST_F(SpriteCommands, CollisionAndConversionUseTheFrameShown) {
 TEST_F(SpriteCommands, LoadSpriteWholeOrAsASheet) {
   TempDir dir;
   // An 8 x 4 picture: red 16x, green 16y.
-  std::string ppm = "P3\n8 4\n255\n";
-  for (int y = 0; y < 4; y++)
-    for (int x = 0; x < 8; x++) ppm += std::to_string(16 * x) + " " + std::to_string(16 * y) + " 7\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
-  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 8, 4, colour));
+  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   std::string file = "\"" + dir.File("p.png") + "\"";
 
   ASSERT_EQ(RunScript("LoadSprite(1, " + file + ", {transparency = $100007})"), 0);
@@ -453,9 +450,7 @@ TEST_F(SpriteCommands, LoadSpriteWholeOrAsASheet) {
 // While preloading the frames stay ARGB pictures until the display exists.
 TEST_F(SpriteCommands, PreloadedSpritesKeepPicturesUntilRealised) {
   TempDir dir;
-  std::string ppm = "P3\n4 2\n255\n";
-  for (int i = 0; i < 8; i++) ppm += i == 7 ? "255 0 255\n" : "10 20 30\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 4, 2, [](int32_t x, int32_t y) { return x == 3 && y == 1 ? 0xFF00FFu : 0x0A141Eu; }));
   ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   zvBroker.PreloadingFlag = 1;
   ASSERT_EQ(RunScript("LoadSprite(1, \"" + dir.File("p.png") + "\", {transparency = $FF00FF, width = 2, height = 2, "

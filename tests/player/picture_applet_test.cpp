@@ -21,12 +21,9 @@ class PictureApplet : public AppletTest {
   void SetUp() override {
     // A 6 x 4 picture: the left half red, the right half blue, and a
     // 3 x 2 one of magenta around a green centre, both made by netpbm.
-    std::string big = "P3\n6 4\n255\n", small = "P3\n3 2\n255\n";
-    for (int y = 0; y < 4; y++)
-      for (int x = 0; x < 6; x++) big += x < 3 ? "255 0 0\n" : "0 0 255\n";
-    for (int i = 0; i < 6; i++) small += i == 1 ? "0 255 0\n" : "255 0 255\n";
-    dir.Write("big.ppm", std::vector<uint8_t>(big.begin(), big.end()));
-    dir.Write("small.ppm", std::vector<uint8_t>(small.begin(), small.end()));
+    ASSERT_TRUE(WritePpm(dir.File("big.ppm"), 6, 4, [](int32_t x, int32_t) { return x < 3 ? 0xFF0000u : 0x0000FFu; }));
+    ASSERT_TRUE(WritePpm(dir.File("small.ppm"), 3, 2,
+                         [](int32_t x, int32_t y) { return x == 1 && y == 0 ? 0x00FF00u : 0xFF00FFu; }));
     ASSERT_TRUE(RunShell("pnmtopng " + dir.File("big.ppm") + " > " + dir.File("big.png") + " 2>/dev/null"));
     ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("small.ppm") + " > " + dir.File("small.bmp") + " 2>/dev/null"));
   }

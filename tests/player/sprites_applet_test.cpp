@@ -21,10 +21,9 @@ class SpritesApplet : public AppletTest {
 
   // The 8 x 4 sheet of two frames: red, then green with a magenta hole.
   void WriteSheet() {
-    std::string ppm = "P3\n8 4\n255\n";
-    for (int y = 0; y < 4; y++)
-      for (int x = 0; x < 8; x++) ppm += x < 4 ? "255 0 0\n" : x == 5 && y == 1 ? "255 0 255\n" : "0 255 0\n";
-    dir.Write("sheet.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+    ASSERT_TRUE(WritePpm(dir.File("sheet.ppm"), 8, 4, [](int32_t x, int32_t y) {
+      return x < 4 ? 0xFF0000u : x == 5 && y == 1 ? 0xFF00FFu : 0x00FF00u;
+    }));
     ASSERT_TRUE(RunShell("pnmtopng " + dir.File("sheet.ppm") + " > " + dir.File("sheet.png") + " 2>/dev/null"));
   }
 };
