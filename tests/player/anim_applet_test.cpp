@@ -40,9 +40,7 @@ std::vector<uint8_t> TestAnim() {
 // beyond its chunk: the file opens, its last frame cannot be decoded.
 std::vector<uint8_t> BrokenAnim() {
   std::vector<uint8_t> bytes = TestAnim();
-  size_t at = std::string(bytes.begin(), bytes.end()).rfind("DLTA");
-  EXPECT_NE(at, std::string::npos);
-  for (size_t i = 0; i < 4; i++) bytes[at + 8 + i] = 0x7F;
+  EXPECT_TRUE(BreakLastDelta(&bytes));
   return bytes;
 }
 

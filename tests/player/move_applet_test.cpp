@@ -112,9 +112,7 @@ TEST_F(MoveApplet, ASpriteMovesSteppingItsFrames) {
 // drawn on the frame it showed, and no layer left.
 TEST_F(MoveApplet, AFrameThatCannotBeDecodedEndsTheMove) {
   std::vector<uint8_t> bytes = ThreeColourAnim();
-  size_t at = std::string(bytes.begin(), bytes.end()).rfind("DLTA");
-  ASSERT_NE(at, std::string::npos);
-  for (size_t i = 0; i < 4; i++) bytes[at + 8 + i] = 0x7F;
+  ASSERT_TRUE(BreakLastDelta(&bytes));
   std::string anim = dir.Write("broken.anim", bytes);
   std::string source =
       "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\nExitOnError(False)\n"
