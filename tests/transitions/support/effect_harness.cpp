@@ -33,9 +33,6 @@ void EffectTest::SetUp() {
 
 void EffectTest::TearDown() {
   SetFrameObserver(nullptr, nullptr);
-  SetWindowBitmap(nullptr, 0, 0);
-  DisposeBitmap(window);
-  window = nullptr;
   for (zvBitmap* b : owned) DisposeBitmap(b);
   owned.clear();
   StoreTest::TearDown();
@@ -43,10 +40,7 @@ void EffectTest::TearDown() {
 }
 
 void EffectTest::OpenEffectDisplay(int32_t width, int32_t height, uint32_t colour) {
-  OpenTestDisplay(width, height, colour);
-  window = AllocScreenBitmap(width, height);
-  FillRectRGB(window, 0, 0, width, height, colour);
-  SetWindowBitmap(window, 0, 0);
+  OpenTestWindow(width, height, colour);
   displayWidth = width;
   displayHeight = height;
 }

@@ -45,7 +45,6 @@ class EffectTest : public StoreTest {
   ::testing::AssertionResult OutsideUnchanged(int32_t x, int32_t y, int32_t width, int32_t height,
                                               uint32_t colour) const;
 
-  zvBitmap* window = nullptr;
   int32_t displayWidth = 0, displayHeight = 0;
   std::vector<zvBitmap*> owned;  // pictures the test made, freed at the end
 };
