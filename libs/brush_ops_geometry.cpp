@@ -73,18 +73,7 @@ VmCommandResult FlipBrush(VmThread* L) {
       return ZV_ERR_OUT_OF_MEMORY;
     }
   }
-  zvFlipJob job{lock.base,
-                b->width,
-                b->height,
-                lock.rowPixels,
-                b->mask != nullptr ? b->mask->Planes[0] : nullptr,
-                b->mask != nullptr ? b->mask->BytesPerRow : 0,
-                b->alpha != nullptr ? b->alpha->Planes[0] : nullptr,
-                b->alpha != nullptr ? b->alpha->BytesPerRow : 0,
-                mirror,
-                lock.bytesPerPixel,
-                row};
-  FlipPixels(&job);
+  FlipLockedPicture(&lock, b->width, b->height, b->mask, b->alpha, mirror, row);
   std::free(row);
   UnlockBitmapPixels(&lock);
   return 0;

@@ -94,19 +94,7 @@ VmCommandResult FlipSprite(VmThread* L) {
       code = ZV_ERR_LOCK_BITMAP;
       break;
     }
-    const zvPlane *mask = s->frameMasks[f], *alpha = s->frameAlphas[f];
-    zvFlipJob job{lock.base,
-                  s->width,
-                  s->height,
-                  lock.rowPixels,
-                  mask != nullptr ? mask->Planes[0] : nullptr,
-                  mask != nullptr ? mask->BytesPerRow : 0,
-                  alpha != nullptr ? alpha->Planes[0] : nullptr,
-                  alpha != nullptr ? alpha->BytesPerRow : 0,
-                  mirror,
-                  lock.bytesPerPixel,
-                  row};
-    FlipPixels(&job);
+    FlipLockedPicture(&lock, s->width, s->height, s->frameMasks[f], s->frameAlphas[f], mirror, row);
     UnlockBitmapPixels(&lock);
   }
   std::free(row);
