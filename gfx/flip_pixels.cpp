@@ -67,3 +67,19 @@ void FlipPixels(const zvFlipJob* job) {
   if (job->mirror) MirrorLeftRight(job);
   else MirrorTopBottom(job);
 }
+
+void FlipLockedPicture(const zvBitmapLock* lock, int32_t width, int32_t height, const zvPlane* mask,
+                       const zvPlane* alpha, int32_t mirror, uint8_t* row) {
+  zvFlipJob job{lock->base,
+                width,
+                height,
+                lock->rowPixels,
+                mask != nullptr ? mask->Planes[0] : nullptr,
+                mask != nullptr ? mask->BytesPerRow : 0,
+                alpha != nullptr ? alpha->Planes[0] : nullptr,
+                alpha != nullptr ? alpha->BytesPerRow : 0,
+                mirror,
+                lock->bytesPerPixel,
+                row};
+  FlipPixels(&job);
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "gfx/bitmap.h"
+
 struct zvScaleJob {
   const uint8_t* sourcePixels;  // first source pixel of the rectangle
   uint8_t* destPixels;
@@ -81,3 +83,7 @@ struct zvFlipJob {
 
 // Mirrors pixels, mask and alpha in place.
 void FlipPixels(const zvFlipJob* job);
+// The same for a locked bitmap of width x height with its mask and alpha
+// channel (either may be null); row: a buffer of one mask row.
+void FlipLockedPicture(const zvBitmapLock* lock, int32_t width, int32_t height, const zvPlane* mask,
+                       const zvPlane* alpha, int32_t mirror, uint8_t* row);

@@ -8,6 +8,7 @@
 #include "gfx/raster.h"
 #include "libs/anim_commands.h"
 #include "libs/brush_commands.h"
+#include "libs/scale_args.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 
@@ -129,10 +130,9 @@ VmCommandResult ScaleAnim(VmThread* L) {
   if (a == nullptr) return ZV_ERR_ANIM_MISSING;
   int32_t code = DetachLinkedLayers(OBJ_ANIM, a->id);
   if (code != 0) return code;
-  int32_t width = CheckNumberOrPercentArg(L, 2, a->width, 1);
-  int32_t height = CheckNumberOrPercentArg(L, 3, a->height, 1);
-  int smooth = GetOptionalIntArg(L, 4, 0) != 0;
-  if ((code = KeepAspectSize(a->width, a->height, &width, &height)) != 0) return code;
+  int32_t width, height;
+  int smooth;
+  if ((code = ReadScaleArgs(L, a->width, a->height, &width, &height, &smooth)) != 0) return code;
   if (width < 1 || height < 1) return ZV_ERR_WRONG_USAGE;
   if (width == a->width && height == a->height) return 0;
   if (!a->fromDisk && (code = ScaleAnimFrames(a, width, height, smooth)) != 0) return code;

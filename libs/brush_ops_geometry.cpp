@@ -10,6 +10,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "libs/brush_commands.h"
+#include "libs/scale_args.h"
 #include "player/runtime.h"
 
 // Gives the brush new graphics of the new size, freeing the old ones.
@@ -49,10 +50,9 @@ VmCommandResult ScaleBrush(VmThread* L) {
   zvBrush* b = nullptr;
   int32_t code = PrepareBrushChange(CheckIntArg(L, 1), &b);
   if (code != 0) return code;
-  int32_t width = CheckNumberOrPercentArg(L, 2, b->width, 1);
-  int32_t height = CheckNumberOrPercentArg(L, 3, b->height, 1);
-  int smooth = GetOptionalIntArg(L, 4, 0) != 0;
-  if ((code = KeepAspectSize(b->width, b->height, &width, &height)) != 0) return code;
+  int32_t width, height;
+  int smooth;
+  if ((code = ReadScaleArgs(L, b->width, b->height, &width, &height, &smooth)) != 0) return code;
   return ScaleBrushTo(b, width, height, smooth);
 }
 
@@ -73,18 +73,7 @@ VmCommandResult FlipBrush(VmThread* L) {
       return ZV_ERR_OUT_OF_MEMORY;
     }
   }
-  zvFlipJob job{lock.base,
-                b->width,
-                b->height,
-                lock.rowPixels,
-                b->mask != nullptr ? b->mask->Planes[0] : nullptr,
-                b->mask != nullptr ? b->mask->BytesPerRow : 0,
-                b->alpha != nullptr ? b->alpha->Planes[0] : nullptr,
-                b->alpha != nullptr ? b->alpha->BytesPerRow : 0,
-                mirror,
-                lock.bytesPerPixel,
-                row};
-  FlipPixels(&job);
+  FlipLockedPicture(&lock, b->width, b->height, b->mask, b->alpha, mirror, row);
   std::free(row);
   UnlockBitmapPixels(&lock);
   return 0;

@@ -27,18 +27,13 @@ static int32_t PlacedCoordinate(int64_t v) {
   return (int32_t)std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30);
 }
 
+// A move needs the display with its record; a sprite moves only without layers.
 static int32_t TargetRefusal(int32_t type) {
-  switch (DrawTarget.targetKind) {
-    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
-    case OBJ_BRUSH: return DrawTarget.doubleBufferOn ? ZV_ERR_END_DOUBLE_BUFFER : ZV_ERR_BRUSH_SELECTED;
-    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
-    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
-    default: break;
+  if (CurrentTarget == nullptr) {
+    int32_t code = DisplayTargetRefusal(false);
+    return code != 0 ? code : ZV_ERR_WRONG_USAGE;
   }
-  if (CurrentTarget == nullptr) return ZV_ERR_WRONG_USAGE;
-  if (type == OBJ_SPRITE && (DrawTarget.layersOn || CurrentTarget->layers.first != nullptr))
-    return ZV_ERR_LAYERS_ON;
-  return 0;
+  return DisplayTargetRefusal(type == OBJ_SPRITE);
 }
 
 static int64_t SpeedStep(int32_t speed) {

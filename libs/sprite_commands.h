@@ -35,9 +35,6 @@ struct zvSpriteParams {
 // that succeeds (the caller frees them otherwise: *taken tells).
 int32_t CreateSpriteFrom(const zvSpriteParams* p, int* taken);
 
-// The refusals of the commands that show and remove sprites.
-int32_t SpriteRefusal();
-
 VmCommandResult CreateSprite(VmThread* L);
 VmCommandResult CopySprite(VmThread* L);
 VmCommandResult LoadSprite(VmThread* L);

@@ -7,6 +7,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
+#include "libs/scale_args.h"
 #include "libs/sprite_commands.h"
 #include "player/runtime.h"
 
@@ -63,10 +64,9 @@ VmCommandResult ScaleSprite(VmThread* L) {
   zvSprite* s = nullptr;
   int32_t code = PrepareSpriteChange(CheckIntArg(L, 1), &s);
   if (code != 0) return code;
-  int32_t width = CheckNumberOrPercentArg(L, 2, s->width, 1);
-  int32_t height = CheckNumberOrPercentArg(L, 3, s->height, 1);
-  int smooth = GetOptionalIntArg(L, 4, 0) != 0;
-  if ((code = KeepAspectSize(s->width, s->height, &width, &height)) != 0) return code;
+  int32_t width, height;
+  int smooth;
+  if ((code = ReadScaleArgs(L, s->width, s->height, &width, &height, &smooth)) != 0) return code;
   if (width == s->width && height == s->height) return 0;
   return ScaleFrames(s, width, height, smooth);
 }
@@ -94,19 +94,7 @@ VmCommandResult FlipSprite(VmThread* L) {
       code = ZV_ERR_LOCK_BITMAP;
       break;
     }
-    const zvPlane *mask = s->frameMasks[f], *alpha = s->frameAlphas[f];
-    zvFlipJob job{lock.base,
-                  s->width,
-                  s->height,
-                  lock.rowPixels,
-                  mask != nullptr ? mask->Planes[0] : nullptr,
-                  mask != nullptr ? mask->BytesPerRow : 0,
-                  alpha != nullptr ? alpha->Planes[0] : nullptr,
-                  alpha != nullptr ? alpha->BytesPerRow : 0,
-                  mirror,
-                  lock.bytesPerPixel,
-                  row};
-    FlipPixels(&job);
+    FlipLockedPicture(&lock, s->width, s->height, s->frameMasks[f], s->frameAlphas[f], mirror, row);
     UnlockBitmapPixels(&lock);
   }
   std::free(row);

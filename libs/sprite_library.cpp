@@ -5,23 +5,11 @@
 #include "objects/draw_target.h"
 #include "player/runtime.h"
 
-int32_t SpriteRefusal() {
-  switch (DrawTarget.targetKind) {
-    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
-    case OBJ_BRUSH: return DrawTarget.doubleBufferOn ? ZV_ERR_END_DOUBLE_BUFFER : ZV_ERR_BRUSH_SELECTED;
-    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
-    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
-    default: break;
-  }
-  if (DrawTarget.layersOn || (CurrentTarget != nullptr && CurrentTarget->layers.count > 0)) return ZV_ERR_LAYERS_ON;
-  return 0;
-}
-
 static VmCommandResult DisplaySprite(VmThread* L) {
   CheckArgCount(L, 3, 4);
   int32_t id = CheckIntArg(L, 1), x = CheckIntArg(L, 2), y = CheckIntArg(L, 3);
   int32_t frame = GetOptionalIntArg(L, 4, 0);
-  int32_t code = SpriteRefusal();
+  int32_t code = DisplayTargetRefusal(true);
   if (code != 0) return code;
   return PlaceSprite(id, x, y, frame);
 }
@@ -29,7 +17,7 @@ static VmCommandResult DisplaySprite(VmThread* L) {
 static VmCommandResult RemoveSprite(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckIntArg(L, 1);
-  int32_t code = SpriteRefusal();
+  int32_t code = DisplayTargetRefusal(true);
   if (code != 0) return code;
   if (FindSprite(id) == nullptr) return ZV_ERR_NO_SPRITE;
   return RemoveSpriteInstance(id);
@@ -43,7 +31,7 @@ static VmCommandResult FreeSprite(VmThread* L) {
 static VmCommandResult RemoveSprites(VmThread* L) {
   CheckArgCount(L, 0, 1);
   int keep = GetOptionalIntArg(L, 1, 0) != 0;
-  int32_t code = SpriteRefusal();
+  int32_t code = DisplayTargetRefusal(true);
   if (code != 0) return code;
   RemoveAllSpriteInstances(keep);
   return 0;

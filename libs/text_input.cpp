@@ -177,16 +177,6 @@ bool ReadKeys(VmThread* L, int32_t filter, int32_t maximum, int password, int* e
   return done;
 }
 
-int32_t RefusedTarget() {
-  switch (DrawTarget.targetKind) {
-    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
-    case OBJ_BRUSH: return DrawTarget.doubleBufferOn ? ZV_ERR_END_DOUBLE_BUFFER : ZV_ERR_BRUSH_SELECTED;
-    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
-    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
-    default: return 0;
-  }
-}
-
 }  // namespace
 
 VmCommandResult TextInKeyStr(VmThread* L) {
@@ -194,7 +184,7 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   int32_t filter = CheckIntArg(L, 1);
   int32_t maximum = GetOptionalIntArg(L, 2, 0);
   int password = GetOptionalIntArg(L, 3, 0) != 0;
-  int32_t refused = RefusedTarget();
+  int32_t refused = DisplayTargetRefusal(false);
   if (refused) return refused;
   zvLineInput* in = (zvLineInput*)calloc(1, sizeof(zvLineInput));
   zvEcho* echoes = (zvEcho*)calloc(MAX_TYPED, sizeof(zvEcho));

@@ -20,13 +20,7 @@ static void DisposeBuffers() {
 
 int32_t BeginDoubleBuffer() {
   zvDrawTarget& t = DrawTarget;
-  switch (t.targetKind) {
-    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
-    case OBJ_BRUSH: return t.doubleBufferOn ? ZV_ERR_END_DOUBLE_BUFFER : ZV_ERR_BRUSH_SELECTED;
-    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
-    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
-    default: break;
-  }
+  if (int32_t code = DisplayTargetRefusal(false); code != 0) return code;
   zvBGPic* shown = FindBGPic(t.displayedBGPicId);
   if (shown == nullptr) return ZV_ERR_NO_BGPIC;
   if (t.layersOn || shown->layers.count > 0) return ZV_ERR_LAYERS_ON;

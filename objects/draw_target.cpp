@@ -40,6 +40,19 @@ void ResetDrawTarget() {
   SavedDisplayState = zvSavedDisplayState{};
 }
 
+int32_t DisplayTargetRefusal(bool noLayers) {
+  switch (DrawTarget.targetKind) {
+    case OBJ_BGPIC: return ZV_ERR_BGPIC_SELECTED;
+    case OBJ_BRUSH: return DrawTarget.doubleBufferOn ? ZV_ERR_END_DOUBLE_BUFFER : ZV_ERR_BRUSH_SELECTED;
+    case OBJ_MASK: return ZV_ERR_MASK_SELECTED;
+    case OBJ_ALPHACHANNEL: return ZV_ERR_ALPHA_SELECTED;
+    default: break;
+  }
+  if (noLayers && (DrawTarget.layersOn || (CurrentTarget != nullptr && CurrentTarget->layers.count > 0)))
+    return ZV_ERR_LAYERS_ON;
+  return 0;
+}
+
 static bool BrushKind(int32_t kind) {
   return kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL;
 }

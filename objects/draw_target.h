@@ -60,6 +60,13 @@ void InstallTextTarget();
 // Back to no target at all (shutdown and tests).
 void ResetDrawTarget();
 
+// The refusal of a command that draws on the display only, by the target:
+// 1056 with a BGPic selected, 1082 with a brush (1228 while double
+// buffering), 1146 with a mask, 1166 with an alpha channel, else 0. With
+// noLayers (the sprites' rule), 1161 also while layers are on or the current
+// target holds layers.
+int32_t DisplayTargetRefusal(bool noLayers);
+
 // True while the brush of the number (its bitmap, mask or alpha channel) is
 // the target; the double-buffer record is never a brush.
 bool IsActiveBrush(int32_t id);

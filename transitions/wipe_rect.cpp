@@ -35,19 +35,11 @@ const Placement kGrowFrom[9] = {
     {kStart, kStart},    // 46 RECTNORTHWEST
 };
 
-// Shrinking rectangles, by id 88..96: the old display stays on the side
-// opposite the named direction, from which the new picture comes in.
-const Placement kShrinkTowards[9] = {
-    {kMiddle, kMiddle},  // 88 RECTBACKCENTER
-    {kMiddle, kEnd},     // 89 RECTBACKNORTH
-    {kStart, kEnd},      // 90 RECTBACKNORTHEAST
-    {kStart, kMiddle},   // 91 RECTBACKEAST
-    {kStart, kStart},    // 92 RECTBACKSOUTHEAST
-    {kMiddle, kStart},   // 93 RECTBACKSOUTH
-    {kEnd, kStart},      // 94 RECTBACKSOUTHWEST
-    {kEnd, kMiddle},     // 95 RECTBACKWEST
-    {kEnd, kEnd},        // 96 RECTBACKNORTHWEST
-};
+// Shrinking rectangles, by id 88..96, name a direction in the order of
+// the growing ones: the old display stays on the opposite side, from which
+// the new picture comes in.
+Anchor Opposite(Anchor a) { return a == kStart ? kEnd : a == kEnd ? kStart : kMiddle; }
+Placement ShrinkTowards(Placement from) { return {Opposite(from.h), Opposite(from.v)}; }
 
 // The start and length of a side of the given length on an axis of extent.
 // A centred side with an odd free space grows by one pixel when evenMargins
@@ -140,7 +132,7 @@ int32_t PlayRect(zvTransitionParams* p) {
 
 int32_t PlayRectBack(zvTransitionParams* p) {
   if (!WipeHasPicture(p)) return 0;
-  const Placement at = PlacementOf(kShrinkTowards, 88, p->effect);
+  const Placement at = ShrinkTowards(PlacementOf(kGrowFrom, 88, p->effect));
   int64_t extent, s;
   MovingSide(p, &extent, &s);
   const Box none = {0, 0, 0, 0};

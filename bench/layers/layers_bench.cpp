@@ -19,21 +19,9 @@ namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080, kSide = 64, kBrushes = 8;
 
-struct Position {
-  int32_t x, y;
-};
+using Position = BenchPosition;
 
-std::vector<Position> StartPositions(int32_t count) {
-  std::vector<Position> p(count);
-  uint32_t v = 12345;
-  for (Position& q : p) {
-    v = v * 1103515245u + 12345u;
-    q.x = int32_t(v >> 8) % (kWidth - kSide);
-    v = v * 1103515245u + 12345u;
-    q.y = int32_t(v >> 8) % (kHeight - kSide);
-  }
-  return p;
-}
+std::vector<Position> StartPositions(int32_t count) { return BenchPositions(count, kWidth, kHeight, kSide); }
 
 // Moves layer k a step; returns the union of its old and new rectangle.
 void Step(std::vector<Position>& p, int64_t run, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {

@@ -68,3 +68,15 @@ std::vector<uint32_t> BenchPremultiplied(int32_t width, int32_t height, bool noi
     }
   return words;
 }
+
+std::vector<BenchPosition> BenchPositions(int32_t count, int32_t width, int32_t height, int32_t side) {
+  std::vector<BenchPosition> p(count);
+  uint32_t v = 12345;
+  for (BenchPosition& q : p) {
+    v = v * 1103515245u + 12345u;
+    q.x = int32_t(v >> 8) % (width - side);
+    v = v * 1103515245u + 12345u;
+    q.y = int32_t(v >> 8) % (height - side);
+  }
+  return p;
+}

@@ -28,3 +28,10 @@ zvPlane* BenchMask(int32_t width, int32_t height, bool noisy);
 // The picture as premultiplied 0xAARRGGBB words for pixman's a8r8g8b8.
 std::vector<uint32_t> BenchPremultiplied(int32_t width, int32_t height, bool noisy);
 
+// Places of count objects of side x side scattered over a width x height
+// display, the same in every run.
+struct BenchPosition {
+  int32_t x, y;
+};
+std::vector<BenchPosition> BenchPositions(int32_t count, int32_t width, int32_t height, int32_t side);
+

@@ -21,21 +21,9 @@ namespace {
 
 constexpr int32_t kWidth = 1920, kHeight = 1080, kSide = 32, kSprites = 500;
 
-struct Position {
-  int32_t x, y;
-};
+using Position = BenchPosition;
 
-std::vector<Position> StartPositions() {
-  std::vector<Position> p(kSprites);
-  uint32_t v = 12345;
-  for (Position& q : p) {
-    v = v * 1103515245u + 12345u;
-    q.x = int32_t(v >> 8) % (kWidth - kSide);
-    v = v * 1103515245u + 12345u;
-    q.y = int32_t(v >> 8) % (kHeight - kSide);
-  }
-  return p;
-}
+std::vector<Position> StartPositions() { return BenchPositions(kSprites, kWidth, kHeight, kSide); }
 
 void Move(Position* q) {
   q->x = (q->x + 3) % (kWidth - kSide);

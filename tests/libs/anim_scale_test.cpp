@@ -6,6 +6,7 @@
 #include "gfx/raster.h"
 #include "objects/anim_store.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/rgb_pixels.h"
 
 namespace {
 
@@ -29,11 +30,6 @@ class AnimScale : public LibraryMachine {
   void TearDown() override {
     FreeAllAnims();
     LibraryMachine::TearDown();
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   }
 };
 

@@ -14,6 +14,7 @@
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/rgb_pixels.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
 
@@ -46,15 +47,6 @@ class BrushCommands : public LibraryMachine {
     ASSERT_NE(bm, nullptr);
     for (int32_t i = 0; i < width * height; i++) SetPixel(bm, i % width, i / width, colours[i]);
     ASSERT_EQ(AddBrushRecord(id, width, height, nullptr, bm, -1, nullptr, nullptr), 0);
-  }
-  static void SetPixel(zvBitmap* bm, int32_t x, int32_t y, uint32_t colour) {
-    uint8_t rgb[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-    WritePixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   }
   // The brush's pixels, row by row.
   static std::vector<uint32_t> Pixels(int32_t id) {
@@ -412,14 +404,11 @@ TEST_F(BrushCommands, SavedFilesReadBackByNetpbm) {
 TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
   TempDir dir;
   // A 4 x 3 picture made by netpbm: pixel (x, y) has red 16x, green 16y.
-  std::string ppm = "P3\n4 3\n255\n";
-  for (int y = 0; y < 3; y++)
-    for (int x = 0; x < 4; x++) ppm += std::to_string(16 * x) + " " + std::to_string(16 * y) + " 7\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 4, 3, colour));
   ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("p.ppm") + " > " + dir.File("p.bmp") + " 2>/dev/null"));
   ASSERT_TRUE(RunShell("ppmtoilbm -24force " + dir.File("p.ppm") + " > " + dir.File("p.iff") + " 2>/dev/null"));
-  auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
   struct Case {
     std::string args;
     int32_t x, y, width, height, keyColor;

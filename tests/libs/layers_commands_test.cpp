@@ -14,6 +14,8 @@
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/memory_display.h"
+#include "tests/libs/support/rgb_pixels.h"
 
 namespace {
 
@@ -28,28 +30,15 @@ class LayersCommands : public LibraryMachine {
     OpenLibrary("bgpic");
     OpenLibrary("layers");
     OpenLibrary("draw");
-    zvBitmap* picture = AllocScreenBitmap(16, 8);
-    FillRectRGB(picture, 0, 0, 16, 8, kBackground);
-    ASSERT_EQ(AddBGPicRecord(1, 16, 8, nullptr, picture, nullptr, -1, nullptr), 0);
     zvBitmap* other = AllocScreenBitmap(16, 8);
     FillRectRGB(other, 0, 0, 16, 8, 0x000000);
     ASSERT_EQ(AddBGPicRecord(2, 16, 8, nullptr, other, nullptr, -1, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(16, 8);
-    FillRectRGB(DisplayBackStore, 0, 0, 16, 8, kBackground);
-    window = AllocScreenBitmap(16, 8);
-    FillRectRGB(window, 0, 0, 16, 8, kBackground);
-    SetWindowBitmap(window, 0, 0);
-    SetDisplayTarget(1);
+    OpenMemoryDisplay(16, 8, kBackground, &window);
   }
   void TearDown() override {
     FreeAllBrushes();
     FreeAllBGPics();
-    CloseLayersLibrary();
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
+    CloseMemoryDisplay(window);
     LibraryMachine::TearDown();
   }
 
@@ -66,11 +55,6 @@ class LayersCommands : public LibraryMachine {
     b->mask = AllocMaskPlane(b->bitmap, b->width, b->height, 1);
     for (int32_t y = 0; y < b->height; y++)
       for (int32_t x = 0; x < b->width; x++) SetMaskBit(b->mask->Planes[0] + y * b->mask->BytesPerRow, x, rows[y][x] == '#');
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   }
   uint32_t Shown(int32_t x, int32_t y) const { return PixelOf(window, x, y); }
   static zvLayer* Layer(int32_t n) { return FindLayer(CurrentTarget, n); }

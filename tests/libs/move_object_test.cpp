@@ -23,6 +23,8 @@
 #include "player/platform/frame_log.h"
 #include "player/platform/frame_pacing.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/memory_display.h"
+#include "tests/libs/support/rgb_pixels.h"
 #include "vm/state.h"
 
 namespace {
@@ -61,15 +63,7 @@ class MoveObjectTest : public LibraryMachine {
     SelectClock(ZV_CLOCK_VIRTUAL);
     ResetFramePacing();
     for (const char* lib : {"graphics", "brush", "bgpic", "layers", "anim", "moveobject"}) OpenLibrary(lib);
-    zvBitmap* picture = AllocScreenBitmap(kWidth, kHeight);
-    FillRectRGB(picture, 0, 0, kWidth, kHeight, kBackground);
-    ASSERT_EQ(AddBGPicRecord(1, kWidth, kHeight, nullptr, picture, nullptr, -1, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(kWidth, kHeight);
-    FillRectRGB(DisplayBackStore, 0, 0, kWidth, kHeight, kBackground);
-    window = AllocScreenBitmap(kWidth, kHeight);
-    FillRectRGB(window, 0, 0, kWidth, kHeight, kBackground);
-    SetWindowBitmap(window, 0, 0);
-    SetDisplayTarget(1);
+    ASSERT_NO_FATAL_FAILURE(OpenMemoryDisplay(kWidth, kHeight, kBackground, &window));
     SetFrameObserver(Observe, this);
   }
   void TearDown() override {
@@ -80,12 +74,7 @@ class MoveObjectTest : public LibraryMachine {
     FreeAllAnims();
     FreeAllBrushes();
     FreeAllBGPics();
-    CloseLayersLibrary();
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
+    CloseMemoryDisplay(window);
     SelectClock(ZV_CLOCK_MONOTONIC);
     LibraryMachine::TearDown();
   }
@@ -146,11 +135,6 @@ class MoveObjectTest : public LibraryMachine {
     t->height = height;
     t->id = id;
     AppendTextObject(t);
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
   }
   uint32_t Shown(int32_t x, int32_t y) const { return PixelOf(window, x, y); }
   uint32_t Stored(int32_t x, int32_t y) const { return PixelOf(DisplayBackStore, x, y); }

@@ -21,6 +21,8 @@
 #include "objects/text_objects.h"
 #include "player/broker.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/memory_display.h"
+#include "tests/libs/support/rgb_pixels.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
 
@@ -41,15 +43,7 @@ class SpriteCommands : public LibraryMachine {
     OpenLibrary("layers");
     OpenLibrary("sprite");
     OpenLibrary("draw");
-    zvBitmap* picture = AllocScreenBitmap(24, 16);
-    FillRectRGB(picture, 0, 0, 24, 16, kBackground);
-    ASSERT_EQ(AddBGPicRecord(1, 24, 16, nullptr, picture, nullptr, -1, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(24, 16);
-    FillRectRGB(DisplayBackStore, 0, 0, 24, 16, kBackground);
-    window = AllocScreenBitmap(24, 16);
-    FillRectRGB(window, 0, 0, 24, 16, kBackground);
-    SetWindowBitmap(window, 0, 0);
-    SetDisplayTarget(1);
+    OpenMemoryDisplay(24, 16, kBackground, &window);
   }
   void TearDown() override {
     FreeAllSprites();
@@ -57,24 +51,10 @@ class SpriteCommands : public LibraryMachine {
     FreeAllBGPics();
     FreeAllAnims();
     FreeGfxCache();
-    CloseLayersLibrary();
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
+    CloseMemoryDisplay(window);
     LibraryMachine::TearDown();
   }
 
-  static void SetPixel(zvBitmap* bm, int32_t x, int32_t y, uint32_t colour) {
-    uint8_t rgb[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
-    WritePixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-  }
-  static uint32_t PixelOf(const zvBitmap* bm, int32_t x, int32_t y) {
-    uint8_t rgb[3];
-    ReadPixelAny(BitmapPixel(bm, x, y), bm->Format, rgb);
-    return uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-  }
   static bool Bit(const zvPlane* m, int32_t x, int32_t y) { return MaskBit(m->Planes[0] + y * m->BytesPerRow, x); }
   // A brush whose pixel (x, y) is colour(x, y), with a mask and an alpha
   // channel from the predicates when given.
@@ -436,12 +416,9 @@ TEST_F(SpriteCommands, CollisionAndConversionUseTheFrameShown) {
 TEST_F(SpriteCommands, LoadSpriteWholeOrAsASheet) {
   TempDir dir;
   // An 8 x 4 picture: red 16x, green 16y.
-  std::string ppm = "P3\n8 4\n255\n";
-  for (int y = 0; y < 4; y++)
-    for (int x = 0; x < 8; x++) ppm += std::to_string(16 * x) + " " + std::to_string(16 * y) + " 7\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
-  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 8, 4, colour));
+  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   std::string file = "\"" + dir.File("p.png") + "\"";
 
   ASSERT_EQ(RunScript("LoadSprite(1, " + file + ", {transparency = $100007})"), 0);
@@ -473,9 +450,7 @@ TEST_F(SpriteCommands, LoadSpriteWholeOrAsASheet) {
 // While preloading the frames stay ARGB pictures until the display exists.
 TEST_F(SpriteCommands, PreloadedSpritesKeepPicturesUntilRealised) {
   TempDir dir;
-  std::string ppm = "P3\n4 2\n255\n";
-  for (int i = 0; i < 8; i++) ppm += i == 7 ? "255 0 255\n" : "10 20 30\n";
-  dir.Write("p.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 4, 2, [](int32_t x, int32_t y) { return x == 3 && y == 1 ? 0xFF00FFu : 0x0A141Eu; }));
   ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
   zvBroker.PreloadingFlag = 1;
   ASSERT_EQ(RunScript("LoadSprite(1, \"" + dir.File("p.png") + "\", {transparency = $FF00FF, width = 2, height = 2, "

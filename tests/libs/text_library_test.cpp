@@ -11,10 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
@@ -25,40 +22,16 @@ struct Box {
   bool Holds(int32_t px, int32_t py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-class TextLibrary : public ::testing::Test {
+class TextLibrary : public AppletTest {
  protected:
+  TextLibrary() : AppletTest("text") {}
   // Runs source on a display of w x h in the background colour; input, when
   // given, is the input script. Standard output comes back.
   PlayerRun Play(const std::string& source, int16_t w = 160, int16_t h = 80, const std::string& input = "") {
-    AppletWriter a;
-    a.DisplaySize(w, h).DisplayColor(kBackground);
-    a.LineRanges({WholeFileRange(source, "text.zvs")});
-    a.Script(CompileForTest(source, "text.zvs"));
-    WriteFileBytes(dir.File("text.zva"), a.Build());
-    std::vector<std::string> env = {"ZV_VIRTUAL_CLOCK=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    if (!input.empty()) {
-      WriteFileBytes(dir.File("input.txt"), std::vector<uint8_t>(input.begin(), input.end()));
-      env.push_back("ZV_INPUT_SCRIPT=" + dir.File("input.txt"));
-    }
-    return RunPlayerProgramUntilSignal({dir.File("text.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+    return PlayApplet(source, {.width = w, .height = h, .colour = kBackground, .input = input, .dumpDisplay = false});
   }
-  std::string Shot(const std::string& name) {
-    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPDISPLAY, #IMGFMT_PNG)\n";
-  }
-  // What the window shows (with layers on, the layers over the picture).
-  std::string WindowShot(const std::string& name) {
-    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
-  }
-  PnmImage ReadPicture(const std::string& name) {
-    PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pam") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pam"), &image)) << name;
-    return image;
-  }
-  TempDir dir;
+  std::string Shot(const std::string& name) { return Snap(name, "#SNAPDISPLAY"); }
 };
-
-uint32_t Pixel(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[(size_t)y * p.width + x] & 0xFFFFFF; }
 
 // Outside the boxes only background; inside, only the allowed colours, and
 // each colour of `required` at least once in the boxes.
@@ -67,7 +40,7 @@ void ExpectBoxes(const PnmImage& p, const std::vector<Box>& boxes, const std::se
   std::set<uint32_t> seen;
   for (int32_t y = 0; y < p.height; y++)
     for (int32_t x = 0; x < p.width; x++) {
-      uint32_t c = Pixel(p, x, y);
+      uint32_t c = AppletTest::At(p, x, y);
       bool inside = false;
       for (const Box& b : boxes) inside = inside || b.Holds(x, y);
       if (!inside) {
@@ -228,7 +201,7 @@ TEST_F(TextLibrary, UnderlineAndTransparentColours) {
   int full = 0;
   for (int32_t y = 0; y < 8; y++) {
     int row = 0;
-    for (int32_t x = 0; x < 16; x++) row += Pixel(p, x, y) == 0xFFFF00;
+    for (int32_t x = 0; x < 16; x++) row += AppletTest::At(p, x, y) == 0xFFFF00;
     full += row == 16;
   }
   EXPECT_EQ(full, 1);
@@ -304,10 +277,10 @@ TEST_F(TextLibrary, InKeyStrLeavesOnlyTheLinePrintedOnce) {
   // and the layers left are those of the text printed once.
   for (const char* start : {"", "EnableLayers()\n"}) {
     for (const Case& c : cases) {
-      PlayerRun typedRun = Play(start + before + "local s = " + c.call + "\n" + WindowShot("typed.png") + layers,
+      PlayerRun typedRun = Play(start + before + "local s = " + c.call + "\n" + Snap("typed.png") + layers,
                                 160, 80, Keys(c.keys));
       PlayerRun printedRun =
-          Play(start + before + "Print(\"" + c.printed + "\")\n" + WindowShot("printed.png") + layers);
+          Play(start + before + "Print(\"" + c.printed + "\")\n" + Snap("printed.png") + layers);
       EXPECT_EQ(typedRun.output, printedRun.output) << start << c.call;
       PnmImage typed = ReadPicture("typed.png"), printed = ReadPicture("printed.png");
       ASSERT_EQ(typed.pixels.size(), printed.pixels.size()) << c.call;
@@ -320,9 +293,9 @@ TEST_F(TextLibrary, InKeyStrLeavesOnlyTheLinePrintedOnce) {
 // Text printed with layers on is a layer of its own: shown, hidden and shown
 // again with the layer commands.
 TEST_F(TextLibrary, PrintedTextIsALayerWithLayersOn) {
-  PlayerRun run = Play("EnableLayers()\nSetFontColor($FFFFFF)\nLocate(0, 0)\nPrint(\"ab\")\n" + WindowShot("shown.png") +
+  PlayerRun run = Play("EnableLayers()\nSetFontColor($FFFFFF)\nLocate(0, 0)\nPrint(\"ab\")\n" + Snap("shown.png") +
                            "TextOut(40, 0, \"c\")\nDebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n"
-                           "HideLayer(1)\n" + WindowShot("hidden.png"),
+                           "HideLayer(1)\n" + Snap("hidden.png"),
                        160, 80);
   EXPECT_EQ(run.output, "2\n") << run.errors;
   PnmImage shown = ReadPicture("shown.png"), hidden = ReadPicture("hidden.png");

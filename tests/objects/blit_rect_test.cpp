@@ -23,15 +23,7 @@ class BlitRectTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    display = OpenTestDisplay(20, 12, kBack);
-    window = AllocScreenBitmap(20, 12);
-    FillRectRGB(window, 0, 0, 20, 12, kBack);
-    SetWindowBitmap(window, 0, 0);
-  }
-  void TearDown() override {
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
-    StoreTest::TearDown();
+    display = OpenTestWindow(20, 12, kBack);
   }
   // Every pixel of the bitmap is fore where expected(x, y), else back.
   static void ExpectPicture(const zvBitmap* bm, std::function<bool(int32_t, int32_t)> fore,
@@ -45,7 +37,6 @@ class BlitRectTest : public StoreTest {
              display->height, flags, b->mask, b->alpha);
   }
   zvBGPic* display = nullptr;
-  zvBitmap* window = nullptr;
 };
 
 struct ClipCase {

@@ -157,9 +157,7 @@ TEST_F(TargetPreparation, DoubleBufferingPreparesWithoutTouchingBrushMinusOne) {
 }
 
 TEST_F(TargetPreparation, FlipShowsTheBackBufferAndEndKeepsIt) {
-  OpenTestDisplay(8, 4, 0x000000);
-  zvBitmap* window = AllocScreenBitmap(8, 4);
-  SetWindowBitmap(window, 0, 0);
+  OpenTestWindow(8, 4, 0x000000);
   ASSERT_EQ(BeginDoubleBuffer(), 0);
   EXPECT_EQ(PixelAt(DoubleBufferBack, 3, 3), 0u);
   FillRectRGB(DoubleBufferBack, 2, 1, 3, 2, 0xABCDEF);
@@ -170,8 +168,6 @@ TEST_F(TargetPreparation, FlipShowsTheBackBufferAndEndKeepsIt) {
   ASSERT_EQ(StopDoubleBuffer(), 0);
   EXPECT_EQ(PixelAt(DisplayBackStore, 4, 2), 0xABCDEFu);
   EXPECT_EQ(DoubleBufferFront, nullptr);
-  SetWindowBitmap(nullptr, 0, 0);
-  DisposeBitmap(window);
 }
 
 TEST_F(TargetPreparation, FlipAfterAResizeScalesTheBackBuffer) {

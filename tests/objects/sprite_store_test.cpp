@@ -25,15 +25,10 @@ class SpriteStoreTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    display = OpenTestDisplay(40, 24, kBack);
-    window = AllocScreenBitmap(40, 24);
-    FillRectRGB(window, 0, 0, 40, 24, kBack);
-    SetWindowBitmap(window, 0, 0);
+    display = OpenTestWindow(40, 24, kBack);
   }
   void TearDown() override {
     FreeAllSprites();
-    SetWindowBitmap(nullptr, 0, 0);
-    DisposeBitmap(window);
     StoreTest::TearDown();
   }
   // A sprite of frames of the size, frame k filled with kFrameColour[k]; a
@@ -64,7 +59,6 @@ class SpriteStoreTest : public StoreTest {
     return x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
   }
   zvBGPic* display = nullptr;
-  zvBitmap* window = nullptr;
 };
 
 TEST_F(SpriteStoreTest, ShowingDrawsTheMaskedFrameAndNothingElse) {

@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "tests/player/support/anim_writer.h"
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
@@ -43,37 +40,19 @@ std::vector<uint8_t> TestAnim() {
 // beyond its chunk: the file opens, its last frame cannot be decoded.
 std::vector<uint8_t> BrokenAnim() {
   std::vector<uint8_t> bytes = TestAnim();
-  size_t at = std::string(bytes.begin(), bytes.end()).rfind("DLTA");
-  EXPECT_NE(at, std::string::npos);
-  for (size_t i = 0; i < 4; i++) bytes[at + 8 + i] = 0x7F;
+  EXPECT_TRUE(BreakLastDelta(&bytes));
   return bytes;
 }
 
-class AnimApplet : public ::testing::Test {
+class AnimApplet : public AppletTest {
  protected:
+  AnimApplet() : AppletTest("anims") {}
   void SetUp() override { anim = dir.Write("a.anim", TestAnim()); }
 
   PlayerRun Play(const std::string& source, const std::vector<AppletPreload>& preloads = {}) {
-    AppletWriter w;
-    w.DisplaySize(32, 12);
-    w.DisplayColor(0x000000);
-    if (!preloads.empty()) w.Preloads(preloads);
-    w.LineRanges({WholeFileRange(source, "anims.zvs")});
-    w.Script(CompileForTest(source, "anims.zvs"));
-    WriteFileBytes(dir.File("anims.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("anims.zva"), "-DEBUGDEVICE", "1"}, 0, env);
-  }
-  PnmImage Read(const std::string& name) {
-    PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
-    return image;
-  }
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-  std::string Snap(const std::string& name) {
-    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
+    AppletSetup setup{.width = 32, .height = 12, .colour = 0x000000};
+    if (!preloads.empty()) setup.preloads = preloads;
+    return PlayApplet(source, setup);
   }
   // Every pixel of the frame drawn at x, y, each pixel scale x scale.
   static void ExpectFrame(const PnmImage& p, int32_t frame, int32_t x, int32_t y, int32_t scale,
@@ -93,11 +72,10 @@ class AnimApplet : public ::testing::Test {
     PlayerRun run = Play(source);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, output);
-    PnmImage shown = Read("dump.png");
+    PnmImage shown = ReadPicture("dump.png");
     for (const Shown& f : frames) ExpectFrame(shown, f.frame, f.x, f.y, f.scale, f.what);
   }
 
-  TempDir dir;
   std::string anim;
 };
 
@@ -136,7 +114,7 @@ TEST_F(AnimApplet, FramesPlaysScaledCopiesAndErrors) {
     PlayerRun run = Play(source, preloads);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "6 4 3 -1\n12\n1093\n1093\n1175\n1055\n1055\n");
-    PnmImage shown = Read("dump.png");
+    PnmImage shown = ReadPicture("dump.png");
     ExpectFrame(shown, 1, 0, 0, 1, "GetAnimFrame 2");
     ExpectFrame(shown, 2, 7, 0, 1, "the last frame played");
     ExpectFrame(shown, 0, 0, 6, 1, "ConvertToBrush of frame 1");
@@ -159,9 +137,9 @@ TEST_F(AnimApplet, PlayedAnimsStayAsLayersAndStepFrames) {
     PlayerRun run = Play(source);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "2 3\n");
-    ExpectFrame(Read("last.png"), 2, 2, 1, 1, "after the play");
-    ExpectFrame(Read("first.png"), 0, 2, 1, 1, "NextFrame wraps to frame 1");
-    PnmImage moved = Read("freed.png");
+    ExpectFrame(ReadPicture("last.png"), 2, 2, 1, 1, "after the play");
+    ExpectFrame(ReadPicture("first.png"), 0, 2, 1, 1, "NextFrame wraps to frame 1");
+    PnmImage moved = ReadPicture("freed.png");
     ExpectFrame(moved, 1, 10, 4, 1, "moved to frame 2, the anim freed");
     EXPECT_EQ(At(moved, 2, 1), 0x000000u);
   }
@@ -224,7 +202,7 @@ TEST_F(AnimApplet, TransparentColourShowsThePictureBelow) {
   PlayerRun run = Play(source);
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "0\n");
-  PnmImage shown = Read("dump.png");
+  PnmImage shown = ReadPicture("dump.png");
   for (int32_t y = 0; y < kHeight; y++)
     for (int32_t x = 2; x < kWidth; x++) {
       uint32_t c = Colour(kFrames - 1, x, y);
@@ -252,7 +230,7 @@ TEST_F(AnimApplet, AnimatedGifFrameByFrame) {
   PlayerRun run = Play(source);
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "3\n");
-  PnmImage shown = Read("dump.png");
+  PnmImage shown = ReadPicture("dump.png");
   const uint32_t expected[] = {0xFF0000, 0x00FF00, 0x0000FF};
   for (int32_t k = 0; k < 3; k++)
     for (int32_t y = 0; y < 3; y++)

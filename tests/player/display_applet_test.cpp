@@ -7,10 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
@@ -20,32 +17,14 @@ struct Applet {
   int mode = -1;                  // applet display mode, -1 not given
 };
 
-class DisplayApplet : public ::testing::Test {
+class DisplayApplet : public AppletTest {
  protected:
+  DisplayApplet() : AppletTest("display") {}
   // Builds the applet, runs it with the display dumped and returns the run.
-  PlayerRun Play(const std::string& source, const Applet& a = {}, std::vector<std::string> env = {},
+  PlayerRun Play(const std::string& source, const Applet& a = {}, const std::vector<std::string>& env = {},
                  const std::vector<std::string>& options = {}) {
-    AppletWriter w;
-    if (a.width > 0) w.DisplaySize(a.width, a.height);
-    w.DisplayColor(a.colour);
-    if (a.mode >= 0) w.DisplayMode((uint8_t)a.mode);
-    w.LineRanges({WholeFileRange(source, "display.zvs")});
-    w.Script(CompileForTest(source, "display.zvs"));
-    WriteFileBytes(dir.File("display.zva"), w.Build());
-    env.push_back("ZV_DUMP_DISPLAY=" + dir.File("dump.png"));
-    env.push_back("ZV_VIRTUAL_CLOCK=1");
-    env.push_back("SDL_VIDEODRIVER=dummy");
-    env.push_back("SDL_AUDIODRIVER=dummy");
-    std::vector<std::string> args = {dir.File("display.zva"), "-DEBUGDEVICE", "1"};
-    args.insert(args.end(), options.begin(), options.end());
-    return RunPlayerProgramUntilSignal(args, 0, env);
-  }
-  PnmImage ReadPicture(const std::string& name) {
-    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam ";
-    PnmImage image;
-    EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
-    return image;
+    return PlayApplet(source, {.width = a.width, .height = a.height, .colour = a.colour, .mode = a.mode, .env = env,
+                               .options = options});
   }
   // Every pixel of the picture is the colour.
   static void ExpectFilled(const PnmImage& p, int32_t w, int32_t h, uint32_t colour) {
@@ -53,7 +32,6 @@ class DisplayApplet : public ::testing::Test {
     ASSERT_EQ(p.height, h);
     for (size_t i = 0; i < p.pixels.size(); i++) ASSERT_EQ(p.pixels[i] & 0xFFFFFF, colour) << "pixel " << i;
   }
-  TempDir dir;
 };
 
 TEST_F(DisplayApplet, OpensInTheAppletsSizeAndColour) {

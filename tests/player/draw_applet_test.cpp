@@ -6,28 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
-class DrawApplet : public ::testing::Test {
+class DrawApplet : public AppletTest {
  protected:
+  DrawApplet() : AppletTest("draw") {}
   PlayerRun Play(const std::string& source) {
-    AppletWriter w;
-    w.DisplaySize(200, 120);
-    w.DisplayColor(0x102030);
-    w.LineRanges({WholeFileRange(source, "draw.zvs")});
-    w.Script(CompileForTest(source, "draw.zvs"));
-    WriteFileBytes(dir.File("draw.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("draw.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+    return PlayApplet(source, {.width = 200, .height = 120, .colour = 0x102030});
   }
-  uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[(size_t)y * p.width + x] & 0xFFFFFF; }
-  TempDir dir;
 };
 
 TEST_F(DrawApplet, ShapesReachTheDisplay) {
@@ -42,9 +30,7 @@ TEST_F(DrawApplet, ShapesReachTheDisplay) {
       "DebugPrint(ReadPixel(30, 30), ReadPixel(100, 98), ReadPixel(120, 15))\n");
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, std::to_string(0xFF0000) + " " + std::to_string(0x00FF00) + " " + std::to_string(0x0000FF) + "\n");
-  PnmImage p;
-  ASSERT_TRUE(RunShell("pngtopam " + dir.File("dump.png") + " > " + dir.File("d.pnm") + " 2>/dev/null"));
-  ASSERT_TRUE(ReadPnm(dir.File("d.pnm"), &p));
+  PnmImage p = ReadPicture("dump.png");
   ASSERT_EQ(p.width, 200);
   EXPECT_EQ(At(p, 30, 30), 0xFF0000u);   // the circle's centre
   EXPECT_EQ(At(p, 11, 11), 0x102030u);   // outside it, in its box

@@ -6,38 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
-class LayersApplet : public ::testing::Test {
+class LayersApplet : public AppletTest {
  protected:
+  LayersApplet() : AppletTest("layers") {}
   PlayerRun Play(const std::string& source) {
-    AppletWriter w;
-    w.DisplaySize(20, 10);
-    w.DisplayColor(0x000000);
-    w.LineRanges({WholeFileRange(source, "layers.zvs")});
-    w.Script(CompileForTest(source, "layers.zvs"));
-    WriteFileBytes(dir.File("layers.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("layers.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+    return PlayApplet(source, {.width = 20, .height = 10, .colour = 0x000000});
   }
-  PnmImage Read(const std::string& name) {
-    PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
-    return image;
-  }
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-  std::string Snap(const std::string& name) {
-    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
-  }
-
-  TempDir dir;
 };
 
 TEST_F(LayersApplet, StackHideTintReorderAndFree) {
@@ -53,22 +31,22 @@ TEST_F(LayersApplet, StackHideTintReorderAndFree) {
   PlayerRun run = Play(source);
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "2\n");
-  PnmImage stack = Read("stack.png");
+  PnmImage stack = ReadPicture("stack.png");
   ASSERT_EQ(stack.width, 20);
   EXPECT_EQ(At(stack, 1, 1), 0xFF0000u);
   EXPECT_EQ(At(stack, 3, 3), 0x00FF00u);  // the later layer on top
   EXPECT_EQ(At(stack, 8, 8), 0x000000u);
-  PnmImage swapped = Read("swapped.png");
+  PnmImage swapped = ReadPicture("swapped.png");
   EXPECT_EQ(At(swapped, 3, 3), 0xFF0000u);
   EXPECT_EQ(At(swapped, 5, 5), 0x00FF00u);
-  PnmImage tinted = Read("tinted.png");
+  PnmImage tinted = ReadPicture("tinted.png");
   EXPECT_EQ(At(tinted, 1, 1), 0x000000u);     // hidden
   EXPECT_EQ(At(tinted, 3, 3), 0x007F7Fu);     // green toward blue by 128/256 (arithmetic shift)
-  PnmImage moved = Read("moved.png");
+  PnmImage moved = ReadPicture("moved.png");
   EXPECT_EQ(At(moved, 10, 5), 0x7F0000u);     // red over black, half transparent
   EXPECT_EQ(At(moved, 1, 1), 0x000000u);
   // FreeLayers keeps what was shown, the brush gone or not.
-  PnmImage end = Read("dump.png");
+  PnmImage end = ReadPicture("dump.png");
   EXPECT_EQ(At(end, 10, 5), 0x7F0000u);
   EXPECT_EQ(At(end, 3, 3), 0x007F7Fu);
 }
@@ -83,7 +61,7 @@ TEST_F(LayersApplet, MoveQueueAndErrors) {
   EXPECT_NE(run.output.find("Layers: 1\n(1) BRUSH - X: 4 - Y: 4 - Width: 2 - Height: 2\n"), std::string::npos)
       << run.output;
   EXPECT_NE(run.output.find("Could not find move queue 1!"), std::string::npos) << run.output;
-  PnmImage queued = Read("queued.png");
+  PnmImage queued = ReadPicture("queued.png");
   EXPECT_EQ(At(queued, 4, 4), 0xFFFFFFu);
   EXPECT_EQ(At(queued, 3, 3), 0x000000u);
 }

@@ -4,15 +4,11 @@
 // from-disk anim and a sprite.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/player/support/anim_writer.h"
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
@@ -34,38 +30,12 @@ std::vector<uint8_t> ThreeColourAnim() {
   return WriteAnim(spec);
 }
 
-class MoveApplet : public ::testing::Test {
+class MoveApplet : public AppletTest {
  protected:
+  MoveApplet() : AppletTest("moves") {}
   PlayerRun Play(const std::string& source) {
-    AppletWriter w;
-    w.DisplaySize(kWidth, kHeight);
-    w.DisplayColor(0x000000);
-    w.LineRanges({WholeFileRange(source, "moves.zvs")});
-    w.Script(CompileForTest(source, "moves.zvs"));
-    WriteFileBytes(dir.File("moves.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_FRAME_LOG=" + dir.File("frames.log"),
-                                    "ZV_VIRTUAL_CLOCK=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("moves.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+    return PlayApplet(source, {.width = kWidth, .height = kHeight, .colour = 0x000000, .frameLog = true});
   }
-  PnmImage Dump() {
-    PnmImage image;
-    EXPECT_TRUE(ReadPng(dir.File("dump.png"), &image));
-    return image;
-  }
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-  // The frame log's hashes, one per frame wait.
-  std::vector<std::string> FrameHashes() {
-    std::istringstream in(ReadFileText(dir.File("frames.log")));
-    std::vector<std::string> hashes;
-    std::string number, hash;
-    while (in >> number >> hash) {
-      EXPECT_EQ(number, std::to_string(hashes.size() + 1));
-      hashes.push_back(hash);
-    }
-    return hashes;
-  }
-
-  TempDir dir;
 };
 
 // A brush on a sine wave from (0, 50) to (100, 50) at 10 pixels a frame: ten
@@ -142,9 +112,7 @@ TEST_F(MoveApplet, ASpriteMovesSteppingItsFrames) {
 // drawn on the frame it showed, and no layer left.
 TEST_F(MoveApplet, AFrameThatCannotBeDecodedEndsTheMove) {
   std::vector<uint8_t> bytes = ThreeColourAnim();
-  size_t at = std::string(bytes.begin(), bytes.end()).rfind("DLTA");
-  ASSERT_NE(at, std::string::npos);
-  for (size_t i = 0; i < 4; i++) bytes[at + 8 + i] = 0x7F;
+  ASSERT_TRUE(BreakLastDelta(&bytes));
   std::string anim = dir.Write("broken.anim", bytes);
   std::string source =
       "LoadAnim(1, \"" + anim + "\", {fromdisk = 1})\nExitOnError(False)\n"

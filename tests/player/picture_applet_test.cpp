@@ -11,39 +11,25 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
-class PictureApplet : public ::testing::Test {
+class PictureApplet : public AppletTest {
  protected:
+  PictureApplet() : AppletTest("pictures") {}
   void SetUp() override {
     // A 6 x 4 picture: the left half red, the right half blue, and a
     // 3 x 2 one of magenta around a green centre, both made by netpbm.
-    std::string big = "P3\n6 4\n255\n", small = "P3\n3 2\n255\n";
-    for (int y = 0; y < 4; y++)
-      for (int x = 0; x < 6; x++) big += x < 3 ? "255 0 0\n" : "0 0 255\n";
-    for (int i = 0; i < 6; i++) small += i == 1 ? "0 255 0\n" : "255 0 255\n";
-    dir.Write("big.ppm", std::vector<uint8_t>(big.begin(), big.end()));
-    dir.Write("small.ppm", std::vector<uint8_t>(small.begin(), small.end()));
+    ASSERT_TRUE(WritePpm(dir.File("big.ppm"), 6, 4, [](int32_t x, int32_t) { return x < 3 ? 0xFF0000u : 0x0000FFu; }));
+    ASSERT_TRUE(WritePpm(dir.File("small.ppm"), 3, 2,
+                         [](int32_t x, int32_t y) { return x == 1 && y == 0 ? 0x00FF00u : 0xFF00FFu; }));
     ASSERT_TRUE(RunShell("pnmtopng " + dir.File("big.ppm") + " > " + dir.File("big.png") + " 2>/dev/null"));
     ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("small.ppm") + " > " + dir.File("small.bmp") + " 2>/dev/null"));
   }
 
   PlayerRun Play(const std::string& source, const std::vector<AppletPreload>& preloads) {
-    AppletWriter w;
-    w.DisplaySize(20, 10);
-    w.DisplayColor(0x000000);
-    w.Preloads(preloads);
-    w.LineRanges({WholeFileRange(source, "pictures.zvs")});
-    w.Script(CompileForTest(source, "pictures.zvs"));
-    WriteFileBytes(dir.File("pictures.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("pictures.zva"), "-DEBUGDEVICE", "1"}, 0, env);
+    return PlayApplet(source, {.width = 20, .height = 10, .colour = 0x000000, .preloads = preloads});
   }
 
   static AppletPreload Entry(PreloadType type, uint32_t id, const std::string& name, uint32_t line) {
@@ -55,17 +41,7 @@ class PictureApplet : public ::testing::Test {
     return e;
   }
 
-  PnmImage ReadPicture(const std::string& name) {
-    std::string tool = name.size() > 4 && name.substr(name.size() - 4) == ".bmp" ? "bmptopnm " : "pngtopam -alphapam ";
-    PnmImage image;
-    EXPECT_TRUE(RunShell(tool + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
-    return image;
-  }
-
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-
-  TempDir dir;
+  PnmImage ReadPicture(const std::string& name) { return AppletTest::ReadPicture(name, true); }
 };
 
 TEST_F(PictureApplet, PreloadedPicturesFromFilesAndFromTheApplet) {

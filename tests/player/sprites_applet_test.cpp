@@ -6,48 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
-class SpritesApplet : public ::testing::Test {
+class SpritesApplet : public AppletTest {
  protected:
+  SpritesApplet() : AppletTest("sprites") {}
   PlayerRun Play(const std::string& source, const std::vector<AppletPreload>& preloads = {}) {
-    AppletWriter w;
-    w.DisplaySize(20, 10);
-    w.DisplayColor(0x000000);
-    if (!preloads.empty()) w.Preloads(preloads);
-    w.LineRanges({WholeFileRange(source, "sprites.zvs")});
-    w.Script(CompileForTest(source, "sprites.zvs"));
-    WriteFileBytes(dir.File("sprites.zva"), w.Build());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    return RunPlayerProgramUntilSignal({dir.File("sprites.zva"), "-DEBUGDEVICE", "1"}, 0, env);
-  }
-  PnmImage Read(const std::string& name) {
-    PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File(name) + " > " + dir.File("back.pnm") + " 2>/dev/null")) << name;
-    EXPECT_TRUE(ReadPnm(dir.File("back.pnm"), &image)) << name;
-    return image;
-  }
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-  std::string Snap(const std::string& name) {
-    return "SaveSnapshot(\"" + dir.File(name) + "\", #SNAPWINDOW, #IMGFMT_PNG)\n";
+    AppletSetup setup{.width = 20, .height = 10, .colour = 0x000000};
+    if (!preloads.empty()) setup.preloads = preloads;
+    return PlayApplet(source, setup);
   }
 
   // The 8 x 4 sheet of two frames: red, then green with a magenta hole.
   void WriteSheet() {
-    std::string ppm = "P3\n8 4\n255\n";
-    for (int y = 0; y < 4; y++)
-      for (int x = 0; x < 8; x++) ppm += x < 4 ? "255 0 0\n" : x == 5 && y == 1 ? "255 0 255\n" : "0 255 0\n";
-    dir.Write("sheet.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()));
+    ASSERT_TRUE(WritePpm(dir.File("sheet.ppm"), 8, 4, [](int32_t x, int32_t y) {
+      return x < 4 ? 0xFF0000u : x == 5 && y == 1 ? 0xFF00FFu : 0x00FF00u;
+    }));
     ASSERT_TRUE(RunShell("pnmtopng " + dir.File("sheet.ppm") + " > " + dir.File("sheet.png") + " 2>/dev/null"));
   }
-
-  TempDir dir;
 };
 
 TEST_F(SpritesApplet, LoadShowStepMoveAndRemove) {
@@ -68,22 +46,22 @@ TEST_F(SpritesApplet, LoadShowStepMoveAndRemove) {
   EXPECT_NE(run.output.find("2 12\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Could not find sprite 1!"), std::string::npos) << run.output;
 
-  PnmImage first = Read("first.png");
+  PnmImage first = ReadPicture("first.png");
   ASSERT_EQ(first.width, 20);
   EXPECT_EQ(At(first, 2, 2), 0xFF0000u);
   EXPECT_EQ(At(first, 5, 5), 0xFF0000u);
   EXPECT_EQ(At(first, 6, 6), 0x000000u);
-  PnmImage second = Read("second.png");
+  PnmImage second = ReadPicture("second.png");
   EXPECT_EQ(At(second, 2, 2), 0x00FF00u);
   EXPECT_EQ(At(second, 3, 3), 0x000000u);  // the key colour's hole
-  PnmImage under = Read("under.png");
+  PnmImage under = ReadPicture("under.png");
   EXPECT_EQ(At(under, 2, 2), 0x0000FFu);   // the old place shows the drawing
   EXPECT_EQ(At(under, 12, 4), 0x00FF00u);  // the sprite stays on top of it
   EXPECT_EQ(At(under, 13, 5), 0x0000FFu);  // through the hole
-  PnmImage removed = Read("removed.png");
+  PnmImage removed = ReadPicture("removed.png");
   EXPECT_EQ(At(removed, 12, 4), 0x0000FFu);
   // RemoveSprites(True) left the last sprite's pixels in the picture.
-  PnmImage end = Read("dump.png");
+  PnmImage end = ReadPicture("dump.png");
   EXPECT_EQ(At(end, 0, 0), 0xFF0000u);
   EXPECT_EQ(At(end, 12, 4), 0x0000FFu);
 }
@@ -113,7 +91,7 @@ TEST_F(SpritesApplet, PreloadedSpritesAreShownOnceTheDisplayExists) {
   PlayerRun run = Play(source, {sheet, whole});
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "2 8\n");
-  PnmImage end = Read("dump.png");
+  PnmImage end = ReadPicture("dump.png");
   ASSERT_EQ(end.width, 20);
   EXPECT_EQ(At(end, 0, 0), 0x00FF00u);
   EXPECT_EQ(At(end, 1, 1), 0x000000u);  // the key colour of sprite 1's hole

@@ -407,25 +407,10 @@ TEST_F(BlendsTest, AQuitEndsTheRoutineAtTheNextFrameAndNothingMoreIsDrawn) {
     OpenEffectDisplay(64, 48, kBackground);
     zvBitmap* pic = Picture(30, 20, 18);
     zvTransitionParams p = MakeParams(effect, pic, 5, 5);
-    struct Quit {
-      zvBitmap* window;
-      int frames = 0;
-      uint64_t hash = 0;
-    } q{window};
-    SetFrameObserver(
-        [](void* c) {
-          Quit* q = static_cast<Quit*>(c);
-          if (++q->frames != 3) return;
-          vmEngine.QuitFlag = 1;
-          q->hash = HashBitmapPixels(q->window);
-        },
-        &q);
-    int32_t result = EffectRoutine(effect)(&p);
-    SetFrameObserver(nullptr, nullptr);
-    vmEngine.QuitFlag = 0;
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(q.frames, 3);
-    EXPECT_EQ(HashBitmapPixels(window), q.hash);
+    zvEffectRecording rec = PlayQuittingAt(&p, 3);
+    EXPECT_EQ(rec.result, 0);
+    EXPECT_EQ(rec.hashes.size(), 3u);
+    EXPECT_EQ(HashBitmapPixels(window), rec.hashes.empty() ? 0 : rec.hashes.back());
     TearDown();
     SetUp();
   }

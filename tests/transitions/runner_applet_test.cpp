@@ -3,46 +3,19 @@
 // dumped display is compared pixel by pixel.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/player/support/netpbm.h"
-#include "tests/player/support/player_run.h"
-#include "tests/player/support/temp_dir.h"
-#include "tools/zvpack/applet_writer.h"
+#include "tests/player/support/applet_fixture.h"
 
 namespace {
 
-class TransitionApplet : public ::testing::Test {
+class TransitionApplet : public AppletTest {
  protected:
+  TransitionApplet() : AppletTest("fx") {}
   PlayerRun Play(const std::string& source, int32_t width = 40, int32_t height = 30, int32_t seed = 5) {
-    AppletWriter w;
-    w.DisplaySize(width, height);
-    w.DisplayColor(0x000040);
-    w.LineRanges({WholeFileRange(source, "fx.zvs")});
-    w.Script(CompileForTest(source, "fx.zvs"));
-    WriteFileBytes(dir.File("fx.zva"), w.Build());
-    std::remove(dir.File("frames.log").c_str());
-    std::remove(dir.File("dump.png").c_str());
-    std::vector<std::string> env = {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_VIRTUAL_CLOCK=1",
-                                    "ZV_FRAME_LOG=" + dir.File("frames.log"), "SDL_VIDEODRIVER=dummy",
-                                    "SDL_AUDIODRIVER=dummy", "ZV_SEED=" + std::to_string(seed)};
-    return RunPlayerProgramUntilSignal({dir.File("fx.zva"), "-DEBUGDEVICE", "1"}, 0, env);
-  }
-  // Frames the player waited for (lines of the frame log).
-  int32_t Frames() {
-    std::string log = ReadFileText(dir.File("frames.log"));
-    int32_t n = 0;
-    for (char c : log) n += c == '\n';
-    return n;
-  }
-  PnmImage Dump() {
-    PnmImage image;
-    EXPECT_TRUE(RunShell("pngtopam " + dir.File("dump.png") + " > " + dir.File("dump.pnm") + " 2>/dev/null"));
-    EXPECT_TRUE(ReadPnm(dir.File("dump.pnm"), &image));
-    return image;
+    return PlayApplet(source, {.width = int16_t(width), .height = int16_t(height), .colour = 0x000040,
+                               .env = {"ZV_SEED=" + std::to_string(seed)}, .frameLog = true});
   }
   // Plays source and returns the dumped display and the frame count.
   PnmImage PlayDump(const std::string& source, int32_t* frames, int32_t width = 40, int32_t height = 30,
@@ -50,7 +23,7 @@ class TransitionApplet : public ::testing::Test {
     PlayerRun run = Play(source, width, height, seed);
     EXPECT_EQ(run.status, 0) << run.output << run.errors;
     EXPECT_EQ(run.output, "") << source;
-    *frames = Frames();
+    *frames = FrameCount();
     return Dump();
   }
   // Whether two dumps are equal pixel by pixel.
@@ -64,9 +37,6 @@ class TransitionApplet : public ::testing::Test {
                                                << " vs " << At(b, x, y);
     return ::testing::AssertionSuccess();
   }
-  static uint32_t At(const PnmImage& p, int32_t x, int32_t y) { return p.pixels[size_t(y) * p.width + x] & 0xFFFFFF; }
-
-  TempDir dir;
 };
 
 TEST_F(TransitionApplet, TheEffectConstantsAreScriptConstants) {
@@ -107,7 +77,7 @@ TEST_F(TransitionApplet, ErrorsAreReportedWithTheirMessages) {
   for (const Case& c : cases) {
     PlayerRun run = Play(c.source);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << c.source << "gave: " << run.output;
-    EXPECT_EQ(Frames(), 0) << c.source;
+    EXPECT_EQ(FrameCount(), 0) << c.source;
   }
 }
 
@@ -118,7 +88,7 @@ TEST_F(TransitionApplet, ABrushOffTheDisplayIsRecordedAtOnce) {
       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n");
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "2\n");
-  EXPECT_EQ(Frames(), 0);
+  EXPECT_EQ(FrameCount(), 0);
 }
 
 TEST_F(TransitionApplet, ScrollEffectsMoveThePictureAndTheLayers) {
@@ -135,7 +105,7 @@ TEST_F(TransitionApplet, ScrollEffectsMoveThePictureAndTheLayers) {
   EXPECT_NE(run.output.find("shown\n0\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Could not find brush 12131213!"), std::string::npos) << run.output;
   // 40 pixels at 10 a frame, then 16 pixels (from y 10 to -6) at 4.
-  EXPECT_EQ(Frames(), 4 + 4);
+  EXPECT_EQ(FrameCount(), 4 + 4);
   PnmImage end = Dump();
   ASSERT_EQ(end.width, 40);
   for (int32_t y = 0; y < 30; y++)
@@ -168,7 +138,7 @@ TEST_F(TransitionApplet, FractionalArgumentsAreTruncated) {
       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS), GetAttribute(#LAYER, 1, #ATTRXPOS))\n");
   ASSERT_EQ(run.status, 0) << run.output << run.errors;
   EXPECT_EQ(run.output, "1 0\n") << "the second-topmost layer of brush 2 went";
-  EXPECT_EQ(Frames(), 5 + 1);
+  EXPECT_EQ(FrameCount(), 5 + 1);
   PnmImage end = Dump();
   EXPECT_EQ(At(end, 12, 5), 0xFF0000u);
   EXPECT_EQ(At(end, 11, 5), 0x000040u);
@@ -265,7 +235,7 @@ TEST_F(TransitionApplet, AnEffectEndsDoubleBufferingFirst) {
   PlayerRun run = Play(std::string(kPicture2) + "BeginDoubleBuffer()\nDisplayBrushFX(4, 3, 4, #REVEALLEFT)\nFlip()\n",
                        160, 100);
   EXPECT_NE(run.output.find("Double buffering mode is not currently active!"), std::string::npos) << run.output;
-  EXPECT_GT(Frames(), 1);
+  EXPECT_GT(FrameCount(), 1);
   PnmImage played = Dump();
   int32_t frames = 0;
   PnmImage reference = PlayDump(std::string(kPicture2) + "DisplayBrush(4, 3, 4)\n", &frames, 160, 100);
@@ -301,23 +271,16 @@ TEST_F(TransitionApplet, WholePictureEffectsPlayHStripesForABrush) {
   run = Play(setup + "DisplayBrushFX(4, #CENTER, #CENTER, #HSTRIPES)\n", 160, 100);
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(zoomIn, ReadFileText(dir.File("frames.log")));
-  EXPECT_GT(Frames(), 1);
+  EXPECT_GT(FrameCount(), 1);
 }
 
 TEST_F(TransitionApplet, AQuitDuringAnEffectStopsTheScriptAfterIt) {
-  std::ofstream(dir.File("input.txt")) << "50 close\n";
-  AppletWriter w;
   std::string source = std::string(kPicture2) + "DisplayTransitionFX(2, #REVEALLEFT, 1)\nDebugPrint(\"after\")\n";
-  w.DisplaySize(160, 100);
-  w.LineRanges({WholeFileRange(source, "fx.zvs")});
-  w.Script(CompileForTest(source, "fx.zvs"));
-  WriteFileBytes(dir.File("fx.zva"), w.Build());
-  PlayerRun run = RunPlayerProgramUntilSignal(
-      {dir.File("fx.zva"), "-DEBUGDEVICE", "1"}, 0,
-      {"ZV_VIRTUAL_CLOCK=1", "ZV_INPUT_SCRIPT=" + dir.File("input.txt"), "ZV_FRAME_LOG=" + dir.File("frames.log")});
+  PlayerRun run = PlayApplet(source, {.width = 160, .height = 100, .input = "50 close\n", .frameLog = true,
+                                      .dumpDisplay = false});
   EXPECT_EQ(run.output, "");
-  EXPECT_GT(Frames(), 0);
-  EXPECT_LT(Frames(), 80) << "160 columns at 2 a frame, cut short";
+  EXPECT_GT(FrameCount(), 0);
+  EXPECT_LT(FrameCount(), 80) << "160 columns at 2 a frame, cut short";
 }
 
 }  // namespace

@@ -456,32 +456,15 @@ TEST_F(SlidesTest, StrangePushSlidesEvenAndOddRowsFromOppositeSides) {
 // A quit seen at the start of a frame ends the routine with 0 at once: no
 // more frames and nothing more drawn.
 TEST_F(SlidesTest, AQuitEndsEveryRoutineAtTheNextFrame) {
-  struct QuitAfter {
-    int32_t frames = 0, at = 0;
-    uint64_t hash = 0;
-    zvBitmap* window = nullptr;
-  };
   for (int32_t effect : {70, 71, 72, 73, 74, 75, 76, 77, 78, 99, 100, 101, 111}) {
     SCOPED_TRACE(::testing::Message() << "effect " << effect);
     OpenPatternDisplay(60, 60);
     zvBitmap* pic = Keep(MakePatternPicture(60, 60, 18));
     zvTransitionParams p = MakeParams(effect, pic, 0, 0, 3, -1, WholeSnapshot(effect));
-    QuitAfter q;
-    q.at = 2;
-    q.window = window;
-    SetFrameObserver(
-        [](void* ctx) {
-          QuitAfter* q = static_cast<QuitAfter*>(ctx);
-          q->hash = HashBitmapPixels(q->window);
-          if (++q->frames == q->at) vmEngine.QuitFlag = 1;
-        },
-        &q);
-    int32_t result = EffectRoutine(effect)(&p);
-    SetFrameObserver(nullptr, nullptr);
-    vmEngine.QuitFlag = 0;
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(q.frames, 2);
-    EXPECT_EQ(HashBitmapPixels(window), q.hash);
+    zvEffectRecording rec = PlayQuittingAt(&p, 2);
+    EXPECT_EQ(rec.result, 0);
+    EXPECT_EQ(rec.hashes.size(), 2u);
+    EXPECT_EQ(HashBitmapPixels(window), rec.hashes.empty() ? 0 : rec.hashes.back());
     TearDown();
     SetUp();
   }

@@ -10,6 +10,9 @@ void StoreTest::SetUp() {
 }
 
 void StoreTest::TearDown() {
+  SetWindowBitmap(nullptr, 0, 0);
+  DisposeBitmap(window);
+  window = nullptr;
   FreeClipRegions();
   FreeAllBrushes();
   FreeAllBGPics();
@@ -42,6 +45,14 @@ zvBGPic* StoreTest::OpenTestDisplay(int32_t width, int32_t height, uint32_t colo
   DisplayBackStore = AllocScreenBitmap(width, height);
   BlitBitmap(p->bitmap, 0, 0, DisplayBackStore, 0, 0, width, height);
   SetDisplayTarget(1);
+  return p;
+}
+
+zvBGPic* StoreTest::OpenTestWindow(int32_t width, int32_t height, uint32_t colour) {
+  zvBGPic* p = OpenTestDisplay(width, height, colour);
+  window = AllocScreenBitmap(width, height);
+  FillRectRGB(window, 0, 0, width, height, colour);
+  SetWindowBitmap(window, 0, 0);
   return p;
 }
 

@@ -19,9 +19,14 @@ class StoreTest : public ::testing::Test {
   static zvBGPic* MakeBGPic(int32_t id, int32_t width, int32_t height, uint32_t colour);
   // BGPic 1 of the size, displayed, with a back store.
   static zvBGPic* OpenTestDisplay(int32_t width, int32_t height, uint32_t colour);
+  // The same with a window bitmap in the colour that shows it (window,
+  // freed after the test).
+  zvBGPic* OpenTestWindow(int32_t width, int32_t height, uint32_t colour);
   // A mask for the brush's bitmap with the bits of the predicate set.
   template <typename F>
   static zvPlane* MakeMask(const zvBrush* b, F visible);
+
+  zvBitmap* window = nullptr;
 };
 
 uint32_t PixelAt(const zvBitmap* bm, int32_t x, int32_t y);

@@ -134,3 +134,10 @@ std::vector<uint8_t> WriteAnim(const AnimSpec& spec) {
   file.insert(file.end(), body.begin(), body.end());
   return file;
 }
+
+bool BreakLastDelta(std::vector<uint8_t>* bytes) {
+  size_t at = std::string(bytes->begin(), bytes->end()).rfind("DLTA");
+  if (at == std::string::npos || at + 12 > bytes->size()) return false;
+  for (size_t i = 0; i < 4; i++) (*bytes)[at + 8 + i] = 0x7F;
+  return true;
+}

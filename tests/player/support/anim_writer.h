@@ -37,3 +37,7 @@ std::vector<uint8_t> DeltaFrame(const std::vector<uint8_t>& anhd, const std::vec
                                 const std::vector<uint32_t>& palette);
 // The whole FORM ANIM.
 std::vector<uint8_t> WriteAnim(const AnimSpec& spec);
+// Points the first plane offset of the anim's last delta far beyond its
+// chunk: the file still opens, its last frame cannot be decoded. False
+// when the bytes hold no delta.
+bool BreakLastDelta(std::vector<uint8_t>* bytes);

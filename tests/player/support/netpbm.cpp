@@ -9,6 +9,19 @@
 
 bool RunShell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+bool WritePpm(const std::string& path, int32_t width, int32_t height,
+              const std::function<uint32_t(int32_t, int32_t)>& colour) {
+  std::string ppm = "P3\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int32_t y = 0; y < height; y++)
+    for (int32_t x = 0; x < width; x++) {
+      uint32_t c = colour(x, y);
+      ppm += std::to_string(c >> 16 & 0xFF) + " " + std::to_string(c >> 8 & 0xFF) + " " + std::to_string(c & 0xFF) + "\n";
+    }
+  std::ofstream out(path, std::ios::binary);
+  out << ppm;
+  return bool(out.flush());
+}
+
 namespace {
 
 struct Cursor {

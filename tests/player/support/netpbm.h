@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct PnmImage {
 
 // Runs a shell command line; true when it exits with status 0.
 bool RunShell(const std::string& command);
+// Writes a plain PPM (P3) of width x height whose pixel (x, y) is
+// colour(x, y) (0xRRGGBB), for netpbm to convert; true when written.
+bool WritePpm(const std::string& path, int32_t width, int32_t height,
+              const std::function<uint32_t(int32_t, int32_t)>& colour);
 // Reads a P1-P7 file (PAM with RGB, RGB_ALPHA, GRAYSCALE, GRAYSCALE_ALPHA).
 bool ReadPnm(const std::string& path, PnmImage* image);
 // Reads a PNG file through pngtopam (its PAM is written beside it).

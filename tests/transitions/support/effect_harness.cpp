@@ -4,12 +4,14 @@
 #include "objects/draw_target.h"
 #include "player/platform/clock.h"
 #include "player/platform/frame_log.h"
+#include "vm/state.h"
 
 namespace {
 
 struct Recorder {
   zvEffectRecording* out;
   bool keep;
+  size_t quitAt;  // 0: never
 };
 
 void RecordFrame(void* context) {
@@ -17,6 +19,7 @@ void RecordFrame(void* context) {
   int32_t left = 0, top = 0;
   zvBitmap* w = WindowBitmap(&left, &top);
   r->out->hashes.push_back(HashBitmapPixels(w));
+  if (r->out->hashes.size() == r->quitAt) vmEngine.QuitFlag = 1;
   if (!r->keep || w == nullptr) return;
   std::vector<uint32_t> pixels((size_t)w->Width * (size_t)w->Height);
   for (int32_t y = 0; y < w->Height; y++)
@@ -33,9 +36,6 @@ void EffectTest::SetUp() {
 
 void EffectTest::TearDown() {
   SetFrameObserver(nullptr, nullptr);
-  SetWindowBitmap(nullptr, 0, 0);
-  DisposeBitmap(window);
-  window = nullptr;
   for (zvBitmap* b : owned) DisposeBitmap(b);
   owned.clear();
   StoreTest::TearDown();
@@ -43,10 +43,7 @@ void EffectTest::TearDown() {
 }
 
 void EffectTest::OpenEffectDisplay(int32_t width, int32_t height, uint32_t colour) {
-  OpenTestDisplay(width, height, colour);
-  window = AllocScreenBitmap(width, height);
-  FillRectRGB(window, 0, 0, width, height, colour);
-  SetWindowBitmap(window, 0, 0);
+  OpenTestWindow(width, height, colour);
   displayWidth = width;
   displayHeight = height;
 }
@@ -88,11 +85,21 @@ zvTransitionParams EffectTest::MakeParams(int32_t effect, zvBitmap* newPicture, 
 
 zvEffectRecording EffectTest::Play(zvTransitionParams* p, bool keepFrames, zvEffectRoutine routine) {
   zvEffectRecording rec;
-  Recorder r{&rec, keepFrames};
+  Recorder r{&rec, keepFrames, 0};
   SetFrameObserver(RecordFrame, &r);
   if (routine == nullptr) routine = EffectRoutine(p->effect);
   rec.result = routine != nullptr ? routine(p) : -1;
   SetFrameObserver(nullptr, nullptr);
+  return rec;
+}
+
+zvEffectRecording EffectTest::PlayQuittingAt(zvTransitionParams* p, int32_t quitAt) {
+  zvEffectRecording rec;
+  Recorder r{&rec, false, size_t(quitAt)};
+  SetFrameObserver(RecordFrame, &r);
+  rec.result = EffectRoutine(p->effect)(p);
+  SetFrameObserver(nullptr, nullptr);
+  vmEngine.QuitFlag = 0;
   return rec;
 }
 

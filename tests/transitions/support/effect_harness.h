@@ -35,6 +35,9 @@ class EffectTest : public StoreTest {
   // Runs the routine of the record's effect (or the one given) and records
   // every frame; keepFrames keeps the pictures too.
   zvEffectRecording Play(zvTransitionParams* p, bool keepFrames = false, zvEffectRoutine routine = nullptr);
+  // Plays the record's routine with the quit flag raised at frame quitAt
+  // (cleared again afterwards), recording the frames' hashes.
+  zvEffectRecording PlayQuittingAt(zvTransitionParams* p, int32_t quitAt);
 
   // The window's pixel (0xRRGGBB).
   uint32_t WindowPixel(int32_t x, int32_t y) const;
@@ -45,7 +48,6 @@ class EffectTest : public StoreTest {
   ::testing::AssertionResult OutsideUnchanged(int32_t x, int32_t y, int32_t width, int32_t height,
                                               uint32_t colour) const;
 
-  zvBitmap* window = nullptr;
   int32_t displayWidth = 0, displayHeight = 0;
   std::vector<zvBitmap*> owned;  // pictures the test made, freed at the end
 };
