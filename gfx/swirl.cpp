@@ -283,7 +283,7 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlRows* rows, 
   return true;
 }
 
-// Pictures with rows of one length, on AVX-512: each pixel of the upper
+// Pictures with rows of one length, on AVX2 and up: each pixel of the upper
 // rows (top, which ends at the centre row or above) is turned together with
 // its mirror through the centre (its turned position with both signs
 // changed), so that half the positions are worked out. The mirror's row is
@@ -293,7 +293,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
                                 const SwirlTurns* turns, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
   const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
-  if (CpuLevel() < ZV_CPU_AVX512 || job->newRowPixels != job->oldRowPixels || last < 0 ||
+  if (CpuLevel() < ZV_CPU_AVX2 || job->newRowPixels != job->oldRowPixels || last < 0 ||
       LastGatherOffset(w, h, job->oldRowPixels, BYTES) < 0)
     return false;
   enum { kRow = kSwirlBlockColumns };

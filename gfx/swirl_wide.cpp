@@ -1,8 +1,9 @@
-// Swirl source positions on AVX-512, eight pixels at a time, from the
-// distance table (with or without their mirrors through the centre). The doubles go through the same multiplies, subtractions and
-// truncations as the plain loop (no fused multiply-add: the target does not
-// enable it), so every position is the same; groups whose positions wrap
-// more than once are left to the plain loop.
+// Swirl source positions on wide vectors, eight pixels at a time, from the
+// distance table (with or without their mirrors through the centre): on
+// AVX-512 as eight doubles, on AVX2 as two groups of four. The doubles go
+// through the same multiplies, subtractions and truncations as the plain
+// loop (never fused), so every position is the same; groups whose positions
+// wrap more than once are left to the plain loop.
 #include <cstdint>
 #include <cstring>
 
@@ -20,7 +21,7 @@
 #else
 #define ZV_NO_CONTRACT , optimize("fp-contract=off")
 #endif
-#define ZV_AVX2 __attribute__((target("avx2")))
+#define ZV_AVX2 __attribute__((target("avx2") ZV_NO_CONTRACT))
 #define ZV_AVX512 __attribute__((target("avx2,avx512f,avx512vl") ZV_NO_CONTRACT))
 
 // v mod m for lanes in [-m, 3m), and whether every lane then lies in 0 .. m - 1.
@@ -35,6 +36,79 @@ ZV_AVX2 static inline bool LanesBelow8(__m256i v, __m256i m) {
                                 _mm256_xor_si256(_mm256_cmpgt_epi32(m, v), _mm256_set1_epi32(-1)));
   return _mm256_movemask_epi8(bad) == 0;
 }
+
+// v mod m for lanes in 0 .. 3 m - 1 (mLast = m - 1).
+ZV_AVX2 static inline __m256i WrapOnce8(__m256i v, __m256i m, __m256i mLast) {
+  v = _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, mLast), m));
+  return _mm256_sub_epi32(v, _mm256_and_si256(_mm256_cmpgt_epi32(v, mLast), m));
+}
+
+// What turns the truncated positions of one row into byte offsets.
+struct SwirlPlacing {
+  __m256i w, h, wLast, hLast, xShift, yShift, newStride, oldStride, bytes;
+  // A turned position is no farther from the centre than the pixel, below
+  // last + 1: when that keeps the shifted positions in 0 .. 3 m - 1 (m the
+  // side), each wraps with two subtractions of m.
+  bool bounded;
+};
+
+ZV_AVX2 static inline SwirlPlacing PlacingOf(const zvSwirlJob* job, int32_t last, int32_t bytes) {
+  const int32_t w = job->width, h = job->height;
+  const int64_t reach = (int64_t)last + 2, cw = w / 2, ch = h / 2;
+  return {_mm256_set1_epi32(w),
+          _mm256_set1_epi32(h),
+          _mm256_set1_epi32(w - 1),
+          _mm256_set1_epi32(h - 1),
+          _mm256_set1_epi32(w + w / 2),
+          _mm256_set1_epi32(h + h / 2),
+          _mm256_set1_epi32(job->newRowPixels * bytes),
+          _mm256_set1_epi32(job->oldRowPixels * bytes),
+          _mm256_set1_epi32(bytes),
+          reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch && h + ch + reach < 3 * (int64_t)h};
+}
+
+// The byte offsets of the shifted positions (x, y) once wrapped, or false
+// when a lane wraps more than once.
+ZV_AVX2 static inline bool Place8(const SwirlPlacing& p, __m256i x, __m256i y, __m256i stride, __m256i* at) {
+  if (p.bounded) {
+    x = WrapOnce8(x, p.w, p.wLast);
+    y = WrapOnce8(y, p.h, p.hLast);
+  } else {
+    x = WrapLanes8(x, p.w);
+    y = WrapLanes8(y, p.h);
+    if (!LanesBelow8(x, p.w) || !LanesBelow8(y, p.h)) return false;
+  }
+  *at = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), _mm256_mullo_epi32(x, p.bytes));
+  return true;
+}
+
+// Pixel k .. k + 7 placed in both pictures from their turned positions
+// (tx, ty); false, with nothing stored, when a lane wraps more than once.
+ZV_AVX2 static inline bool PlaceDirect8(const SwirlPlacing& p, __m256i tx, __m256i ty, int32_t* newOffsets,
+                                        int32_t* oldOffsets) {
+  __m256i x = _mm256_add_epi32(tx, p.xShift), y = _mm256_add_epi32(ty, p.yShift), a, b;
+  if (!Place8(p, x, y, p.newStride, &a) || (oldOffsets && !Place8(p, x, y, p.oldStride, &b))) return false;
+  _mm256_storeu_si256((__m256i*)newOffsets, a);
+  if (oldOffsets) _mm256_storeu_si256((__m256i*)oldOffsets, b);
+  return true;
+}
+
+// The same with the mirrors through the centre (both signs changed), for
+// pictures with rows of one length: the mirrors' offsets stored right to
+// left at mirror.
+ZV_AVX2 static inline bool PlaceMirrored8(const SwirlPlacing& p, __m256i tx, __m256i ty, int32_t* direct,
+                                          int32_t* mirror) {
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  __m256i d, m;
+  if (!Place8(p, _mm256_add_epi32(tx, p.xShift), _mm256_add_epi32(ty, p.yShift), p.newStride, &d) ||
+      !Place8(p, _mm256_sub_epi32(p.xShift, tx), _mm256_sub_epi32(p.yShift, ty), p.newStride, &m))
+    return false;
+  _mm256_storeu_si256((__m256i*)direct, d);
+  _mm256_storeu_si256((__m256i*)mirror, _mm256_permutevar8x32_epi32(m, reverse));
+  return true;
+}
+
+// ---- AVX-512: eight doubles -------------------------------------------------
 
 // Vectors put together from halves.
 ZV_AVX512 static inline __m256d Join2(__m128d lo, __m128d hi) {
@@ -61,90 +135,80 @@ ZV_AVX512 static inline void Turn8(const double* turns, int32_t last, const uint
   *ty = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(_mm512_mul_pd(sn, v), _mm512_mul_pd(cs, u)));
 }
 
-// Eight at a time on AVX-512 doubles.
-ZV_AVX512 static int32_t Offsets8(const zvSwirlJob* job, const double* turns, int32_t last,
-                                  int32_t i, int32_t j0, int32_t n, int32_t bytes, int32_t* newOffsets,
-                                  int32_t* oldOffsets) {
-  const int32_t w = job->width, h = job->height;
+// Pixels j0 .. j0 + n - 1 of row i, eight at a time: placed in both
+// pictures, or (mirrored) with their mirrors through the centre.
+ZV_AVX512 static int32_t Offsets8(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
+                                  int32_t n, int32_t bytes, bool mirrored, int32_t* first, int32_t* second) {
+  const SwirlPlacing p = PlacingOf(job, last, bytes);
   const uint16_t* distances = SwirlDistanceRow(job, i);
-  const __m512d u = _mm512_set1_pd((double)(i - h / 2));
-  const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
-  const __m256i xShift = _mm256_set1_epi32(w + w / 2), yShift = _mm256_set1_epi32(h + h / 2);
-  const __m256i ns = _mm256_set1_epi32(job->newRowPixels * bytes), os = _mm256_set1_epi32(job->oldRowPixels * bytes);
-  const __m256i bv = _mm256_set1_epi32(bytes);
+  const __m512d u = _mm512_set1_pd((double)(i - job->height / 2));
   int32_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const int32_t j = j0 + k;
-    __m256i x, y;
-    Turn8(turns, last, distances + j, u, (double)(j - w / 2), &x, &y);
-    x = WrapLanes8(_mm256_add_epi32(x, xShift), wv);
-    y = WrapLanes8(_mm256_add_epi32(y, yShift), hv);
-    if (!LanesBelow8(x, wv) || !LanesBelow8(y, hv)) break;
-    __m256i xb = _mm256_mullo_epi32(x, bv);
-    _mm256_storeu_si256((__m256i*)(newOffsets + k), _mm256_add_epi32(_mm256_mullo_epi32(y, ns), xb));
-    if (oldOffsets) _mm256_storeu_si256((__m256i*)(oldOffsets + k), _mm256_add_epi32(_mm256_mullo_epi32(y, os), xb));
+  for (__m256i tx, ty; k + 8 <= n; k += 8) {
+    Turn8(turns, last, distances + j0 + k, u, (double)(j0 + k - job->width / 2), &tx, &ty);
+    if (!(mirrored ? PlaceMirrored8(p, tx, ty, first + k, second + n - 8 - k)
+                   : PlaceDirect8(p, tx, ty, first + k, second ? second + k : nullptr)))
+      break;
+  }
+  return k;
+}
+
+// ---- AVX2: two groups of four doubles ---------------------------------------
+
+// Turn8 on four-double vectors. The pairs of pixels 0 .. 3 sort into lanes
+// 0, 2, 1, 3 (and 4 .. 7 into 4, 6, 5, 7), so the pixels' columns are taken
+// in that order and the truncated positions put back in order at the end.
+ZV_AVX2 static inline void Turn8x4(const double* turns, int32_t last, const uint16_t* distances, __m256d u,
+                                    double v0, __m256i* tx, __m256i* ty) {
+  const __m256d ramp = _mm256_setr_pd(0, 2, 1, 3), four = _mm256_set1_pd(4);
+  const __m256i order = _mm256_setr_epi32(0, 2, 1, 3, 4, 6, 5, 7);
+  __m128d p[8];
+  for (int q = 0; q < 8; q++) p[q] = _mm_loadu_pd(turns + 2 * (distances[q] < last ? distances[q] : last));
+  __m128i x[2], y[2];
+  __m256d v = _mm256_add_pd(_mm256_set1_pd(v0), ramp);
+  for (int half = 0; half < 2; half++) {
+    const __m256d a = _mm256_set_m128d(p[4 * half + 1], p[4 * half]), b = _mm256_set_m128d(p[4 * half + 3], p[4 * half + 2]);
+    const __m256d sn = _mm256_unpacklo_pd(a, b), cs = _mm256_unpackhi_pd(a, b);
+    x[half] = _mm256_cvttpd_epi32(_mm256_sub_pd(_mm256_mul_pd(cs, v), _mm256_mul_pd(sn, u)));
+    y[half] = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(sn, v), _mm256_mul_pd(cs, u)));
+    v = _mm256_add_pd(v, four);
+  }
+  *tx = _mm256_permutevar8x32_epi32(_mm256_set_m128i(x[1], x[0]), order);
+  *ty = _mm256_permutevar8x32_epi32(_mm256_set_m128i(y[1], y[0]), order);
+}
+
+ZV_AVX2 static int32_t Offsets8x4(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
+                                  int32_t n, int32_t bytes, bool mirrored, int32_t* first, int32_t* second) {
+  const SwirlPlacing p = PlacingOf(job, last, bytes);
+  const uint16_t* distances = SwirlDistanceRow(job, i);
+  const __m256d u = _mm256_set1_pd((double)(i - job->height / 2));
+  int32_t k = 0;
+  for (__m256i tx, ty; k + 8 <= n; k += 8) {
+    Turn8x4(turns, last, distances + j0 + k, u, (double)(j0 + k - job->width / 2), &tx, &ty);
+    if (!(mirrored ? PlaceMirrored8(p, tx, ty, first + k, second + n - 8 - k)
+                   : PlaceDirect8(p, tx, ty, first + k, second ? second + k : nullptr)))
+      break;
   }
   return k;
 }
 
 int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,
                          int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
-  if (CpuLevel() < ZV_CPU_AVX512 || !job->distances) return 0;
-  return Offsets8(job, turns, last, i, j0, n, bytes, newOffsets, oldOffsets);
-}
-
-// v mod m for lanes in 0 .. 3 m - 1.
-ZV_AVX512 static inline __m256i WrapOnce8(__m256i v, __m256i m) {
-  v = _mm256_mask_sub_epi32(v, _mm256_cmpge_epi32_mask(v, m), v, m);
-  return _mm256_mask_sub_epi32(v, _mm256_cmpge_epi32_mask(v, m), v, m);
-}
-
-// A pixel and its mirror through the centre, eight at a time: the turns of
-// the eight distances gathered from the pairs, the turned positions truncated
-// once and used with both signs.
-ZV_AVX512 static int32_t MirrorOffsets8(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i,
-                                        int32_t j0, int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror) {
-  const int32_t w = job->width, h = job->height;
-  const uint16_t* distances = SwirlDistanceRow(job, i);
-  const __m512d u = _mm512_set1_pd((double)(i - h / 2));
-  const __m256i wv = _mm256_set1_epi32(w), hv = _mm256_set1_epi32(h);
-  const __m256i xShift = _mm256_set1_epi32(w + w / 2), yShift = _mm256_set1_epi32(h + h / 2);
-  const __m256i stride = _mm256_set1_epi32(job->newRowPixels * bytes), bv = _mm256_set1_epi32(bytes);
-  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
-  // A turned position is no farther from the centre than the pixel, below
-  // last + 1: when that keeps the shifted positions in 0 .. 3 m - 1 (m the
-  // side), each wraps with two subtractions of m.
-  const int64_t reach = (int64_t)last + 2, cw = w / 2, ch = h / 2;
-  const bool bounded = reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch &&
-                       h + ch + reach < 3 * (int64_t)h;
-  int32_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    const int32_t j = j0 + k;
-    __m256i tx, ty;
-    Turn8(turns, last, distances + j, u, (double)(j - w / 2), &tx, &ty);
-    __m256i x, y, mx, my;
-    if (bounded) {
-      x = WrapOnce8(_mm256_add_epi32(tx, xShift), wv);
-      y = WrapOnce8(_mm256_add_epi32(ty, yShift), hv);
-      mx = WrapOnce8(_mm256_sub_epi32(xShift, tx), wv);
-      my = WrapOnce8(_mm256_sub_epi32(yShift, ty), hv);
-    } else {
-      x = WrapLanes8(_mm256_add_epi32(tx, xShift), wv), y = WrapLanes8(_mm256_add_epi32(ty, yShift), hv);
-      mx = WrapLanes8(_mm256_sub_epi32(xShift, tx), wv), my = WrapLanes8(_mm256_sub_epi32(yShift, ty), hv);
-      if (!LanesBelow8(x, wv) || !LanesBelow8(y, hv) || !LanesBelow8(mx, wv) || !LanesBelow8(my, hv)) break;
-    }
-    _mm256_storeu_si256((__m256i*)(direct + k),
-                        _mm256_add_epi32(_mm256_mullo_epi32(y, stride), _mm256_mullo_epi32(x, bv)));
-    __m256i m = _mm256_add_epi32(_mm256_mullo_epi32(my, stride), _mm256_mullo_epi32(mx, bv));
-    _mm256_storeu_si256((__m256i*)(mirror + n - 8 - k), _mm256_permutevar8x32_epi32(m, reverse));
+  if (!job->distances) return 0;
+  switch (CpuLevel()) {
+    case ZV_CPU_BASE: return 0;
+    case ZV_CPU_AVX2: return Offsets8x4(job, turns, last, i, j0, n, bytes, false, newOffsets, oldOffsets);
+    default: return Offsets8(job, turns, last, i, j0, n, bytes, false, newOffsets, oldOffsets);
   }
-  return k;
 }
 
 int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
                                int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror) {
-  if (CpuLevel() < ZV_CPU_AVX512 || !job->distances) return 0;
-  return MirrorOffsets8(job, turns, last, i, j0, n, bytes, direct, mirror);
+  if (!job->distances) return 0;
+  switch (CpuLevel()) {
+    case ZV_CPU_BASE: return 0;
+    case ZV_CPU_AVX2: return Offsets8x4(job, turns, last, i, j0, n, bytes, true, direct, mirror);
+    default: return Offsets8(job, turns, last, i, j0, n, bytes, true, direct, mirror);
+  }
 }
 #else
 int32_t SwirlMirrorOffsetsWide(const zvSwirlJob*, const double*, int32_t, int32_t, int32_t, int32_t, int32_t,
