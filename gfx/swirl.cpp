@@ -283,7 +283,7 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlRows* rows, 
   return true;
 }
 
-// Pictures with rows of one length, on AVX2 and up: each pixel of the upper
+// Pictures with rows of one length: each pixel of the upper
 // rows (top, which ends at the centre row or above) is turned together with
 // its mirror through the centre (its turned position with both signs
 // changed), so that half the positions are worked out. The mirror's row is
@@ -293,7 +293,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
                                 const SwirlTurns* turns, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
   const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
-  if (CpuLevel() < ZV_CPU_AVX2 || job->newRowPixels != job->oldRowPixels || last < 0 ||
+  if (job->newRowPixels != job->oldRowPixels || last < 0 ||
       LastGatherOffset(w, h, job->oldRowPixels, BYTES) < 0)
     return false;
   enum { kRow = kSwirlBlockColumns };
@@ -302,10 +302,32 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
   int32_t direct[2][kRow], mirror[2][kRow];
   uint8_t work[kRow * BYTES];
   const int64_t stride = (int64_t)job->newRowPixels * BYTES;
+  // A turned position is no farther from the centre than the pixel, below
+  // the largest distance + 1: when that keeps the positions shifted by a side
+  // and a half in 0 .. 3 sides - 1, each wraps with two subtractions.
+  const int64_t reach = (int64_t)turns->last + 2;
+  const bool bounded = reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch &&
+                       h + ch + reach < 3 * (int64_t)h;
   auto row = [&](int32_t i) { return OutRow(job, i <= ch ? top : mirrors, i, BYTES); };
   auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
     int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
     const double u = i - ch;
+    const uint16_t* distances = SwirlDistanceRow(job, i) + j0;
+    if (bounded)
+      for (; k < n; k++) {
+        const double* turn = turns->pairs + 2 * (distances[k] < turns->last ? distances[k] : turns->last);
+        const double v = j0 + k - cw;
+        const int32_t tx = (int32_t)(turn[1] * v - turn[0] * u), ty = (int32_t)(turn[0] * v + turn[1] * u);
+        int32_t x = tx + w + cw, y = ty + h + ch, mx = w + cw - tx, my = h + ch - ty;
+        for (int32_t twice = 0; twice < 2; twice++) {
+          x -= x >= w ? w : 0;
+          y -= y >= h ? h : 0;
+          mx -= mx >= w ? w : 0;
+          my -= my >= h ? h : 0;
+        }
+        d[k] = y * (int32_t)stride + x * BYTES;
+        m[n - 1 - k] = my * (int32_t)stride + mx * BYTES;
+      }
     for (; k < n; k++) {
       double sn, cs;
       TurnOfDistance(turns, SwirlDistanceRow(job, i)[j0 + k], &sn, &cs);
