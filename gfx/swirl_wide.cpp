@@ -1,6 +1,7 @@
-// Swirl source positions on wide vectors, eight pixels at a time, from the
-// distance table (with or without their mirrors through the centre): on
-// AVX-512 as eight doubles, on AVX2 as two groups of four. The doubles go
+// Swirl source positions on vectors, from the distance table (with or
+// without their mirrors through the centre): on AVX-512 eight pixels at a
+// time as eight doubles, on AVX2 as two groups of four, and on SSE2 (pixels
+// with their mirrors only) two at a time. The doubles go
 // through the same multiplies, subtractions and truncations as the plain
 // loop (never fused), so every position is the same; groups whose positions
 // wrap more than once are left to the plain loop.
@@ -21,6 +22,7 @@
 #else
 #define ZV_NO_CONTRACT , optimize("fp-contract=off")
 #endif
+#define ZV_SSE2 __attribute__((target("sse2") ZV_NO_CONTRACT))
 #define ZV_AVX2 __attribute__((target("avx2") ZV_NO_CONTRACT))
 #define ZV_AVX512 __attribute__((target("avx2,avx512f,avx512vl") ZV_NO_CONTRACT))
 
@@ -46,15 +48,19 @@ ZV_AVX2 static inline __m256i WrapOnce8(__m256i v, __m256i m, __m256i mLast) {
 // What turns the truncated positions of one row into byte offsets.
 struct SwirlPlacing {
   __m256i w, h, wLast, hLast, xShift, yShift, newStride, oldStride, bytes;
-  // A turned position is no farther from the centre than the pixel, below
-  // last + 1: when that keeps the shifted positions in 0 .. 3 m - 1 (m the
-  // side), each wraps with two subtractions of m.
-  bool bounded;
+  bool bounded;  // WrapsOnce
 };
+
+// A turned position is no farther from the centre than the pixel, below
+// last + 1: whether that keeps the positions shifted by a side and a half in
+// 0 .. 3 sides - 1, where each wraps with two subtractions of the side.
+static bool WrapsOnce(const zvSwirlJob* job, int32_t last) {
+  const int64_t w = job->width, h = job->height, reach = (int64_t)last + 2, cw = w / 2, ch = h / 2;
+  return reach <= w + cw && w + cw + reach < 3 * w && reach <= h + ch && h + ch + reach < 3 * h;
+}
 
 ZV_AVX2 static inline SwirlPlacing PlacingOf(const zvSwirlJob* job, int32_t last, int32_t bytes) {
   const int32_t w = job->width, h = job->height;
-  const int64_t reach = (int64_t)last + 2, cw = w / 2, ch = h / 2;
   return {_mm256_set1_epi32(w),
           _mm256_set1_epi32(h),
           _mm256_set1_epi32(w - 1),
@@ -64,7 +70,7 @@ ZV_AVX2 static inline SwirlPlacing PlacingOf(const zvSwirlJob* job, int32_t last
           _mm256_set1_epi32(job->newRowPixels * bytes),
           _mm256_set1_epi32(job->oldRowPixels * bytes),
           _mm256_set1_epi32(bytes),
-          reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch && h + ch + reach < 3 * (int64_t)h};
+          WrapsOnce(job, last)};
 }
 
 // The byte offsets of the shifted positions (x, y) once wrapped, or false
@@ -191,6 +197,50 @@ ZV_AVX2 static int32_t Offsets8x4(const zvSwirlJob* job, const double* turns, in
   return k;
 }
 
+// ---- SSE2: pairs of doubles ---------------------------------------------------
+
+// a * b on four 32-bit lanes whose products fit 32 bits.
+ZV_SSE2 static inline __m128i Multiply4(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+}
+
+// v mod m for lanes in 0 .. 3 m - 1 (mLast = m - 1).
+ZV_SSE2 static inline __m128i WrapOnce4(__m128i v, __m128i m, __m128i mLast) {
+  v = _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, mLast), m));
+  return _mm_sub_epi32(v, _mm_and_si128(_mm_cmpgt_epi32(v, mLast), m));
+}
+
+// Pixels and their mirrors two at a time, where every position wraps once
+// at most: lanes 0 and 1 of the positions are the pixels', 2 and 3 their
+// mirrors' (the same turned positions with both signs changed).
+ZV_SSE2 static int32_t MirrorOffsets2(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
+                              int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror) {
+  const int32_t w = job->width, h = job->height;
+  if (!WrapsOnce(job, last)) return 0;
+  const uint16_t* distances = SwirlDistanceRow(job, i) + j0;
+  const __m128d u = _mm_set1_pd((double)(i - h / 2)), two = _mm_set1_pd(2);
+  const __m128i wv = _mm_set1_epi32(w), hv = _mm_set1_epi32(h), wLast = _mm_set1_epi32(w - 1);
+  const __m128i hLast = _mm_set1_epi32(h - 1), xShift = _mm_set1_epi32(w + w / 2), yShift = _mm_set1_epi32(h + h / 2);
+  const __m128i stride = _mm_set1_epi32(job->newRowPixels * bytes), bv = _mm_set1_epi32(bytes);
+  __m128d v = _mm_setr_pd((double)(j0 - w / 2), (double)(j0 - w / 2 + 1));
+  int32_t k = 0;
+  for (; k + 2 <= n; k += 2, v = _mm_add_pd(v, two)) {
+    const __m128d p0 = _mm_loadu_pd(turns + 2 * (distances[k] < last ? distances[k] : last));
+    const __m128d p1 = _mm_loadu_pd(turns + 2 * (distances[k + 1] < last ? distances[k + 1] : last));
+    const __m128d sn = _mm_unpacklo_pd(p0, p1), cs = _mm_unpackhi_pd(p0, p1);
+    const __m128i tx = _mm_cvttpd_epi32(_mm_sub_pd(_mm_mul_pd(cs, v), _mm_mul_pd(sn, u)));
+    const __m128i ty = _mm_cvttpd_epi32(_mm_add_pd(_mm_mul_pd(sn, v), _mm_mul_pd(cs, u)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i x = WrapOnce4(_mm_add_epi32(xShift, _mm_unpacklo_epi64(tx, _mm_sub_epi32(zero, tx))), wv, wLast);
+    const __m128i y = WrapOnce4(_mm_add_epi32(yShift, _mm_unpacklo_epi64(ty, _mm_sub_epi32(zero, ty))), hv, hLast);
+    const __m128i at = _mm_add_epi32(Multiply4(y, stride), Multiply4(x, bv));
+    _mm_storel_epi64((__m128i*)(direct + k), at);
+    _mm_storel_epi64((__m128i*)(mirror + n - 2 - k), _mm_shuffle_epi32(at, 0x0B));  // lanes 3, 2
+  }
+  return k;
+}
+
 int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,
                          int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
   if (!job->distances) return 0;
@@ -205,7 +255,7 @@ int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32
                                int32_t n, int32_t bytes, int32_t* direct, int32_t* mirror) {
   if (!job->distances) return 0;
   switch (CpuLevel()) {
-    case ZV_CPU_BASE: return 0;
+    case ZV_CPU_BASE: return MirrorOffsets2(job, turns, last, i, j0, n, bytes, direct, mirror);
     case ZV_CPU_AVX2: return Offsets8x4(job, turns, last, i, j0, n, bytes, true, direct, mirror);
     default: return Offsets8(job, turns, last, i, j0, n, bytes, true, direct, mirror);
   }
