@@ -309,6 +309,16 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
   const bool bounded = reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch &&
                        h + ch + reach < 3 * (int64_t)h;
   auto row = [&](int32_t i) { return OutRow(job, i <= ch ? top : mirrors, i, BYTES); };
+  // Both pictures read at the same offsets, blended into out.
+  const bool plain = CpuLevel() == ZV_CPU_BASE;
+  auto draw = [&](const int32_t* at, int32_t n, uint8_t* out) {
+    const int32_t done = plain ? SwirlGatherBlendPlain(BYTES, job->format, job->newPixels, job->oldPixels, at, n,
+                                                       level, out)
+                               : 0;
+    if (done < n)
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, at + done, at + done, n - done, level, job->format, last,
+                            last, blend, out + (size_t)done * BYTES, work);
+  };
   auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
     int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
     const double u = i - ch;
@@ -352,16 +362,14 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
         const int32_t* d = direct[(i - i0) & 1];
         const int32_t* m = mirror[(i - i0) & 1];
         if (i + 1 < i1) offsets(i + 1, j0, n, direct[(i + 1 - i0) & 1], mirror[(i + 1 - i0) & 1]);
-        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, d, d, n, level, job->format, last, last, blend,
-                              row(i) + (size_t)j0 * BYTES, work);
+        draw(d, n, row(i) + (size_t)j0 * BYTES);
         const int32_t im = 2 * ch - i;
         if (im < mirrors->first || im >= mirrors->end) continue;
         // The mirrors lie in columns 2 cw - j0 - n + 1 .. 2 cw - j0, cut to the picture.
         const int32_t first = 2 * cw - j0 - n + 1, cut = first < 0 ? -first : 0;
         const int32_t over = 2 * cw - j0 > w - 1 ? 2 * cw - j0 - (w - 1) : 0;
         if (n - cut - over > 0)
-          GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, m + cut, m + cut, n - cut - over, level,
-                                job->format, last, last, blend, row(im) + (size_t)(first + cut) * BYTES, work);
+          draw(m + cut, n - cut - over, row(im) + (size_t)(first + cut) * BYTES);
       }
     }
   // With an even width column 0 mirrors column w, which does not exist:

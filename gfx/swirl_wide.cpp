@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "gfx/cpu_level.h"
+#include "gfx/pixel_traits.h"
 #include "gfx/transition_pixels.h"
 #include "gfx/wide_rows.h"
 
@@ -241,6 +242,39 @@ ZV_SSE2 static int32_t MirrorOffsets2(const zvSwirlJob* job, const double* turns
   return k;
 }
 
+// Four 4-byte pixels gathered at a time from both pictures at one offset
+// each, moved from the old toward the new by level / 256 per byte, the alpha
+// byte written 0: the rule of the blend members.
+ZV_SSE2 static int32_t GatherBlend4(const uint8_t* nw, const uint8_t* old, const int32_t* offsets, int32_t n,
+                                    int32_t level, int32_t alphaByte, uint8_t* out) {
+  const __m128i wa = _mm_set1_epi16((short)(256 - level)), wb = _mm_set1_epi16((short)level);
+  const __m128i keep = _mm_set1_epi32((int)~(0xFFu << (8 * alphaByte))), zero = _mm_setzero_si128();
+  auto load = [](const uint8_t* p, const int32_t* at) {
+    int32_t v[4];
+    for (int q = 0; q < 4; q++) memcpy(&v[q], p + at[q], 4);
+    return _mm_setr_epi32(v[0], v[1], v[2], v[3]);
+  };
+  int32_t j = 0;
+  for (; j + 4 <= n; j += 4) {
+    const __m128i a = load(old, offsets + j), b = load(nw, offsets + j);
+    const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+    const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+    const __m128i r = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    _mm_storeu_si128((__m128i*)(out + (size_t)j * 4), _mm_and_si128(r, keep));
+  }
+  return j;
+}
+
+int32_t SwirlGatherBlendPlain(int32_t bytes, int32_t format, const uint8_t* nw, const uint8_t* old,
+                              const int32_t* offsets, int32_t n, int32_t level, uint8_t* out) {
+  if (bytes != 4 || level < 0 || level > 255) return 0;
+  int32_t alphaByte = 0;
+  Dispatch32(format, [&](auto p) { alphaByte = decltype(p)::A; });
+  return GatherBlend4(nw, old, offsets, n, level, alphaByte, out);
+}
+
 int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0, int32_t n,
                          int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
   if (!job->distances) return 0;
@@ -261,6 +295,10 @@ int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32
   }
 }
 #else
+int32_t SwirlGatherBlendPlain(int32_t, int32_t, const uint8_t*, const uint8_t*, const int32_t*, int32_t, int32_t,
+                              uint8_t*) {
+  return 0;
+}
 int32_t SwirlMirrorOffsetsWide(const zvSwirlJob*, const double*, int32_t, int32_t, int32_t, int32_t, int32_t,
                                int32_t*, int32_t*) {
   return 0;
