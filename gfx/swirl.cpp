@@ -155,7 +155,7 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
 // only the new picture's are worked out (both pictures have the same rows).
 static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32_t i, int32_t j0, int32_t n,
                            int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
-  const int32_t w = job->width, h = job->height;
+  const int32_t h = job->height;
   const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
   const double u = i - h / 2;
   const uint16_t* distances = SwirlDistanceRow(job, i);
@@ -210,7 +210,7 @@ static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int3
 template <int BYTES>
 static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
                               int32_t level, void (*blend)(const zvBlendJob*)) {
-  const int32_t w = job->width, h = job->height;
+  const int32_t w = job->width;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
   const int32_t columns = turns ? kSwirlBlockColumns : w;
