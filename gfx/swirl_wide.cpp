@@ -1,10 +1,11 @@
 // Swirl source positions on vectors, from the distance table (with or
-// without their mirrors through the centre): on AVX-512 eight pixels at a
-// time as eight doubles, on AVX2 as two groups of four, and on SSE2 (pixels
-// with their mirrors only) two at a time. The doubles go
-// through the same multiplies, subtractions and truncations as the plain
-// loop (never fused), so every position is the same; groups whose positions
-// wrap more than once are left to the plain loop.
+// without their mirrors through the centre): on AVX2 and up eight pixels at
+// a time as two groups of four doubles (measured faster than eight-double
+// vectors on AVX-512 processors), on SSE2 (pixels with their mirrors only)
+// two at a time. The doubles go through the same multiplies, subtractions
+// and truncations as the plain loop (never fused), so every position is the
+// same; groups whose positions wrap more than once are left to the plain
+// loop.
 #include <cstdint>
 #include <cstring>
 
@@ -25,7 +26,6 @@
 #endif
 #define ZV_SSE2 __attribute__((target("sse2") ZV_NO_CONTRACT))
 #define ZV_AVX2 __attribute__((target("avx2") ZV_NO_CONTRACT))
-#define ZV_AVX512 __attribute__((target("avx2,avx512f,avx512vl") ZV_NO_CONTRACT))
 
 // v mod m for lanes in [-m, 3m), and whether every lane then lies in 0 .. m - 1.
 ZV_AVX2 static inline __m256i WrapLanes8(__m256i v, __m256i m) {
@@ -115,55 +115,14 @@ ZV_AVX2 static inline bool PlaceMirrored8(const SwirlPlacing& p, __m256i tx, __m
   return true;
 }
 
-// ---- AVX-512: eight doubles -------------------------------------------------
-
-// Vectors put together from halves.
-ZV_AVX512 static inline __m256d Join2(__m128d lo, __m128d hi) {
-  return _mm256_insertf128_pd(_mm256_zextpd128_pd256(lo), hi, 1);
-}
-ZV_AVX512 static inline __m512d Join4(__m256d lo, __m256d hi) {
-  return _mm512_mask_broadcast_f64x4(_mm512_maskz_broadcast_f64x4(0x0F, lo), 0xF0, hi);
-}
+// ---- AVX2: two groups of four doubles ---------------------------------------
 
 // The turned positions (truncated, not yet shifted or wrapped) of pixels
 // j .. j + 7 of a row at height u from the centre: the turns of their eight
-// distances loaded as (sine, cosine) pairs and sorted into a sine and a
-// cosine vector.
-ZV_AVX512 static inline void Turn8(const double* turns, int32_t last, const uint16_t* distances, __m512d u, double v0,
-                                   __m256i* tx, __m256i* ty) {
-  const __m512d ramp = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m512i evens = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), odds = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
-  __m128d p[8];
-  for (int q = 0; q < 8; q++) p[q] = _mm_loadu_pd(turns + 2 * (distances[q] < last ? distances[q] : last));
-  __m512d a = Join4(Join2(p[0], p[1]), Join2(p[2], p[3])), b = Join4(Join2(p[4], p[5]), Join2(p[6], p[7]));
-  __m512d sn = _mm512_permutex2var_pd(a, evens, b), cs = _mm512_permutex2var_pd(a, odds, b);
-  __m512d v = _mm512_add_pd(_mm512_set1_pd(v0), ramp);
-  *tx = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_sub_pd(_mm512_mul_pd(cs, v), _mm512_mul_pd(sn, u)));
-  *ty = _mm512_maskz_cvttpd_epi32(0xFF, _mm512_add_pd(_mm512_mul_pd(sn, v), _mm512_mul_pd(cs, u)));
-}
-
-// Pixels j0 .. j0 + n - 1 of row i, eight at a time: placed in both
-// pictures, or (mirrored) with their mirrors through the centre.
-ZV_AVX512 static int32_t Offsets8(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
-                                  int32_t n, int32_t bytes, bool mirrored, int32_t* first, int32_t* second) {
-  const SwirlPlacing p = PlacingOf(job, last, bytes);
-  const uint16_t* distances = SwirlDistanceRow(job, i);
-  const __m512d u = _mm512_set1_pd((double)(i - job->height / 2));
-  int32_t k = 0;
-  for (__m256i tx, ty; k + 8 <= n; k += 8) {
-    Turn8(turns, last, distances + j0 + k, u, (double)(j0 + k - job->width / 2), &tx, &ty);
-    if (!(mirrored ? PlaceMirrored8(p, tx, ty, first + k, second + n - 8 - k)
-                   : PlaceDirect8(p, tx, ty, first + k, second ? second + k : nullptr)))
-      break;
-  }
-  return k;
-}
-
-// ---- AVX2: two groups of four doubles ---------------------------------------
-
-// Turn8 on four-double vectors. The pairs of pixels 0 .. 3 sort into lanes
-// 0, 2, 1, 3 (and 4 .. 7 into 4, 6, 5, 7), so the pixels' columns are taken
-// in that order and the truncated positions put back in order at the end.
+// distances loaded as (sine, cosine) pairs and sorted into sine and cosine
+// vectors of four. The pairs of pixels 0 .. 3 sort into lanes 0, 2, 1, 3
+// (and 4 .. 7 into 4, 6, 5, 7), so the pixels' columns are taken in that
+// order and the truncated positions put back in order at the end.
 ZV_AVX2 static inline void Turn8x4(const double* turns, int32_t last, const uint16_t* distances, __m256d u,
                                     double v0, __m256i* tx, __m256i* ty) {
   const __m256d ramp = _mm256_setr_pd(0, 2, 1, 3), four = _mm256_set1_pd(4);
@@ -183,6 +142,8 @@ ZV_AVX2 static inline void Turn8x4(const double* turns, int32_t last, const uint
   *ty = _mm256_permutevar8x32_epi32(_mm256_set_m128i(y[1], y[0]), order);
 }
 
+// Pixels j0 .. j0 + n - 1 of row i, eight at a time: placed in both
+// pictures, or (mirrored) with their mirrors through the centre.
 ZV_AVX2 static int32_t Offsets8x4(const zvSwirlJob* job, const double* turns, int32_t last, int32_t i, int32_t j0,
                                   int32_t n, int32_t bytes, bool mirrored, int32_t* first, int32_t* second) {
   const SwirlPlacing p = PlacingOf(job, last, bytes);
@@ -280,8 +241,7 @@ int32_t SwirlOffsetsWide(const zvSwirlJob* job, const double* turns, int32_t las
   if (!job->distances) return 0;
   switch (CpuLevel()) {
     case ZV_CPU_BASE: return 0;
-    case ZV_CPU_AVX2: return Offsets8x4(job, turns, last, i, j0, n, bytes, false, newOffsets, oldOffsets);
-    default: return Offsets8(job, turns, last, i, j0, n, bytes, false, newOffsets, oldOffsets);
+    default: return Offsets8x4(job, turns, last, i, j0, n, bytes, false, newOffsets, oldOffsets);
   }
 }
 
@@ -290,8 +250,7 @@ int32_t SwirlMirrorOffsetsWide(const zvSwirlJob* job, const double* turns, int32
   if (!job->distances) return 0;
   switch (CpuLevel()) {
     case ZV_CPU_BASE: return MirrorOffsets2(job, turns, last, i, j0, n, bytes, direct, mirror);
-    case ZV_CPU_AVX2: return Offsets8x4(job, turns, last, i, j0, n, bytes, true, direct, mirror);
-    default: return Offsets8(job, turns, last, i, j0, n, bytes, true, direct, mirror);
+    default: return Offsets8x4(job, turns, last, i, j0, n, bytes, true, direct, mirror);
   }
 }
 #else
