@@ -155,7 +155,7 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
 // only the new picture's are worked out (both pictures have the same rows).
 static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32_t i, int32_t j0, int32_t n,
                            int32_t bytes, int32_t* newOffsets, int32_t* oldOffsets) {
-  const int32_t w = job->width, h = job->height;
+  const int32_t h = job->height;
   const int32_t ns = job->newRowPixels * bytes, os = job->oldRowPixels * bytes;
   const double u = i - h / 2;
   const uint16_t* distances = SwirlDistanceRow(job, i);
@@ -210,7 +210,7 @@ static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int3
 template <int BYTES>
 static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
                               int32_t level, void (*blend)(const zvBlendJob*)) {
-  const int32_t w = job->width, h = job->height;
+  const int32_t w = job->width;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
   const int32_t columns = turns ? kSwirlBlockColumns : w;
@@ -283,7 +283,7 @@ static bool RenderSwirlBlocksWide(const zvSwirlJob* job, const SwirlRows* rows, 
   return true;
 }
 
-// Pictures with rows of one length, on AVX-512: each pixel of the upper
+// Pictures with rows of one length: each pixel of the upper
 // rows (top, which ends at the centre row or above) is turned together with
 // its mirror through the centre (its turned position with both signs
 // changed), so that half the positions are worked out. The mirror's row is
@@ -293,7 +293,7 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
                                 const SwirlTurns* turns, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width, h = job->height, cw = w / 2, ch = h / 2;
   const int32_t last = LastGatherOffset(w, h, job->newRowPixels, BYTES);
-  if (CpuLevel() < ZV_CPU_AVX512 || job->newRowPixels != job->oldRowPixels || last < 0 ||
+  if (job->newRowPixels != job->oldRowPixels || last < 0 ||
       LastGatherOffset(w, h, job->oldRowPixels, BYTES) < 0)
     return false;
   enum { kRow = kSwirlBlockColumns };
@@ -302,10 +302,42 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
   int32_t direct[2][kRow], mirror[2][kRow];
   uint8_t work[kRow * BYTES];
   const int64_t stride = (int64_t)job->newRowPixels * BYTES;
+  // A turned position is no farther from the centre than the pixel, below
+  // the largest distance + 1: when that keeps the positions shifted by a side
+  // and a half in 0 .. 3 sides - 1, each wraps with two subtractions.
+  const int64_t reach = (int64_t)turns->last + 2;
+  const bool bounded = reach <= w + cw && w + cw + reach < 3 * (int64_t)w && reach <= h + ch &&
+                       h + ch + reach < 3 * (int64_t)h;
   auto row = [&](int32_t i) { return OutRow(job, i <= ch ? top : mirrors, i, BYTES); };
+  // Both pictures read at the same offsets, blended into out.
+  const bool plain = CpuLevel() == ZV_CPU_BASE;
+  auto draw = [&](const int32_t* at, int32_t n, uint8_t* out) {
+    const int32_t done = plain ? SwirlGatherBlendPlain(BYTES, job->format, job->newPixels, job->oldPixels, at, n,
+                                                       level, out)
+                               : 0;
+    if (done < n)
+      GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, at + done, at + done, n - done, level, job->format, last,
+                            last, blend, out + (size_t)done * BYTES, work);
+  };
   auto offsets = [&](int32_t i, int32_t j0, int32_t n, int32_t* d, int32_t* m) {
     int32_t k = SwirlMirrorOffsetsWide(job, turns->pairs, turns->last, i, j0, n, BYTES, d, m);
     const double u = i - ch;
+    const uint16_t* distances = SwirlDistanceRow(job, i) + j0;
+    if (bounded)
+      for (; k < n; k++) {
+        const double* turn = turns->pairs + 2 * (distances[k] < turns->last ? distances[k] : turns->last);
+        const double v = j0 + k - cw;
+        const int32_t tx = (int32_t)(turn[1] * v - turn[0] * u), ty = (int32_t)(turn[0] * v + turn[1] * u);
+        int32_t x = tx + w + cw, y = ty + h + ch, mx = w + cw - tx, my = h + ch - ty;
+        for (int32_t twice = 0; twice < 2; twice++) {
+          x -= x >= w ? w : 0;
+          y -= y >= h ? h : 0;
+          mx -= mx >= w ? w : 0;
+          my -= my >= h ? h : 0;
+        }
+        d[k] = y * (int32_t)stride + x * BYTES;
+        m[n - 1 - k] = my * (int32_t)stride + mx * BYTES;
+      }
     for (; k < n; k++) {
       double sn, cs;
       TurnOfDistance(turns, SwirlDistanceRow(job, i)[j0 + k], &sn, &cs);
@@ -330,16 +362,14 @@ static bool RenderSwirlMirrored(const zvSwirlJob* job, const SwirlRows* top, con
         const int32_t* d = direct[(i - i0) & 1];
         const int32_t* m = mirror[(i - i0) & 1];
         if (i + 1 < i1) offsets(i + 1, j0, n, direct[(i + 1 - i0) & 1], mirror[(i + 1 - i0) & 1]);
-        GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, d, d, n, level, job->format, last, last, blend,
-                              row(i) + (size_t)j0 * BYTES, work);
+        draw(d, n, row(i) + (size_t)j0 * BYTES);
         const int32_t im = 2 * ch - i;
         if (im < mirrors->first || im >= mirrors->end) continue;
         // The mirrors lie in columns 2 cw - j0 - n + 1 .. 2 cw - j0, cut to the picture.
         const int32_t first = 2 * cw - j0 - n + 1, cut = first < 0 ? -first : 0;
         const int32_t over = 2 * cw - j0 > w - 1 ? 2 * cw - j0 - (w - 1) : 0;
         if (n - cut - over > 0)
-          GatherBlendRow<BYTES>(job->newPixels, job->oldPixels, m + cut, m + cut, n - cut - over, level,
-                                job->format, last, last, blend, row(im) + (size_t)(first + cut) * BYTES, work);
+          draw(m + cut, n - cut - over, row(im) + (size_t)(first + cut) * BYTES);
       }
     }
   // With an even width column 0 mirrors column w, which does not exist:

@@ -157,3 +157,9 @@ void BuildSwirlTables(zvSwirlJob* job);
 void RenderSwirlFrame24(const zvSwirlJob* job);
 void RenderSwirlFrame32(const zvSwirlJob* job);
 void RenderSwirlFrame16(const zvSwirlJob* job);
+// For the swirl's plain path: pixels 0 .. n - 1 of out (bytes per pixel as
+// given) become the old picture's pixel at offsets[k] moved toward the new
+// picture's there by level / 256, by the blend members' rule, in groups of
+// four where the processor's base vectors serve; returns the pixels done.
+int32_t SwirlGatherBlendPlain(int32_t bytes, int32_t format, const uint8_t* nw, const uint8_t* old,
+                              const int32_t* offsets, int32_t n, int32_t level, uint8_t* out);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <sys/mman.h>
@@ -607,6 +608,75 @@ TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
         });
       }
       for (zvBitmap* b : {nw, old, plain, out}) DisposeBitmap(b);
+    }
+}
+
+// Large pictures, drawn as the effect draws them (from the upper half of the
+// distance table, a band of the upper rows at a time with the rows that
+// mirror them), give at every vector level the frame of the rule itself,
+// worked out here pixel by pixel in double precision: the many distances
+// and turns of a large picture reach truncations that small ones do not.
+TEST(Swirl, LargeBandedFramesFollowTheRuleAtEveryVectorLevel) {
+  const std::pair<int32_t, int32_t> sizes[] = {{640, 360}, {481, 271}};
+  std::vector<double> sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
+  for (int32_t n = 0; n < ZV_SWIRL_STEPS; n++) sine[n] = std::sin(0.01 * n), cosine[n] = std::cos(0.01 * n);
+  for (int32_t f : {PIXFMT_BGRA32, PIXFMT_RGB24, PIXFMT_RGB16})
+    for (auto [w, h] : sizes) {
+      zvBitmap* nw = MakeRandomBitmap(f, w, h, 17, false);
+      zvBitmap* old = MakeRandomBitmap(f, w, h, 18, false);
+      zvBitmap* band = MakeTestBitmap(f, w, 32);
+      zvBitmap* mirror = MakeTestBitmap(f, w, 32);
+      const int32_t ch = h / 2;
+      std::vector<double> sn(ZV_SWIRL_STEPS), cs(ZV_SWIRL_STEPS);
+      std::vector<uint16_t> distances((size_t)w * (ch + 1));
+      zvSwirlJob job = {nw->Planes[0], old->Planes[0], band->Planes[0], RowPixels(nw), RowPixels(old),
+                        RowPixels(band), nullptr, sn.data(), cs.data(), w, h, 0, f, distances.data(), ch + 1};
+      BuildSwirlTables(&job);
+      for (int32_t angle : {8, 136, 359, 360, 544, 712}) {
+        const int32_t level = angle * 255 / 720;
+        const double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
+        // The source of each pixel by the rule.
+        std::vector<RefColour> want((size_t)w * h);
+        for (int32_t i = 0; i < h; i++)
+          for (int32_t j = 0; j < w; j++) {
+            const double v = j - w / 2, u = i - h / 2;
+            const double k = 1.0 - std::floor(std::sqrt(u * u + v * v)) / std::max(w, h);
+            const int32_t n = std::clamp((int32_t)std::trunc(r * (k * k) / 0.01) - 1, 0, ZV_SWIRL_STEPS - 1);
+            int64_t x = (int64_t)std::trunc(cosine[n] * v - sine[n] * u) + w + w / 2;
+            int64_t y = (int64_t)std::trunc(sine[n] * v + cosine[n] * u) + h + h / 2;
+            x = (x % w + w) % w;
+            y = (y % h + h) % h;
+            want[(size_t)i * w + j] = RefMove(f, PixelAt(old, (int32_t)x, (int32_t)y), PixelAt(nw, (int32_t)x, (int32_t)y), level);
+          }
+        ForEachCpuLevel([&](int32_t) {
+          job.angle = angle;
+          int64_t wrong = 0;
+          std::string first;
+          auto check = [&](const zvBitmap* bm, int32_t row, int32_t i) {
+            for (int32_t j = 0; j < w; j++)
+              if (PixelAt(bm, j, row) != want[(size_t)i * w + j] && wrong++ == 0)
+                first = std::to_string(j) + "," + std::to_string(i);
+          };
+          for (int32_t y0 = 0; y0 <= ch; y0 += 32) {
+            Scribble(band);
+            Scribble(mirror);
+            job.firstRow = y0;
+            job.rowCount = std::min(32, ch + 1 - y0);
+            job.mirrorPixels = mirror->Planes[0];
+            switch (nw->BytesPerPixel) {
+              case 4: RenderSwirlFrame32(&job); break;
+              case 3: RenderSwirlFrame24(&job); break;
+              default: RenderSwirlFrame16(&job); break;
+            }
+            for (int32_t i = y0; i < y0 + job.rowCount; i++) check(band, i - y0, i);
+            const int32_t firstMirror = std::max(2 * ch - (y0 + job.rowCount) + 1, ch + 1);
+            for (int32_t i = firstMirror; i <= std::min(2 * ch - y0, h - 1); i++) check(mirror, i - firstMirror, i);
+          }
+          EXPECT_EQ(wrong, 0) << "format " << f << " " << w << "x" << h << " angle " << angle << ", first at " << first;
+          EXPECT_TRUE(PaddingIntact(band));
+        });
+      }
+      for (zvBitmap* b : {nw, old, band, mirror}) DisposeBitmap(b);
     }
 }
 
