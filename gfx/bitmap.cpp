@@ -2,10 +2,6 @@
 // pens, the window view and bitmap locks.
 #include "gfx/bitmap.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,22 +35,6 @@ static void SetPixelHeader(zvBitmap* bm, int32_t width, int32_t height, int32_t 
   bm->BytesPerRow = bytesPerRow;
 }
 
-// Large pictures are read across many rows at once (rotations, swirls,
-// scaling): backed by large pages where the system offers them on request,
-// their rows cost far fewer page-table walks. Only a hint; nothing depends on it.
-static void AdviseLargePages(uint8_t* memory, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  const uintptr_t huge = uintptr_t(2) << 20;
-  if (bytes < 2 * huge) return;
-  uintptr_t start = ((uintptr_t)memory + huge - 1) & ~(huge - 1);
-  uintptr_t end = ((uintptr_t)memory + bytes) & ~(huge - 1);
-  if (end > start) madvise((void*)start, end - start, MADV_HUGEPAGE);
-#else
-  (void)memory;
-  (void)bytes;
-#endif
-}
-
 zvBitmap* AllocBitmapRows(int32_t width, int32_t height, int32_t format, int32_t rowPixels) {
   int32_t bytes = PixelFormatBytes(format);
   if (bytes == 0 || !BitmapSizeAllowed(width, height)) return nullptr;
@@ -64,7 +44,6 @@ zvBitmap* AllocBitmapRows(int32_t width, int32_t height, int32_t format, int32_t
   if (!bm) return nullptr;
   bm->Planes[0] = (uint8_t*)calloc((size_t)height, (size_t)bytesPerRow);
   if (!bm->Planes[0]) { free(bm); return nullptr; }
-  AdviseLargePages(bm->Planes[0], (size_t)height * (size_t)bytesPerRow);
   SetPixelHeader(bm, width, height, format, (int32_t)bytesPerRow);
   bm->OwnsMemory = 1;
   return bm;
