@@ -1,9 +1,16 @@
 // The move engine's script constants: the special paths.
 #pragma once
 
+#include "libs/move_object.h"
 #include "vm/aux.h"
 
 inline constexpr zvConstantEntry MoveObjectConstants[] = {
-    {"BOUNCE", nullptr, 1},     {"SMOOTHOUT", nullptr, 2},  {"DAMPED", nullptr, 3},      {"SINE", nullptr, 4},
-    {"BIGSINE", nullptr, 5},    {"LOWERCURVE", nullptr, 6}, {"UPPERCURVE", nullptr, 7},  {nullptr, nullptr, 0},
+    {"BOUNCE", nullptr, ZV_PATH_BOUNCE},
+    {"SMOOTHOUT", nullptr, ZV_PATH_SMOOTHOUT},
+    {"DAMPED", nullptr, ZV_PATH_DAMPED},
+    {"SINE", nullptr, ZV_PATH_SINE},
+    {"BIGSINE", nullptr, ZV_PATH_BIGSINE},
+    {"LOWERCURVE", nullptr, ZV_PATH_LOWERCURVE},
+    {"UPPERCURVE", nullptr, ZV_PATH_UPPERCURVE},
+    {nullptr, nullptr, 0},
 };

@@ -50,6 +50,10 @@ inline bool PlaysOwnGraphics(int32_t e) {
 inline bool KeepsMaskAndAlpha(int32_t e) { return PlaysOwnGraphics(e) || e == 116 || e == 117; }
 inline bool IsScrollEffect(int32_t e) { return EffectIn(e, 47, 54); }
 
+// Which part of the display the effect reads as the old picture.
+enum SnapshotArea { SNAPSHOT_NONE, SNAPSHOT_WHOLE, SNAPSHOT_OBJECT };
+SnapshotArea SnapshotFor(int32_t e);
+
 // An opening effect's closing twin and back (curtains, reveals, rectangles).
 int32_t ReverseEffect(int32_t effect);
 // RANDOMEFFECT's draw: an effect id of 0..139 other than 113.

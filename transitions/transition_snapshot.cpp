@@ -73,10 +73,7 @@ int32_t FlattenTransitionObject(zvTransitionRun* r) {
   return 0;
 }
 
-// Which part of the display the effect reads as the old picture.
-enum SnapshotArea { SNAPSHOT_NONE, SNAPSHOT_WHOLE, SNAPSHOT_OBJECT };
-
-static SnapshotArea SnapshotFor(int32_t e) {
+SnapshotArea SnapshotFor(int32_t e) {
   if (EffectIn(e, 55, 73) || e == 99 || e == 100) return SNAPSHOT_WHOLE;
   if (e == 74 || e == 76 || EffectIn(e, 78, 81) || EffectIn(e, 84, 87) || e == 97 || e == 98 ||
       EffectIn(e, 101, 104) || e == 111 || e == 112 || EffectIn(e, 114, 139))

@@ -61,21 +61,23 @@ void OnFrame(void* context) {
   t->last = CpuMs();
 }
 
+// The new picture: orange and white squares with a grey ramp, so that it
+// stands apart from the old one in the shots.
+zvBitmap* Checkers(int32_t w, int32_t h) {
+  zvBitmap* bm = AllocScreenBitmap(w, h);
+  for (int32_t y = 0; y < h; y += 8)
+    for (int32_t x = 0; x < w; x += 8) {
+      uint32_t ramp = (uint32_t)(y * 255 / h) & 0xFF;
+      FillRectRGB(bm, x, y, 8, 8, ((x / 64 + y / 64) & 1) ? 0xFF8000u : (ramp << 16 | ramp << 8 | ramp));
+    }
+  return bm;
+}
+
 zvBitmap* Picture(int32_t w, int32_t h, uint32_t seed) {
   zvBitmap* bm = AllocScreenBitmap(w, h);
   for (int32_t y = 0; y < h; y += 8)
     for (int32_t x = 0; x < w; x += 8) FillRectRGB(bm, x, y, 8, 8, ((uint32_t)(x * 31 + y * 17) * seed) & 0xFFFFFF);
   return bm;
-}
-
-// Which snapshot the runner makes for the effect: 2 the whole display, 1 the
-// object's area, 0 none.
-int SnapshotKind(int32_t e) {
-  if ((e >= 55 && e <= 73) || e == 99 || e == 100) return 2;
-  if (e == 74 || e == 76 || (e >= 78 && e <= 81) || (e >= 84 && e <= 87) || e == 97 || e == 98 ||
-      (e >= 101 && e <= 104) || e == 111 || e == 112 || e >= 114)
-    return 1;
-  return 0;
 }
 
 // Plays the effect once and prints its frame times; with a shot name the
@@ -92,7 +94,7 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotA
   zvBitmap* window = AllocScreenBitmap(w, h);
   BlitBitmap(bg, 0, 0, window, 0, 0, w, h);
   SetWindowBitmap(window, 0, 0);
-  zvBitmap* pic = Picture(w, h, 7);
+  zvBitmap* pic = Checkers(w, h);
   zvTransitionParams p{};
   p.effect = effect;
   p.speed = speed;
@@ -102,7 +104,7 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotA
   p.destWidth = w;
   p.destHeight = h;
   p.newPicture = pic;
-  if (SnapshotKind(effect) != 0) {
+  if (SnapshotFor(effect) != SNAPSHOT_NONE) {
     p.oldPicture = AllocScreenBitmap(w, h);
     BlitBitmap(window, 0, 0, p.oldPicture, 0, 0, w, h);
   }
