@@ -7,6 +7,8 @@
 
 #include "player/platform/audio_mixer.h"
 #include "player/platform/clock.h"
+#include "player/platform/host_drivers.h"
+#include "player/platform/host_trace.h"
 #include "player/platform/wave_capture.h"
 
 namespace {
@@ -69,6 +71,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
     SetVirtualClockListener(FollowClock);
     return 0;
   }
+  if (const char* driver = ChooseAudioDriver()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     CloseWaveCapture(d->capture);
     d->capture = nullptr;
@@ -89,6 +92,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
     d->capture = nullptr;
     return 1070;
   }
+  TraceHost("audio %s\n", SDL_GetCurrentAudioDriver());
   d->bufferFrames = have.samples > 0 ? int32_t(have.samples) : int32_t(ZV_AUDIO_BUFFER_FRAMES);
   DeviceOpen = true;
   SDL_PauseAudioDevice(d->device, 0);

@@ -10,6 +10,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "player/platform/frame_pacing.h"
+#include "player/platform/host_drivers.h"
 #include "player/platform/host_tick.h"
 #include "player/platform/host_trace.h"
 #include "player/platform/host_view.h"
@@ -47,11 +48,13 @@ int OpenHostScreen() {
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (const char* driver = ChooseVideoDriver()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      // No display server: the player runs headless.
+      // The display server named could not be reached: the player runs headless.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1010;
     }
+    TraceHost("video %s\n", SDL_GetCurrentVideoDriver());
   }
   ReadScreen();
   return 0;

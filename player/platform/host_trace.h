@@ -1,6 +1,6 @@
 // The host trace for tests: with ZV_HOST_TRACE=file every window change of
 // the display host and every event the pump queues is written there as one
-// line ("open W H X Y", "event TYPE A B C", "hide", "show", ...).
+// line ("video DRIVER", "audio DRIVER", "open W H X Y", "event TYPE A B C", "hide", "show", ...).
 #pragma once
 
 void TraceHost(const char* format, ...) __attribute__((format(printf, 1, 2)));

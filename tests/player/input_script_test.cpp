@@ -111,7 +111,7 @@ TEST(InputScript, EventsReachTheQueueThroughTheRealProgram) {
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(ReadFile(dir.File("trace.txt")),
-            "open 64 48 " + std::string("480 360\n") +
+            "video dummy\nopen 64 48 " + std::string("480 360\n") +
                 "event 1 5 6 1\n"
                 "event 1 5 6 0\n"
                 "event 3 1 0 97\n"
@@ -155,7 +155,7 @@ TEST(InputScript, ABusyScriptStillSeesTheWindowClose) {
   PlayerRun run = RunWithInput(dir, "busy.zva", "0 close\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(ReadFile(dir.File("trace.txt")), "open 64 48 480 360\nquit\n");
+  EXPECT_EQ(ReadFile(dir.File("trace.txt")), "video dummy\nopen 64 48 480 360\nquit\n");
 }
 
 }  // namespace
