@@ -17,6 +17,22 @@ bool ClipToArea(int64_t x, int64_t y, int64_t w, int64_t h, int32_t areaW, int32
   return true;
 }
 
+int32_t Hold32(int64_t v) { return (int32_t)(v < INT32_MIN ? INT32_MIN : Min64(v, INT32_MAX)); }
+
+bool RectCorners(int64_t x, int64_t y, int64_t w, int64_t h, zvCorners* c) {
+  if (w <= 0 || h <= 0) return false;
+  c->x1 = Hold32(x);
+  c->y1 = Hold32(y);
+  c->x2 = Hold32(x + w - 1);
+  c->y2 = Hold32(y + h - 1);
+  return true;
+}
+
+int32_t HoldBesideArea(int64_t v, int32_t size, int32_t extent) {
+  if (v < -(int64_t)size) return -size;
+  return v > extent ? extent : (int32_t)v;
+}
+
 // One axis of ClipBlit.
 static bool ClipAxis(int64_t* s, int64_t* d, int64_t* n, int32_t sourceSize, int32_t destSize) {
   if (*s < 0) { *d -= *s; *n += *s; *s = 0; }

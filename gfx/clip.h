@@ -15,6 +15,25 @@ struct zvClipRect {
 bool ClipToArea(int64_t x, int64_t y, int64_t w, int64_t h, int32_t areaW, int32_t areaH,
                 zvClipRect* r);
 
+// A coordinate reckoned in 64 bits, held inside the 32-bit range.
+int32_t Hold32(int64_t v);
+
+// A rectangle by its inclusive corners.
+struct zvCorners {
+  int32_t x1, y1, x2, y2;
+};
+
+// The corners of (x, y, w, h), computed in 64 bits and held inside the
+// 32-bit range, so that a rectangle placed near its end never overflows a
+// sum; false when the rectangle is empty.
+bool RectCorners(int64_t x, int64_t y, int64_t w, int64_t h, zvCorners* c);
+
+// A coordinate of an object of the size held between just outside the near
+// edge (-size) and just outside the far edge (extent) of an area: inside
+// the area nothing changes, and an object far outside stays outside while
+// no sum of its position can overflow.
+int32_t HoldBesideArea(int64_t v, int32_t size, int32_t extent);
+
 // A copy of w x h pixels from (sx, sy) to (dx, dy), clipped to a source area
 // and a destination area; false when nothing is left.
 struct zvBlitRect {

@@ -1,7 +1,6 @@
 // The display side of background pictures: showing one (ShowBGPic), the
 // picture as shown with its layers (ComposeBGPic), the display back store
 // (RebuildBackStore) and pending layers (ClearPendingLayers).
-#include <cstdio>
 
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
@@ -46,13 +45,6 @@ void ClearPendingLayers(zvBGPic* bgpic) {
   for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) l->pending = 0;
 }
 
-static int32_t SizeRefused(const zvBGPic* p) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%dx%d", (int)p->width, (int)p->height);
-  SetErrorArgText(text);
-  return ZV_ERR_DISPLAY_SIZE;
-}
-
 int32_t ShowBGPic(int32_t id) {
   zvBGPic* p = FindBGPic(id);
   if (p == nullptr) return ZV_ERR_NO_BGPIC;
@@ -60,7 +52,7 @@ int32_t ShowBGPic(int32_t id) {
   bool transparent = p->keyColor != -1 && p->mask != nullptr;
   if (transparent && DisplayHidden) return ZV_ERR_MINIMIZED;
   VmThread* L = DrawThread;
-  if (!CheckDisplayFits(L, p->width, p->height)) return SizeRefused(p);
+  if (!CheckDisplayFits(L, p->width, p->height)) return DisplaySizeRefused(p->width, p->height);
   int32_t code;
   if (DrawTarget.doubleBufferOn && (code = StopDoubleBuffer()) != 0) return code;
   if (DrawTarget.targetKind != OBJ_MAINWINDOW && !DrawTarget.doubleBufferOn) LeaveSelect();

@@ -19,6 +19,8 @@ extern zvBitmap* DesktopGrab;
 int32_t OpenDisplay(VmThread* L, zvPlayerState* state);
 // Makes the display and the displayed background picture width x height.
 int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recentre, int32_t smooth);
+// 1085 ("Unable to change display size to %s !") with the size as its text.
+int32_t DisplaySizeRefused(int32_t width, int32_t height);
 // Closes the window and frees the back store and the desktop grab.
 void CloseDisplay();
 

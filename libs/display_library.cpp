@@ -12,6 +12,15 @@
 
 enum : int32_t { ERR_CANNOT_RESIZE = 1085, ERR_MINIMIZED = 1299, TITLE_MAX = 255 };
 
+int32_t DisplaySizeRefused(int32_t width, int32_t height) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%dx%d", (int)width, (int)height);
+  SetErrorArgText(size);
+  return ERR_CANNOT_RESIZE;
+}
+
+// A size that cannot be shown is refused before anything changes: a window
+// too large for the desktop is never opened.
 static VmCommandResult ChangeDisplaySize(VmThread* L) {
   CheckArgCount(L, 2, 4);
   if (DisplayHidden) return ERR_MINIMIZED;
@@ -24,15 +33,11 @@ static VmCommandResult ChangeDisplaySize(VmThread* L) {
   int32_t code = KeepAspectSize(p->width, p->height, &width, &height);
   if (code != 0) return code;
   if (mode != -1) {
+    if (mode == 0 && !CheckWindowFits(width, height)) return DisplaySizeRefused(width, height);
     code = SwitchDisplayMode(L, width, height, mode != 0, width == p->width && height == p->height);
     if (code != 0) return code;
   }
-  if (!CheckDisplayFits(L, width, height)) {
-    char size[32];
-    std::snprintf(size, sizeof size, "%dx%d", (int)width, (int)height);
-    SetErrorArgText(size);
-    return ERR_CANNOT_RESIZE;
-  }
+  if (!CheckDisplayFits(L, width, height)) return DisplaySizeRefused(width, height);
   return ResizeDisplay(L, width, height, 1, smooth);
 }
 

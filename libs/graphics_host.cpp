@@ -5,6 +5,7 @@
 #include "libs/graphics_commands.h"
 #include "libs/graphics_constants.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "player/platform/display_host.h"
 #include "player/platform/frame_pacing.h"
 #include "player/platform/host_values.h"
@@ -42,13 +43,22 @@ VmCommandResult DisplayHostAttribute(VmThread* L, int32_t attribute) {
 int32_t GrabSnapshot(int32_t type, zvBitmap** bitmap, int32_t* width, int32_t* height) {
   switch (type) {
     case SNAP_DISPLAY: {
-      const zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
+      zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
       if (shown == nullptr) return ZV_ERR_NO_BGPIC;
       zvBitmap* bm = AllocScreenBitmap(shown->width, shown->height);
       if (bm == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-      // With layers off the back store holds the composed display.
-      const zvBitmap* from = DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended ? DoubleBufferFront
-                                                                                           : DisplayBackStore;
+      // What the display shows: the front buffer while double buffering,
+      // else the picture composed anew with its layers and sprites (the back
+      // store holds neither).
+      const zvBitmap* from = DoubleBufferFront;
+      if (!DrawTarget.doubleBufferOn && !DrawTarget.doubleBufferSuspended) {
+        RedrawRect(shown, 0, 0, shown->width, shown->height, 0);
+        from = RedrawBitmap;
+        if (from == nullptr || RedrawWidth < shown->width || RedrawHeight < shown->height) {
+          DisposeBitmap(bm);
+          return ZV_ERR_OUT_OF_MEMORY;
+        }
+      }
       BlitBitmap(from, 0, 0, bm, 0, 0, shown->width, shown->height);
       *bitmap = bm;
       *width = shown->width;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gfx/clip.h"
 #include "gfx/position.h"
 #include "libs/layer_commands.h"
 #include "libs/move_path.h"
@@ -89,7 +90,7 @@ static int32_t MoveCoordinate(int32_t value, int32_t size, int32_t extent, const
   } else {
     value = isX ? ResolveX(value, size, 0) : ResolveY(value, size, 0);
   }
-  return (int32_t)std::clamp<int64_t>(value, -(int64_t)size, extent);
+  return HoldBesideArea(value, size, extent);
 }
 
 // The topmost layer of exactly that kind and number that shows the object

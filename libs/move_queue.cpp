@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "gfx/clip.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
 #include "libs/layer_commands.h"
@@ -94,20 +95,25 @@ VmCommandResult ClearMove(VmThread* L) {
 }
 
 // Records the rectangle as the entry's dirty area when it touches the target.
-static bool MarkDirty(zvMoveQueue* q, int32_t i, int32_t x, int32_t y, int32_t width, int32_t height) {
-  if (!TouchesTarget(x, y, width, height)) return false;
-  q->dirtyX1[i] = x;
-  q->dirtyY1[i] = y;
-  q->dirtyX2[i] = x + width - 1;
-  q->dirtyY2[i] = y + height - 1;
+// Reckoned in 64 bits: a layer may lie anywhere a script puts it.
+static bool MarkDirty(zvMoveQueue* q, int32_t i, int64_t x, int64_t y, int64_t width, int64_t height) {
+  const zvBGPic* t = CurrentTarget;
+  zvCorners c;
+  if (t == nullptr || !RectCorners(x, y, width, height, &c) ||
+      !TestRectOverlap(c.x1, c.y1, c.x2, c.y2, 0, 0, t->width - 1, t->height - 1))
+    return false;
+  q->dirtyX1[i] = c.x1;
+  q->dirtyY1[i] = c.y1;
+  q->dirtyX2[i] = c.x2;
+  q->dirtyY2[i] = c.y2;
   return true;
 }
 
 static void MoveAndShow(zvMoveQueue* q, int32_t i, zvLayer* l) {
   int32_t x = ResolveX(q->x[i], l->width, 0), y = ResolveY(q->y[i], l->height, 0);
   if (TouchesTarget(x, y, l->width, l->height)) {
-    MarkDirty(q, i, std::min(x, l->x), std::min(y, l->y), std::max(x, l->x) - std::min(x, l->x) + l->width,
-              std::max(y, l->y) - std::min(y, l->y) + l->height);
+    int64_t left = std::min(x, l->x), top = std::min(y, l->y);
+    MarkDirty(q, i, left, top, std::max(x, l->x) - left + l->width, std::max(y, l->y) - top + l->height);
   } else {
     MarkDirty(q, i, l->x, l->y, l->width, l->height);
   }

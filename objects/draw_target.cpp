@@ -8,6 +8,7 @@
 #include "gfx/plane.h"
 #include "gfx/position.h"
 #include "objects/clip_region.h"
+#include "objects/layer_store.h"
 
 zvDrawTarget DrawTarget = {0, nullptr, OBJ_MAINWINDOW, 1, 0, 0};
 zvBGPic* CurrentTarget = nullptr;
@@ -163,7 +164,10 @@ static zvPlane* OpaqueAlpha(const zvBrush* b) {
 int32_t PrepareSelectTarget(zvBrush* b) {
   zvDrawTarget& t = DrawTarget;
   if (CurrentTarget == nullptr) return 0;
-  // Layers showing the brush get their own copy here once layers exist.
+  // Layers that show the brush keep what they show: they get their own
+  // copies before the first drawing changes it (also -1, double buffering).
+  int32_t code = DetachLinkedLayers(OBJ_BRUSH, CurrentTarget->id);
+  if (code != 0) return code;
   if (b != nullptr && t.targetKind == OBJ_MASK && b->mask == nullptr) {
     zvPlane* m = FullMask(b);
     if (m == nullptr) return ZV_ERR_OUT_OF_MEMORY;

@@ -104,19 +104,20 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
 
     int32_t lx = x, ly = y, lw = width, lh = height;
     if (savedRegion != nullptr) {
-      int32_t x2 = std::min(lx + lw, savedRegion->x + savedRegion->width);
-      int32_t y2 = std::min(ly + lh, savedRegion->y + savedRegion->height);
+      int64_t x2 = std::min<int64_t>((int64_t)lx + lw, (int64_t)savedRegion->x + savedRegion->width);
+      int64_t y2 = std::min<int64_t>((int64_t)ly + lh, (int64_t)savedRegion->y + savedRegion->height);
       lx = std::max(lx, savedRegion->x);
       ly = std::max(ly, savedRegion->y);
-      lw = x2 - lx;
-      lh = y2 - ly;
+      lw = (int32_t)std::max<int64_t>(x2 - lx, 0);
+      lh = (int32_t)std::max<int64_t>(y2 - ly, 0);
     }
     if (lw > 0 && lh > 0) {
       // A tight scan to the next layer that overlaps (it reads only the
       // record's first cache line), then the flags and the drawing.
       const int32_t x2 = lx + lw - 1, y2 = ly + lh - 1;
+      zvCorners c;
       for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
-        while (l != nullptr && !TestRectOverlap(lx, ly, x2, y2, l->x, l->y, l->x + l->width - 1, l->y + l->height - 1))
+        while (l != nullptr && !(LayerCorners(l, &c) && TestRectOverlap(lx, ly, x2, y2, c.x1, c.y1, c.x2, c.y2)))
           l = l->next;
         if (l == nullptr) break;
         if (l->hidden || l->pending || l->kind == OBJ_NOOBJECT) continue;

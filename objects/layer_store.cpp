@@ -177,6 +177,10 @@ int32_t FindLayerByName(const zvBGPic* bgpic, const char* name) {
   return 0;
 }
 
+bool LayerCorners(const zvLayer* layer, zvCorners* corners) {
+  return RectCorners(layer->x, layer->y, layer->width, layer->height, corners);
+}
+
 int32_t TestRectOverlap(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                         int32_t y4) {
   return !(y2 < y3 || y4 < y1 || x2 < x3 || x4 < x1);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 #include "objects/object_types.h"
 #include "objects/store.h"
 
@@ -76,6 +77,10 @@ int32_t LayerNumber(const zvBGPic* bgpic, const zvLayer* layer);
 // The first layer of the name (without regard to case) from the bottom: its
 // number, or 0.
 int32_t FindLayerByName(const zvBGPic* bgpic, const char* name);
+// The rectangle the layer covers, as inclusive corners held inside the
+// 32-bit range (a layer may sit anywhere a script puts it); false when it
+// covers nothing. Every test of a layer against a rectangle starts here.
+bool LayerCorners(const zvLayer* layer, zvCorners* corners);
 // 1 when the rectangles (inclusive corners) overlap.
 int32_t TestRectOverlap(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                         int32_t y4);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/clip.h"
 #include "gfx/position.h"
 #include "objects/text_objects.h"
 
@@ -109,23 +110,26 @@ int FormatText(VmThread* L, int32_t mode, int32_t id, const char* text, int32_t 
       if (!picture) return ZV_TEXT_EMPTY_OBJECT;
       return KeepObject(id, &g);
     case ZV_TEXT_PRINT_MODE: {
+      // The cursor's y is the script's own (Locate does not check it):
+      // the lines below it are reckoned in 64 bits and held in range.
       int32_t oldY = TextCursor.y;
       int32_t left = TextCursor.leftMargin;
       TextCursor.x = left + layout.x;
-      TextCursor.y = oldY + layout.line;
+      TextCursor.y = Hold32((int64_t)oldY + layout.line);
       if (!picture) return 0;
-      return Draw(L, ZV_LAYER_PRINT, left + g.offsetX + g.startX, oldY + g.offsetY, &g);
+      return Draw(L, ZV_LAYER_PRINT, Hold32((int64_t)left + g.offsetX + g.startX), Hold32((int64_t)oldY + g.offsetY),
+                  &g);
     }
     default: {
       if (!picture) {
         for (int32_t n = CountNewlines(text); n > 0; n--) {
           TextCursor.x = TextCursor.leftMargin;
-          TextCursor.y += CurrentFont ? CurrentFont->height : 0;
+          TextCursor.y = Hold32((int64_t)TextCursor.y + (CurrentFont ? CurrentFont->height : 0));
         }
         return 0;
       }
-      int32_t px = ResolveX(x, g.visibleWidth, 0) + g.offsetX;
-      int32_t py = ResolveY(y, g.height, 0) + g.offsetY;
+      int32_t px = Hold32((int64_t)ResolveX(x, g.visibleWidth, 0) + g.offsetX);
+      int32_t py = Hold32((int64_t)ResolveY(y, g.height, 0) + g.offsetY);
       return Draw(L, ZV_LAYER_TEXTOUT, px, py, &g);
     }
   }

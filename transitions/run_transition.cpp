@@ -2,6 +2,7 @@
 // the effect needs, the effect itself and what the display keeps afterwards.
 #include <cstdlib>
 
+#include "gfx/clip.h"
 #include "objects/draw_target.h"
 #include "objects/sprite_store.h"
 #include "transitions/transition_run.h"
@@ -64,6 +65,13 @@ static int32_t PlayTransition(zvTransitionParams* p) {
   if (code == 0) {
     bool skip = p->kind != ZV_FX_KIND_BGPIC && p->kind != ZV_FX_KIND_BGPICPART && ObjectOutsideTarget(&r);
     if (!skip) {
+      // Effects draw inside the object's rectangle only: a rectangle far
+      // outside the target is drawn from just beside it, as invisible there
+      // and with no sum of its position overflowing. What is recorded
+      // afterwards keeps the position given.
+      const int32_t placedX = p->x, placedY = p->y;
+      p->x = HoldBesideArea(p->x, p->width, CurrentTarget->width);
+      p->y = HoldBesideArea(p->y, p->height, CurrentTarget->height);
       if ((code = FlattenTransitionObject(&r)) == 0 && (code = TakeTransitionSnapshot(&r)) == 0) {
         p->destination = nullptr;
         p->newPicture = r.picture;
@@ -76,6 +84,8 @@ static int32_t PlayTransition(zvTransitionParams* p) {
         if (routine != nullptr && EffectRoutineOverride != nullptr) routine = EffectRoutineOverride;
         code = routine != nullptr ? routine(p) : ZV_ERR_WRONG_USAGE;
       }
+      p->x = placedX;
+      p->y = placedY;
     }
     if (code == 0) code = RecordTransitionResult(&r);
   }

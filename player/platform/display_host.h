@@ -100,8 +100,13 @@ void SetWindowTitle(const char* title);
 // Hides (1) or shows (0) the display; nothing when it is already so.
 void SetDisplayHidden(VmThread* thread, int32_t hide);
 // Switches between a window and full screen on a screen mode of its own.
-// 0, or 1010 when no window could be opened again (the player then ends).
+// 0; 1010 when the new window cannot be opened: the display then stays as it
+// was, and only when its old window cannot be opened again either the
+// player ends (HostFatalError).
 int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw);
+// Whether a window of the inner size, with the borders it would get on the
+// public screen, fits the desktop.
+bool CheckWindowFits(int32_t width, int32_t height);
 
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.

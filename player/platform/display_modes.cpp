@@ -57,12 +57,42 @@ bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {
   return w <= HostScreen.width && h <= HostScreen.height;
 }
 
+bool CheckWindowFits(int32_t width, int32_t height) {
+  // The style the window gets on the public screen: its starting one, or
+  // one with borders when the display started on its own screen.
+  bool borders = OwnScreenAtStart || !HostView.startStyle.borderless;
+  // Borders are known once a window has them; a borderless one adds none.
+  int64_t w = width, h = height;
+  if (borders && !WindowStyle.borderless) {
+    w += WindowGeometry.horizontal;
+    h += WindowGeometry.vertical;
+  }
+  int32_t sw = HostScreen.width, sh = HostScreen.height;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    sw = desktop.w;
+    sh = desktop.h;
+  }
+  return w <= sw && h <= sh;
+}
+
+// The window as it was before a switch whose window could not be opened.
+static int ReopenPreviousWindow(int32_t ownScreen, const zvWindowStyle& style, int32_t x, int32_t y) {
+  OwnScreenOpen = ownScreen;
+  WindowStyle = style;
+  int code = OpenHostWindow(x, y, HostView.picture->Width, HostView.picture->Height);
+  if (code == 0) PresentDisplay(1);
+  return code;
+}
+
 int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw) {
   fullScreen = fullScreen != 0;
   if (HostView.picture == nullptr) return 0;
   if (redraw && OwnScreenOpen == fullScreen) return 0;
   if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
     return 0;
+  const int32_t wasOwnScreen = OwnScreenOpen, wasX = WindowGeometry.x, wasY = WindowGeometry.y;
+  const zvWindowStyle wasStyle = WindowStyle;
   if (!OwnScreenOpen) {
     HostView.savedX = WindowGeometry.x;
     HostView.savedY = WindowGeometry.y;
@@ -85,6 +115,11 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
     y = (HostScreen.height - height) / 2;
   }
   if (OpenHostWindow(x, y, width, height) != 0) {
+    // The display stays as it was when its window opens again.
+    if (ReopenPreviousWindow(wasOwnScreen, wasStyle, wasX, wasY) == 0) {
+      TraceHost("mode-switch-refused\n");
+      return 1010;
+    }
     // No window at all: the player cannot go on invisibly.
     HostFatalError = 1010;
     vmEngine.QuitFlag = 1;

@@ -123,6 +123,56 @@ TEST_F(DisplayApplet, SnapshotsOfWindowDisplayAndDesktopInBothFormats) {
   ExpectFilled(ReadPicture("default.bmp"), 90, 50, 0x3C5A78);
 }
 
+// A snapshot of the display is what the display shows: with layers on the
+// layers, with sprites the sprites, neither of which the back store holds.
+TEST_F(DisplayApplet, ASnapshotOfTheDisplayHoldsItsLayersAndSprites) {
+  PlayerRun run = Play("CreateBrush(1, 8, 6, $FF0000)\nCreateBrush(2, 4, 4, $00FF00)\n"
+                       "CreateSprite(1, #BRUSH, 2)\nDisplaySprite(1, 30, 2)\n" +
+                           Snap("sprite.png", "#SNAPDISPLAY") +
+                           "RemoveSprites()\nEnableLayers()\nDisplayBrush(1, 2, 1)\nDisplayBrush(2, 6, 5)\n"
+                           "SaveSnapshot(\"" + dir.File("layers.bmp") + "\", #SNAPDISPLAY)\n",
+                       {40, 10, 0x000040, -1});
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  PnmImage sprite = ReadPicture("sprite.png");
+  PnmImage layers = ReadPicture("layers.bmp");
+  ASSERT_EQ(sprite.width, 40);
+  ASSERT_EQ(layers.width, 40);
+  for (int32_t y = 0; y < 10; y++)
+    for (int32_t x = 0; x < 40; x++) {
+      bool green = x >= 30 && x < 34 && y >= 2 && y < 6;
+      ASSERT_EQ(At(sprite, x, y), green ? 0x00FF00u : 0x000040u) << x << "," << y;
+      uint32_t layer = x >= 6 && x < 10 && y >= 5 && y < 9 ? 0x00FF00u : x >= 2 && x < 10 && y >= 1 && y < 7 ? 0xFF0000u
+                                                                                                    : 0x000040u;
+      ASSERT_EQ(At(layers, x, y), layer) << x << "," << y;
+    }
+}
+
+// A size no window can show is refused at the command's line with the
+// display left as it was, whether a display mode is given or not and in a
+// callback too; a size that fits switches and resizes.
+TEST_F(DisplayApplet, ASizeNoWindowCanShowIsRefusedAtTheCommandsLine) {
+  std::string trace = dir.File("trace.txt");
+  PlayerRun run = Play("ExitOnError(False)\n"
+                       "ChangeDisplaySize(4, 16711680, 3, -0.5)\nDebugPrint(GetLastError())\n"
+                       "ChangeDisplaySize(4, 16711680, 3)\nDebugPrint(GetLastError())\n"
+                       "ChangeDisplaySize(\"100%\", 40000, 0, 1)\nDebugPrint(GetLastError())\n"
+                       "done = 0\n"
+                       "SetTimeout(1, function() ChangeDisplaySize(4, 16711680, 3, 0) "
+                       "DebugPrint(\"callback\", GetLastError()) done = 1 end, 10)\n"
+                       "while done == 0 do WaitEvent() end\n"
+                       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHEIGHT))\n"
+                       "ChangeDisplaySize(20, 10, 0, 0)\nDebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH), GetLastError())\n"
+                       "ExitOnError(True)\n"
+                       "ChangeDisplaySize(4, 16711680, 0, 0)\n",
+                       {30, 12, 0x204060, -1}, {"ZV_HOST_TRACE=" + trace});
+  EXPECT_EQ(run.output, "1085\n1085\n1085\ncallback 1085\n30 12\n20 0\n"
+                        "@_zverror15:display.zvs*Unable to change display size to 4x16711680 !\n")
+      << run.errors;
+  // One switch and one resize: those of the size that fits.
+  EXPECT_EQ(ReadFileText(trace).substr(ReadFileText(trace).find('\n') + 1), "mode 0\nresize 20 10\n");
+  ExpectFilled(ReadPicture("dump.png"), 20, 10, 0x204060);
+}
+
 TEST_F(DisplayApplet, SnapshotErrors) {
   struct Case {
     std::string line;

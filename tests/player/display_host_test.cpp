@@ -302,16 +302,46 @@ TEST_F(DisplayHost, AnOwnScreenCentresTheDisplay) {
   EXPECT_EQ(GetHostValue(nullptr, 10), 64);
 }
 
-TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
+// A switch whose new window cannot open keeps the display as it was when
+// the old window opens again: an error of the call, and the player goes on.
+TEST_F(DisplayHost, AModeWhoseWindowCannotOpenLeavesTheDisplayAsItWas) {
   ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
   ASSERT_EQ(OwnScreenOpen, 1);
-  // Too wide for any window of SDL's, but a picture we can hold.
+  // Too wide for any window of SDL's, but a picture we can hold, and one
+  // that the own screen shows.
   ASSERT_EQ(ResizeMainWindow(nullptr, 20000, 10, 1), 0);
   EXPECT_EQ(SwitchDisplayMode(nullptr, 20000, 10, 0, 1), 1010);
+  EXPECT_EQ(HostFatalError, 0);
+  EXPECT_EQ(vmEngine.QuitFlag, 0);
+  EXPECT_EQ(OwnScreenOpen, 1);
+  ASSERT_NE(MainWindow, nullptr);
+  EXPECT_EQ(DisplayPicture()->Width, 20000);
+}
+
+TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
+  // A window too wide for SDL, neither in the new mode nor as it was.
+  ASSERT_EQ(ResizeMainWindow(nullptr, 20000, 10, 1), 0);
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 20000, 10, 0, 0), 1010);
   EXPECT_EQ(HostFatalError, 1010);
   EXPECT_EQ(vmEngine.QuitFlag, 1);
   EXPECT_EQ(MainWindow, nullptr);
   PresentDisplay(1);  // nothing to present to, and no harm
+}
+
+// The window ChangeDisplaySize would open: inner size and borders against
+// the desktop, whatever the display shows now.
+TEST_F(DisplayHost, AWindowFitsTheDesktopWithItsBorders) {
+  int32_t w = HostScreen.width, h = HostScreen.height;
+  struct Case {
+    int32_t width, height;
+    bool fits;
+  } cases[] = {{64, 48, true}, {w, h, true}, {w + 1, h, false}, {1, h + 1, false}, {4, 16711680, false},
+               {INT32_MAX, INT32_MAX, false}};
+  for (int own = 0; own < 2; own++) {
+    ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, own, 1), 0);
+    for (const Case& c : cases)
+      EXPECT_EQ(CheckWindowFits(c.width, c.height), c.fits) << c.width << "x" << c.height << " own " << own;
+  }
 }
 
 // Width and height from a PNG's header.

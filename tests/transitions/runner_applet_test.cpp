@@ -91,6 +91,39 @@ TEST_F(TransitionApplet, ABrushOffTheDisplayIsRecordedAtOnce) {
   EXPECT_EQ(FrameCount(), 0);
 }
 
+// A picture part placed near the ends of the 32-bit range plays every
+// effect without a sum of its position overflowing (the player is built
+// with UBSan here): as many frames as just beside the display, nothing
+// shown, and the layers keep the positions given.
+TEST_F(TransitionApplet, APicturePartFarOffTheDisplayPlaysEveryEffectUnseen) {
+  auto source = [](const std::string& positions) {
+    return "CreateBGPic(2, 16, 16, $FFFFFF)\nEnableLayers()\nps = {" + positions + "}\n"
+           "for e = 0, 139 do\n  if e ~= 113 then\n    for i = 0, 3 do\n"
+           "      DisplayBGPicPartFX(2, 0, 0, 16, 16, e, 50, -1, ps[i], ps[3 - i])\n"
+           "    end\n  end\nend\n"
+           "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\nDumpLayers()\n";
+  };
+  int32_t nearFrames = 0, farFrames = 0;
+  PlayerRun nearRun = Play(source("40, -16, 30, -16"));
+  ASSERT_EQ(nearRun.status, 0) << nearRun.output << nearRun.errors;
+  nearFrames = FrameCount();
+  PlayerRun run = Play(source("2147483647, -2147483648, 2147483600, -2147483600"));
+  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  farFrames = FrameCount();
+  EXPECT_GT(nearFrames, 139);
+  EXPECT_EQ(farFrames, nearFrames);
+  EXPECT_EQ(run.output.substr(0, 4), "556\n");
+  EXPECT_NE(run.output.find("(1) BGPICPART - X: 2147483647 - Y: -2147483600 - Width: 16 - Height: 16\n"
+                            "(2) BGPICPART - X: -2147483648 - Y: 2147483600 - Width: 16 - Height: 16\n"
+                            "(3) BGPICPART - X: 2147483600 - Y: -2147483648 - Width: 16 - Height: 16\n"
+                            "(4) BGPICPART - X: -2147483600 - Y: 2147483647 - Width: 16 - Height: 16\n"),
+            std::string::npos)
+      << run.output.substr(0, 400);
+  PnmImage shown = Dump();
+  for (int32_t y = 0; y < shown.height; y++)
+    for (int32_t x = 0; x < shown.width; x++) ASSERT_EQ(At(shown, x, y), 0x000040u) << x << "," << y;
+}
+
 TEST_F(TransitionApplet, ScrollEffectsMoveThePictureAndTheLayers) {
   // SCROLLWEST is SCROLLLEFT: picture 2 slides in from the left, then is
   // displayed; the temporary brush is gone. Layer 1 leaves through the top.
