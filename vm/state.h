@@ -84,6 +84,7 @@ struct VmGlobal {
   uint64_t allocatedBytes;  // bytes held by the machine
   uint64_t memoryBudget;    // bytes the machine may hold at most; 0: no budget
   int32_t budgetReserveUsed;  // 1 once the budget has refused and grown by its reserve
+  uint64_t chargedBytes;    // bytes outside the machine charged to its budget (pictures, decoders)
   VmPanicHook panic;
   VmValue registry;
   VmValue defaultMetatable;
@@ -192,6 +193,11 @@ void VmSetMemoryBudget(VmThread* L, uint64_t bytes);
 // Whether n more bytes stay within the budget (and within the largest
 // block); for commands that know a result's size before they build it.
 bool VmMemoryFits(VmThread* L, uint64_t n);
+// Charges n bytes held outside the machine (a picture, a decoder's buffer)
+// to its budget: false, with nothing charged, when they do not fit.
+bool VmChargeMemory(VmThread* L, uint64_t n);
+// Gives back bytes charged before.
+void VmReleaseMemory(VmThread* L, uint64_t n);
 // The collection threshold to use instead of wanted: with a budget, at
 // most halfway from the bytes held now to the budget.
 uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
