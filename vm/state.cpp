@@ -13,6 +13,7 @@
 #include "vm/table.h"
 
 int64_t vmAllocFailAfter = -1;
+int64_t vmAllocBytesLeft = -1;
 
 enum {
   VM_BASIC_STACK_SIZE = 45,  // slots of a new thread
@@ -27,10 +28,14 @@ constexpr uint64_t VM_MAX_BLOCK = 4294967293u;
 // What the budget grows by once it has refused, for reporting the error.
 constexpr uint64_t VM_BUDGET_RESERVE = 1u << 20;
 
-// realloc/free of the runtime, with the test seam that lets allocations fail.
+// realloc/free of the runtime, with the test seams that let allocations fail.
 static void* RawRealloc(void* block, size_t newSize) {
   if (vmAllocFailAfter == 0) return nullptr;
   if (vmAllocFailAfter > 0) vmAllocFailAfter--;
+  if (vmAllocBytesLeft >= 0) {
+    if (uint64_t(vmAllocBytesLeft) < newSize) return nullptr;
+    vmAllocBytesLeft -= int64_t(newSize);
+  }
   return std::realloc(block, newSize);
 }
 

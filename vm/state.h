@@ -206,6 +206,12 @@ uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
 // before every further one fails as if memory had run out. -1 (the default)
 // turns it off.
 extern int64_t vmAllocFailAfter;
+// Test seam: when 0 or more, the bytes that allocations may still take, all
+// together (a block's whole new size counts at every growth); past them every
+// allocation fails as if memory had run out. -1 (the default) turns it off.
+// It charges a run by the memory it allocates and clears, which one
+// instruction can make large.
+extern int64_t vmAllocBytesLeft;
 
 // A further thread sharing L's globals, linked into the object list.
 VmThread* VmNewThreadObject(VmThread* L);
