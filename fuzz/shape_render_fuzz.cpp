@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   zvShapePicture picture;
   int32_t error = RenderShapePicture(&s, &st, Int16At(data + 1), Int16At(data + 3), &picture, reach);
-  if (error == 0 && reach && (picture.bitmap->Width > reach->width || picture.bitmap->Height > reach->height))
+  if (error == 0 && reach && (picture.bitmap->Width > reach->width + 2 * SHAPE_REACH_MARGIN ||
+                              picture.bitmap->Height > reach->height + 2 * SHAPE_REACH_MARGIN))
     FuzzFail("a picture larger than what it can reach");
   if (error == 0) {
     if (!picture.bitmap || (!picture.mask && !picture.alpha)) FuzzFail("a picture without a plane");

@@ -21,11 +21,13 @@ void Move(zvPoint* p, int32_t n, int32_t dx, int32_t dy) {
 }
 
 // Cuts the picture (at pictureX, pictureY, w x h) down to its part inside
-// the reach, at least one pixel of it, and moves the outlines along.
+// the reach and its margin, at least one pixel of it, and moves the outlines
+// along.
 void ClipToReach(zvShape* shape, const zvShapeReach* reach, zvShapeOutlines* lines, int64_t* w, int64_t* h) {
-  int64_t x0 = std::max<int64_t>(shape->pictureX, reach->x), y0 = std::max<int64_t>(shape->pictureY, reach->y);
-  int64_t x1 = std::min<int64_t>(shape->pictureX + *w, (int64_t)reach->x + reach->width);
-  int64_t y1 = std::min<int64_t>(shape->pictureY + *h, (int64_t)reach->y + reach->height);
+  const int64_t m = SHAPE_REACH_MARGIN;
+  int64_t x0 = std::max<int64_t>(shape->pictureX, reach->x - m), y0 = std::max<int64_t>(shape->pictureY, reach->y - m);
+  int64_t x1 = std::min<int64_t>(shape->pictureX + *w, (int64_t)reach->x + reach->width + m);
+  int64_t y1 = std::min<int64_t>(shape->pictureY + *h, (int64_t)reach->y + reach->height + m);
   int64_t dx = std::min<int64_t>(x0 - shape->pictureX, *w - 1), dy = std::min<int64_t>(y0 - shape->pictureY, *h - 1);
   *w = std::max<int64_t>(x1 - shape->pictureX - dx, 1);
   *h = std::max<int64_t>(y1 - shape->pictureY - dy, 1);
