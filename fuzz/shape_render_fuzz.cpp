@@ -6,10 +6,10 @@
 // short under the sanitizers; byte 23 may move them far out) or, after the picture, one
 // line segment drawn with every plotter path into a small picture with a
 // clip region. The shape is drawn as for a display of 640 x 480 (only the
-// part of its picture there), or, with bit 1 of byte 23, whole as a layer
-// keeps it when that is at most 2^20 pixels (larger ones cost their size, as
-// the largest shapes a script may draw do). The picture must have the size
-// the shape says, and errors must be the renderer's own.
+// part of its picture there), or, with bit 1 of byte 23, as a layer keeps
+// it: whole when that is at most 2^20 pixels, else within one display size
+// around the display. The picture must have the size the shape says, and
+// errors must be the renderer's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,11 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.points = points.data();
     s.pointCount = (int32_t)points.size();
   }
-  const zvShapeReach display = {0, 0, 640, 480};
+  const zvShapeReach display = {0, 0, 640, 480}, layer = {-640, -480, 1920, 1440};
   const zvShapeReach* reach = &display;
   if (data[23] & 2) {
     static zvShapeOutlines lines;
     zvShape geometry = s;
+    reach = &layer;
     if (RasterizeShape(&geometry, &st, Int16At(data + 1), Int16At(data + 3), &lines) == 0 &&
         (int64_t)(geometry.pictureWidth + 45) * (geometry.pictureHeight + 45) <= (1 << 20))
       reach = nullptr;

@@ -62,10 +62,14 @@ int32_t DrawShape(zvShape* shape) {
   if (err) return err;
   int32_t x0 = ResolveX(shape->x, shape->width, 0), y0 = ResolveY(shape->y, shape->height, 0);
   zvShapePicture picture;
-  // A picture that is blitted and freed is only drawn where the target is.
+  // A picture that is blitted and freed is only drawn where the target is; a
+  // layer, which may be moved later, keeps what lies within one target size
+  // around it, so that no shape costs more than nine targets.
   const zvBGPic* t = CurrentTarget;
-  zvShapeReach reach = {0, 0, t ? t->width : 1, t ? t->height : 1};
-  err = RenderShapePicture(shape, &DrawStyle, x0, y0, &picture, DrawnPictureBecomesLayer() ? nullptr : &reach);
+  int32_t tw = t ? t->width : 1, th = t ? t->height : 1;
+  zvShapeReach reach = {0, 0, tw, th};
+  if (DrawnPictureBecomesLayer()) reach = zvShapeReach{-tw, -th, 3 * tw, 3 * th};
+  err = RenderShapePicture(shape, &DrawStyle, x0, y0, &picture, &reach);
   if (err) return err;
   return PlaceDrawnPicture(shape->kind, shape->pictureX, shape->pictureY, &picture);
 }
