@@ -21,9 +21,9 @@ enum { HOOK_PERIOD = 1000, HOOK_BUDGET = 50 };
 // script that builds ever larger strings or tables meets the out-of-memory
 // error instead.
 constexpr uint64_t MEMORY_BUDGET = uint64_t(256) << 20;
-// All the bytes one run may allocate: a few dozen of the largest table
-// constructors, well under a second.
-constexpr int64_t ALLOCATION_BUDGET = int64_t(64) << 20;
+// All the bytes one run may allocate: two of the largest table
+// constructors, well under a second even on a busy machine.
+constexpr int64_t ALLOCATION_BUDGET = int64_t(32) << 20;
 int hookCalls;
 
 // Stops the script before its next instruction once the budget is spent.
