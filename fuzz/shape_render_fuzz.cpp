@@ -5,8 +5,11 @@
 // by 128 so that pictures stay as small as the other shapes' and each run
 // short under the sanitizers; byte 23 may move them far out) or, after the picture, one
 // line segment drawn with every plotter path into a small picture with a
-// clip region. The picture must have the size the shape says, and errors
-// must be the renderer's own.
+// clip region. The shape is drawn as for a display of 640 x 480 (only the
+// part of its picture there), or, with bit 1 of byte 23, as a layer keeps
+// it: whole when that is at most 2^20 pixels, else within one display size
+// around the display. The picture must have the size the shape says, and
+// errors must be the renderer's own.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -81,8 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.points = points.data();
     s.pointCount = (int32_t)points.size();
   }
+  const zvShapeReach display = {0, 0, 640, 480}, layer = {-640, -480, 1920, 1440};
+  const zvShapeReach* reach = &display;
+  if (data[23] & 2) {
+    static zvShapeOutlines lines;
+    zvShape geometry = s;
+    reach = &layer;
+    if (RasterizeShape(&geometry, &st, Int16At(data + 1), Int16At(data + 3), &lines) == 0 &&
+        (int64_t)(geometry.pictureWidth + 45) * (geometry.pictureHeight + 45) <= (1 << 20))
+      reach = nullptr;
+  }
   zvShapePicture picture;
-  int32_t error = RenderShapePicture(&s, &st, Int16At(data + 1), Int16At(data + 3), &picture);
+  int32_t error = RenderShapePicture(&s, &st, Int16At(data + 1), Int16At(data + 3), &picture, reach);
+  if (error == 0 && reach && (picture.bitmap->Width > reach->width + 2 * SHAPE_REACH_MARGIN ||
+                              picture.bitmap->Height > reach->height + 2 * SHAPE_REACH_MARGIN))
+    FuzzFail("a picture larger than what it can reach");
   if (error == 0) {
     if (!picture.bitmap || (!picture.mask && !picture.alpha)) FuzzFail("a picture without a plane");
     if (picture.bitmap->Width != s.pictureWidth || picture.bitmap->Height != s.pictureHeight)

@@ -6,15 +6,16 @@
 
 #include "gfx/argb_rows.h"
 #include "gfx/clip.h"
+#include "gfx/memory_charge.h"
 #include "gfx/pixel_convert.h"
 #include "gfx/plane.h"
 
 uint8_t* AllocARGB(int32_t width, int32_t height) {
   if (!BitmapSizeAllowed(width, height)) return nullptr;
-  return (uint8_t*)malloc((size_t)width * (size_t)height * 4);
+  return (uint8_t*)AllocCharged((uint64_t)width * (uint64_t)height * 4);
 }
 
-void FreeARGB(uint8_t* pixels) { free(pixels); }
+void FreeARGB(uint8_t* pixels) { FreeCharged(pixels); }
 
 int ARGBToBitmap(const uint8_t* pixels, int32_t key, int32_t width, int32_t height,
                  zvBitmap** bitmap, zvPlane** mask) {

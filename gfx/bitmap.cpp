@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gfx/memory_charge.h"
 #include "gfx/pixel_format.h"
 
 static int32_t screenFormat = PIXFMT_BGRA32;
@@ -21,6 +22,23 @@ bool BitmapSizeAllowed(int64_t width, int64_t height) {
 
 static zvBitmap* NewHeader() {
   return (zvBitmap*)calloc(1, sizeof(zvBitmap));
+}
+
+// A header with count x size zeroed bytes of its own, charged to the memory
+// account first; NULL when the account or the host refuses.
+static zvBitmap* NewChargedHeader(size_t count, size_t size, uint8_t** memory) {
+  uint64_t bytes = (uint64_t)count * size;
+  if (!ChargeMemory(bytes)) return nullptr;
+  zvBitmap* bm = NewHeader();
+  *memory = bm ? (uint8_t*)calloc(count, size) : nullptr;
+  if (!*memory) {
+    free(bm);
+    ReleaseMemory(bytes);
+    return nullptr;
+  }
+  bm->ChargedBytes = bytes;
+  bm->OwnsMemory = 1;
+  return bm;
 }
 
 static void SetPixelHeader(zvBitmap* bm, int32_t width, int32_t height, int32_t format,
@@ -40,12 +58,11 @@ zvBitmap* AllocBitmapRows(int32_t width, int32_t height, int32_t format, int32_t
   if (bytes == 0 || !BitmapSizeAllowed(width, height)) return nullptr;
   if (rowPixels < width || rowPixels > 2 * ZV_BITMAP_MAX_SIDE) return nullptr;
   int64_t bytesPerRow = (int64_t)rowPixels * bytes;
-  zvBitmap* bm = NewHeader();
+  uint8_t* memory = nullptr;
+  zvBitmap* bm = NewChargedHeader((size_t)height, (size_t)bytesPerRow, &memory);
   if (!bm) return nullptr;
-  bm->Planes[0] = (uint8_t*)calloc((size_t)height, (size_t)bytesPerRow);
-  if (!bm->Planes[0]) { free(bm); return nullptr; }
+  bm->Planes[0] = memory;
   SetPixelHeader(bm, width, height, format, (int32_t)bytesPerRow);
-  bm->OwnsMemory = 1;
   return bm;
 }
 
@@ -69,17 +86,15 @@ zvBitmap* WrapBitmap(uint8_t* memory, int32_t width, int32_t height, int32_t for
 // A zeroed plane bitmap: `planes` planes of bytesPerRow x height bytes each.
 static zvBitmap* AllocPlanes(int32_t kind, int32_t width, int32_t height, int32_t planes, int32_t bytesPerRow) {
   size_t planeBytes = (size_t)bytesPerRow * (size_t)height;
-  zvBitmap* bm = NewHeader();
+  uint8_t* memory = nullptr;
+  zvBitmap* bm = NewChargedHeader((size_t)planes, planeBytes, &memory);
   if (!bm) return nullptr;
-  uint8_t* memory = (uint8_t*)calloc((size_t)planes, planeBytes);
-  if (!memory) { free(bm); return nullptr; }
   for (int32_t i = 0; i < planes; i++) bm->Planes[i] = memory + (size_t)i * planeBytes;
   bm->Kind = kind;
   bm->BytesPerRow = bytesPerRow;
   bm->Width = width;
   bm->Height = height;
   bm->Format = -1;
-  bm->OwnsMemory = 1;
   return bm;
 }
 
@@ -101,7 +116,10 @@ zvBitmap* AllocChunkyBitmap(int32_t width, int32_t height) {
 void DisposeBitmap(zvBitmap* bm) {
   if (!bm) return;
   if (bm == windowBitmap) windowBitmap = nullptr;
-  if (bm->OwnsMemory) free(bm->Planes[0]);
+  if (bm->OwnsMemory) {
+    free(bm->Planes[0]);
+    ReleaseMemory(bm->ChargedBytes);
+  }
   free(bm);
 }
 

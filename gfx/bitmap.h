@@ -3,7 +3,8 @@
 // planes; the screen's format, its pens and the window view; bitmap locks.
 //
 // Every size is checked in 64-bit before anything is allocated: at most
-// ZV_BITMAP_MAX_SIDE per side and ZV_BITMAP_MAX_PIXELS pixels. Beyond that an
+// ZV_BITMAP_MAX_SIDE per side and ZV_BITMAP_MAX_PIXELS pixels. Beyond that,
+// or past what the memory account grants (gfx/memory_charge.h), an
 // allocation fails (NULL), and callers report 1000 "Out of memory!".
 #pragma once
 
@@ -38,6 +39,7 @@ struct zvBitmap {
   int32_t Format;         // PixelFormat of a pixel bitmap, -1 otherwise
   int32_t BytesPerPixel;  // 2, 3 or 4 for pixel bitmaps, 0 otherwise
   int32_t OwnsMemory;     // 1 when disposing frees the plane or pixel memory
+  uint64_t ChargedBytes;  // what the memory account was charged for it (gfx/memory_charge.h)
 };
 
 // A single plane is a bitmap header too.

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "gfx/bitmap.h"
+#include "gfx/memory_charge.h"
 
 namespace {
 
@@ -85,11 +86,12 @@ std::vector<cv::Point> ClippedContour(const zvPoint* points, int32_t count, int3
 zvCoverageMask* CreateCoverageMask(int32_t width, int32_t height) {
   if (!BitmapSizeAllowed(width, height)) return nullptr;
   int64_t step = ((int64_t)width + 3) & ~(int64_t)3;
+  if (!ChargeMemory((uint64_t)(step * height))) return nullptr;
   zvCoverageMask* mask = (zvCoverageMask*)calloc(1, sizeof(zvCoverageMask));
-  if (!mask) return nullptr;
-  mask->data = (uint8_t*)calloc((size_t)(step * height), 1);
-  if (!mask->data) {
+  if (mask) mask->data = (uint8_t*)calloc((size_t)(step * height), 1);
+  if (!mask || !mask->data) {
     free(mask);
+    ReleaseMemory((uint64_t)(step * height));
     return nullptr;
   }
   mask->width = width;
@@ -101,6 +103,7 @@ zvCoverageMask* CreateCoverageMask(int32_t width, int32_t height) {
 void ReleaseCoverageMask(zvCoverageMask* mask) {
   if (!mask) return;
   free(mask->data);
+  ReleaseMemory((uint64_t)mask->rowStep * (uint64_t)mask->height);
   free(mask);
 }
 
@@ -109,8 +112,13 @@ zvCoverageMask* AcquireCoverageScratch(int32_t width, int32_t height) {
   int64_t step = ((int64_t)width + 3) & ~(int64_t)3;
   size_t bytes = (size_t)(step * height);
   if (bytes > gScratchBytes) {
+    // The scratch only grows: its growth stays charged.
+    if (!ChargeMemory(bytes - gScratchBytes)) return nullptr;
     uint8_t* data = (uint8_t*)calloc(bytes, 1);
-    if (!data) return nullptr;
+    if (!data) {
+      ReleaseMemory(bytes - gScratchBytes);
+      return nullptr;
+    }
     free(gScratch.data);
     gScratch.data = data;
     gScratchBytes = bytes;

@@ -1,6 +1,7 @@
 // RenderShapePicture: the drawing half of DrawShape. Without antialiasing the
 // outlines go through the plotter; antialiased fills are rasterised into
 // coverage masks and composited with BltAlphaChannel and CombineAlpha.
+#include <algorithm>
 #include <cstring>
 
 #include "gfx/alpha.h"
@@ -17,6 +18,25 @@ void Move(zvPoint* p, int32_t n, int32_t dx, int32_t dy) {
     p[i].x += dx;
     p[i].y += dy;
   }
+}
+
+// Cuts the picture (at pictureX, pictureY, w x h) down to its part inside
+// the reach and its margin, at least one pixel of it, and moves the outlines
+// along.
+void ClipToReach(zvShape* shape, const zvShapeReach* reach, zvShapeOutlines* lines, int64_t* w, int64_t* h) {
+  const int64_t m = SHAPE_REACH_MARGIN;
+  int64_t x0 = std::max<int64_t>(shape->pictureX, reach->x - m), y0 = std::max<int64_t>(shape->pictureY, reach->y - m);
+  int64_t x1 = std::min<int64_t>(shape->pictureX + *w, (int64_t)reach->x + reach->width + m);
+  int64_t y1 = std::min<int64_t>(shape->pictureY + *h, (int64_t)reach->y + reach->height + m);
+  int64_t dx = std::min<int64_t>(x0 - shape->pictureX, *w - 1), dy = std::min<int64_t>(y0 - shape->pictureY, *h - 1);
+  *w = std::max<int64_t>(x1 - shape->pictureX - dx, 1);
+  *h = std::max<int64_t>(y1 - shape->pictureY - dy, 1);
+  shape->pictureX += (int32_t)dx;
+  shape->pictureY += (int32_t)dy;
+  shape->shapeX -= (int32_t)dx;
+  shape->shapeY -= (int32_t)dy;
+  Move(lines->outline, lines->outlineCount, (int32_t)-dx, (int32_t)-dy);
+  Move(lines->edge, lines->edgeCount, (int32_t)-dx, (int32_t)-dy);
 }
 
 struct Coverage {
@@ -56,7 +76,8 @@ void FreeShapePicture(zvShapePicture* picture) {
   memset(picture, 0, sizeof *picture);
 }
 
-int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapePicture* out) {
+int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapePicture* out,
+                           const zvShapeReach* reach) {
   static zvShapeOutlines lines;
   static zvPoint shadow[SHAPE_MAX_POINTS];
   memset(out, 0, sizeof *out);
@@ -78,14 +99,15 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   w += grow;
   h += grow;
   if (!BitmapSizeAllowed(w, h)) return 1000;
-  shape->pictureWidth = (int32_t)w;
-  shape->pictureHeight = (int32_t)h;
   shape->pictureX -= shift;
   shape->pictureY -= shift;
   shape->shapeX += shift;
   shape->shapeY += shift;
   Move(lines.outline, lines.outlineCount, shift, shift);
   Move(lines.edge, lines.edgeCount, shift, shift);
+  if (reach) ClipToReach(shape, reach, &lines, &w, &h);
+  shape->pictureWidth = (int32_t)w;
+  shape->pictureHeight = (int32_t)h;
 
   out->bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
   bool needAlpha = t > 0 || shape->antialias || (shape->edgeOn && shape->edgeTransparency) ||

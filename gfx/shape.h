@@ -95,10 +95,24 @@ struct zvShapePicture {
   zvPlane* alpha;
 };
 
+// The part of the drawing target that a picture can reach, in the target's
+// coordinates.
+struct zvShapeReach {
+  int32_t x, y, width, height;
+};
+// Pixels kept around a reach, so that the border where antialiased edges are
+// cut lies outside it.
+enum : int32_t { SHAPE_REACH_MARGIN = 4 };
+
 // Draws the shape with the draw style into a new picture (RasterizeShape, the
 // picture's growth for antialiasing and wide outlines, fill, shadow, edge and
 // shape). 0, 1055 for a shape without size or points, 1000 when a picture,
 // plane, fill bitmap or coverage mask cannot be had (nothing is left
-// allocated then).
-int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapePicture* out);
+// allocated then). With a reach, the picture, its planes and its coverage are
+// only the part of the whole picture inside it and its margin (at least one
+// pixel), and the
+// working fields say where that part lies: a picture that is blitted and
+// freed never costs more than what it can draw into.
+int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapePicture* out,
+                           const zvShapeReach* reach = nullptr);
 void FreeShapePicture(zvShapePicture* picture);

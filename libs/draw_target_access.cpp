@@ -30,9 +30,15 @@ bool InDrawClip(const zvPlotClip* clip, int32_t x, int32_t y) {
   return !clip->mask || MaskBit(clip->mask + (size_t)(y - clip->y) * clip->maskBytesPerRow, x - clip->x);
 }
 
-int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* picture) {
+// Whether a drawn picture becomes a layer (which owns it whole) rather than
+// being blitted into the target and freed.
+static bool DrawnPictureBecomesLayer() {
   int32_t target = DrawTarget.targetKind;
-  if (DrawTarget.layersOn && target != OBJ_BRUSH && target != OBJ_MASK && target != OBJ_ALPHACHANNEL) {
+  return DrawTarget.layersOn && target != OBJ_BRUSH && target != OBJ_MASK && target != OBJ_ALPHACHANNEL;
+}
+
+int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* picture) {
+  if (DrawnPictureBecomesLayer()) {
     // The layer takes the picture over; the display shows it through a redraw.
     int32_t w = picture->bitmap->Width, h = picture->bitmap->Height;
     int32_t code = AddLayer(kind, 0, x, y, w, h, picture->bitmap, picture->mask, picture->alpha, nullptr);
@@ -56,7 +62,14 @@ int32_t DrawShape(zvShape* shape) {
   if (err) return err;
   int32_t x0 = ResolveX(shape->x, shape->width, 0), y0 = ResolveY(shape->y, shape->height, 0);
   zvShapePicture picture;
-  err = RenderShapePicture(shape, &DrawStyle, x0, y0, &picture);
+  // A picture that is blitted and freed is only drawn where the target is; a
+  // layer, which may be moved later, keeps what lies within one target size
+  // around it, so that no shape costs more than nine targets.
+  const zvBGPic* t = CurrentTarget;
+  int32_t tw = t ? t->width : 1, th = t ? t->height : 1;
+  zvShapeReach reach = {0, 0, tw, th};
+  if (DrawnPictureBecomesLayer()) reach = zvShapeReach{-tw, -th, 3 * tw, 3 * th};
+  err = RenderShapePicture(shape, &DrawStyle, x0, y0, &picture, &reach);
   if (err) return err;
   return PlaceDrawnPicture(shape->kind, shape->pictureX, shape->pictureY, &picture);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
 #include "morphos/iff_anim.h"
 #include "player/platform/ilbm.h"
 
@@ -106,7 +107,7 @@ const uint8_t* DecodeAnimDelta(zvAnimReader* r) {
       if (r->extraHalfbrite) IffAnimHalfbrite(r->palette);
     } else if (IsId(chunk, "DLTA")) {
       if (interleave < 0) return nullptr;
-      uint8_t* delta = (uint8_t*)std::malloc(length ? length : 1);
+      uint8_t* delta = (uint8_t*)AllocCharged(length);
       if (delta == nullptr) return nullptr;
       bool ok = ReadIffAnimBytes(r, data, delta, length);
       uint8_t* target = r->deltaBuffers[r->deltaIndex];
@@ -115,7 +116,7 @@ const uint8_t* DecodeAnimDelta(zvAnimReader* r) {
       if (interleave == 0) r->deltaIndex ^= 1;
       ok = ok && ApplyDeltaChunk(delta, length, target, r->planeCount, r->bytesPerRow, r->height,
                                  r->planeSize, interleave == 1, &r->lastArea);
-      std::free(delta);
+      FreeCharged(delta);
       if (!ok) return nullptr;
       // The pad byte of the last chunk may be missing at the end of the file.
       if (SeekChunkFile(r->file, (int32_t)(next < r->fileSize ? next : r->fileSize), 1) < 0)

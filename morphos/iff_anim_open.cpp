@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "gfx/bitmap.h"
+#include "gfx/argb.h"
 #include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
 #include "morphos/iff_anim.h"
 #include "player/platform/ilbm.h"
 
@@ -17,16 +19,23 @@ bool ReadIffAnimBytes(zvAnimReader* r, int64_t at, void* out, uint32_t n) {
 }
 
 
-// A chunk's data read whole into a new buffer (free()); NULL when it does
-// not lie inside the file or memory is short.
+// A chunk's data read whole into a new buffer (FreeCharged); NULL when it
+// does not lie inside the file or memory is short.
 static uint8_t* ReadChunkData(zvAnimReader* r, int64_t at, uint32_t length) {
   if (at + (int64_t)length > r->fileSize) return nullptr;
-  uint8_t* data = (uint8_t*)std::malloc(length ? length : 1);
+  uint8_t* data = (uint8_t*)AllocCharged(length);
   if (data != nullptr && !ReadIffAnimBytes(r, at, data, length)) {
-    std::free(data);
+    FreeCharged(data);
     return nullptr;
   }
   return data;
+}
+
+// A cleared buffer charged to the memory account (FreeCharged).
+static uint8_t* ClearedBuffer(size_t bytes) {
+  uint8_t* p = (uint8_t*)AllocCharged(bytes);
+  if (p != nullptr) std::memset(p, 0, bytes);
+  return p;
 }
 
 static bool HasFormAt(zvAnimReader* r, int64_t at) {
@@ -104,15 +113,15 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
       r->planeSize = (size_t)r->bytesPerRow * (size_t)h.height;
       if (!BodyCanFill(r, length)) return -1;
       size_t planes = r->planeSize * (size_t)h.nPlanes;
-      r->firstPlanes = (uint8_t*)std::calloc(planes, 1);
-      r->deltaBuffers[0] = (uint8_t*)std::calloc(planes, 1);
-      r->deltaBuffers[1] = (uint8_t*)std::calloc(planes, 1);
-      r->chunky = (uint8_t*)std::calloc((size_t)h.width * (size_t)h.height, 1);
+      r->firstPlanes = ClearedBuffer(planes);
+      r->deltaBuffers[0] = ClearedBuffer(planes);
+      r->deltaBuffers[1] = ClearedBuffer(planes);
+      r->chunky = ClearedBuffer((size_t)h.width * (size_t)h.height);
       if (!r->firstPlanes || !r->deltaBuffers[0] || !r->deltaBuffers[1] || !r->chunky) return -1;
       uint8_t* body = ReadChunkData(r, data, length);
       if (body == nullptr) return -1;
       bool ok = DecodeBody(r, body, length);
-      std::free(body);
+      FreeCharged(body);
       return ok ? data + Padded(length) : -1;
     }
     if (IsId(head, "BMHD") || IsId(head, "CMAP") || IsId(head, "DPAN") || IsId(head, "CAMG")) {
@@ -140,7 +149,7 @@ static int64_t ReadFirstFrame(zvAnimReader* r, int32_t* dpanCount) {
         ok = keep >= 4;
         if (ok) camg = LoadBE32(bytes);
       }
-      std::free(bytes);
+      FreeCharged(bytes);
       if (!ok) return -1;
     }
     at = data + Padded(length);
@@ -162,12 +171,12 @@ static int32_t CountFrames(zvAnimReader* r) {
 void CloseIffAnim(zvAnimReader* r) {
   if (r == nullptr) return;
   if (r->file != nullptr) CloseChunkFile(r->file);
-  std::free(r->firstPlanes);
-  std::free(r->chunky);
-  std::free(r->deltaBuffers[0]);
-  std::free(r->deltaBuffers[1]);
-  std::free(r->argbCache[0]);
-  std::free(r->argbCache[1]);
+  FreeCharged(r->firstPlanes);
+  FreeCharged(r->chunky);
+  FreeCharged(r->deltaBuffers[0]);
+  FreeCharged(r->deltaBuffers[1]);
+  FreeARGB(r->argbCache[0]);
+  FreeARGB(r->argbCache[1]);
   std::free(r);
 }
 

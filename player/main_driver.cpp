@@ -12,6 +12,7 @@
 #include "player/event_queue.h"
 #include "player/library_table.h"
 #include "player/link_record.h"
+#include "gfx/memory_charge.h"
 #include "player/memory_budget.h"
 #include "player/messages.h"
 #include "player/options.h"
@@ -126,6 +127,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   state->backfillBrushFile = nullptr;
   if (code > 0 && code != 1003) ReportError(L, code, state);
   FreeRuntimeLists();
+  SetMemoryAccount(nullptr, nullptr);
   VmClose(L);
   std::free(state);
   CloseSystem();
@@ -153,6 +155,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   int code = OpenSystem();
   if (code != 0) return code;
   VmSetMemoryBudget(L, ChooseMemoryBudget(std::getenv("ZV_MEMORY_BUDGET"), GetAvailableMemory(ZV_FAST_MEMORY)));
+  SetMemoryAccount(ChargeScriptMemory, L);
   SetPlayerDefaults(state);
   if (appended != ZV_LINK_NOTHING_APPENDED) state->linkedImageBase = appended;
   GetProgramPath(state->programPath, sizeof state->programPath);

@@ -1,6 +1,8 @@
 // Choosing the script's memory budget.
 #include "player/memory_budget.h"
 
+#include "vm/state.h"
+
 static bool ParseMebibytes(const char* text, uint64_t* bytes) {
   if (text == nullptr || *text == '\0') return false;
   uint64_t n = 0;
@@ -17,4 +19,10 @@ uint64_t ChooseMemoryBudget(const char* setting, uint64_t availableBytes) {
   uint64_t bytes;
   if (ParseMebibytes(setting, &bytes)) return bytes;
   return availableBytes / 100 * ZV_MEMORY_BUDGET_SHARE_PERCENT;
+}
+
+bool ChargeScriptMemory(void* L, uint64_t bytes, int release) {
+  if (!release) return VmChargeMemory(static_cast<VmThread*>(L), bytes);
+  VmReleaseMemory(static_cast<VmThread*>(L), bytes);
+  return true;
 }

@@ -13,6 +13,7 @@
 #include "vm/table.h"
 
 int64_t vmAllocFailAfter = -1;
+int64_t vmAllocBytesLeft = -1;
 
 enum {
   VM_BASIC_STACK_SIZE = 45,  // slots of a new thread
@@ -27,10 +28,14 @@ constexpr uint64_t VM_MAX_BLOCK = 4294967293u;
 // What the budget grows by once it has refused, for reporting the error.
 constexpr uint64_t VM_BUDGET_RESERVE = 1u << 20;
 
-// realloc/free of the runtime, with the test seam that lets allocations fail.
+// realloc/free of the runtime, with the test seams that let allocations fail.
 static void* RawRealloc(void* block, size_t newSize) {
   if (vmAllocFailAfter == 0) return nullptr;
   if (vmAllocFailAfter > 0) vmAllocFailAfter--;
+  if (vmAllocBytesLeft >= 0) {
+    if (uint64_t(vmAllocBytesLeft) < newSize) return nullptr;
+    vmAllocBytesLeft -= int64_t(newSize);
+  }
   return std::realloc(block, newSize);
 }
 
@@ -40,14 +45,19 @@ static void Account(VmThread* L, void* block, size_t oldSize, size_t newSize) {
   count = count - (block != nullptr ? oldSize : 0) + newSize;
 }
 
+// What the budget leaves: the bytes that n more would need to stay within.
+static bool BudgetFits(const VmGlobal* g, uint64_t n) {
+  if (g->memoryBudget == 0) return true;
+  uint64_t held = g->allocatedBytes + g->chargedBytes;
+  return held <= g->memoryBudget && n <= g->memoryBudget - held;
+}
+
 // Whether growing a block from oldSize (0 for a new one) to newSize bytes
 // keeps the machine within its budget.
 static bool WithinBudget(const VmThread* L, const void* block, size_t oldSize, size_t newSize) {
-  if (L == nullptr || L->global == nullptr || L->global->memoryBudget == 0) return true;
+  if (L == nullptr || L->global == nullptr) return true;
   uint64_t held = block != nullptr ? oldSize : 0;
-  if (newSize <= held) return true;
-  const VmGlobal* g = L->global;
-  return g->allocatedBytes <= g->memoryBudget && newSize - held <= g->memoryBudget - g->allocatedBytes;
+  return newSize <= held || BudgetFits(L->global, newSize - held);
 }
 
 void VmSetMemoryBudget(VmThread* L, uint64_t bytes) {
@@ -57,14 +67,27 @@ void VmSetMemoryBudget(VmThread* L, uint64_t bytes) {
 }
 
 bool VmMemoryFits(VmThread* L, uint64_t n) {
-  if (n >= VM_MAX_BLOCK) return false;
-  const VmGlobal* g = L->global;
-  return g->memoryBudget == 0 || (g->allocatedBytes <= g->memoryBudget && n <= g->memoryBudget - g->allocatedBytes);
+  return n < VM_MAX_BLOCK && BudgetFits(L->global, n);
+}
+
+bool VmChargeMemory(VmThread* L, uint64_t n) {
+  VmGlobal* g = L->global;
+  if (!BudgetFits(g, n)) return false;
+  g->chargedBytes += n;
+  // Less room for the machine: the collector runs sooner.
+  g->gcThreshold = VmBudgetedThreshold(g, g->gcThreshold);
+  return true;
+}
+
+void VmReleaseMemory(VmThread* L, uint64_t n) {
+  VmGlobal* g = L->global;
+  g->chargedBytes -= n < g->chargedBytes ? n : g->chargedBytes;
 }
 
 uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted) {
-  if (g->memoryBudget == 0 || g->allocatedBytes >= g->memoryBudget) return wanted;
-  uint64_t halfway = g->allocatedBytes + (g->memoryBudget - g->allocatedBytes) / 2;
+  uint64_t held = g->allocatedBytes + g->chargedBytes;
+  if (g->memoryBudget == 0 || held >= g->memoryBudget) return wanted;
+  uint64_t halfway = g->allocatedBytes + (g->memoryBudget - held) / 2;
   return wanted < halfway ? wanted : halfway;
 }
 

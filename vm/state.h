@@ -84,6 +84,7 @@ struct VmGlobal {
   uint64_t allocatedBytes;  // bytes held by the machine
   uint64_t memoryBudget;    // bytes the machine may hold at most; 0: no budget
   int32_t budgetReserveUsed;  // 1 once the budget has refused and grown by its reserve
+  uint64_t chargedBytes;    // bytes outside the machine charged to its budget (pictures, decoders)
   VmPanicHook panic;
   VmValue registry;
   VmValue defaultMetatable;
@@ -192,6 +193,11 @@ void VmSetMemoryBudget(VmThread* L, uint64_t bytes);
 // Whether n more bytes stay within the budget (and within the largest
 // block); for commands that know a result's size before they build it.
 bool VmMemoryFits(VmThread* L, uint64_t n);
+// Charges n bytes held outside the machine (a picture, a decoder's buffer)
+// to its budget: false, with nothing charged, when they do not fit.
+bool VmChargeMemory(VmThread* L, uint64_t n);
+// Gives back bytes charged before.
+void VmReleaseMemory(VmThread* L, uint64_t n);
 // The collection threshold to use instead of wanted: with a budget, at
 // most halfway from the bytes held now to the budget.
 uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
@@ -200,6 +206,12 @@ uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);
 // before every further one fails as if memory had run out. -1 (the default)
 // turns it off.
 extern int64_t vmAllocFailAfter;
+// Test seam: when 0 or more, the bytes that allocations may still take, all
+// together (a block's whole new size counts at every growth); past them every
+// allocation fails as if memory had run out. -1 (the default) turns it off.
+// It charges a run by the memory it allocates and clears, which one
+// instruction can make large.
+extern int64_t vmAllocBytesLeft;
 
 // A further thread sharing L's globals, linked into the object list.
 VmThread* VmNewThreadObject(VmThread* L);

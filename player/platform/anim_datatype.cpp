@@ -44,8 +44,9 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
   if (!ScanAnimHeader(name, &dpan, &ham)) return ZV_ANIM_UNREADABLE;
   // Files linked into the applet are read in place through their view, so no
   // temporary copy is made for the datatype.
-  zvAnimObject* object = NewAnimObject(name);
-  if (object == nullptr) return ZV_ANIM_NOT_LOADED;
+  int32_t error = ZV_ANIM_NOT_LOADED;
+  zvAnimObject* object = NewAnimObject(name, &error);
+  if (object == nullptr) return error;
   zvAnimFile* f = (zvAnimFile*)std::calloc(1, sizeof(zvAnimFile));
   zvAnimHandle* h = (zvAnimHandle*)std::calloc(1, sizeof(zvAnimHandle));
   if (f == nullptr || h == nullptr) {

@@ -13,6 +13,8 @@
 // All frames of an animated GIF are decoded when it opens; beyond this many
 // bytes of frames it is refused before anything is decoded.
 static const uint64_t kMaxGifFrameBytes = (uint64_t)1 << 30;
+enum { ZV_ANIM_OBJECT_UNKNOWN = 1063 };
+static const uint64_t kMostGifPixelsPerByte = 2731;
 
 static bool IsIffAnimHead(const uint8_t* head) {
   return std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "ANIM", 4) == 0;
@@ -39,13 +41,17 @@ static zvAnimObject* NewIffObject(const char* name) {
 
 // An animated GIF: at least two images whose frames fit the limits, counted
 // by walking its blocks before giflib decodes them.
-static zvAnimObject* NewGifObject(zvChunkFile* file) {
+static zvAnimObject* NewGifObject(zvChunkFile* file, int32_t* error) {
   int32_t width = 0, height = 0;
-  int32_t images = CountGifImages(file, INT32_MAX, &width, &height);
+  uint64_t imagePixels = 0;
+  int32_t images = CountGifImages(file, INT32_MAX, &width, &height, &imagePixels);
   if (images < 2 || !BitmapSizeAllowed(width, height)) return nullptr;
   if ((uint64_t)width * (uint64_t)height * 4 * (uint64_t)images > kMaxGifFrameBytes) return nullptr;
+  // No LZW code stands for more than 4096 pixels, and none takes less than
+  // 12 bits once strings are that long: images promising more are damaged.
+  if (imagePixels > (uint64_t)(file->size < 0 ? 0 : file->size) * kMostGifPixelsPerByte) return nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) return nullptr;
-  zvGifAnim* gif = OpenGifAnim(file);
+  zvGifAnim* gif = OpenGifAnim(file, imagePixels, error);
   if (gif == nullptr) return nullptr;
   zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
   if (o == nullptr) {
@@ -61,13 +67,14 @@ static zvAnimObject* NewGifObject(zvChunkFile* file) {
   return o;
 }
 
-zvAnimObject* NewAnimObject(const char* name) {
+zvAnimObject* NewAnimObject(const char* name, int32_t* error) {
+  *error = ZV_ANIM_OBJECT_UNKNOWN;
   zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
   if (file == nullptr) return nullptr;
   uint8_t head[12] = {0};
   bool iff = ReadChunkFile(file, head, 12) == 12 && IsIffAnimHead(head);
   zvAnimObject* o = nullptr;
-  if (!iff && SeekChunkFile(file, 0, 1) >= 0) o = NewGifObject(file);
+  if (!iff && SeekChunkFile(file, 0, 1) >= 0) o = NewGifObject(file, error);
   CloseChunkFile(file);
   return iff ? NewIffObject(name) : o;
 }

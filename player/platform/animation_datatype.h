@@ -25,8 +25,8 @@ struct zvAnimObject {
 };
 
 // An object for the file, or NULL when it is no animation the datatype reads
-// (or memory is short).
-zvAnimObject* NewAnimObject(const char* name);
+// (*error 1063) or its frames do not fit the memory budget (*error 1000).
+zvAnimObject* NewAnimObject(const char* name, int32_t* error);
 void DisposeAnimObject(zvAnimObject* object);
 // Frame n (0 .. frames - 1) as a new ARGB array (FreeARGB), or NULL when it
 // cannot be decoded.
@@ -40,5 +40,7 @@ bool IsAnimationDataType(const char* name);
 // Walks the blocks of a GIF file (from its start) without decoding them:
 // the number of images and the size that holds the logical screen and every
 // image counted, or -1 when the file is
-// no GIF or its blocks are broken. Stops counting at limit images.
-int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t* height);
+// no GIF or its blocks are broken. Stops counting at limit images. With
+// imagePixels, also the sum of the counted images' pixels.
+int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t* height,
+                       uint64_t* imagePixels = nullptr);

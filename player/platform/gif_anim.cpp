@@ -9,6 +9,7 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
 
 static int ReadFromFile(GifFileType* gif, GifByteType* out, int n) {
   int32_t got = ReadChunkFile((zvChunkFile*)gif->UserData, out, n);
@@ -19,21 +20,30 @@ void CloseGifAnim(zvGifAnim* a) {
   if (a == nullptr) return;
   int error;
   if (a->gif != nullptr) DGifCloseFile(a->gif, &error);
-  std::free(a->canvas);
-  std::free(a->saved);
+  ReleaseMemory(a->rasterBytes);
+  FreeCharged(a->canvas);
+  FreeCharged(a->saved);
   std::free(a);
 }
 
-zvGifAnim* OpenGifAnim(zvChunkFile* file) {
+zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOut) {
+  enum { NOT_LOADED = 1063, NO_MEMORY = 1000 };
+  *errorOut = NOT_LOADED;
   int error = 0;
+  // giflib decodes every image at once, one byte a pixel: charged first.
+  if (!ChargeMemory(rasterBytes)) {
+    *errorOut = NO_MEMORY;
+    return nullptr;
+  }
   GifFileType* gif = DGifOpen(file, ReadFromFile, &error);
-  if (gif == nullptr) return nullptr;
-  zvGifAnim* a = (zvGifAnim*)std::calloc(1, sizeof(zvGifAnim));
+  zvGifAnim* a = gif != nullptr ? (zvGifAnim*)std::calloc(1, sizeof(zvGifAnim)) : nullptr;
   if (a == nullptr) {
-    DGifCloseFile(gif, &error);
+    if (gif != nullptr) DGifCloseFile(gif, &error);
+    ReleaseMemory(rasterBytes);
     return nullptr;
   }
   a->gif = gif;
+  a->rasterBytes = rasterBytes;
   bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1 && BitmapSizeAllowed(gif->SWidth, gif->SHeight);
   if (ok) {
     a->width = gif->SWidth;
@@ -46,9 +56,10 @@ zvGifAnim* OpenGifAnim(zvChunkFile* file) {
       a->background = (uint32_t)c.Red << 16 | (uint32_t)c.Green << 8 | c.Blue;
     }
     size_t pixels = (size_t)a->width * (size_t)a->height;
-    a->canvas = (uint32_t*)std::malloc(pixels * sizeof(uint32_t));
-    a->saved = (uint32_t*)std::malloc(pixels * sizeof(uint32_t));
+    a->canvas = (uint32_t*)AllocCharged(pixels * sizeof(uint32_t));
+    a->saved = a->canvas != nullptr ? (uint32_t*)AllocCharged(pixels * sizeof(uint32_t)) : nullptr;
     ok = a->canvas != nullptr && a->saved != nullptr;
+    if (!ok) *errorOut = NO_MEMORY;
   }
   if (!ok) {
     CloseGifAnim(a);

@@ -24,7 +24,7 @@ static bool SkipColorTable(zvChunkFile* file, uint8_t flags) {
   return Read(file, table, 3 * (2 << (flags & 7)));
 }
 
-int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t* height) {
+int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t* height, uint64_t* imagePixels) {
   uint8_t head[13];
   if (!Read(file, head, 13)) return -1;
   if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return -1;
@@ -45,6 +45,8 @@ int32_t CountGifImages(zvChunkFile* file, int32_t limit, int32_t* width, int32_t
       int32_t bottom = (descriptor[2] | descriptor[3] << 8) + (descriptor[6] | descriptor[7] << 8);
       if (right > *width) *width = right;
       if (bottom > *height) *height = bottom;
+      if (imagePixels != nullptr)
+        *imagePixels += (uint64_t)(descriptor[4] | descriptor[5] << 8) * (uint64_t)(descriptor[6] | descriptor[7] << 8);
       if (GetChunkFileByte(file) < 0 || !SkipSubBlocks(file)) return -1;
       images++;
     } else {

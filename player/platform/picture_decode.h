@@ -16,7 +16,7 @@ struct zvDecodedPicture {
   int32_t hasAlpha;          // 1 yes, 0 no, -1 the decoder cannot tell
   int32_t numColors;
   uint32_t palette[256];     // 0xRRGGBB, 0 past numColors
-  uint8_t* pens;             // width x height bytes (depth <= 8), malloc'ed
+  uint8_t* pens;             // width x height bytes (depth <= 8), AllocCharged
   uint8_t* argb;             // width x height ARGB words (depth > 8), AllocARGB
 };
 

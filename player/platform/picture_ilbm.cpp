@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gfx/argb.h"
+#include "gfx/memory_charge.h"
 #include "player/platform/ilbm.h"
 #include "player/platform/picture_decode.h"
 
@@ -22,11 +23,11 @@ int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDeco
   IlbmDisplayPalette(&picture, out->palette);
   if (what == ZV_DECODE_HEADER) return 0;
 
-  uint8_t* unpacked = (uint8_t*)std::malloc(IlbmUnpackedSize(&picture));
+  uint8_t* unpacked = (uint8_t*)AllocCharged(IlbmUnpackedSize(&picture));
   if (unpacked == nullptr) return ZV_ILBM_TOO_BIG;
   rc = UnpackIlbmBody(&picture, unpacked);
   if (rc == 0 && h.nPlanes <= 8) {
-    out->pens = (uint8_t*)std::malloc((size_t)h.width * (size_t)h.height);
+    out->pens = (uint8_t*)AllocCharged((uint64_t)h.width * (uint64_t)h.height);
     if (out->pens == nullptr) rc = ZV_ILBM_TOO_BIG;
     else IlbmBodyToPens(&picture, unpacked, out->pens, h.width, nullptr, 0);
   } else if (rc == 0) {
@@ -34,6 +35,6 @@ int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDeco
     if (out->argb == nullptr) rc = ZV_ILBM_TOO_BIG;
     else IlbmBodyToARGB(&picture, unpacked, out->argb, nullptr, 0);
   }
-  std::free(unpacked);
+  FreeCharged(unpacked);
   return rc;
 }

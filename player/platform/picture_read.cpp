@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "gfx/argb.h"
+#include "gfx/memory_charge.h"
 #include "player/platform/ilbm.h"
 #include "player/platform/picture_decode.h"
 
@@ -13,12 +14,12 @@ static const int32_t kMaxIlbmFile = 1 << 30;
 static int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
   if (file->size > kMaxIlbmFile) return ZV_ILBM_TOO_BIG;
   size_t size = (size_t)file->size;
-  uint8_t* data = (uint8_t*)std::malloc(size);
+  uint8_t* data = (uint8_t*)AllocCharged(size);
   if (data == nullptr) return ZV_ILBM_TOO_BIG;
   int32_t rc = ZV_ILBM_BAD;
   if (SeekChunkFile(file, 0, 1) >= 0 && ReadChunkFile(file, data, (int32_t)size) == (int32_t)size)
     rc = DecodeIlbmPicture(data, size, what, out);
-  std::free(data);
+  FreeCharged(data);
   return rc;
 }
 
@@ -34,7 +35,7 @@ int32_t DecodePicture(zvChunkFile* file, const char* name, int32_t what, zvDecod
 }
 
 void FreeDecodedPicture(zvDecodedPicture* picture) {
-  std::free(picture->pens);
+  FreeCharged(picture->pens);
   FreeARGB(picture->argb);
   picture->pens = nullptr;
   picture->argb = nullptr;

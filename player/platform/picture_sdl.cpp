@@ -10,6 +10,7 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
 #include "player/platform/chunk_rwops.h"
 #include "player/platform/picture_decode.h"
 
@@ -100,7 +101,7 @@ static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
     highest = (int32_t)key;
   }
   out->hasAlpha = 0;
-  uint8_t* pens = (uint8_t*)std::malloc((size_t)s->w * (size_t)s->h);
+  uint8_t* pens = (uint8_t*)AllocCharged((uint64_t)s->w * (uint64_t)s->h);
   if (pens == nullptr) return ZV_PICTURE_NO_MEMORY;
   for (int32_t y = 0; y < s->h; y++) {
     const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
@@ -112,7 +113,7 @@ static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
     }
   }
   out->depth = DepthForColors(highest + 1 < colors ? highest + 1 : colors);
-  if (what == ZV_DECODE_HEADER) std::free(pens);
+  if (what == ZV_DECODE_HEADER) FreeCharged(pens);
   else out->pens = pens;
   return 0;
 }
@@ -143,20 +144,47 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   return 0;
 }
 
+// The most pixels one byte of a file can stand for in each format (runs,
+// skips and the best deflate or LZW can do); a header promising more than
+// its file's bytes can give is refused before anything is decoded.
+static int64_t MostPixelsPerByte(const uint8_t* head, bool tga) {
+  if (head[0] == 0x89 && head[1] == 'P') return 8256;      // deflate's 1032:1, eight pixels a byte
+  if (head[0] == 'G' && head[1] == 'I') return 2731;       // a 4096-pixel LZW string in 12 bits
+  if (head[0] == 'B' && head[1] == 'M') return 16384;      // RLE skips of 255 x 255 in 4 bytes
+  if (head[0] == 0xFF && head[1] == 0xD8) return 1 << 20;  // progressive runs of empty blocks
+  return tga ? 128 : 0;                                    // 128-pixel runs; others: no rule
+}
+
+// The size check before SDL2_image decodes: 0, or the error for a picture
+// whose header is beyond the bitmap limits (1000), beyond what its file can
+// hold (1044) or beyond the memory budget (1000).
+static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, int64_t* decoderBytes) {
+  int64_t w, h;
+  uint8_t head[2] = {0, 0};
+  *decoderBytes = 0;
+  if (!PeekPictureSize(file, tga, &w, &h)) return 0;
+  if (!BitmapSizeAllowed(w, h)) return w == 0 || h == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
+  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, head, 2) != 2) return ZV_PICTURE_BAD;
+  int64_t perByte = MostPixelsPerByte(head, tga);
+  if (perByte != 0 && (int64_t)file->size * perByte < w * h) return ZV_PICTURE_BAD;
+  // The decoder's surface and its ARGB copy, at most 4 bytes a pixel each.
+  *decoderBytes = 2 * 4 * w * h;
+  return ChargeMemory((uint64_t)*decoderBytes) ? 0 : ZV_PICTURE_NO_MEMORY;
+}
+
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* out) {
-  // A size beyond the bitmap limits is refused before the loader allocates.
-  int64_t claimedWidth, claimedHeight;
+  // A size beyond the limits, the file or the budget is refused before the
+  // loader allocates.
   bool tga = IsTgaName(name);
-  if (PeekPictureSize(file, tga, &claimedWidth, &claimedHeight) &&
-      !BitmapSizeAllowed(claimedWidth, claimedHeight))
-    return claimedWidth == 0 || claimedHeight == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
-  if (SeekChunkFile(file, 0, 1) < 0) return ZV_PICTURE_BAD;
-  SDL_RWops* rw = ChunkFileRWops(file);
-  if (rw == nullptr) return ZV_PICTURE_NO_MEMORY;
-  SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, tga ? "TGA" : nullptr);
-  if (s == nullptr) return ZV_PICTURE_BAD;
-  int32_t rc;
-  if (!BitmapSizeAllowed(s->w, s->h)) {
+  int64_t decoderBytes = 0;
+  int32_t rc = CheckClaimedSize(file, tga, &decoderBytes);
+  if (rc != 0) return rc;
+  SDL_Surface* s = nullptr;
+  SDL_RWops* rw = nullptr;
+  if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;
+  else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_PICTURE_NO_MEMORY;
+  else if ((s = IMG_LoadTyped_RW(rw, 1, tga ? "TGA" : nullptr)) == nullptr) rc = ZV_PICTURE_BAD;
+  else if (!BitmapSizeAllowed(s->w, s->h)) {
     rc = ZV_PICTURE_NO_MEMORY;
   } else {
     out->width = s->w;
@@ -164,5 +192,6 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
     rc = IsPenFormat(s) ? TakePens(s, what, out) : TakeARGB(s, what, out);
   }
   SDL_FreeSurface(s);
+  ReleaseMemory((uint64_t)decoderBytes);
   return rc;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -361,4 +362,68 @@ TEST(RenderShape, AntialiasedPolygonAndGradientStayInside) {
   EXPECT_LT(top >> 16, bottom >> 16);
   SaveForViewing(p, "polygon_aa_gradient");
   FreeShapePicture(&p);
+}
+
+// Colours within 2 levels per channel: antialiased edges are rasterised from
+// lines cut at the picture's border, which moves their coverage by a level.
+static bool Near(uint32_t a, uint32_t b) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs((int)(a >> shift & 0xFF) - (int)(b >> shift & 0xFF)) > 2) return false;
+  return true;
+}
+
+// A picture drawn only where a target can reach is the part of the whole
+// picture there (antialiased edges within a level or two), and never much
+// larger than the reach: a shape far beyond the target costs no more than
+// the target.
+TEST(RenderShape, AReachCutsThePictureToItsPart) {
+  struct Case {
+    const char* what;
+    int32_t form, fill;
+    zvShapeReach reach;
+  };
+  const Case cases[] = {
+      {"plain, reach inside", 0, FILLCOLOR, {20, 10, 30, 25}},
+      {"antialiased gradient with edge and shadow", FORM_ANTIALIAS | FORM_EDGE | FORM_SHADOW, FILLGRADIENT,
+       {-40, 15, 70, 200}},
+      {"outline only, reach across the corner", 0, FILLNONE, {55, 50, 100, 100}},
+      {"reach beyond the picture", FORM_EDGE, FILLCOLOR, {500, 500, 10, 10}},
+  };
+  zvPointD sharp[5] = {{0, 0}, {80, 3}, {2, 60}, {1, 1}, {0, 0}};  // sharp corners: a large edge
+  for (const Case& c : cases) {
+    zvDrawStyle st = FilledStyle();
+    st.formStyle = c.form;
+    st.fillStyle = c.fill;
+    st.outlineWidth = 3;
+    st.edgeSize = 6;
+    st.gradientStart = 0x0000FF;
+    st.gradientEnd = 0xFF0000;
+    zvShape whole = MakeShape(SHAPE_POLYGON, 81, 61);
+    whole.points = sharp;
+    whole.pointCount = 5;
+    zvShape part = whole;
+    zvShapePicture wp, pp;
+    ASSERT_EQ(RenderShapePicture(&whole, &st, 7, 5, &wp), 0) << c.what;
+    ASSERT_EQ(RenderShapePicture(&part, &st, 7, 5, &pp, &c.reach), 0) << c.what;
+    EXPECT_LE(pp.bitmap->Width, c.reach.width + 2 * SHAPE_REACH_MARGIN) << c.what;
+    EXPECT_LE(pp.bitmap->Height, c.reach.height + 2 * SHAPE_REACH_MARGIN) << c.what;
+    EXPECT_EQ(pp.bitmap->Width, part.pictureWidth) << c.what;
+    int32_t dx = part.pictureX - whole.pictureX, dy = part.pictureY - whole.pictureY;
+    ASSERT_GE(dx, 0) << c.what;
+    ASSERT_GE(dy, 0) << c.what;
+    int compared = 0, differences = 0;
+    for (int32_t y = 0; y < pp.bitmap->Height; y++)
+      for (int32_t x = 0; x < pp.bitmap->Width; x++) {
+        bool inReach = part.pictureX + x >= c.reach.x && part.pictureX + x < c.reach.x + c.reach.width &&
+                       part.pictureY + y >= c.reach.y && part.pictureY + y < c.reach.y + c.reach.height;
+        if (!inReach) continue;
+        compared++;
+        differences += !Near(ReadPixelColor(pp.bitmap, x, y, 0), ReadPixelColor(wp.bitmap, x + dx, y + dy, 0));
+        if (pp.alpha) differences += std::abs(Coverage(pp, x, y) - Coverage(wp, x + dx, y + dy)) > 2;
+      }
+    EXPECT_EQ(differences, 0) << c.what;
+    if (c.reach.x < 100) EXPECT_GT(compared, 100) << c.what;
+    FreeShapePicture(&wp);
+    FreeShapePicture(&pp);
+  }
 }

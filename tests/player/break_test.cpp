@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "tests/player/support/player_run.h"
+#include "tools/chunk_builder.h"
+#include "vm/opcodes.h"
 
 namespace {
 
@@ -37,6 +39,32 @@ TEST(PlayerBreak, SigintEndsAScriptThatLoopsForever) {
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(IsEmptyDirectory(tmp));
   }
+}
+
+// A loop whose every pass is one table constructor of 2^20 array slots (a
+// 16 MB block allocated and cleared as one instruction): the break still
+// ends it before its next instruction.
+TEST(PlayerBreak, SigintEndsALoopOfHugeTableConstructors) {
+  ChunkBuilder chunk;
+  ChunkFunction& f = chunk.main;
+  f.source = "@loop.zvs";
+  f.registerCount = 2;
+  f.SetLine(1);
+  f.EmitABx(OpGetGlobal, 0, f.StringConstant("debugprint"));
+  f.EmitABx(OpLoadConstant, 1, f.StringConstant("looping"));
+  f.EmitABC(OpCall, 0, 2, 1);
+  f.SetLine(2);
+  f.EmitABC(OpNewTable, 0, 20 << 3 | 1, 0);  // (1) << 20 slots
+  f.EmitJump(-2);
+  f.EmitReturn();
+  AppletWriter w;
+  w.Script(chunk.Bytes());
+  TempDir dir;
+  WriteFileBytes(dir.File("tables.zva"), w.Build());
+  PlayerRun run = RunPlayerProgramUntilSignal({dir.File("tables.zva"), "-DEBUGDEVICE", "1"}, SIGINT, {}, "looping\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "looping\n");
+  EXPECT_EQ(run.errors, "");
 }
 
 TEST(PlayerBreak, AScriptThatEndsLeavesNoTemporaryDirectory) {

@@ -108,4 +108,26 @@ TEST_F(MemoryBudget, FitsAgreesWithTheAllocator) {
   EXPECT_FALSE(VmMemoryFits(L, uint64_t(1) << 32));  // past the largest block, budget or not
 }
 
+// Bytes held outside the machine (pictures) share the budget: while they
+// are charged the machine cannot have them, and a charge that does not fit
+// is refused whole.
+TEST_F(MemoryBudget, ChargedBytesShareTheBudget) {
+  LeaveRoom(65536);
+  EXPECT_TRUE(VmChargeMemory(L, 60000));
+  EXPECT_FALSE(VmMemoryFits(L, 8192));
+  EXPECT_FALSE(VmChargeMemory(L, 8192));
+  EXPECT_EQ(L->global->chargedBytes, 60000u);
+  VmReleaseMemory(L, 60000);
+  EXPECT_TRUE(VmMemoryFits(L, 8192));
+  EXPECT_TRUE(VmChargeMemory(L, 65536));
+  VmReleaseMemory(L, 1u << 30);  // more than was charged: nothing is left
+  EXPECT_EQ(L->global->chargedBytes, 0u);
+  EXPECT_TRUE(VmChargeMemory(L, 60000));
+  EXPECT_EQ(Run([](VmThread* L) { VmRealloc(L, nullptr, 0, 8192); }), 1000);
+  VmReleaseMemory(L, 60000);
+  VmSetMemoryBudget(L, 0);
+  EXPECT_TRUE(VmChargeMemory(L, uint64_t(1) << 40));  // no budget: nothing refused
+  VmReleaseMemory(L, uint64_t(1) << 40);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,11 +93,11 @@ static bool FileHolds(int fd, const std::string& text) {
 // runs), ready (when given) says so and its standard output (at outFd) holds
 // waitFor. A child that has not ended after 30 s is killed.
 static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
-                          const std::string& waitFor) {
+                          const std::string& waitFor, struct rusage* usage) {
   int status = 0;
   bool sent = false;
   for (int round = 0; round < 1500; round++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
+    if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
     bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
@@ -105,7 +106,7 @@ static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& re
     usleep(20000);
   }
   kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
+  wait4(pid, &status, 0, usage);
   return status;
 }
 
@@ -143,8 +144,11 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   }
   EXPECT_EQ(rc, 0) << "cannot start " << words[0];
   if (rc == 0) {
-    int status = WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor);
+    struct rusage usage = {};
+    int status =
+        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakKilobytes = usage.ru_maxrss;
   }
   lseek(outFd, 0, SEEK_SET);
   lseek(errFd, 0, SEEK_SET);

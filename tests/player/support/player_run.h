@@ -13,6 +13,7 @@ struct PlayerRun {
   int status = -1;     // exit status of the player program
   std::string output;  // what it wrote to standard output
   std::string errors;  // what it wrote to standard error
+  long peakKilobytes = 0;  // the largest resident size it reached (with its wrapper: the wrapper's)
 };
 
 // Compiles source (its chunk source name is name) and returns the chunk;

@@ -1,0 +1,185 @@
+// Pictures under the script's memory budget, run through the real player:
+// a brush, a picture file or an anim larger than the budget ends the script
+// with "Out of memory!" at the line that asked, and a picture whose header
+// promises more pixels than its file can hold is refused as undecodable.
+// Either way nothing near the promised size is ever touched: the player's
+// peak resident size stays under the budget.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/player/support/anim_writer.h"
+#include "tests/player/support/ilbm_writer.h"
+#include "tests/player/support/player_run.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+
+void PutLE16(Bytes* b, uint32_t v) {
+  b->push_back((uint8_t)v);
+  b->push_back((uint8_t)(v >> 8));
+}
+void PutLE32(Bytes* b, uint32_t v) {
+  PutLE16(b, v & 0xFFFF);
+  PutLE16(b, v >> 16);
+}
+void PutBE16(Bytes* b, uint32_t v) {
+  b->push_back((uint8_t)(v >> 8));
+  b->push_back((uint8_t)v);
+}
+
+// 100 bytes: a 24-bit BMP header claiming 32767 x 8192 pixels, a few bytes of them.
+Bytes ClaimingBmp() {
+  Bytes b = {'B', 'M'};
+  PutLE32(&b, 100);
+  PutLE32(&b, 0);
+  PutLE32(&b, 54);  // pixels start
+  PutLE32(&b, 40);  // BITMAPINFOHEADER
+  PutLE32(&b, 32767);
+  PutLE32(&b, 8192);
+  PutLE16(&b, 1);
+  PutLE16(&b, 24);
+  for (int i = 0; i < 6; i++) PutLE32(&b, 0);
+  b.resize(100, 0x5A);
+  return b;
+}
+
+// A GIF whose logical screen is 8192 x 8192 with four 1 x 1 images: a few
+// dozen bytes that a viewer composes on 256 MiB canvases.
+Bytes HugeScreenGif() {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLE16(&b, 8192);
+  PutLE16(&b, 8192);
+  b.insert(b.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // two colours
+  for (int i = 0; i < 4; i++) {
+    b.push_back(0x2C);
+    PutLE16(&b, (uint32_t)i);
+    PutLE16(&b, 0);
+    PutLE16(&b, 1);
+    PutLE16(&b, 1);
+    b.push_back(0);
+    // Minimum code size 2; the codes clear, pen 0, end in 3 bits each.
+    b.insert(b.end(), {2, 2, 0x44, 0x01, 0});
+  }
+  b.push_back(0x3B);
+  return b;
+}
+
+// An IFF ANIM of 640 x 400 in one plane with `deltas` tiny delta frames,
+// each setting one word of the picture.
+Bytes ManyDeltaAnim(int deltas) {
+  AnimSpec spec;
+  spec.first.width = 640;
+  spec.first.height = 400;
+  spec.first.planes = 1;
+  spec.first.palette = {0x000000, 0xFFFFFF};
+  spec.first.pixels.assign(640 * 400, 0);
+  std::vector<uint32_t> next = spec.first.pixels;
+  next[0] = 1;
+  spec.frames = {next};
+  Bytes one = WriteAnim(spec);
+  // The delta frame is the last FORM inside the outer one: copy it over and over.
+  size_t at = std::string(one.begin(), one.end()).rfind("FORM");
+  Bytes delta(one.begin() + (long)at, one.end());
+  for (int i = 1; i < deltas; i++) one.insert(one.end(), delta.begin(), delta.end());
+  uint32_t length = (uint32_t)one.size() - 8;
+  for (int i = 0; i < 4; i++) one[4 + i] = (uint8_t)(length >> (24 - 8 * i));
+  return one;
+}
+
+// An ILBM of 16000 x 16000 in one plane whose BODY really holds every row
+// (ByteRun1 runs of zeros): half a megabyte promising a gigabyte of pixels.
+Bytes HugeIlbm() {
+  const uint32_t side = 16000, rowBytes = side / 8;
+  Bytes bmhd;
+  PutBE16(&bmhd, side);
+  PutBE16(&bmhd, side);
+  PutBE16(&bmhd, 0);
+  PutBE16(&bmhd, 0);
+  bmhd.insert(bmhd.end(), {1, 0, 1, 0});  // planes, masking, compression, pad
+  PutBE16(&bmhd, 0);
+  bmhd.insert(bmhd.end(), {1, 1});
+  PutBE16(&bmhd, side);
+  PutBE16(&bmhd, side);
+  Bytes row;
+  for (uint32_t left = rowBytes; left > 0;) {
+    uint32_t n = left < 128 ? left : 128;
+    row.push_back((uint8_t)(257 - n));  // -(n - 1): the next byte n times
+    row.push_back(0);
+    left -= n;
+  }
+  Bytes body;
+  body.reserve(row.size() * side);
+  for (uint32_t y = 0; y < side; y++) body.insert(body.end(), row.begin(), row.end());
+  Bytes chunks;
+  AppendChunk(&chunks, "BMHD", bmhd);
+  AppendChunk(&chunks, "CMAP", {0, 0, 0, 255, 255, 255});
+  AppendChunk(&chunks, "BODY", body);
+  return WrapForm("ILBM", chunks);
+}
+
+// Under AddressSanitizer freed blocks wait in a quarantine of 256 MiB that
+// counts as resident: kept small, the peak shows what the player holds.
+std::string SmallQuarantine() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":quarantine_size_mb=8";
+}
+
+struct BudgetCase {
+  int32_t budgetMiB;
+  const char* what;
+  const char* file;  // written when not empty
+  Bytes bytes;
+  std::string source;
+  std::string report;  // what the report starts with
+};
+
+// The player's peak resident size on a script that draws nothing.
+long BaselinePeak() {
+  TempDir dir;
+  WriteFileBytes(dir.File("idle.zva"), SimpleApplet("local n = 1\n", "idle.zvs"));
+  PlayerLaunch launch;
+  launch.args = {dir.File("idle.zva")};
+  launch.env = {SmallQuarantine()};
+  return LaunchPlayer(launch).peakKilobytes;
+}
+
+TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
+  const std::string outOfMemory = "*Out of memory!\n";
+  // The anim fills its budget with frames before it meets the end: a small
+  // budget keeps the run short.
+  const BudgetCase cases[] = {
+      {256, "CreateBrush", "", {}, "local n = 1\nCreateBrush(1, 16000, 16000)\n", "@_zverror2:budget.zvs" + outOfMemory},
+      {256, "ILBM", "big.ilbm", HugeIlbm(), "LoadBrush(1, \"big.ilbm\")\n", "@_zverror1:budget.zvs" + outOfMemory},
+      {24, "ANIM of tiny deltas", "many.anim", ManyDeltaAnim(2000), "\nLoadAnim(1, \"many.anim\")\n",
+       "@_zverror2:budget.zvs" + outOfMemory},
+      {256, "GIF screen, loaded", "screen.gif", HugeScreenGif(), "LoadAnim(1, \"screen.gif\")\n",
+       "@_zverror1:budget.zvs" + outOfMemory},
+      {256, "GIF screen, from disk", "screen.gif", HugeScreenGif(),
+       "LoadAnim(1, \"screen.gif\", {fromdisk = 1})\nPlayAnim(1, 0, 0)\n", "@_zverror1:budget.zvs" + outOfMemory},
+      {256, "BMP promising more than its bytes", "claim.bmp", ClaimingBmp(), "\n\nLoadBrush(1, \"claim.bmp\")\n",
+       "@_zverror3:budget.zvs*Cannot load picture claim.bmp!"},
+  };
+  const long baseline = BaselinePeak();
+  for (const BudgetCase& c : cases) {
+    TempDir dir;
+    if (*c.file) dir.Write(c.file, c.bytes);
+    WriteFileBytes(dir.File("budget.zva"), SimpleApplet(c.source, "budget.zvs"));
+    PlayerLaunch launch;
+    launch.args = {dir.File("budget.zva"), "-DEBUGDEVICE", "1"};
+    launch.cwd = dir.path();
+    launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(c.budgetMiB), SmallQuarantine()};
+    PlayerRun run = LaunchPlayer(launch);
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.output.substr(0, c.report.size()), c.report) << c.what << ": " << run.output;
+    EXPECT_EQ(run.errors, "") << c.what;
+    // What the budget allows, and the sanitizer's shadow of it (an eighth).
+    EXPECT_LT(run.peakKilobytes, baseline + c.budgetMiB * 1024L * 9 / 8) << c.what;
+  }
+}
+
+}  // namespace
