@@ -14,6 +14,7 @@
 #include "sound/sound_stream.h"
 #include "support/module_writer.h"
 #include "support/sound_fixtures.h"
+#include "tests/player/support/ilbm_writer.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ TEST(MusicFile, MpegAudioDecodesToStereoAtItsRate) {
   }
 }
 
+// Opens the file as music (the object, or null, goes to object) and asks
+// whether it is music: the code, the answer and the format name.
+void ExpectOpensAs(const std::string& path, int32_t code, bool isMusic, const char* formatName, int32_t* kind,
+                   void** object) {
+  *kind = -1;
+  *object = nullptr;
+  EXPECT_EQ(OpenMusicFile(path.c_str(), kind, object), code);
+  const char* name = nullptr;
+  EXPECT_EQ(IsMusicFile(path.c_str(), &name), isMusic);
+  EXPECT_STREQ(name, formatName);
+}
+
 TEST(MusicFile, MpegAudioReadsFromLinkedSubFiles) {
   ScratchDir dir;
   const std::string mp3 = dir.File("tone.mp3");
@@ -200,14 +213,10 @@ TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string path = dir.File(c.file);
-    int32_t kind = -1;
-    void* object = nullptr;
-    EXPECT_EQ(OpenMusicFile(path.c_str(), &kind, &object), c.code);
+    int32_t kind;
+    void* object;
+    ExpectOpensAs(dir.File(c.file), c.code, c.isMusic, c.formatName, &kind, &object);
     EXPECT_EQ(kind, c.kind);
-    const char* name = nullptr;
-    EXPECT_EQ(IsMusicFile(path.c_str(), &name), c.isMusic);
-    EXPECT_STREQ(name, c.formatName);
     if (c.code == 0) {
       const char* queried = nullptr;
       QueryMusic(ZV_MUSIC_FORMAT_NAME, kind, object, &queried);
@@ -216,6 +225,90 @@ TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
     } else {
       EXPECT_EQ(object, nullptr);
     }
+  }
+}
+
+// A minimal Extended Module: its header, one pattern of empty rows and no
+// instruments.
+std::vector<uint8_t> MakeExtendedModule() {
+  std::vector<uint8_t> out;
+  AppendText(out, "Extended Module: ");
+  AppendText(out, "probe               ");
+  out.push_back(0x1A);
+  AppendText(out, "test tracker        ");
+  AppendLE16(out, 0x0104);
+  AppendLE32(out, 276);  // the header from here
+  AppendLE16(out, 1);    // song length
+  AppendLE16(out, 0);    // restart
+  AppendLE16(out, 4);    // channels
+  AppendLE16(out, 1);    // patterns
+  AppendLE16(out, 0);    // instruments
+  AppendLE16(out, 1);    // linear periods
+  AppendLE16(out, 6);
+  AppendLE16(out, 125);
+  out.resize(out.size() + 256, 0);  // order table
+  AppendLE32(out, 9);
+  out.push_back(0);
+  AppendLE16(out, 64);
+  AppendLE16(out, 64 * 4);
+  out.resize(out.size() + 64 * 4, 0x80);  // every note empty
+  return out;
+}
+
+// A 24-bit picture of noise, stored unpacked.
+std::vector<uint8_t> MakeNoisePicture() {
+  IlbmSpec spec;
+  spec.width = spec.height = 96;
+  spec.planes = 24;
+  spec.compression = 0;
+  uint32_t x = 12345;
+  for (int32_t i = 0; i < spec.width * spec.height; i++) {
+    x = x * 1103515245u + 12345u;
+    spec.pixels.push_back(x >> 8);
+  }
+  return WriteIlbm(spec);
+}
+
+TEST(MusicFile, OnlyFilesThatStartWithMpegFramesAreMpegAudio) {
+  ScratchDir dir;
+  for (const char* type : {"aiff", "au", "wav"})
+    ASSERT_TRUE(RunSox(
+        {"-n", "-r", "22050", "-c", "1", "-b", "16", dir.File(std::string("tone.") + type), "synth", "1", "sine", "440"}));
+  const bool mp3 = RunSox({"-n", "-r", "44100", "-c", "2", dir.File("plain.mp3"), "synth", "1", "sine", "440"}) &&
+                   RunSox({"-n", "-r", "44100", "-c", "2", "--comment", "Title=Tone", dir.File("tagged.mp3"), "synth",
+                           "1", "sine", "440"});
+  if (!mp3) GTEST_SKIP() << "sox writes no MP3 here (libsox-fmt-mp3)";
+  std::vector<uint8_t> tagged = ReadWholeFile(dir.File("tagged.mp3"));
+  ASSERT_EQ(std::string(tagged.begin(), tagged.begin() + 3), "ID3");
+  // The frames of a real stream behind something else: found only by searching.
+  std::vector<uint8_t> late(700, 0x41);
+  std::vector<uint8_t> plain = ReadWholeFile(dir.File("plain.mp3"));
+  late.insert(late.end(), plain.begin(), plain.end());
+  WriteWholeFile(dir.File("late.mp3"), late);
+  // One frame header and nothing where the next should be.
+  std::vector<uint8_t> lone(plain.begin(), plain.begin() + 4);
+  lone.resize(4000, 0x41);
+  WriteWholeFile(dir.File("lone.mp3"), lone);
+  WriteWholeFile(dir.File("noise.iff"), MakeNoisePicture());
+  WriteWholeFile(dir.File("song.xm"), MakeExtendedModule());
+  struct Case {
+    const char* file;
+    int32_t code;
+    const char* formatName;
+  } cases[] = {
+      {"plain.mp3", 0, "MPEG Audio"}, {"tagged.mp3", 0, "MPEG Audio"}, {"tone.wav", 0, "RIFF WAVE"},
+      {"tone.aiff", 1234, "Unknown"}, {"tone.au", 1234, "Unknown"},    {"noise.iff", 1234, "Unknown"},
+      {"song.xm", 1234, "Unknown"},   {"late.mp3", 1234, "Unknown"},   {"lone.mp3", 1234, "Unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    int32_t kind;
+    void* object;
+    ExpectOpensAs(dir.File(c.file), c.code, c.code == 0, c.formatName, &kind, &object);
+    if (c.code != 0) continue;
+    // The real streams play their second of sound.
+    EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), 1000.0, 60.0);
+    FreeMusicObject(kind, object);
   }
 }
 
