@@ -228,9 +228,9 @@ TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
   }
 }
 
-// A minimal Extended Module: its header, one pattern of empty rows and no
-// instruments.
-std::vector<uint8_t> MakeExtendedModule() {
+// A minimal Extended Module (its header, one pattern of empty rows, no
+// instruments) followed by the bytes of payload.
+std::vector<uint8_t> MakeExtendedModule(const std::vector<uint8_t>& payload) {
   std::vector<uint8_t> out;
   AppendText(out, "Extended Module: ");
   AppendText(out, "probe               ");
@@ -252,53 +252,57 @@ std::vector<uint8_t> MakeExtendedModule() {
   AppendLE16(out, 64);
   AppendLE16(out, 64 * 4);
   out.resize(out.size() + 64 * 4, 0x80);  // every note empty
+  out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }
 
-// A 24-bit picture of noise, stored unpacked.
-std::vector<uint8_t> MakeNoisePicture() {
+// A 24-bit picture with the bytes of payload in an annotation chunk.
+std::vector<uint8_t> MakePictureCarrying(const std::vector<uint8_t>& payload) {
   IlbmSpec spec;
-  spec.width = spec.height = 96;
   spec.planes = 24;
-  spec.compression = 0;
-  uint32_t x = 12345;
-  for (int32_t i = 0; i < spec.width * spec.height; i++) {
-    x = x * 1103515245u + 12345u;
-    spec.pixels.push_back(x >> 8);
-  }
+  spec.pixels.assign(size_t(spec.width * spec.height), 0x336699);
+  spec.extraChunks.push_back({"ANNO", payload});
   return WriteIlbm(spec);
 }
 
 TEST(MusicFile, OnlyFilesThatStartWithMpegFramesAreMpegAudio) {
   ScratchDir dir;
-  for (const char* type : {"aiff", "au", "wav"})
-    ASSERT_TRUE(RunSox(
-        {"-n", "-r", "22050", "-c", "1", "-b", "16", dir.File(std::string("tone.") + type), "synth", "1", "sine", "440"}));
-  const bool mp3 = RunSox({"-n", "-r", "44100", "-c", "2", dir.File("plain.mp3"), "synth", "1", "sine", "440"}) &&
+  const std::string plain = dir.File("plain.mp3");
+  const bool mp3 = RunSox({"-n", "-r", "44100", "-c", "2", plain, "synth", "1", "sine", "440"}) &&
                    RunSox({"-n", "-r", "44100", "-c", "2", "--comment", "Title=Tone", dir.File("tagged.mp3"), "synth",
                            "1", "sine", "440"});
   if (!mp3) GTEST_SKIP() << "sox writes no MP3 here (libsox-fmt-mp3)";
-  std::vector<uint8_t> tagged = ReadWholeFile(dir.File("tagged.mp3"));
-  ASSERT_EQ(std::string(tagged.begin(), tagged.begin() + 3), "ID3");
-  // The frames of a real stream behind something else: found only by searching.
-  std::vector<uint8_t> late(700, 0x41);
-  std::vector<uint8_t> plain = ReadWholeFile(dir.File("plain.mp3"));
-  late.insert(late.end(), plain.begin(), plain.end());
+  const std::vector<uint8_t> frames = ReadWholeFile(plain);
+  ASSERT_EQ(ReadWholeFile(dir.File("tagged.mp3"))[0], 'I');  // an ID3v2 tag first
+  // Files of other formats whose data holds a real MPEG stream, as any
+  // file's bytes may hold things that look like frames: sox takes the
+  // stream's bytes as 16-bit stereo samples, in each format's byte order.
+  const struct {
+    const char* file;
+    const char* order;
+  } carriers[] = {{"carrier.aiff", "-B"}, {"carrier.au", "-B"}, {"carrier.wav", "-L"}};
+  for (const auto& c : carriers)
+    ASSERT_TRUE(RunSox({"-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2", c.order, plain, c.order,
+                        dir.File(c.file)}));
+  WriteWholeFile(dir.File("carrier.iff"), MakePictureCarrying(frames));
+  WriteWholeFile(dir.File("carrier.xm"), MakeExtendedModule(frames));
+  std::vector<uint8_t> late(700, 0x41);  // frames only after something else
+  late.insert(late.end(), frames.begin(), frames.end());
   WriteWholeFile(dir.File("late.mp3"), late);
-  // One frame header and nothing where the next should be.
-  std::vector<uint8_t> lone(plain.begin(), plain.begin() + 4);
+  std::vector<uint8_t> lone(frames.begin(), frames.begin() + 4);  // no second header where the first frame ends
   lone.resize(4000, 0x41);
   WriteWholeFile(dir.File("lone.mp3"), lone);
-  WriteWholeFile(dir.File("noise.iff"), MakeNoisePicture());
-  WriteWholeFile(dir.File("song.xm"), MakeExtendedModule());
   struct Case {
     const char* file;
     int32_t code;
     const char* formatName;
+    int64_t ms;  // the duration; 0: not checked
   } cases[] = {
-      {"plain.mp3", 0, "MPEG Audio"}, {"tagged.mp3", 0, "MPEG Audio"}, {"tone.wav", 0, "RIFF WAVE"},
-      {"tone.aiff", 1234, "Unknown"}, {"tone.au", 1234, "Unknown"},    {"noise.iff", 1234, "Unknown"},
-      {"song.xm", 1234, "Unknown"},   {"late.mp3", 1234, "Unknown"},   {"lone.mp3", 1234, "Unknown"},
+      {"plain.mp3", 0, "MPEG Audio", 1000},   {"tagged.mp3", 0, "MPEG Audio", 1000},
+      {"carrier.wav", 0, "RIFF WAVE", 0},     {"carrier.aiff", 1234, "Unknown", 0},
+      {"carrier.au", 1234, "Unknown", 0},     {"carrier.iff", 1234, "Unknown", 0},
+      {"carrier.xm", 1234, "Unknown", 0},     {"late.mp3", 1234, "Unknown", 0},
+      {"lone.mp3", 1234, "Unknown", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -306,8 +310,7 @@ TEST(MusicFile, OnlyFilesThatStartWithMpegFramesAreMpegAudio) {
     void* object;
     ExpectOpensAs(dir.File(c.file), c.code, c.code == 0, c.formatName, &kind, &object);
     if (c.code != 0) continue;
-    // The real streams play their second of sound.
-    EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), 1000.0, 60.0);
+    if (c.ms > 0) EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), double(c.ms), 60.0);
     FreeMusicObject(kind, object);
   }
 }
