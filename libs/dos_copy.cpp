@@ -18,6 +18,7 @@
 #include "player/platform/assigns.h"
 #include "player/platform/chunk_file.h"
 #include "player/platform/comments.h"
+#include "player/platform/date_stamps.h"
 #include "player/platform/directory_scan.h"
 #include "player/platform/examine.h"
 #include "player/platform/file_operations.h"
@@ -112,9 +113,8 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   SetErrorArgText(sourceFull);
   zvChunkFile* in = OpenChunkFile(sourcePath, ZV_FILE_READ);
   if (in == nullptr) return DOS_CANNOT_READ_FILE;
-  char temp[ZV_HOST_PATH_SIZE];
-  zvChunkFile* out = CreateReplacementFile(target, temp, sizeof temp);
-  if (out == nullptr) {
+  zvReplacement out;
+  if (!CreateReplacementFile(target, &out)) {
     CloseChunkFile(in);
     SetErrorArgText(targetFull);
     return DOS_CANNOT_WRITE_FILE;
@@ -125,24 +125,24 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   status.destination = targetFull;
   status.progress = true;
   status.fileSize = in->size;
-  code = CopyBlocks(c, in, out, &status);
-  if (!FinishReplacementFile(out) && code == 0) {
+  code = CopyBlocks(c, in, out.file, &status);
+  CloseChunkFile(in);
+  if (code == 0 && FlushChunkFile(out.file) != 0) {
     SetErrorArgText(targetFull);
     code = DOS_SHORT_WRITE;
   }
-  CloseChunkFile(in);
-  if (code == 0) {
-    SetFileComment(temp, info.comment);
-    SetFileDateStamp(temp, &info.stamp);
-    SetFileProtection(temp, info.flags);
-    if (!ReplaceFile(temp, target)) {
-      SetFileProtection(temp, FILEATTR_NORMAL);
-      SetErrorArgText(targetFull);
-      code = DOS_CANNOT_WRITE_FILE;
-    }
+  if (code != 0) {
+    DiscardReplacementFile(&out);
+    return code;
   }
-  if (code != 0) DeletePath(temp);
-  return code;
+  SetDescriptorComment(out.file->fd, info.comment);
+  SetDescriptorDateStamp(out.file->fd, &info.stamp);
+  SetDescriptorProtection(out.file->fd, info.flags);
+  if (!CommitReplacementFile(&out)) {
+    SetErrorArgText(targetFull);
+    return DOS_CANNOT_WRITE_FILE;
+  }
+  return 0;
 }
 
 // One file of the walk (or the file the script named) to target. The source

@@ -51,28 +51,27 @@ static bool WriteBMP(zvChunkFile* file, const uint8_t* argb, int32_t width, int3
     }
     if (WriteChunkFileBuffered(file, row, (int32_t)rowBytes) != (int32_t)rowBytes) return false;
   }
-  return FlushChunkFile(file) == 0 && fsync(file->fd) == 0;
+  return true;
 }
 
 int32_t SaveBMPFile(const char* name, const uint8_t* argb, int32_t width, int32_t height) {
   SetErrorArgText(name);
   if (argb == nullptr || !BitmapSizeAllowed(width, height)) return ZV_CANNOT_WRITE;
   uint32_t rowBytes = (uint32_t)BMPRowBytes(width);
-  char temp[ZV_CHUNK_NAME_SIZE];
-  zvChunkFile* file = CreateReplacementFile(name, temp, sizeof temp);
-  if (file == nullptr) return ZV_CANNOT_WRITE;
+  zvReplacement file;
+  if (!CreateReplacementFile(name, &file)) return ZV_CANNOT_WRITE;
   uint8_t* row = (uint8_t*)std::malloc(rowBytes);
   if (row == nullptr) {
-    CloseChunkFile(file);
-    unlink(temp);
+    DiscardReplacementFile(&file);
     return ZV_OUT_OF_MEMORY;
   }
-  bool ok = WriteBMP(file, argb, width, height, row, rowBytes);
+  bool ok = WriteBMP(file.file, argb, width, height, row, rowBytes);
   std::free(row);
-  CloseChunkFile(file);
-  if (ok) ok = ReplaceFile(temp, name);
-  if (!ok) unlink(temp);
-  return ok ? 0 : ZV_CANNOT_WRITE;
+  if (!ok) {
+    DiscardReplacementFile(&file);
+    return ZV_CANNOT_WRITE;
+  }
+  return CommitReplacementFile(&file) ? 0 : ZV_CANNOT_WRITE;
 }
 
 int32_t SaveImageFile(int32_t format, const zvBitmap* bitmap, int32_t width, int32_t height, const char* name,

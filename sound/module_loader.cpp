@@ -73,7 +73,7 @@ int64_t InitModulePlayer(zvModulePlayer* p, uint8_t* image, int64_t length, int3
   p->patternCount = patterns;
   for (int32_t i = 0; i < ZV_MODULE_CHANNELS; i++) {
     p->channels[i].position = -1;
-    p->channels[i].panning = i == 1 || i == 2 ? 255 : 0;
+    p->channels[i].panning = i == 1 || i == 2 ? 255 : 0;  // 0 and 3 left, 1 and 2 right
   }
   p->masterVolume = 256;
   p->innerRate = 2 * outputRate;

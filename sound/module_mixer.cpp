@@ -26,8 +26,8 @@ static void MixChannel(zvModulePlayer* p, zvModuleChannel* ch, int32_t* left, in
   int64_t pos = ch->position;
   if (pos < 0) return;
   const int64_t step = ch->step;
-  const int32_t panLeft = ch->panning * ch->finalVolume;
-  const int32_t panRight = (255 - ch->panning) * ch->finalVolume;
+  const int32_t panLeft = (255 - ch->panning) * ch->finalVolume;
+  const int32_t panRight = ch->panning * ch->finalVolume;
   const zvModuleSample* s = &p->samples[ch->sample];
   int32_t i = 0;
   while (i < n) {

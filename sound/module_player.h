@@ -55,7 +55,7 @@ struct zvModuleChannel {
   int32_t offsetMemory;  // bytes
   int32_t funkValue, funkCounter, funkPosition;
   int32_t loopRow, loopCount;
-  int32_t panning;  // 0..255
+  int32_t panning;  // 0 left .. 255 right
   int32_t effect;   // the effect of the row being played
 };
 

@@ -9,6 +9,8 @@
 #include "player/platform/clock.h"
 #include "player/platform/host_drivers.h"
 #include "player/platform/host_trace.h"
+#include "player/platform/signals.h"
+#include "player/platform/waits.h"
 #include "player/platform/wave_capture.h"
 
 namespace {
@@ -52,6 +54,23 @@ void FollowClock(int64_t now) {
   }
 }
 
+// Virtual clock: when the mixer next calls the sound hook. Buffers asked for
+// are filled first, so that what the last fill reported has arrived.
+int64_t NextHookDue() {
+  zvAudioDevice* d = &Device;
+  if (!DeviceOpen || !d->virtualClock) return ZV_NO_DEADLINE;
+  if (d->settle != nullptr) d->settle();
+  int64_t frames;
+  {
+    std::lock_guard<std::mutex> hold(d->mixer->lock);
+    frames = FramesToNextMixerHook(d->mixer);
+  }
+  if (frames < 0) return ZV_NO_DEADLINE;
+  // At least one frame on, and rounded up: the mix reaches that frame there.
+  const int64_t frame = d->framesDone + (frames > 0 ? frames : 1);
+  return d->startUs + (frame * 1000000 + ZV_MIXER_RATE - 1) / ZV_MIXER_RATE;
+}
+
 }  // namespace
 
 int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
@@ -69,6 +88,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
     d->startUs = ClockNowUs();
     DeviceOpen = true;
     SetVirtualClockListener(FollowClock);
+    SetAudioDeadline(NextHookDue);
     return 0;
   }
   if (const char* driver = ChooseAudioDriver()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
@@ -104,6 +124,7 @@ void CloseAudioDevice() {
   zvAudioDevice* d = &Device;
   if (d->virtualClock) {
     SetVirtualClockListener(nullptr);
+    SetAudioDeadline(nullptr);
   } else {
     SDL_CloseAudioDevice(d->device);  // waits for a running callback
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

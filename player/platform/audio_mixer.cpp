@@ -211,6 +211,17 @@ void PlayMixerChannels(zvMixer* mixer, const zvMixerStart* starts, int32_t count
   }
 }
 
+int64_t FramesToNextMixerHook(const zvMixer* mixer) {
+  int64_t next = -1;
+  for (const zvMixerChannel& c : mixer->channels) {
+    if (c.current.length <= 0 || c.step == 0) continue;  // silent until told otherwise
+    const uint64_t end = uint64_t(c.current.length) << 32;
+    const int64_t n = c.position >= end ? 0 : int64_t((end - c.position + c.step - 1) / c.step);
+    if (next < 0 || n < next) next = n;
+  }
+  return next;
+}
+
 void RenderMixer(zvMixer* mixer, int16_t* out, int32_t frames) {
   int32_t acc[2 * BLOCK_FRAMES];
   while (frames > 0) {

@@ -83,5 +83,9 @@ void SetMixerSound(zvMixer* mixer, int32_t channel, int32_t sound, int64_t offse
 void SetMixerFrequency(zvMixer* mixer, int32_t channel, int32_t frequency);
 void SetMixerVolume(zvMixer* mixer, int32_t channel, int32_t volume, int32_t pan);
 
+// The output frames until the hook is next called (when a playing channel
+// reaches the end of its piece); -1 while no channel plays.
+int64_t FramesToNextMixerHook(const zvMixer* mixer);
+
 // Mixes frames stereo frames into out (takes the lock itself).
 void RenderMixer(zvMixer* mixer, int16_t* out, int32_t frames);

@@ -188,6 +188,12 @@ zvChunkFile* OpenChunkFile(const char* name, int mode) {
   return f;
 }
 
+zvChunkFile* WrapChunkFileDescriptor(int fd) {
+  zvChunkFile* f = NewChunkFile(fd);
+  if (f != nullptr) f->size = -1;
+  return f;
+}
+
 void CloseChunkFile(zvChunkFile* f) {
   if (f == nullptr) return;
   SettleBuffer(f);

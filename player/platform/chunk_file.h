@@ -35,6 +35,9 @@ enum { ZV_CHUNK_NAME_SIZE = 1152, ZV_CHUNK_EXTENSION_MAX = 63 };
 // Modes: 1 write a new file, 2 read and write (created when missing), any
 // other value reads. A view name opens only for reading. Null on failure.
 zvChunkFile* OpenChunkFile(const char* name, int mode);
+// A handle for writing over a descriptor the caller opened (the handle
+// takes it over and closes it; on failure it is closed at once).
+zvChunkFile* WrapChunkFileDescriptor(int fd);
 void CloseChunkFile(zvChunkFile* file);
 // Mode 0 from the current position, 1 from the start, 2 from the end.
 // Returns the previous position, or -1 (nothing moved) when the target lies

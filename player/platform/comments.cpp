@@ -21,15 +21,23 @@ void ReadHostComment(const char* hostPath, char* buffer, size_t size) {
   buffer[length] = '\0';
 }
 
-bool SetFileComment(const char* path, const char* text) {
+bool SetDescriptorComment(int fd, const char* text) {
   size_t length = std::strlen(text);
+  struct stat st;
+  if (length > ZV_COMMENT_MAX || fstat(fd, &st) != 0) return false;
+  char pinned[ZV_DESCRIPTOR_PATH_SIZE];
+  DescriptorPath(fd, pinned, sizeof pinned);
+  return WriteOwnerXattr(pinned, &st, ZV_COMMENT_XATTR, length > 0 ? text : nullptr, length);
+}
+
+bool SetFileComment(const char* path, const char* text) {
   char host[ZV_HOST_PATH_SIZE];
-  if (length > ZV_COMMENT_MAX || !ResolveAssignPath(path, host, sizeof host)) return false;
+  if (std::strlen(text) > ZV_COMMENT_MAX || !ResolveAssignPath(path, host, sizeof host)) return false;
   struct stat st;
   char pinned[ZV_DESCRIPTOR_PATH_SIZE];
   int fd = PinHostObject(host, pinned, &st);
   if (fd < 0) return false;
-  bool ok = WriteOwnerXattr(pinned, &st, ZV_COMMENT_XATTR, length > 0 ? text : nullptr, length);
+  bool ok = SetDescriptorComment(fd, text);
   close(fd);
   return ok;
 }

@@ -17,3 +17,5 @@ void ReadHostComment(const char* hostPath, char* buffer, size_t size);
 // longer than ZV_COMMENT_MAX, the path names a symbolic link, or the host
 // refuses.
 bool SetFileComment(const char* path, const char* text);
+// The same for the object an open descriptor refers to.
+bool SetDescriptorComment(int fd, const char* text);

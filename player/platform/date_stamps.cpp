@@ -109,16 +109,23 @@ bool DateStampToHostTime(const zvDateStamp* stamp, struct timespec* time) {
   return true;
 }
 
+bool SetDescriptorDateStamp(int fd, const zvDateStamp* stamp) {
+  struct timespec times[2];
+  if (!DateStampToHostTime(stamp, &times[1])) return false;
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  char pinned[ZV_DESCRIPTOR_PATH_SIZE];
+  DescriptorPath(fd, pinned, sizeof pinned);
+  return utimensat(AT_FDCWD, pinned, times, 0) == 0;
+}
+
 bool SetFileDateStamp(const char* path, const zvDateStamp* stamp) {
   char host[ZV_HOST_PATH_SIZE], pinned[ZV_DESCRIPTOR_PATH_SIZE];
-  struct timespec times[2];
-  if (!ResolveAssignPath(path, host, sizeof host) || !DateStampToHostTime(stamp, &times[1])) return false;
+  if (!ResolveAssignPath(path, host, sizeof host)) return false;
   struct stat st;
   int fd = PinHostObject(host, pinned, &st);
   if (fd < 0) return false;
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  bool ok = utimensat(AT_FDCWD, pinned, times, 0) == 0;
+  bool ok = SetDescriptorDateStamp(fd, stamp);
   close(fd);
   return ok;
 }

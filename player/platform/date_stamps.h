@@ -45,3 +45,5 @@ bool DateStampToHostTime(const zvDateStamp* stamp, struct timespec* time);
 // SetFileDateStamp: the modification time of the file or directory (a
 // symbolic link itself is never changed); false on failure.
 bool SetFileDateStamp(const char* path, const zvDateStamp* stamp);
+// The same for the object an open descriptor refers to.
+bool SetDescriptorDateStamp(int fd, const zvDateStamp* stamp);

@@ -9,6 +9,7 @@
 
 #include "player/platform/chunk_file.h"
 #include "player/platform/decoder_io.h"
+#include "player/platform/mpeg_probe.h"
 
 enum {
   ZV_MPEG_FAILURES = 99,     // decoding errors in a row before a read gives up
@@ -59,7 +60,7 @@ static bool DecodesFirstFrame(mpg123_handle* h) {
 int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat* format) {
   *out = nullptr;
   StartLibrary();
-  if (SeekChunkFile(file, 0, 1) < 0) return 1234;
+  if (!StartsWithMpegFrames(file) || SeekChunkFile(file, 0, 1) < 0) return 1234;
   zvMpegDecoder* d = static_cast<zvMpegDecoder*>(std::calloc(1, sizeof(zvMpegDecoder)));
   if (d == nullptr) return 1000;
   d->handle = mpg123_new(nullptr, nullptr);

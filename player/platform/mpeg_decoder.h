@@ -12,7 +12,8 @@ struct zvChunkFile;
 struct zvMpegDecoder;
 
 // The file stays the caller's and must outlive the decoder. 0, or 1234 when
-// the file does not decode a first frame, 1000. Sets channels 2, bits 16,
+// the file does not start with MPEG frames (StartsWithMpegFrames) or does
+// not decode a first frame, 1000. Sets channels 2, bits 16,
 // the rate, the frames of the whole stream, the frames of one MPEG frame
 // (384 for layer 1, else 1152) and the bit rate in kbit/s.
 int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat* format);

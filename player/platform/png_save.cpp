@@ -86,17 +86,19 @@ int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int
   if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return ZV_CANNOT_WRITE;
   uint8_t* row = (uint8_t*)std::malloc((size_t)width * 4);
   if (row == nullptr) return ZV_CANNOT_WRITE;
-  char temp[ZV_CHUNK_NAME_SIZE];
-  zvChunkFile* file = CreateReplacementFile(name, temp, sizeof temp);
-  if (file == nullptr) {
+  zvReplacement file;
+  if (!CreateReplacementFile(name, &file)) {
     std::free(row);
     return ZV_CANNOT_WRITE;
   }
-  int encoded = EncodePng(file, pixels, width, height, alpha != 0, row);
+  int encoded = EncodePng(file.file, pixels, width, height, alpha != 0, row);
   std::free(row);
-  bool ok = FinishReplacementFile(file) && encoded == ZV_ENCODED;
-  if (ok) ok = ReplaceFile(temp, name);
-  if (!ok) unlink(temp);
+  bool ok = false;
+  if (encoded == ZV_ENCODED) {
+    ok = CommitReplacementFile(&file);
+  } else {
+    DiscardReplacementFile(&file);
+  }
   if (encoded == ZV_NO_ENCODER) {
     SetErrorArgText("libpng");
     return ZV_CANNOT_OPEN;

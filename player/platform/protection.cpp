@@ -60,14 +60,13 @@ uint32_t ReadHostProtection(const char* hostPath, mode_t mode) {
   return bits;
 }
 
-bool WriteHostProtection(const char* hostPath, uint32_t bits) {
-  // The object is pinned first, so a link put in its place meanwhile is
-  // never followed. The attribute goes first: the new mode may take away
-  // the owner's right to change it.
+// The attribute goes first: the new mode may take away the owner's right
+// to change it.
+static bool WriteDescriptorProtection(int fd, uint32_t bits) {
   struct stat st;
+  if (fstat(fd, &st) != 0) return false;
   char pinned[ZV_DESCRIPTOR_PATH_SIZE];
-  int fd = PinHostObject(hostPath, pinned, &st);
-  if (fd < 0) return false;
+  DescriptorPath(fd, pinned, sizeof pinned);
   mode_t mode = st.st_mode & 07777 & ~mode_t(S_IRWXU);
   if (!(bits & ZV_PROT_READ)) mode |= S_IRUSR;
   if (!(bits & ZV_PROT_WRITE)) mode |= S_IWUSR;
@@ -76,10 +75,22 @@ bool WriteHostProtection(const char* hostPath, uint32_t bits) {
   char text[8];
   int n = std::snprintf(text, sizeof text, "%u", unsigned(extra));
   bool ok = WriteOwnerXattr(pinned, &st, ZV_PROTECTION_XATTR, extra != 0 ? text : nullptr, size_t(n));
-  ok = ok && chmod(pinned, mode) == 0;
+  return ok && chmod(pinned, mode) == 0;
+}
+
+bool WriteHostProtection(const char* hostPath, uint32_t bits) {
+  // The object is pinned first, so a link put in its place meanwhile is
+  // never followed.
+  struct stat st;
+  char pinned[ZV_DESCRIPTOR_PATH_SIZE];
+  int fd = PinHostObject(hostPath, pinned, &st);
+  if (fd < 0) return false;
+  bool ok = WriteDescriptorProtection(fd, bits);
   close(fd);
   return ok;
 }
+
+bool SetDescriptorProtection(int fd, int32_t flags) { return WriteDescriptorProtection(fd, FlagsToProtection(flags)); }
 
 bool SetFileProtection(const char* path, int32_t flags) {
   char host[ZV_HOST_PATH_SIZE];

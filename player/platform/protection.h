@@ -61,3 +61,5 @@ bool WriteHostProtection(const char* hostPath, uint32_t bits);
 
 // SetFileProtection: the bits mapped from the flags; false on failure.
 bool SetFileProtection(const char* path, int32_t flags);
+// The same for the object an open descriptor refers to.
+bool SetDescriptorProtection(int fd, int32_t flags);

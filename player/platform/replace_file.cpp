@@ -1,4 +1,6 @@
-// Replacement files: made exclusively beside their target, renamed over it.
+// Replacement files: made exclusively beside their target, written through
+// their own descriptor, renamed over the target only while their name is
+// still theirs.
 #include "player/platform/replace_file.h"
 
 #include <fcntl.h>
@@ -9,86 +11,112 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "player/platform/assigns.h"
 
-// Makes a new file named temp (the template's last six characters replaced
-// by a number of its own) with the modes a new file gets; -1 on failure.
-static int MakeUniqueFile(char* temp) {
+// Makes a new file in the folder with a name of the prefix and six hex
+// digits of its own, with the modes a new file gets; its descriptor, or -1.
+static int MakeUniqueFile(int directory, char* name, size_t size) {
   static std::atomic<uint32_t> counter{0};
-  size_t length = std::strlen(temp);
   for (int attempt = 0; attempt < 100; attempt++) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     uint32_t n = uint32_t(now.tv_nsec) ^ (uint32_t(getpid()) << 12) ^ counter.fetch_add(0x9E37u);
-    std::snprintf(temp + length - 6, 7, "%06x", unsigned(n & 0xFFFFFF));
+    std::snprintf(name, size, "%s%06x", ZV_REPLACEMENT_PREFIX, unsigned(n & 0xFFFFFF));
     int fd;
-    do fd = open(temp, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    do fd = openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-zvChunkFile* CreateReplacementFile(const char* target, char* temp, size_t size) {
-  if (size == 0) return nullptr;
-  temp[0] = '\0';
-  char host[ZV_HOST_PATH_SIZE];
-  if (!ResolveAssignPath(target, host, sizeof host)) return nullptr;
+// Opens the folder of a host path; its last part goes to leaf. -1 when the
+// path names no file in a folder.
+static int OpenFolderOf(const char* host, char* leaf, size_t size) {
   const char* slash = std::strrchr(host, '/');
-  int n = slash == nullptr ? std::snprintf(temp, size, "%sXXXXXX", ZV_REPLACEMENT_PREFIX)
-                           : std::snprintf(temp, size, "%.*s/%sXXXXXX", int(slash - host), host, ZV_REPLACEMENT_PREFIX);
-  int fd = n >= 0 && size_t(n) < size ? MakeUniqueFile(temp) : -1;
-  if (fd < 0) {
-    temp[0] = '\0';
-    return nullptr;
-  }
-  close(fd);
-  zvChunkFile* file = OpenChunkFile(temp, ZV_FILE_READWRITE);
-  if (file == nullptr) {
-    unlink(temp);
-    temp[0] = '\0';
-  }
-  return file;
-}
-
-bool FinishReplacementFile(zvChunkFile* file) {
-  if (file == nullptr) return false;
-  bool ok = FlushChunkFile(file) == 0;
-  while (ok && fsync(file->fd) != 0) ok = errno == EINTR;
-  CloseChunkFile(file);
-  return ok;
-}
-
-// The directory that holds the host path, for syncing after the rename.
-static void SyncParentDirectory(const char* host) {
-  char directory[ZV_HOST_PATH_SIZE];
-  const char* slash = std::strrchr(host, '/');
+  const char* last = slash == nullptr ? host : slash + 1;
+  if (*last == '\0' || std::strlen(last) >= size) return -1;
+  std::snprintf(leaf, size, "%s", last);
+  char folder[ZV_HOST_PATH_SIZE];
   if (slash == nullptr) {
-    std::snprintf(directory, sizeof directory, ".");
+    std::snprintf(folder, sizeof folder, ".");
   } else {
-    std::snprintf(directory, sizeof directory, "%.*s", int(slash == host ? 1 : slash - host), host);
+    std::snprintf(folder, sizeof folder, "%.*s", int(slash == host ? 1 : slash - host), host);
   }
   int fd;
-  do fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  do fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
+  return fd;
 }
 
-bool ReplaceFile(const char* temp, const char* target) {
-  char from[ZV_HOST_PATH_SIZE], to[ZV_HOST_PATH_SIZE];
-  if (!ResolveAssignPath(temp, from, sizeof from) || !ResolveAssignPath(target, to, sizeof to)) return false;
-  struct stat st;
-  if (lstat(to, &st) == 0 && S_ISDIR(st.st_mode)) return false;
-  // The new name reaches the disk before the caller reports success; the
-  // contents reached it before (FinishReplacementFile). After a crash the
-  // target is the old file or the new one, whole.
-  if (rename(from, to) != 0) return false;
-  SyncParentDirectory(to);
+static void Clear(zvReplacement* r) {
+  r->file = nullptr;
+  r->directory = -1;
+  r->name[0] = r->target[0] = '\0';
+}
+
+bool CreateReplacementFile(const char* target, zvReplacement* r) {
+  Clear(r);
+  char host[ZV_HOST_PATH_SIZE];
+  if (!ResolveAssignPath(target, host, sizeof host)) return false;
+  r->directory = OpenFolderOf(host, r->target, sizeof r->target);
+  if (r->directory < 0) return false;
+  int fd = MakeUniqueFile(r->directory, r->name, sizeof r->name);
+  if (fd >= 0) r->file = WrapChunkFileDescriptor(fd);
+  if (r->file == nullptr) {
+    if (fd >= 0) unlinkat(r->directory, r->name, 0);
+    close(r->directory);
+    Clear(r);
+    return false;
+  }
   return true;
+}
+
+// Whether the name in the folder is the open file itself (not a link to it
+// or anything else put in its place).
+static bool NameIsFile(int directory, const char* name, int fd) {
+  struct stat mine, named;
+  return fstat(fd, &mine) == 0 && fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(named.st_mode) && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
+}
+
+static void Close(zvReplacement* r, bool removeName) {
+  if (r->file != nullptr) {
+    if (removeName && NameIsFile(r->directory, r->name, r->file->fd)) unlinkat(r->directory, r->name, 0);
+    CloseChunkFile(r->file);
+  }
+  if (r->directory >= 0) close(r->directory);
+  Clear(r);
+}
+
+void DiscardReplacementFile(zvReplacement* r) { Close(r, true); }
+
+bool CommitReplacementFile(zvReplacement* r) {
+  if (r->file == nullptr) return false;
+  const int fd = r->file->fd;
+  bool ok = FlushChunkFile(r->file) == 0;
+  while (ok && fsync(fd) != 0) ok = errno == EINTR;
+  // The contents reached the disk before the new name does; after a crash
+  // the target is the old file or the new one, whole.
+  ok = ok && NameIsFile(r->directory, r->name, fd);
+  if (!ok) {
+    Close(r, true);
+    return false;
+  }
+  struct stat old;
+  if (fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) ok = false;
+  ok = ok && renameat(r->directory, r->name, r->directory, r->target) == 0;
+  if (!ok) {
+    Close(r, true);
+    return false;
+  }
+  // Whatever was renamed in the moment after the check, the target must now
+  // be the file written.
+  ok = NameIsFile(r->directory, r->target, fd);
+  fsync(r->directory);
+  Close(r, false);
+  return ok;
 }

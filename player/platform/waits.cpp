@@ -1,6 +1,8 @@
 // The event wait, the wait task as a deadline, and the waits with events.
 #include "player/platform/waits.h"
 
+#include <initializer_list>
+
 #include "player/event_pump.h"
 #include "player/platform/clock.h"
 #include "player/platform/signals.h"
@@ -21,6 +23,7 @@ static uint32_t WaitSourceMask = 0;
 static int (*HostMessageCheck)() = nullptr;
 static uint32_t HostMessageMask = 0;
 static int64_t (*HostDeadline)() = nullptr;
+static int64_t (*AudioDeadline)() = nullptr;
 
 int StartWaitTask() {
   StopWaitTask();
@@ -42,6 +45,19 @@ void StopWaitTask() {
 }
 
 void SetHostDeadline(int64_t (*nextDue)()) { HostDeadline = nextDue; }
+
+void SetAudioDeadline(int64_t (*nextDue)()) { AudioDeadline = nextDue; }
+
+// The earliest moment a source of its own (timed input, the audio output)
+// has something for the main task.
+static int64_t SourceDeadline(int64_t deadline) {
+  for (int64_t (*source)() : {HostDeadline, AudioDeadline}) {
+    if (source == nullptr) continue;
+    int64_t due = source();
+    if (due < deadline) deadline = due;
+  }
+  return deadline;
+}
 
 void AddWaitSource(uint32_t mask) { WaitSourceMask |= mask; }
 
@@ -70,10 +86,7 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
     int64_t deadline = RaiseEndedDelay(now);
     int64_t timerDue = RaiseCompletedTimerRequests(now);
     if (timerDue < deadline) deadline = timerDue;
-    if (HostDeadline != nullptr) {
-      int64_t hostDue = HostDeadline();
-      if (hostDue < deadline) deadline = hostDue;
-    }
+    deadline = SourceDeadline(deadline);
     uint32_t got = TakeSignals(wanted);
     if (got != 0) {
       if (got & SIGBREAKF_CTRL_C) vmEngine.QuitFlag = 1;

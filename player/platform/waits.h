@@ -26,6 +26,11 @@ void SetHostMessageCheck(int (*hasMessages)(), uint32_t mask);
 // The clock time at which the host will have a message of its own (timed
 // input), so that a wait under the virtual clock stops there; NULL: none.
 void SetHostDeadline(int64_t (*nextDue)());
+// The clock time at which the audio output will next report something (a
+// sound event may follow), so that a wait under the virtual clock stops
+// there; NULL: none. Owned by the audio output, kept across restarts of the
+// wait task.
+void SetAudioDeadline(int64_t (*nextDue)());
 
 // Waits for any of: the ports that exist, the timer requests, the extra
 // signals and the break; takes and returns those that arrived. A break sets

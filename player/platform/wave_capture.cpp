@@ -12,11 +12,10 @@
 enum { WAVE_HEADER = 44, WAVE_DATA_LIMIT = 0x7FF00000 };
 
 struct zvWaveCapture {
-  zvChunkFile* file;
+  zvReplacement out;
+  zvChunkFile* file;  // out's file
   int32_t rate;
   int64_t dataBytes;
-  char temp[4096];
-  char target[4096];
 };
 
 static void Put32(uint8_t* p, uint32_t v) {
@@ -47,15 +46,14 @@ static void WriteHeader(zvWaveCapture* c) {
 }
 
 zvWaveCapture* OpenWaveCapture(const char* path, int32_t rate) {
-  if (path == nullptr || *path == 0 || std::strlen(path) >= sizeof(zvWaveCapture::target)) return nullptr;
+  if (path == nullptr || *path == 0) return nullptr;
   zvWaveCapture* c = static_cast<zvWaveCapture*>(std::calloc(1, sizeof(zvWaveCapture)));
   if (c == nullptr) return nullptr;
-  c->file = CreateReplacementFile(path, c->temp, sizeof c->temp);
-  if (c->file == nullptr) {
+  if (!CreateReplacementFile(path, &c->out)) {
     std::free(c);
     return nullptr;
   }
-  std::strcpy(c->target, path);
+  c->file = c->out.file;
   c->rate = rate;
   WriteHeader(c);
   return c;
@@ -82,8 +80,10 @@ void CloseWaveCapture(zvWaveCapture* c) {
   if (c == nullptr) return;
   FlushChunkFile(c->file);
   WriteHeader(c);
-  bool whole = FlushChunkFile(c->file) == 0;
-  CloseChunkFile(c->file);
-  if (!whole || !ReplaceFile(c->temp, c->target)) std::remove(c->temp);
+  if (FlushChunkFile(c->file) == 0) {
+    CommitReplacementFile(&c->out);
+  } else {
+    DiscardReplacementFile(&c->out);
+  }
   std::free(c);
 }

@@ -182,6 +182,30 @@ std::vector<uint8_t> FlatWave(uint32_t frames, int16_t value) {
   return w;
 }
 
+TEST_F(SoundProgram, WaitingForSoundEventsMovesTheVirtualClockToThem) {
+  // No timer and no input: only the sound itself can end these waits.
+  WriteFileBytes(dir.File("flat.wav"), FlatWave(4800, 10000));  // 100 ms
+  PlayerRun run = Run(std::string(kSine) +
+                      "function ended(m) DebugPrint(m.action, m.id, m.starts) done = 1 end\n"
+                      "function over(m) DebugPrint(m.action, m.id) done = 1 end\n"
+                      "InstallEventHandler({onsampleend = ended, onmusicend = over})\n"
+                      "done = 0\n"
+                      "PlaySample(1, 3)\n"
+                      "while done == 0 do WaitEvent() end\n"
+                      "Wait(50, #MILLISECONDS)\n"
+                      "done = 0\n"
+                      "OpenMusic(1, \"" + dir.File("flat.wav") + "\")\n"
+                      "PlayMusic(1, 2)\n"
+                      "while done == 0 do WaitEvent() end\n"
+                      "DebugPrint(\"end\")\n");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.output, "OnSampleEnd 1 3\nOnMusicEnd 1\nend\n");
+  std::vector<Segment> parts = Segments(Capture());
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_NEAR(double(parts[0].end - parts[0].first), 3 * 100 * 48000.0 / 44000, 3.0);  // three passes
+  EXPECT_NEAR(double(parts[1].end - parts[1].first), 9600.0, 2.0);                     // two plays
+}
+
 TEST_F(SoundProgram, MusicPlaysItsTimesPausesResumesAndStops) {
   WriteFileBytes(dir.File("flat.wav"), FlatWave(4800, 10000));  // 100 ms
   PlayerRun run = Run(

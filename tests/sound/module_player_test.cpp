@@ -10,6 +10,8 @@
 #include "sound/module_player.h"
 #include "support/module_loader.h"
 #include "support/module_writer.h"
+#include "support/spectrum.h"
+#include "support/xmp_render.h"
 
 namespace {
 
@@ -274,10 +276,11 @@ TestSample ConstantSample(int32_t bytes, int8_t value, int32_t repeatStart = 0, 
   return s;
 }
 
-TEST(ModulePlayer, ChannelsMixWithFixedPanning) {
-  // A channel's value is byte * volume; the left side takes it times the
-  // panning, the right times 255 - panning, both >> 7. Channels 1 and 2
-  // have panning 255, channels 0 and 3 panning 0.
+TEST(ModulePlayer, ChannelsMixWithFixedPanningAsLibxmpPlacesThem) {
+  // A channel's value is byte * volume; the right side takes it times the
+  // panning, the left times 255 - panning, both >> 7. Channels 0 and 3
+  // have panning 0 (left), channels 1 and 2 panning 255 (right), as the
+  // modules were composed for and as libxmp plays them.
   const int32_t level = (64 * 63 * 255) >> 7;
   for (int32_t channel = 0; channel < 4; channel++) {
     SCOPED_TRACE(channel);
@@ -288,9 +291,15 @@ TEST(ModulePlayer, ChannelsMixWithFixedPanning) {
     std::vector<int16_t> out = lm.Render(2000);
     // The first tick comes after one tick of inner samples (960 frames).
     EXPECT_EQ(out[2 * 959], 0);
-    const bool left = channel == 1 || channel == 2;
+    const bool left = channel == 0 || channel == 3;
     EXPECT_EQ(out[2 * 1500], left ? level : 0);
     EXPECT_EQ(out[2 * 1500 + 1], left ? 0 : level);
+
+    std::vector<int16_t> theirs = RenderWithXmp(lm.image, 48000, 1);
+    ASSERT_EQ(theirs.size(), size_t(2 * 48000));
+    const double theirLeft = LevelDb(theirs, 0, 48000, 0), theirRight = LevelDb(theirs, 0, 48000, 1);
+    EXPECT_EQ(theirLeft > theirRight + 40, left) << theirLeft << " " << theirRight;
+    EXPECT_EQ(theirRight > theirLeft + 40, !left) << theirLeft << " " << theirRight;
   }
 }
 
@@ -315,7 +324,7 @@ TEST(ModulePlayer, NotesPlayAtTheirPeriodsPitch) {
     s.repeatLength = 32;
     for (int i = 0; i < 32; i++) s.data.push_back(i < 16 ? 100 : -100);
     m.samples[0] = s;
-    m.Cell(0, 0, 1) = {period, 1, 0, 0};
+    m.Cell(0, 0, 0) = {period, 1, 0, 0};
     LoadedModule lm(m);
     lm.Render(960);
     EXPECT_NEAR(Frequency(lm.Render(48000), 48000), clock / (period * 32.0), 2.0);
@@ -339,10 +348,10 @@ TEST(ModulePlayer, SamplesEndOrLoopWithinTheirBytes) {
     SCOPED_TRACE(c.name);
     TestModule m;
     m.samples[0] = c.sample;
-    m.Cell(0, 0, 1) = {428, 1, c.effect, c.parameter};
+    m.Cell(0, 0, 0) = {428, 1, c.effect, c.parameter};
     LoadedModule lm(m);
     lm.Render(48000);
-    const zvModuleChannel& ch = lm.player->channels[1];
+    const zvModuleChannel& ch = lm.player->channels[0];
     std::vector<int16_t> tail = lm.Render(100);
     if (c.silentAfter) {
       EXPECT_EQ(ch.position, -1);
@@ -372,7 +381,7 @@ TEST(ModulePlayer, FilterDampsHighTonesAndKeepsLowOnes) {
     s.repeatLength = s.bytes;
     for (int i = 0; i < s.bytes; i++) s.data.push_back(i < bytesPerHalf ? 100 : -100);
     m.samples[0] = s;
-    m.Cell(0, 0, 1) = {period, 1, 0xE, filter};
+    m.Cell(0, 0, 0) = {period, 1, 0xE, filter};
     LoadedModule lm(m);
     lm.Render(2000);
     return Rms(lm.Render(24000));
@@ -438,8 +447,8 @@ TEST(ModulePlayer, PendingSampleTakesOverAtTheLoopEnd) {
   m.samples[0] = ConstantSample(20000, 10, 0, 20000);
   m.samples[1] = ConstantSample(400, 50, 0, 400);
   m.samples[1].volume = 32;
-  m.Cell(0, 0, 1) = {428, 1, 0, 0};
-  m.Cell(0, 1, 1) = {0, 2, 0, 0};
+  m.Cell(0, 0, 0) = {428, 1, 0, 0};
+  m.Cell(0, 1, 0) = {0, 2, 0, 0};
   LoadedModule lm(m);
   const std::vector<int16_t> out = lm.Render(48000 * 4);
   // Tick k comes at frame 960 k; row 0 is read on tick 1, row 1 on tick 7.
@@ -447,8 +456,8 @@ TEST(ModulePlayer, PendingSampleTakesOverAtTheLoopEnd) {
   EXPECT_EQ(out[2 * 6000], (10 * 63 * 255) >> 7);
   EXPECT_EQ(out[2 * 8000], (10 * 32 * 255) >> 7);
   EXPECT_EQ(out[2 * 48000 * 3], (50 * 32 * 255) >> 7);
-  EXPECT_EQ(lm.player->channels[1].sample, 2);
-  EXPECT_EQ(lm.player->channels[1].pendingSample, 0);
+  EXPECT_EQ(lm.player->channels[0].sample, 2);
+  EXPECT_EQ(lm.player->channels[0].pendingSample, 0);
 }
 
 }  // namespace

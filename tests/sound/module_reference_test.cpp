@@ -2,7 +2,6 @@
 // same module at the same rate: the level of each second and the shape of
 // each second's spectrum must agree.
 #include <gtest/gtest.h>
-#include <xmp.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "support/module_loader.h"
 #include "support/sound_fixtures.h"
 #include "support/spectrum.h"
+#include "support/xmp_render.h"
 
 namespace {
 
@@ -40,31 +40,6 @@ std::vector<std::string> ModuleFiles() {
   return files;
 }
 
-// libxmp's rendering: nearest-neighbour sampling (the replayer does not
-// interpolate), full stereo separation, Protracker behaviour, up to the
-// song's end or kMaxSeconds.
-std::vector<int16_t> RenderWithXmp(const std::vector<uint8_t>& image) {
-  std::vector<int16_t> out;
-  xmp_context ctx = xmp_create_context();
-  if (xmp_load_module_from_memory(ctx, image.data(), long(image.size())) != 0) {
-    xmp_free_context(ctx);
-    return out;
-  }
-  xmp_set_player(ctx, XMP_PLAYER_MODE, XMP_MODE_PROTRACKER);
-  xmp_start_player(ctx, kRate, 0);
-  xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_NEAREST);
-  xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
-  std::vector<int16_t> second(size_t(kRate) * 2);
-  for (int s = 0; s < kMaxSeconds; s++) {
-    if (xmp_play_buffer(ctx, second.data(), int(second.size() * sizeof(int16_t)), 1) != 0) break;
-    out.insert(out.end(), second.begin(), second.end());
-  }
-  xmp_end_player(ctx);
-  xmp_release_module(ctx);
-  xmp_free_context(ctx);
-  return out;
-}
-
 struct SecondStats {
   int seconds = 0, levelMisses = 0, spectrumMisses = 0;
   double worstLevel = 0, worstCorrelation = 1;
@@ -87,7 +62,7 @@ TEST(ModuleReference, RealModulesSoundAsLibxmpRendersThem) {
     }
     EXPECT_TRUE(isModule);
     EXPECT_STREQ(format, "Protracker");
-    const std::vector<int16_t> theirs = RenderWithXmp(image);
+    const std::vector<int16_t> theirs = RenderWithXmp(image, kRate, kMaxSeconds);
     ASSERT_GE(theirs.size(), size_t(kRate) * 2 * 4) << "libxmp rendered less than four seconds";
     const int32_t seconds = int32_t(theirs.size() / 2 / kRate);
     LoadedModule lm(image, kRate);
@@ -97,17 +72,15 @@ TEST(ModuleReference, RealModulesSoundAsLibxmpRendersThem) {
     SecondStats st;
     for (int32_t s = 0; s < seconds; s++) {
       for (int side = 0; side < 2; side++) {
-        // Channels 1 and 2 sound on our left and on libxmp's right.
-        const int theirSide = 1 - side;
         const double a = LevelDb(ours, size_t(s) * kRate, kRate, side);
-        const double b = LevelDb(theirs, size_t(s) * kRate, kRate, theirSide);
+        const double b = LevelDb(theirs, size_t(s) * kRate, kRate, side);
         if (b < -50 && a < -50) continue;  // both next to silent
         st.seconds++;
         const double diff = std::abs(a - b);
         st.worstLevel = std::max(st.worstLevel, diff);
         st.levelMisses += diff > 3.0;
         const double c = Correlation(BandSpectrumDb(ours, size_t(s) * kRate, kRate, side, kRate, kPalClock / kOurClock),
-                                     BandSpectrumDb(theirs, size_t(s) * kRate, kRate, theirSide, kRate));
+                                     BandSpectrumDb(theirs, size_t(s) * kRate, kRate, side, kRate));
         st.worstCorrelation = std::min(st.worstCorrelation, c);
         st.spectrumMisses += c < 0.9;
       }

@@ -14,6 +14,7 @@
 #include "sound/sound_stream.h"
 #include "support/module_writer.h"
 #include "support/sound_fixtures.h"
+#include "tests/player/support/ilbm_writer.h"
 
 namespace {
 
@@ -149,6 +150,18 @@ TEST(MusicFile, MpegAudioDecodesToStereoAtItsRate) {
   }
 }
 
+// Opens the file as music (the object, or null, goes to object) and asks
+// whether it is music: the code, the answer and the format name.
+void ExpectOpensAs(const std::string& path, int32_t code, bool isMusic, const char* formatName, int32_t* kind,
+                   void** object) {
+  *kind = -1;
+  *object = nullptr;
+  EXPECT_EQ(OpenMusicFile(path.c_str(), kind, object), code);
+  const char* name = nullptr;
+  EXPECT_EQ(IsMusicFile(path.c_str(), &name), isMusic);
+  EXPECT_STREQ(name, formatName);
+}
+
 TEST(MusicFile, MpegAudioReadsFromLinkedSubFiles) {
   ScratchDir dir;
   const std::string mp3 = dir.File("tone.mp3");
@@ -200,14 +213,10 @@ TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string path = dir.File(c.file);
-    int32_t kind = -1;
-    void* object = nullptr;
-    EXPECT_EQ(OpenMusicFile(path.c_str(), &kind, &object), c.code);
+    int32_t kind;
+    void* object;
+    ExpectOpensAs(dir.File(c.file), c.code, c.isMusic, c.formatName, &kind, &object);
     EXPECT_EQ(kind, c.kind);
-    const char* name = nullptr;
-    EXPECT_EQ(IsMusicFile(path.c_str(), &name), c.isMusic);
-    EXPECT_STREQ(name, c.formatName);
     if (c.code == 0) {
       const char* queried = nullptr;
       QueryMusic(ZV_MUSIC_FORMAT_NAME, kind, object, &queried);
@@ -216,6 +225,93 @@ TEST(MusicFile, FilesOpenAsTheirKindOrAsNoMusic) {
     } else {
       EXPECT_EQ(object, nullptr);
     }
+  }
+}
+
+// A minimal Extended Module (its header, one pattern of empty rows, no
+// instruments) followed by the bytes of payload.
+std::vector<uint8_t> MakeExtendedModule(const std::vector<uint8_t>& payload) {
+  std::vector<uint8_t> out;
+  AppendText(out, "Extended Module: ");
+  AppendText(out, "probe               ");
+  out.push_back(0x1A);
+  AppendText(out, "test tracker        ");
+  AppendLE16(out, 0x0104);
+  AppendLE32(out, 276);  // the header from here
+  AppendLE16(out, 1);    // song length
+  AppendLE16(out, 0);    // restart
+  AppendLE16(out, 4);    // channels
+  AppendLE16(out, 1);    // patterns
+  AppendLE16(out, 0);    // instruments
+  AppendLE16(out, 1);    // linear periods
+  AppendLE16(out, 6);
+  AppendLE16(out, 125);
+  out.resize(out.size() + 256, 0);  // order table
+  AppendLE32(out, 9);
+  out.push_back(0);
+  AppendLE16(out, 64);
+  AppendLE16(out, 64 * 4);
+  out.resize(out.size() + 64 * 4, 0x80);  // every note empty
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+// A 24-bit picture with the bytes of payload in an annotation chunk.
+std::vector<uint8_t> MakePictureCarrying(const std::vector<uint8_t>& payload) {
+  IlbmSpec spec;
+  spec.planes = 24;
+  spec.pixels.assign(size_t(spec.width * spec.height), 0x336699);
+  spec.extraChunks.push_back({"ANNO", payload});
+  return WriteIlbm(spec);
+}
+
+TEST(MusicFile, OnlyFilesThatStartWithMpegFramesAreMpegAudio) {
+  ScratchDir dir;
+  const std::string plain = dir.File("plain.mp3");
+  const bool mp3 = RunSox({"-n", "-r", "44100", "-c", "2", plain, "synth", "1", "sine", "440"}) &&
+                   RunSox({"-n", "-r", "44100", "-c", "2", "--comment", "Title=Tone", dir.File("tagged.mp3"), "synth",
+                           "1", "sine", "440"});
+  if (!mp3) GTEST_SKIP() << "sox writes no MP3 here (libsox-fmt-mp3)";
+  const std::vector<uint8_t> frames = ReadWholeFile(plain);
+  ASSERT_EQ(ReadWholeFile(dir.File("tagged.mp3"))[0], 'I');  // an ID3v2 tag first
+  // Files of other formats whose data holds a real MPEG stream, as any
+  // file's bytes may hold things that look like frames: sox takes the
+  // stream's bytes as 16-bit stereo samples, in each format's byte order.
+  const struct {
+    const char* file;
+    const char* order;
+  } carriers[] = {{"carrier.aiff", "-B"}, {"carrier.au", "-B"}, {"carrier.wav", "-L"}};
+  for (const auto& c : carriers)
+    ASSERT_TRUE(RunSox({"-t", "raw", "-r", "44100", "-e", "signed", "-b", "16", "-c", "2", c.order, plain, c.order,
+                        dir.File(c.file)}));
+  WriteWholeFile(dir.File("carrier.iff"), MakePictureCarrying(frames));
+  WriteWholeFile(dir.File("carrier.xm"), MakeExtendedModule(frames));
+  std::vector<uint8_t> late(700, 0x41);  // frames only after something else
+  late.insert(late.end(), frames.begin(), frames.end());
+  WriteWholeFile(dir.File("late.mp3"), late);
+  std::vector<uint8_t> lone(frames.begin(), frames.begin() + 4);  // no second header where the first frame ends
+  lone.resize(4000, 0x41);
+  WriteWholeFile(dir.File("lone.mp3"), lone);
+  struct Case {
+    const char* file;
+    int32_t code;
+    const char* formatName;
+    int64_t ms;  // the duration; 0: not checked
+  } cases[] = {
+      {"plain.mp3", 0, "MPEG Audio", 1000},   {"tagged.mp3", 0, "MPEG Audio", 1000},
+      {"carrier.wav", 0, "RIFF WAVE", 0},     {"carrier.aiff", 1234, "Unknown", 0},
+      {"carrier.au", 1234, "Unknown", 0},     {"carrier.iff", 1234, "Unknown", 0},
+      {"carrier.xm", 1234, "Unknown", 0},     {"late.mp3", 1234, "Unknown", 0},
+      {"lone.mp3", 1234, "Unknown", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    int32_t kind;
+    void* object;
+    ExpectOpensAs(dir.File(c.file), c.code, c.code == 0, c.formatName, &kind, &object);
+    if (c.code != 0) continue;
+    if (c.ms > 0) EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), double(c.ms), 60.0);
+    FreeMusicObject(kind, object);
   }
 }
 
