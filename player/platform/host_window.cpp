@@ -38,8 +38,8 @@ void ReadWindowGeometry() {
     g.top = top;
     g.horizontal = left + right;
     g.vertical = top + bottom;
-    g.x = x - left;
-    g.y = y - top;
+    g.x = x - left - HostScreen.x;
+    g.y = y - top - HostScreen.y;
   }
   g.width = v.picture->Width + g.horizontal;
   g.height = v.picture->Height + g.vertical;
@@ -122,11 +122,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = v.viewY = 0;
   }
   if (!OwnScreenOpen) ReadScreen();
-  v.window = CreateWindow(v.composed ? 0 : x, v.composed ? 0 : y, w, h, flags);
+  // Positions are the screen's; SDL's are those among all monitors.
+  v.window = CreateWindow(HostScreen.x + (v.composed ? 0 : x), HostScreen.y + (v.composed ? 0 : y), w, h, flags);
   if (v.window == nullptr && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode could not be set: the desktop as it is serves.
     flags = (flags & ~uint32_t(SDL_WINDOW_FULLSCREEN)) | SDL_WINDOW_FULLSCREEN_DESKTOP;
-    v.window = CreateWindow(0, 0, w, h, flags);
+    v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
   if (v.window == nullptr) return 1010;
   if (OwnScreenOpen) {
@@ -146,7 +147,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!v.composed) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
-      SDL_SetWindowPosition(v.window, x + left, y + top);
+      SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
     if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
@@ -167,6 +168,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   int refresh = 0;
   if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0) refresh = mode.refresh_rate;
   StartFramePacing(refresh);
+  ShowWindowShape();
   return 0;
 }
 
@@ -216,7 +218,7 @@ void PlaceHostWindow(zvHostView* v) {
     PresentDisplay(1);
     return;
   }
-  SDL_SetWindowPosition(v->window, g.x + g.left, g.y + g.top);
+  SDL_SetWindowPosition(v->window, HostScreen.x + g.x + g.left, HostScreen.y + g.y + g.top);
 }
 
 void PresentPicture(zvHostView* v) {
@@ -231,6 +233,14 @@ void PresentPicture(zvHostView* v) {
     SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
   }
-  SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
+  if (!v->composed) {
+    SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
+  } else {
+    // Over the backdrop the display shows in its shape.
+    ForEachShapePart(p->Width, p->Height, [v](int32_t x, int32_t y, int32_t w, int32_t h) {
+      SDL_Rect from{x, y, w, h}, to{v->viewX + x, v->viewY + y, w, h};
+      SDL_RenderCopy(v->renderer, v->texture, &from, &to);
+    });
+  }
   SDL_RenderPresent(v->renderer);
 }
