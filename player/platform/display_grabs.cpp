@@ -5,6 +5,7 @@
 
 #include "gfx/raster.h"
 #include "player/platform/display_host.h"
+#include "player/platform/host_trace.h"
 #include "player/platform/host_view.h"
 #include "player/platform/x11_host.h"
 
@@ -109,6 +110,7 @@ void ClearWindowShape() {
   DisposeShapeRegion(ShapeRegion);
   ShapeRegion = nullptr;
   if (shaped && HostView.window != nullptr && !HostView.composed) X11ClearWindowShape(HostView.window);
+  TraceHost("shape none\n");
 }
 
 // The X window is the inner area: the window manager draws the frame around
@@ -117,9 +119,9 @@ void ClearWindowShape() {
 void ShowWindowShape() {
   const zvShapeRegion* r = ShapeRegion;
   if (r == nullptr || HostView.window == nullptr || HostView.picture == nullptr) return;
-  if (!HostView.composed)
-    X11SetWindowShape(HostView.window, r->rects, r->count, r->left, r->top, HostView.picture->Width,
-                      HostView.picture->Height);
+  bool given = !HostView.composed && X11SetWindowShape(HostView.window, r->rects, r->count, r->left, r->top,
+                                                       HostView.picture->Width, HostView.picture->Height);
+  TraceHost("shape %d %s\n", int(r->count), given ? "given" : "recorded");
 }
 
 // The virtual screen: the backdrop, with the display at its place while it
@@ -148,6 +150,7 @@ static zvBitmap* GrabArea(int32_t x, int32_t y, int32_t width, int32_t height, i
   if (y2 > HostScreen.height) y2 = HostScreen.height;
   if (x2 <= x1 || y2 <= y1) return nullptr;
   int32_t w = int32_t(x2 - x1), h = int32_t(y2 - y1);
+  if (withWindow) PresentDisplay(0);  // what was drawn so far is on the screen
   zvBitmap* area = X11GrabArea(HostView.window, HostScreen.x + int32_t(x1), HostScreen.y + int32_t(y1), w, h,
                                outW, outH);
   if (area != nullptr) return area;
