@@ -119,6 +119,7 @@ void ClearWindowShape() {
 void ShowWindowShape() {
   const zvShapeRegion* r = ShapeRegion;
   if (r == nullptr || HostView.window == nullptr || HostView.picture == nullptr) return;
+  if (!HostView.composed && X11Video()) UseShapedRenderer(&HostView);
   bool given = !HostView.composed && X11SetWindowShape(HostView.window, r->rects, r->count, r->left, r->top,
                                                        HostView.picture->Width, HostView.picture->Height);
   TraceHost("shape %d %s\n", int(r->count), given ? "given" : "recorded");

@@ -37,6 +37,8 @@ void CloseHostWindow();
 void ResizeHostWindow(zvHostView* view, int32_t recentre);
 // WindowGeometry's position changed: the window follows.
 void PlaceHostWindow(zvHostView* view);
+// A window that takes a shape from the X server gets a software renderer.
+void UseShapedRenderer(zvHostView* view);
 // The picture to the window: texture update, copy, present.
 void PresentPicture(zvHostView* view);
 // Latin-1 program text to the UTF-8 the host wants (size: at least 1).

@@ -45,8 +45,8 @@ void ReadWindowGeometry() {
   g.height = v.picture->Height + g.vertical;
 }
 
-static int MakeRenderer(zvHostView* v) {
-  v->renderer = SDL_CreateRenderer(v->window, -1, 0);
+static int MakeRenderer(zvHostView* v, bool software) {
+  v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
@@ -62,6 +62,32 @@ static int MakeRenderer(zvHostView* v) {
     SDL_UpdateTexture(v->backTexture, nullptr, ShownBackfill->Planes[0], ShownBackfill->BytesPerRow);
   }
   return 0;
+}
+
+static void FreeRenderer(zvHostView* v) {
+  if (v->backTexture != nullptr) SDL_DestroyTexture(v->backTexture);
+  if (v->texture != nullptr) SDL_DestroyTexture(v->texture);
+  if (v->renderer != nullptr) SDL_DestroyRenderer(v->renderer);
+  v->texture = nullptr;
+  v->backTexture = nullptr;
+  v->renderer = nullptr;
+}
+
+// A shaped X window is drawn through the window's own pixels (XPutImage),
+// which the server clips to the shape; an OpenGL context may draw its whole
+// buffer (Xvfb's does after a resize).
+void UseShapedRenderer(zvHostView* v) {
+  SDL_RendererInfo info;
+  if (v->renderer == nullptr || (SDL_GetRendererInfo(v->renderer, &info) == 0 &&
+                                 (info.flags & SDL_RENDERER_SOFTWARE) != 0))
+    return;
+  FreeRenderer(v);
+  // The window's pixels go straight to the server, not through a texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (MakeRenderer(v, true) != 0) {
+    FreeRenderer(v);
+    MakeRenderer(v, false);
+  }
 }
 
 bool BackfillShown() { return ShownBackfill != nullptr && OwnScreenOpen == OwnScreenAtStart; }
@@ -139,7 +165,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = (ww - width) / 2;
     v.viewY = (wh - height) / 2;
   }
-  int made = MakeRenderer(&v);
+  int made = MakeRenderer(&v, false);
   if (made != 0) {
     CloseHostWindow();
     return made;
@@ -175,13 +201,8 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
 void CloseHostWindow() {
   zvHostView& v = HostView;
   if (v.window != nullptr) SetRequesterWindow(nullptr);
-  if (v.backTexture != nullptr) SDL_DestroyTexture(v.backTexture);
-  if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
-  if (v.renderer != nullptr) SDL_DestroyRenderer(v.renderer);
+  FreeRenderer(&v);
   if (v.window != nullptr) SDL_DestroyWindow(v.window);
-  v.texture = nullptr;
-  v.backTexture = nullptr;
-  v.renderer = nullptr;
   v.window = nullptr;
   MainWindow = nullptr;
 }

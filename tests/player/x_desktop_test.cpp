@@ -98,7 +98,6 @@ struct Player {
          std::vector<std::string> env = {}) {
     applet.Title(title).Script(CompileForTest(script, "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), applet.Build());
-    dir_ = dir.File("");
     env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
                            std::string("DISPLAY=") + kDisplay});
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env, dir.File("out.txt"));
@@ -120,8 +119,7 @@ struct Player {
     }
     return status;
   }
-  ~Player() { End(); RunOnX("cp -r " + dir_ + " /tmp/dx11/last"); }
-  std::string dir_;
+  ~Player() { End(); }
   pid_t pid = -1;
   std::string window;
 };
