@@ -104,11 +104,11 @@ struct Player {
     if (pid > 0) window = RunOnX("timeout 20 xdotool search --sync --name '^" + title + "$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
   }
-  // The key once the window has taken the focus in.
-  void Key(const std::string& key) {
-    RunOnX("xdotool windowfocus --sync " + window);
-    usleep(300000);
-    RunOnX("xdotool key " + key);
+  // A click of the left button at x, y of the screen (clicks need no focus),
+  // held long enough for the script's wait to see the button down.
+  void Click(int x, int y) {
+    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+           " mousedown 1 sleep 0.3 mouseup 1");
   }
   int End() {
     int status = -1;
@@ -153,7 +153,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
   first.transparency = 0xFF00FF;
   AppletWriter applet;
   applet.Preloads({first}).DisplayPosition(100, 50);
-  std::string script = "WaitKeyDown(\"SPACE\")\n"
+  std::string script = "WaitLeftMouse()\n"
                        "SaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
                        "SaveSnapshot(\"" + dir.File("win.png") + "\", #SNAPWINDOW, #IMGFMT_PNG)\n"
                        "LoadBGPic(2, \"" + shape + "\", $FF00FF)\n"
@@ -174,7 +174,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                                 {std::string("DISPLAY=") + kDisplay});
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
-  player.Key("space");
+  player.Click(150, 80);
   Picture resized = ScreenShowing(345, 265, kRed);  // centred: 340, 260
   kill(cover, SIGTERM);
   waitpid(cover, nullptr, 0);
