@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include "player/number_literal.h"
+#include "player/platform/display_host.h"
 
 char* DumpFileName = nullptr;
 int DebugDeviceFlag = 0;
@@ -198,9 +199,10 @@ static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
   return 0;
 }
 
-// There are no named public screens here: only the default one exists.
+// The public screens are the monitors (LockPubScreen).
 static int LockNamedPubScreen(const char* name, zvPlayerState* s) {
-  if (name[0] != '\0' && strcasecmp(name, "Workbench") != 0) return 1067;
+  int code = LockPubScreen(name);
+  if (code != 0) return code;
   s->windowed = 1;
   return 0;
 }

@@ -1,13 +1,31 @@
-// Window shapes and grabs of the virtual screen.
+// Window shapes and grabs of the screen: from the X server on X11, else of
+// the virtual screen we compose.
 #include <cstdlib>
 #include <vector>
 
 #include "gfx/raster.h"
 #include "player/platform/display_host.h"
+#include "player/platform/host_trace.h"
 #include "player/platform/host_view.h"
+#include "player/platform/x11_host.h"
 
 static bool MaskBitSet(const zvPlane* m, int32_t x, int32_t y) {
   return (m->Planes[0][size_t(y) * size_t(m->BytesPerRow) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+}
+
+static zvShapeRegion* MakeShapeRegion(const std::vector<zvShapeRect>& rects, int32_t left, int32_t top) {
+  zvShapeRegion* region = static_cast<zvShapeRegion*>(std::calloc(1, sizeof(zvShapeRegion)));
+  if (region == nullptr) return nullptr;
+  region->count = int32_t(rects.size());
+  region->left = left;
+  region->top = top;
+  region->rects = static_cast<zvShapeRect*>(std::calloc(rects.size() + 1, sizeof(zvShapeRect)));
+  if (region->rects == nullptr) {
+    std::free(region);
+    return nullptr;
+  }
+  for (size_t i = 0; i < rects.size(); i++) region->rects[i] = rects[i];
+  return region;
 }
 
 zvShapeRegion* BuildShapeRegion(const zvPlane* mask, int32_t width, int32_t height, int32_t left, int32_t top) {
@@ -48,16 +66,7 @@ zvShapeRegion* BuildShapeRegion(const zvPlane* mask, int32_t width, int32_t heig
     open.swap(next);
   }
   done.insert(done.end(), open.begin(), open.end());
-  zvShapeRegion* region = static_cast<zvShapeRegion*>(std::calloc(1, sizeof(zvShapeRegion)));
-  if (region == nullptr) return nullptr;
-  region->count = int32_t(done.size());
-  region->rects = static_cast<zvShapeRect*>(std::calloc(done.size() + 1, sizeof(zvShapeRect)));
-  if (region->rects == nullptr) {
-    std::free(region);
-    return nullptr;
-  }
-  for (size_t i = 0; i < done.size(); i++) region->rects[i] = done[i];
-  return region;
+  return MakeShapeRegion(done, left, top);
 }
 
 void DisposeShapeRegion(zvShapeRegion* region) {
@@ -66,23 +75,58 @@ void DisposeShapeRegion(zvShapeRegion* region) {
   std::free(region);
 }
 
+// The region with the four strips of the frame around the inner area.
+static zvShapeRegion* WithFrame(zvShapeRegion* inner, int32_t width, int32_t height) {
+  const zvWindowGeometry& g = WindowGeometry;
+  if (g.horizontal <= 0 && g.vertical <= 0) return inner;
+  int32_t outerW = width + g.horizontal, outerH = height + g.vertical;
+  int32_t right = g.left + width, bottom = g.top + height;
+  std::vector<zvShapeRect> rects(inner->rects, inner->rects + inner->count);
+  const zvShapeRect strips[] = {
+      {0, 0, outerW - 1, g.top - 1},                // title bar and top border
+      {0, g.top, g.left - 1, bottom - 1},           // left
+      {right, g.top, outerW - 1, bottom - 1},       // right
+      {0, bottom, outerW - 1, outerH - 1},          // bottom
+  };
+  for (const zvShapeRect& r : strips)
+    if (r.x1 <= r.x2 && r.y1 <= r.y2) rects.push_back(r);
+  zvShapeRegion* framed = MakeShapeRegion(rects, inner->left, inner->top);
+  DisposeShapeRegion(inner);
+  return framed;
+}
+
 int SetWindowShape(const zvPlane* mask, int32_t width, int32_t height) {
-  // The shape is recorded; SDL can apply shapes only to windows made as
-  // shaped windows, which the host does not use.
-  zvShapeRegion* region =
-      BuildShapeRegion(mask, width, height, WindowGeometry.left, WindowGeometry.top);
+  zvShapeRegion* region = BuildShapeRegion(mask, width, height, WindowGeometry.left, WindowGeometry.top);
+  if (region != nullptr) region = WithFrame(region, width, height);
   if (region == nullptr) return 1000;
   DisposeShapeRegion(ShapeRegion);
   ShapeRegion = region;
+  ShowWindowShape();
   return 0;
 }
 
 void ClearWindowShape() {
+  bool shaped = ShapeRegion != nullptr;
   DisposeShapeRegion(ShapeRegion);
   ShapeRegion = nullptr;
+  if (shaped && HostView.window != nullptr && !HostView.composed) X11ClearWindowShape(HostView.window);
+  TraceHost("shape none\n");
 }
 
-// The virtual screen: the backdrop, with the display at its place while it is shown.
+// The X window is the inner area: the window manager draws the frame around
+// it (and keeps it whole for a shaped window). A display composed into a
+// window over the screen takes its shape when it is presented.
+void ShowWindowShape() {
+  const zvShapeRegion* r = ShapeRegion;
+  if (r == nullptr || HostView.window == nullptr || HostView.picture == nullptr) return;
+  if (!HostView.composed && X11Video()) UseShapedRenderer(&HostView);
+  bool given = !HostView.composed && X11SetWindowShape(HostView.window, r->rects, r->count, r->left, r->top,
+                                                       HostView.picture->Width, HostView.picture->Height);
+  TraceHost("shape %d %s\n", int(r->count), given ? "given" : "recorded");
+}
+
+// The virtual screen: the backdrop, with the display at its place while it
+// is shown, in its shape.
 static void ComposeScreen(zvBitmap* screen, int32_t originX, int32_t originY, bool withWindow) {
   if (HostView.composed && BackfillShown())
     BlitBitmap(ShownBackfill, originX, originY, screen, 0, 0, screen->Width, screen->Height);
@@ -90,42 +134,59 @@ static void ComposeScreen(zvBitmap* screen, int32_t originX, int32_t originY, bo
     FillRectRGB(screen, 0, 0, screen->Width, screen->Height, HostView.composed ? HostView.backdrop : 0);
   if (!withWindow || MainWindow == nullptr || HostView.picture == nullptr) return;
   const zvWindowGeometry& g = WindowGeometry;
-  BlitBitmap(HostView.picture, 0, 0, screen, g.x + g.left - originX, g.y + g.top - originY,
-             HostView.picture->Width, HostView.picture->Height);
+  const zvBitmap* p = HostView.picture;
+  int32_t x = g.x + g.left - originX, y = g.y + g.top - originY;
+  ForEachShapePart(p->Width, p->Height, [&](int32_t sx, int32_t sy, int32_t w, int32_t h) {
+    BlitBitmap(p, sx, sy, screen, x + sx, y + sy, w, h);
+  });
+}
+
+// The screen's area at x, y of width x height, clipped to the screen; NULL
+// when nothing is left. From the X server when there is one.
+static zvBitmap* GrabArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW, int32_t* outH,
+                          bool withWindow) {
+  int64_t x1 = x > 0 ? x : 0, y1 = y > 0 ? y : 0;
+  int64_t x2 = int64_t(x) + width, y2 = int64_t(y) + height;
+  if (x2 > HostScreen.width) x2 = HostScreen.width;
+  if (y2 > HostScreen.height) y2 = HostScreen.height;
+  if (x2 <= x1 || y2 <= y1) return nullptr;
+  int32_t w = int32_t(x2 - x1), h = int32_t(y2 - y1);
+  if (withWindow) PresentDisplay(0);  // what was drawn so far is on the screen
+  zvBitmap* area = X11GrabArea(HostView.window, HostScreen.x + int32_t(x1), HostScreen.y + int32_t(y1), w, h,
+                               outW, outH);
+  if (area != nullptr) return area;
+  area = AllocScreenBitmap(w, h);
+  if (area == nullptr) return nullptr;
+  ComposeScreen(area, int32_t(x1), int32_t(y1), withWindow);
+  *outW = w;
+  *outH = h;
+  return area;
 }
 
 zvBitmap* GrabScreen(int32_t* width, int32_t* height) {
-  zvBitmap* screen = AllocScreenBitmap(HostScreen.width, HostScreen.height);
-  if (screen == nullptr) return nullptr;
-  ComposeScreen(screen, 0, 0, true);
-  *width = screen->Width;
-  *height = screen->Height;
-  return screen;
+  return GrabArea(0, 0, HostScreen.width, HostScreen.height, width, height, true);
 }
 
 zvBitmap* GrabWindowArea(int32_t* width, int32_t* height) {
   const zvWindowGeometry& g = WindowGeometry;
-  // Only the part of the window that lies on the screen.
-  int64_t x1 = g.x > 0 ? g.x : 0, y1 = g.y > 0 ? g.y : 0;
-  int64_t x2 = int64_t(g.x) + g.width, y2 = int64_t(g.y) + g.height;
-  if (x2 > HostScreen.width) x2 = HostScreen.width;
-  if (y2 > HostScreen.height) y2 = HostScreen.height;
-  if (x2 <= x1 || y2 <= y1) return nullptr;
-  zvBitmap* area = AllocScreenBitmap(int32_t(x2 - x1), int32_t(y2 - y1));
-  if (area == nullptr) return nullptr;
-  ComposeScreen(area, int32_t(x1), int32_t(y1), true);
-  *width = area->Width;
-  *height = area->Height;
-  return area;
+  return GrabArea(g.x, g.y, g.width, g.height, width, height, true);
 }
 
+// The window goes while the desktop is grabbed, and the screen is given a
+// second to draw what it covered.
 int GrabDesktop(VmThread* thread, zvBitmap** bitmap, int32_t* width, int32_t* height) {
   (void)thread;
-  zvBitmap* screen = AllocScreenBitmap(HostScreen.width, HostScreen.height);
+  bool x11 = X11Video();
+  bool closed = x11 && MainWindow != nullptr;
+  if (closed) SDL_HideWindow(HostView.window);
+  if (x11) SDL_Delay(1000);
+  zvBitmap* screen = GrabArea(0, 0, HostScreen.width, HostScreen.height, width, height, false);
+  if (closed) {
+    SDL_ShowWindow(HostView.window);
+    PlaceHostWindow(&HostView);
+    PresentDisplay(1);
+  }
   if (screen == nullptr) return 1000;
-  ComposeScreen(screen, 0, 0, false);
   *bitmap = screen;
-  *width = screen->Width;
-  *height = screen->Height;
   return 0;
 }

@@ -17,7 +17,7 @@
 #include "player/platform/png_save.h"
 #include "player/player_state.h"
 
-zvHostScreen HostScreen = {1024, 768, 0, 0};
+zvHostScreen HostScreen = {1024, 768, 0, 0, 0, 0};
 SDL_Window* MainWindow = nullptr;
 int32_t DisplayHidden = 0, OwnScreenOpen = 0, OwnScreenAtStart = 0, StartDepth = 32;
 int32_t NoHideKey = 0, NoModeSwitchKey = 0, WindowResizedByProgram = 0;
@@ -32,15 +32,19 @@ zvHostView HostView;
 
 zvBitmap* DisplayPicture() { return HostView.picture; }
 
+// The screen the window is on; without a window the one chosen last.
 void ReadScreen() {
   SDL_DisplayMode mode;
-  int index = 0;
+  int index = HostScreen.displayIndex;
   if (MainWindow != nullptr) {
     int i = SDL_GetWindowDisplayIndex(MainWindow);
     if (i >= 0) index = i;
   }
+  if (index < 0 || index >= SDL_GetNumVideoDisplays()) index = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
   if (SDL_GetDesktopDisplayMode(index, &mode) == 0 && mode.w > 0 && mode.h > 0) {
-    HostScreen = zvHostScreen{mode.w, mode.h, mode.refresh_rate, index};
+    SDL_GetDisplayBounds(index, &bounds);
+    HostScreen = zvHostScreen{mode.w, mode.h, mode.refresh_rate, index, bounds.x, bounds.y};
   }
 }
 

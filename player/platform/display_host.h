@@ -1,8 +1,10 @@
 // The display host: one SDL window shows the display's inner area. The host
 // keeps what the display shows in a bitmap of its own in the screen's format
-// (the window view of gfx/bitmap.h) and presents it to the window. The screen
-// the window lives on is a virtual one composed by us (black, with the
-// display at the window's place), so that grabs of it are deterministic.
+// (the window view of gfx/bitmap.h) and presents it to the window. On X11 the
+// window takes its shape through the SHAPE extension and grabs come from the
+// X server (x11_host.h); elsewhere, and headless, the shape is only recorded
+// and the screen grabbed is a virtual one composed by us (black, or the
+// backdrop, with the display at the window's place).
 #pragma once
 
 #include <SDL.h>
@@ -15,11 +17,14 @@
 struct VmThread;
 struct zvPlayerState;
 
-// The screen in use: the SDL display's current mode.
+// The screen in use: the SDL display's current mode. Window positions are
+// relative to the screen's top left corner, which lies at x, y among all
+// the monitors.
 struct zvHostScreen {
   int32_t width, height;
   int32_t refreshRate;  // Hz, 0 when unknown
   int32_t displayIndex;
+  int32_t x, y;
 };
 
 struct zvWindowStyle {
@@ -35,6 +40,7 @@ struct zvShapeRect {
 struct zvShapeRegion {
   zvShapeRect* rects;
   int32_t count;
+  int32_t left, top;  // where the inner area begins in window coordinates
 };
 
 extern zvHostScreen HostScreen;
@@ -55,6 +61,11 @@ zvBitmap* DisplayPicture();
 // server the dummy driver, so the player runs headless) and reads the screen.
 // 0, or 1010 when there is no video at all.
 int OpenHostScreen();
+
+// PUBSCREEN: the public screens here are the monitors, named as SDL names
+// them or by their index from 0; empty and "Workbench" are the default one.
+// The screen named becomes the host screen. 0, 1067 for an unknown name.
+int LockPubScreen(const char* name);
 
 // Decides between a window on the screen (windowed 1) and a screen of the
 // display's own (windowed 0) for a display of width x height. A window that
@@ -117,14 +128,22 @@ bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height);
 void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height);
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height);
 
-// Window shapes: the runs of set mask bits per row, merged downwards.
+// Window shapes: the runs of set mask bits per row, merged downwards, at
+// (left, top). SetWindowShape adds the strips of the window's frame, so
+// that a window with borders keeps it whole, and gives the region to the
+// window (ShowWindowShape; ClearWindowShape makes it rectangular again).
 zvShapeRegion* BuildShapeRegion(const zvPlane* mask, int32_t width, int32_t height, int32_t left, int32_t top);
 void DisposeShapeRegion(zvShapeRegion* region);
 int SetWindowShape(const zvPlane* mask, int32_t width, int32_t height);
 void ClearWindowShape();
+// Gives ShapeRegion to a newly opened window.
+void ShowWindowShape();
 
-// Grabs of the virtual screen, clipped to it. NULL when nothing is left or
-// memory is short.
+// Grabs of the screen, clipped to it; NULL when nothing is left or memory
+// is short. GrabScreen: the whole screen; GrabWindowArea: the window's
+// outer rectangle, with whatever covers it; GrabDesktop: the screen without
+// the player's window (closed for the grab, a second given to the screen to
+// redraw, then opened again).
 zvBitmap* GrabScreen(int32_t* width, int32_t* height);
 zvBitmap* GrabWindowArea(int32_t* width, int32_t* height);
 int GrabDesktop(VmThread* thread, zvBitmap** bitmap, int32_t* width, int32_t* height);

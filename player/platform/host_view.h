@@ -37,6 +37,8 @@ void CloseHostWindow();
 void ResizeHostWindow(zvHostView* view, int32_t recentre);
 // WindowGeometry's position changed: the window follows.
 void PlaceHostWindow(zvHostView* view);
+// A window that takes a shape from the X server gets a software renderer.
+void UseShapedRenderer(zvHostView* view);
 // The picture to the window: texture update, copy, present.
 void PresentPicture(zvHostView* view);
 // Latin-1 program text to the UTF-8 the host wants (size: at least 1).
@@ -47,3 +49,23 @@ bool BackfillShown();
 void ReadScreen();
 // Reads the window's position and borders into WindowGeometry.
 void ReadWindowGeometry();
+
+// Calls part(x, y, w, h) for each rectangle of the inner area of width x
+// height that the window's shape shows: the whole area without a shape.
+template <typename Part>
+void ForEachShapePart(int32_t width, int32_t height, Part part) {
+  const zvShapeRegion* r = ShapeRegion;
+  if (r == nullptr) {
+    part(0, 0, width, height);
+    return;
+  }
+  for (int32_t i = 0; i < r->count; i++) {
+    int32_t x1 = r->rects[i].x1 - r->left, x2 = r->rects[i].x2 - r->left;
+    int32_t y1 = r->rects[i].y1 - r->top, y2 = r->rects[i].y2 - r->top;
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 >= width) x2 = width - 1;
+    if (y2 >= height) y2 = height - 1;
+    if (x1 <= x2 && y1 <= y2) part(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+  }
+}

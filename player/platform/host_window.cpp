@@ -38,15 +38,15 @@ void ReadWindowGeometry() {
     g.top = top;
     g.horizontal = left + right;
     g.vertical = top + bottom;
-    g.x = x - left;
-    g.y = y - top;
+    g.x = x - left - HostScreen.x;
+    g.y = y - top - HostScreen.y;
   }
   g.width = v.picture->Width + g.horizontal;
   g.height = v.picture->Height + g.vertical;
 }
 
-static int MakeRenderer(zvHostView* v) {
-  v->renderer = SDL_CreateRenderer(v->window, -1, 0);
+static int MakeRenderer(zvHostView* v, bool software) {
+  v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
@@ -62,6 +62,32 @@ static int MakeRenderer(zvHostView* v) {
     SDL_UpdateTexture(v->backTexture, nullptr, ShownBackfill->Planes[0], ShownBackfill->BytesPerRow);
   }
   return 0;
+}
+
+static void FreeRenderer(zvHostView* v) {
+  if (v->backTexture != nullptr) SDL_DestroyTexture(v->backTexture);
+  if (v->texture != nullptr) SDL_DestroyTexture(v->texture);
+  if (v->renderer != nullptr) SDL_DestroyRenderer(v->renderer);
+  v->texture = nullptr;
+  v->backTexture = nullptr;
+  v->renderer = nullptr;
+}
+
+// A shaped X window is drawn through the window's own pixels (XPutImage),
+// which the server clips to the shape; an OpenGL context may draw its whole
+// buffer (Xvfb's does after a resize).
+void UseShapedRenderer(zvHostView* v) {
+  SDL_RendererInfo info;
+  if (v->renderer == nullptr || (SDL_GetRendererInfo(v->renderer, &info) == 0 &&
+                                 (info.flags & SDL_RENDERER_SOFTWARE) != 0))
+    return;
+  FreeRenderer(v);
+  // The window's pixels go straight to the server, not through a texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (MakeRenderer(v, true) != 0) {
+    FreeRenderer(v);
+    MakeRenderer(v, false);
+  }
 }
 
 bool BackfillShown() { return ShownBackfill != nullptr && OwnScreenOpen == OwnScreenAtStart; }
@@ -122,11 +148,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = v.viewY = 0;
   }
   if (!OwnScreenOpen) ReadScreen();
-  v.window = CreateWindow(v.composed ? 0 : x, v.composed ? 0 : y, w, h, flags);
+  // Positions are the screen's; SDL's are those among all monitors.
+  v.window = CreateWindow(HostScreen.x + (v.composed ? 0 : x), HostScreen.y + (v.composed ? 0 : y), w, h, flags);
   if (v.window == nullptr && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode could not be set: the desktop as it is serves.
     flags = (flags & ~uint32_t(SDL_WINDOW_FULLSCREEN)) | SDL_WINDOW_FULLSCREEN_DESKTOP;
-    v.window = CreateWindow(0, 0, w, h, flags);
+    v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
   if (v.window == nullptr) return 1010;
   if (OwnScreenOpen) {
@@ -138,7 +165,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = (ww - width) / 2;
     v.viewY = (wh - height) / 2;
   }
-  int made = MakeRenderer(&v);
+  int made = MakeRenderer(&v, false);
   if (made != 0) {
     CloseHostWindow();
     return made;
@@ -146,7 +173,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (!v.composed) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
-      SDL_SetWindowPosition(v.window, x + left, y + top);
+      SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
     if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
@@ -167,19 +194,15 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   int refresh = 0;
   if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0) refresh = mode.refresh_rate;
   StartFramePacing(refresh);
+  ShowWindowShape();
   return 0;
 }
 
 void CloseHostWindow() {
   zvHostView& v = HostView;
   if (v.window != nullptr) SetRequesterWindow(nullptr);
-  if (v.backTexture != nullptr) SDL_DestroyTexture(v.backTexture);
-  if (v.texture != nullptr) SDL_DestroyTexture(v.texture);
-  if (v.renderer != nullptr) SDL_DestroyRenderer(v.renderer);
+  FreeRenderer(&v);
   if (v.window != nullptr) SDL_DestroyWindow(v.window);
-  v.texture = nullptr;
-  v.backTexture = nullptr;
-  v.renderer = nullptr;
   v.window = nullptr;
   MainWindow = nullptr;
 }
@@ -216,7 +239,7 @@ void PlaceHostWindow(zvHostView* v) {
     PresentDisplay(1);
     return;
   }
-  SDL_SetWindowPosition(v->window, g.x + g.left, g.y + g.top);
+  SDL_SetWindowPosition(v->window, HostScreen.x + g.x + g.left, HostScreen.y + g.y + g.top);
 }
 
 void PresentPicture(zvHostView* v) {
@@ -231,6 +254,14 @@ void PresentPicture(zvHostView* v) {
     SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
   }
-  SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
+  if (!v->composed) {
+    SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
+  } else {
+    // Over the backdrop the display shows in its shape.
+    ForEachShapePart(p->Width, p->Height, [v](int32_t x, int32_t y, int32_t w, int32_t h) {
+      SDL_Rect from{x, y, w, h}, to{v->viewX + x, v->viewY + y, w, h};
+      SDL_RenderCopy(v->renderer, v->texture, &from, &to);
+    });
+  }
   SDL_RenderPresent(v->renderer);
 }

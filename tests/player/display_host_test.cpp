@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -180,6 +181,76 @@ TEST_F(DisplayHost, AShapedDisplayRecordsItsShape) {
   EXPECT_EQ(MainWindow, nullptr);
   EXPECT_EQ(DisplayPicture(), nullptr);
   DisposeBitmap(mask);
+}
+
+// The runs of a shape as they show on the screen: a composed display lets
+// its backdrop show through the holes, and a frame stays whole.
+TEST_F(DisplayHost, AShapedDisplayOverItsBackdropShowsTheBackdropThroughItsHoles) {
+  CloseDisplayHost();
+  state.backfillKind = 1;
+  state.backfillStartColor = 0x00FF00;
+  zvPlane* mask = Mask({"##..", "####"});
+  ASSERT_EQ(OpenDisplayHost(&state, 4, 2, 0xFF0000, mask), 0);
+  int32_t w = 0, h = 0;
+  zvBitmap* screen = GrabScreen(&w, &h);
+  ASSERT_NE(screen, nullptr);
+  const struct {
+    int32_t x, y;
+    uint32_t colour;
+  } probes[] = {{100, 50, 0xFF0000}, {101, 50, 0xFF0000}, {102, 50, 0x00FF00}, {103, 50, 0x00FF00},
+                {103, 51, 0xFF0000}, {104, 51, 0x00FF00}};
+  for (const auto& p : probes) EXPECT_EQ(ReadPixelColor(screen, p.x, p.y, 0), p.colour) << p.x << "," << p.y;
+  DisposeBitmap(screen);
+  ClearWindowShape();
+  screen = GrabScreen(&w, &h);
+  EXPECT_EQ(ReadPixelColor(screen, 102, 50, 0), 0xFF0000u);  // rectangular again
+  DisposeBitmap(screen);
+  DisposeBitmap(mask);
+}
+
+TEST_F(DisplayHost, AShapeOfAWindowWithBordersKeepsTheFrameWhole) {
+  // Borders of 2 left and right, 11 on top, 3 below, around a 2 x 2 display.
+  WindowGeometry.left = 2;
+  WindowGeometry.top = 11;
+  WindowGeometry.horizontal = 4;
+  WindowGeometry.vertical = 14;
+  zvPlane* mask = Mask({"#.", ".."});
+  ASSERT_EQ(SetWindowShape(mask, 2, 2), 0);
+  ASSERT_NE(ShapeRegion, nullptr);
+  std::vector<zvShapeRect> expected = {
+      {2, 11, 2, 11},  // the one pixel of the display
+      {0, 0, 5, 10},   // title bar
+      {0, 11, 1, 12},  // left border
+      {4, 11, 5, 12},  // right border
+      {0, 13, 5, 15},  // bottom border
+  };
+  ASSERT_EQ(ShapeRegion->count, int32_t(expected.size()));
+  for (int32_t i = 0; i < ShapeRegion->count; i++) {
+    const zvShapeRect& r = ShapeRegion->rects[i];
+    EXPECT_TRUE(r.x1 == expected[i].x1 && r.y1 == expected[i].y1 && r.x2 == expected[i].x2 && r.y2 == expected[i].y2)
+        << i << ": " << r.x1 << "," << r.y1 << "-" << r.x2 << "," << r.y2;
+  }
+  EXPECT_EQ(ShapeRegion->left, 2);
+  EXPECT_EQ(ShapeRegion->top, 11);
+  ClearWindowShape();
+  DisposeBitmap(mask);
+}
+
+// PUBSCREEN names a monitor by SDL's name for it or by its index.
+TEST_F(DisplayHost, PublicScreensAreTheMonitors) {
+  const char* name = SDL_GetDisplayName(0);
+  ASSERT_NE(name, nullptr);
+  int count = SDL_GetNumVideoDisplays();
+  const struct {
+    std::string name;
+    int code;
+  } cases[] = {{"", 0}, {"workbench", 0}, {name, 0}, {"0", 0}, {std::to_string(count), 1067},
+               {"NOSUCHSCREEN", 1067}, {"99999999999", 1067}, {"-1", 1067}};
+  for (const auto& c : cases) {
+    HostScreen.displayIndex = 0;
+    EXPECT_EQ(LockPubScreen(c.name.c_str()), c.code) << c.name;
+    EXPECT_EQ(HostScreen.displayIndex, 0) << c.name;
+  }
 }
 
 TEST(ShapeRegion, AMaskSmallerThanTheShapeIsRefused) {

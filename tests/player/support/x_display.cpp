@@ -15,8 +15,10 @@ static bool Answers(const char* display) {
   return std::system((std::string("xdpyinfo -display ") + display + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-XvfbServer::XvfbServer(const char* display) : display_(display) {
-  pid_ = SpawnWithOutput({"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {});
+XvfbServer::XvfbServer(const char* display, const std::vector<std::string>& extra) : display_(display) {
+  std::vector<std::string> words{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+  words.insert(words.end(), extra.begin(), extra.end());
+  pid_ = SpawnWithOutput(words, {});
   for (int i = 0; i < 200 && pid_ > 0 && !ready_; i++) {
     ready_ = Answers(display_);
     if (!ready_) usleep(50000);

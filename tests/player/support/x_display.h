@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-// Xvfb on the display (":91"), stopped when the object goes.
+// Xvfb on the display (":91"), stopped when the object goes; extra
+// arguments go to Xvfb ("-noreset" keeps what clients set up, such as the
+// root's colour, after the last one has gone).
 class XvfbServer {
  public:
-  explicit XvfbServer(const char* display);
+  explicit XvfbServer(const char* display, const std::vector<std::string>& extra = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

@@ -1,0 +1,32 @@
+// The display host's X11 side: window shapes through the SHAPE extension and
+// grabs of what the X server shows. Every call answers false (or NULL) when
+// the video driver is not X11, or the server cannot do it; the caller then
+// keeps its own behaviour (the shape only recorded, the screen composed).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+
+struct zvShapeRect;
+
+// True while SDL's video driver is X11.
+bool X11Video();
+
+// Makes exactly the rectangles of the window visible: inclusive corners in
+// coordinates whose point (originX, originY) is the window's own top left
+// corner, clipped to the window's width x height (what lies outside, like a
+// frame the window manager draws, is left to it). count 0 hides the window.
+bool X11SetWindowShape(SDL_Window* window, const zvShapeRect* rects, int32_t count, int32_t originX,
+                       int32_t originY, int32_t width, int32_t height);
+// The window is rectangular again.
+bool X11ClearWindowShape(SDL_Window* window);
+
+// The area of the X screen at x, y (root coordinates) of width x height,
+// clipped to the screen, as a new screen bitmap; its size in *outW, *outH.
+// The window's requests are finished first so that its last frame shows.
+// NULL when not on X11, when nothing is left after clipping, or on failure.
+zvBitmap* X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW,
+                      int32_t* outH);

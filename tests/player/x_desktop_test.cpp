@@ -1,0 +1,228 @@
+// The real program on a real X server (Xvfb) with a coloured root window:
+// a shaped display lets the root show through its holes, snapshots of the
+// desktop and of the window come from the server (with what covers the
+// window), and a display of the desktop shows the real desktop.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/x_display.h"
+#include "tools/zvpack/applet_writer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+const char* kDisplay = ":97";
+const uint32_t kRoot = 0x208040, kRed = 0xFF0000, kBlue = 0x0000FF;
+
+std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
+
+// A picture as 8-bit RGB bytes, read with ImageMagick from a file or "xwd:-".
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  // 0xRRGGBB, or 0xFFFFFFFF outside the picture.
+  uint32_t At(int x, int y) const {
+    size_t i = (size_t(y) * size_t(width) + size_t(x)) * 3;
+    if (x < 0 || y < 0 || x >= width || y >= height || i + 3 > rgb.size()) return 0xFFFFFFFFu;
+    return uint32_t(uint8_t(rgb[i])) << 16 | uint32_t(uint8_t(rgb[i + 1])) << 8 | uint8_t(rgb[i + 2]);
+  }
+};
+
+// A PNG file read with ImageMagick.
+Picture File(const std::string& path) {
+  std::string out = RunOnX("convert " + path + " -format '%w %h ' -write info:- -depth 8 rgb:-");
+  Picture p;
+  size_t a = out.find(' '), b = a == std::string::npos ? a : out.find(' ', a + 1);
+  if (b == std::string::npos) return p;
+  p.width = std::atoi(out.c_str());
+  p.height = std::atoi(out.c_str() + a + 1);
+  p.rgb = out.substr(b + 1);
+  return p;
+}
+
+// What the X server shows: the root window read back with XGetImage.
+Picture RootPicture() {
+  Picture p;
+  Display* d = XOpenDisplay(kDisplay);
+  if (d == nullptr) return p;
+  Window root = DefaultRootWindow(d);
+  XWindowAttributes a;
+  XImage* image = nullptr;
+  if (XGetWindowAttributes(d, root, &a) != 0)
+    image = XGetImage(d, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    p.width = a.width;
+    p.height = a.height;
+    p.rgb.resize(size_t(a.width) * size_t(a.height) * 3);
+    char* out = p.rgb.data();
+    for (int y = 0; y < a.height; y++) {
+      for (int x = 0; x < a.width; x++) {
+        unsigned long v = XGetPixel(image, x, y);  // the server's 24-bit TrueColor
+        *out++ = char(v >> 16);
+        *out++ = char(v >> 8);
+        *out++ = char(v);
+      }
+    }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return p;
+}
+
+// Waits until the screen shows colour at x, y; the last screen read.
+Picture ScreenShowing(int x, int y, uint32_t colour) {
+  Picture p;
+  for (int i = 0; i < 200; i++) {
+    p = RootPicture();
+    if (p.At(x, y) == colour) break;
+    usleep(50000);
+  }
+  return p;
+}
+
+// The player on the applet, on the test's X server.
+struct Player {
+  Player(const TempDir& dir, AppletWriter& applet, const std::string& title, const std::string& script,
+         std::vector<std::string> env = {}) {
+    applet.Title(title).Script(CompileForTest(script, "x.zvs"));
+    WriteFileBytes(dir.File("x.zva"), applet.Build());
+    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                           std::string("DISPLAY=") + kDisplay});
+    pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env, dir.File("out.txt"));
+    if (pid > 0) window = RunOnX("timeout 20 xdotool search --sync --name '^" + title + "$' | head -1");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+  }
+  // A click of the left button at x, y of the screen (clicks need no focus),
+  // held long enough for the script's wait to see the button down.
+  void Click(int x, int y) {
+    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+           " mousedown 1 sleep 0.3 mouseup 1");
+  }
+  int End() {
+    int status = -1;
+    if (pid > 0) {
+      kill(pid, SIGINT);
+      waitpid(pid, &status, 0);
+      pid = -1;
+    }
+    return status;
+  }
+  ~Player() { End(); }
+  pid_t pid = -1;
+  std::string window;
+};
+
+// A 60 x 40 red picture with a hole of 20 x 20 at (20, 10) in the key colour.
+std::string ShapePicture(const TempDir& dir) {
+  std::string path = dir.File("shape.png");
+  RunOnX("convert -size 60x40 xc:'#FF0000' -fill '#FF00FF' -draw 'rectangle 20,10 39,29' " + path);
+  return path;
+}
+
+struct Probe {
+  int x, y;
+  uint32_t colour;
+};
+
+void ExpectColours(const Picture& p, const std::vector<Probe>& probes, const char* what) {
+  for (const Probe& q : probes)
+    EXPECT_EQ(p.At(q.x, q.y), q.colour) << what << " at " << q.x << "," << q.y;
+}
+
+TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
+  XvfbServer server(kDisplay, {"-noreset"});
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  RunOnX("xsetroot -solid '#208040'");
+  TempDir dir;
+  std::string shape = ShapePicture(dir);
+  AppletPreload first;
+  first.type = 0;  // background picture 1, with its key colour
+  first.name = shape;
+  first.transparency = 0xFF00FF;
+  AppletWriter applet;
+  applet.Preloads({first}).DisplayPosition(100, 50);
+  std::string script = "WaitLeftMouse()\n"
+                       "SaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
+                       "SaveSnapshot(\"" + dir.File("win.png") + "\", #SNAPWINDOW, #IMGFMT_PNG)\n"
+                       "LoadBGPic(2, \"" + shape + "\", $FF00FF)\n"
+                       "DisplayBGPic(2)\n"
+                       "ChangeDisplaySize(120, 80)\n"
+                       "DebugPrint(\"resized\")\n"
+                       "wait(60, #SECONDS)\n";
+  Player player(dir, applet, "ZvShape", script);
+  ASSERT_FALSE(player.window.empty()) << "no window named ZvShape";
+
+  // The opened display's shape: the root shows through the hole, nowhere else.
+  Picture screen = ScreenShowing(105, 55, kRed);
+  ExpectColours(screen, {{105, 55, kRed}, {119, 59, kRed}, {120, 60, kRoot}, {139, 79, kRoot}, {140, 80, kRed},
+                         {159, 89, kRed}, {99, 55, kRoot}, {160, 55, kRoot}}, "opened");
+
+  // A window on top of the display's corner: the window snapshot holds it.
+  pid_t cover = SpawnWithOutput({"xlogo", "-geometry", "12x12+95+45", "-bw", "0", "-bg", "#0000FF", "-fg", "#0000FF"},
+                                {std::string("DISPLAY=") + kDisplay});
+  ASSERT_GT(cover, 0);
+  ScreenShowing(100, 50, kBlue);
+  player.Click(150, 80);
+  Picture resized = ScreenShowing(345, 265, kRed);  // centred: 340, 260
+  kill(cover, SIGTERM);
+  waitpid(cover, nullptr, 0);
+
+  Picture desk = File(dir.File("desk.png"));
+  EXPECT_EQ(desk.width, 800);
+  EXPECT_EQ(desk.height, 600);
+  ExpectColours(desk, {{0, 0, kRoot}, {100, 50, kBlue}, {110, 60, kRed}, {125, 65, kRoot}, {700, 500, kRoot}},
+                "desktop snapshot");
+  Picture win = File(dir.File("win.png"));
+  EXPECT_EQ(win.width, 60);
+  EXPECT_EQ(win.height, 40);
+  ExpectColours(win, {{0, 0, kBlue}, {6, 6, kBlue}, {7, 7, kRed}, {25, 15, kRoot}, {59, 39, kRed}},
+                "window snapshot");
+
+  // A new picture with its key, then scaled to twice its size: the hole too.
+  ExpectColours(resized, {{341, 261, kRed}, {379, 279, kRed}, {380, 280, kRoot}, {419, 319, kRoot},
+                          {420, 320, kRed}, {459, 339, kRed}, {339, 261, kRoot}, {460, 339, kRoot}},
+                "resized");
+  int status = player.End();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFileText(dir.File("out.txt"));
+}
+
+TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
+  XvfbServer server(kDisplay, {"-noreset"});
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  RunOnX("xsetroot -solid '#208040'");
+  TempDir dir;
+  AppletWriter applet;
+  applet.DisplayDesktop();
+  std::string script = "SetFillStyle(#FILLCOLOR)\n"
+                       "Box(10, 10, 30, 20, $FF0000)\n"
+                       "SaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
+                       "wait(60, #SECONDS)\n";
+  Player player(dir, applet, "ZvDesk", script, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
+  ASSERT_FALSE(player.window.empty()) << "no window named ZvDesk";
+  Picture screen = ScreenShowing(15, 15, kRed);
+  ExpectColours(screen, {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}},
+                "screen");
+  for (int i = 0; i < 100 && ReadFileText(dir.File("desk.png")).empty(); i++) usleep(50000);
+  Picture desk = File(dir.File("desk.png"));
+  ExpectColours(desk, {{15, 15, kRed}, {40, 30, kRoot}, {400, 300, kRoot}}, "desktop snapshot");
+  int status = player.End();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFileText(dir.File("out.txt"));
+  Picture dump = File(dir.File("dump.png"));
+  EXPECT_EQ(dump.width, 800);
+  EXPECT_EQ(dump.height, 600);
+  ExpectColours(dump, {{15, 15, kRed}, {0, 0, kRoot}, {400, 300, kRoot}}, "display");
+}
+
+}  // namespace
