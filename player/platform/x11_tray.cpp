@@ -80,7 +80,7 @@ static void RenderPictures() {
   Visual* visual = DefaultVisual(d, screen);
   int depth = DefaultDepth(d, screen);
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
-  XImage* mask = XCreateImage(d, visual, 1, XYBitmap, 0, nullptr, unsigned(w), unsigned(h), 8, 0);
+  XImage* mask = XCreateImage(d, visual, 1, ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 8, 0);
   if (image != nullptr) image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
   if (mask != nullptr) mask->data = static_cast<char*>(std::calloc(size_t(mask->bytes_per_line) * size_t(h), 1));
   if (image != nullptr && mask != nullptr && image->data != nullptr && mask->data != nullptr) {
