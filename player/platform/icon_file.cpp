@@ -80,7 +80,8 @@ static int ReadToolTypes(zvIconCursor* c, zvDiskObject* icon) {
   if (field < 4 || field % 4 != 0) return ZV_ICON_BAD_LENGTH;
   uint32_t count = field / 4 - 1;
   // Every entry takes at least five bytes.
-  if (count > ZV_ICON_MAX_TOOL_TYPES || count > (c->size - c->at) / 5) return ZV_ICON_BAD_LENGTH;
+  if (count > ZV_ICON_MAX_TOOL_TYPES) return ZV_ICON_BAD_LENGTH;
+  if (count > (c->size - c->at) / 5) return ZV_ICON_TRUNCATED;
   icon->toolTypes = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
   if (icon->toolTypes == nullptr) return ZV_ICON_NO_MEMORY;
   for (uint32_t i = 0; i < count; i++) {
