@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "player/platform/icon_file.h"
+#include "player/runtime.h"
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -61,7 +62,10 @@ int BuildToolTypeOptions(const zvStartupMessage* message, char* buffer, size_t s
   size_t used = 0;
   buffer[0] = '\0';
   if (std::strchr(arg->name, '"') != nullptr) return 1060;
-  if (message->numArgs > 1 && arg->dir != nullptr && chdir(arg->dir) != 0) return 1045;
+  if (message->numArgs > 1 && arg->dir != nullptr && chdir(arg->dir) != 0) {
+    SetErrorArgText(arg->dir);
+    return 1045;
+  }
   if (!PutText(buffer, size, &used, "\"") || !PutText(buffer, size, &used, arg->name) ||
       !PutText(buffer, size, &used, "\""))
     return 1060;
