@@ -2,6 +2,8 @@
 // the desktop entry takes its options from the icon beside the applet.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -101,6 +103,15 @@ struct DesktopRun {
     dir.Write("demo/near.txt", {'x'});
   }
   PlayerRun Run(const TempDir& dir) { return RunPlayerProgram({"--desktop-start", dir.File("demo/a b.zva")}, dir.path()); }
+  // The same as a user who is not root.
+  PlayerRun RunUnprivileged(const TempDir& dir) {
+    GiveToUnprivilegedUser(dir.path());
+    PlayerLaunch launch;
+    launch.args = {"--desktop-start", dir.File("demo/a b.zva")};
+    launch.cwd = dir.path();
+    launch.wrapper = UnprivilegedWrapper();
+    return LaunchPlayer(launch);
+  }
 };
 
 TEST(DesktopStart, TheOptionsComeFromTheToolTypesOfTheApplet) {
@@ -127,6 +138,20 @@ TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected!\nFile:  (current line: 0)\n");
+}
+
+TEST(DesktopStart, AnIconTheUserMayNotReadIsSaidAndLeftOut) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  IconSpec icon;
+  icon.hasToolTypes = true;
+  icon.toolTypes = {"Level=3"};
+  WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  GiveToUnprivilegedUser(dir.path());
+  ASSERT_EQ(chmod(dir.File("demo/a b.zva.info").c_str(), 0), 0);
+  PlayerRun run = applet.RunUnprivileged(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "ZorvanePlayer: a b.zva.info: the icon file cannot be read; its tool types are not used\n");
 }
 
 TEST(DesktopStart, AFolderThatCannotBeEnteredIsReported) {
