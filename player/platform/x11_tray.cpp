@@ -126,6 +126,29 @@ static void NameWindow(const char* label) {
   XSetClassHint(d, Tray.window, &hint);
 }
 
+// True when the tray draws its icons in a visual of another depth than
+// ours (an ARGB tray): our window then cannot borrow its background.
+static bool TrayVisualDiffers() {
+  Display* d = Tray.display;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool differs = false;
+  if (XGetWindowProperty(d, Tray.owner, XInternAtom(d, "_NET_SYSTEM_TRAY_VISUAL", False), 0, 1, False, XA_VISUALID,
+                         &type, &format, &count, &after, &data) == Success &&
+      data != nullptr && type == XA_VISUALID && format == 32 && count == 1) {
+    XVisualInfo wanted{};
+    wanted.visualid = VisualID(*reinterpret_cast<unsigned long*>(data));
+    int found = 0;
+    XVisualInfo* info = XGetVisualInfo(d, VisualIDMask, &wanted, &found);
+    differs = info != nullptr && found > 0 && info->depth != DefaultDepth(d, DefaultScreen(d));
+    if (info != nullptr) XFree(info);
+  }
+  if (data != nullptr) XFree(data);
+  return differs;
+}
+
 int OpenTrayIcon(const char* displayName, const char* label, const zvTrayPicture* picture) {
   CloseTrayIcon();
   Display* d = XOpenDisplay(displayName);
@@ -144,10 +167,15 @@ int OpenTrayIcon(const char* displayName, const char* label, const zvTrayPicture
   XSelectInput(d, Tray.owner, StructureNotifyMask);
   Tray.width = Tray.height = ZV_TRAY_SIZE;
   XSetWindowAttributes attributes{};
+  unsigned long background = CWBackPixmap;
   attributes.background_pixmap = ParentRelative;
+  if (TrayVisualDiffers()) {
+    background = CWBackPixel;
+    attributes.background_pixel = PixelOf(DefaultVisual(d, screen), 0xFF959595u);
+  }
   attributes.event_mask = ExposureMask | ButtonPressMask | StructureNotifyMask;
   Tray.window = XCreateWindow(d, RootWindow(d, screen), 0, 0, ZV_TRAY_SIZE, ZV_TRAY_SIZE, 0, CopyFromParent,
-                              InputOutput, CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+                              InputOutput, CopyFromParent, background | CWEventMask, &attributes);
   Tray.gc = XCreateGC(d, Tray.window, 0, nullptr);
   NameWindow(label);
   unsigned long info[2] = {0, ZV_XEMBED_MAPPED};
