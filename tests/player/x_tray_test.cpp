@@ -223,6 +223,31 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     }
     EXPECT_TRUE(back) << "the display window did not come back";
   }
+
+  // A tray that asks for a 32-bit visual: the icon cannot borrow its
+  // background and brings its own.
+  XVisualInfo argb{};
+  if (XMatchVisualInfo(tray.d, DefaultScreen(tray.d), 32, TrueColor, &argb)) {
+    SCOPED_TRACE("an ARGB tray");
+    unsigned long id = argb.visualid;
+    XChangeProperty(tray.d, tray.tray, XInternAtom(tray.d, "_NET_SYSTEM_TRAY_VISUAL", False), XA_VISUALID, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&id), 1);
+    XSync(tray.d, False);
+    TempDir dir;
+    Player player(dir, std::move(AppletWriter().Title("Argb")));
+    ASSERT_FALSE(Trimmed(RunOnX("timeout 20 xdotool search --sync --name '^Argb$'")).empty());
+    kill(player.pid, SIGUSR1);
+    Window icon = tray.AwaitDock();
+    ASSERT_NE(icon, 0u);
+    std::string shot = dir.File("icon.png"), rgb;
+    for (int i = 0; i < 100 && !HasColour(rgb, 0x3B67A2); i++) {
+      RunOnX("import -window " + std::to_string(icon) + " " + shot);
+      rgb = Pixels(shot);
+      if (!HasColour(rgb, 0x3B67A2)) usleep(50000);
+    }
+    EXPECT_TRUE(HasColour(rgb, 0x959595));
+    EXPECT_FALSE(HasColour(rgb, 0x505050)) << "the tray's background shows through";
+  }
 }
 
 }  // namespace
