@@ -1,5 +1,5 @@
 # The commands of the README. Each one installs what is missing first.
-.PHONY: deps build demo test fuzz bench clean
+.PHONY: deps build demo install test fuzz bench clean
 
 JOBS ?= $(shell nproc)
 
@@ -17,6 +17,14 @@ demo: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvc zvpack
 	@scripts/play-demo build/release
+
+# The player, the REXX server and client, the desktop entry and the applet
+# MIME type under PREFIX (staged under DESTDIR when given).
+PREFIX ?= /usr/local
+install: deps
+	cmake --preset release -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvrexxd zvrexx
+	DESTDIR=$(DESTDIR) cmake --install build/release
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # half a minute of fuzzing per target with a fixed seed (`make fuzz` explores

@@ -16,6 +16,7 @@
 #include "player/memory_budget.h"
 #include "player/messages.h"
 #include "player/options.h"
+#include "player/tool_type_options.h"
 #include "player/platform/memory_info.h"
 #include "player/platform/display_host.h"
 #include "player/platform/system.h"
@@ -163,7 +164,14 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   char* options = static_cast<char*>(std::calloc(ZV_OPTION_STRING_SIZE, 1));
   if (options == nullptr) return 1000;
   zvOptionValues values{};
-  code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
+  // A start from the desktop takes its options from the file's icon.
+  zvStartupArg startupArgs[2];
+  zvStartupMessage startup{};
+  static char startupDir[ZV_DESKTOP_DIR_SIZE];
+  if (ReadDesktopStart(argc, argv, state->programPath, startupArgs, startupDir, &startup))
+    code = BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
+  else
+    code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
   if (code == 0) code = ParseOptionString(options, &values, &state->commandLineArgs);
   std::free(options);
   if (code == 0) {

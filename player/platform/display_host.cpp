@@ -14,6 +14,7 @@
 #include "player/platform/host_tick.h"
 #include "player/platform/host_trace.h"
 #include "player/platform/host_view.h"
+#include "player/platform/system_tray.h"
 #include "player/platform/png_save.h"
 #include "player/player_state.h"
 
@@ -133,6 +134,7 @@ static void DumpDisplay() {
 
 // The window and the picture; the backdrop stays.
 static void CloseHostView() {
+  CloseTrayIcon();
   if (HostView.picture != nullptr) StopHostTick();
   CloseHostWindow();
   if (HostView.picture != nullptr) {

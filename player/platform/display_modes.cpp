@@ -3,10 +3,18 @@
 #include "player/platform/display_host.h"
 
 #include "player/platform/host_trace.h"
+#include "player/platform/icon_file.h"
+#include "player/platform/system_tray.h"
 #include "player/platform/host_view.h"
 #include "player/event_queue.h"
 #include "player/player_state.h"
+#include "player/runtime.h"
 #include "vm/state.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
 
 static int32_t ModeDepth(const SDL_DisplayMode& m) {
   int bits = SDL_BITSPERPIXEL(m.format);
@@ -132,11 +140,42 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   return 0;
 }
 
+// The tray icon's label: the applet's name, else the window's title when
+// the window has one, else "Zorvane".
+static void TrayLabel(const zvPlayerState* state, char* out, size_t size) {
+  const char* title = HostView.window != nullptr ? SDL_GetWindowTitle(HostView.window) : "";
+  if (state != nullptr && state->appletName[0] != '\0') Latin1ToUtf8(state->appletName, out, size);
+  else if (!WindowStyle.borderless && title != nullptr && title[0] != '\0') std::snprintf(out, size, "%s", title);
+  else std::snprintf(out, size, "Zorvane");
+}
+
+// On X11 the display hides behind an icon in the system tray, with the
+// picture of the applet's own icon when it has one; elsewhere, or without
+// a tray, it is minimised.
+static bool HideIntoTray(VmThread* thread) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+  const zvPlayerState* state = thread != nullptr ? GetPlayerState(thread) : nullptr;
+  char label[768];
+  TrayLabel(state, label, sizeof label);
+  zvDiskObject* icon = nullptr;
+  if (state != nullptr && state->scriptFile[0] != '\0')
+    GetDiskObjectAt(state->startDirFd >= 0 ? state->startDirFd : AT_FDCWD, state->scriptFile, &icon);
+  zvTrayPicture picture{};
+  int made = MakeTrayPicture(icon, &picture);
+  FreeDiskObject(icon);
+  bool docked = made == 0 && OpenTrayIcon(nullptr, label, &picture) == 0;
+  FreeTrayPicture(&picture);
+  if (docked) TraceHost("tray %lu\n", TrayIconWindow());
+  return docked;
+}
+
 void SetDisplayHidden(VmThread* thread, int32_t hide) {
   hide = hide != 0;
   if (hide == DisplayHidden || HostView.window == nullptr) return;
   if (hide) {
-    SDL_MinimizeWindow(HostView.window);
+    if (HideIntoTray(thread)) SDL_HideWindow(HostView.window);
+    else SDL_MinimizeWindow(HostView.window);
     SetWindowBitmap(nullptr, 0, 0);
     MainWindow = nullptr;
     DisplayHidden = 1;
@@ -145,7 +184,13 @@ void SetDisplayHidden(VmThread* thread, int32_t hide) {
   }
   DisplayHidden = 0;
   MainWindow = HostView.window;
-  SDL_RestoreWindow(HostView.window);
+  if (TrayIconOpen()) {
+    CloseTrayIcon();
+    SDL_ShowWindow(HostView.window);
+    SDL_RaiseWindow(HostView.window);
+  } else {
+    SDL_RestoreWindow(HostView.window);
+  }
   SetWindowBitmap(HostView.picture, 0, 0);
   TraceHost("show\n");
   RedrawDisplay(thread);

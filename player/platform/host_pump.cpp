@@ -15,6 +15,7 @@
 #include "player/platform/input_script.h"
 #include "player/platform/pump_pending.h"
 #include "player/platform/signals.h"
+#include "player/platform/system_tray.h"
 #include "player/platform/waits.h"
 #include "vm/state.h"
 
@@ -59,8 +60,18 @@ static void PumpCommodity(VmThread* thread) {
   if (mark >= 0) SetDisplayHidden(thread, mark);
 }
 
+// Step 1 of a pump call: a double click on the tray icon of the hidden
+// display shows it again.
+static void PumpTrayIcon(VmThread* thread) {
+  if (!TrayIconOpen() || !PollTrayIcon() || !DisplayHidden) return;
+  QueueEvent(ZV_EVENT_SHOWN, 0, 0, 0);
+  TraceHost("event %d 0 0 0\n", int(ZV_EVENT_SHOWN));
+  SetDisplayHidden(thread, 0);
+}
+
 int PumpHostEvents(VmThread* thread) {
   PumpThread = thread;
+  PumpTrayIcon(thread);
   PumpCommodity(thread);
   InjectDueInput();
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
@@ -81,6 +92,7 @@ int PumpHostEvents(VmThread* thread) {
 
 static int HostHasMessages() {
   if (CommodityHide.load() || CommodityShow.load()) return 1;
+  if (TrayIconPending()) return 1;
   if (NextInputDue() <= ClockNowUs()) return 1;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
   return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;

@@ -1,0 +1,180 @@
+// The desktop start: tool types become option words, and a start through
+// the desktop entry takes its options from the icon beside the applet.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "player/options.h"
+#include "player/tool_type_options.h"
+#include "tests/player/support/icon_writer.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
+
+namespace {
+
+std::string Options(const std::vector<const char*>& toolTypes, size_t size = 4096, int* code = nullptr) {
+  std::vector<char> out(size, 'x');
+  out[0] = '\0';
+  size_t used = 0;
+  int result = AppendToolTypeOptions(toolTypes.data(), int(toolTypes.size()), out.data(), size, &used);
+  if (code != nullptr) *code = result;
+  return std::string(out.data(), used);
+}
+
+TEST(ToolTypeOptions, EachToolTypeBecomesAnOptionWord) {
+  struct Case {
+    std::vector<const char*> toolTypes;
+    const char* words;
+  };
+  const Case cases[] = {
+    {{"WINDOW"}, " -WINDOW"},
+    {{"  NOSOUND extra words"}, " -NOSOUND"},
+    {{"PICXPOS=-10"}, " -PICXPOS \"-10\""},
+    {{"MODE ID = $1000 rest"}, " -MODEID \"$1000\""},
+    {{"TITLE=\"a b\" rest"}, " -TITLE \"a b\""},
+    {{"TITLE=\"open"}, " -TITLE \"open\""},
+    {{"KEY="}, " -KEY \"\""},
+    {{"", "   ", "(DEPTH=8)", "  (QUIET)"}, ""},
+    {{"FULLSCREEN", "DEPTH=16"}, " -FULLSCREEN -DEPTH \"16\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Options(c.toolTypes), c.words) << c.toolTypes[0];
+}
+
+TEST(ToolTypeOptions, ToolTypesThatDoNotFitAreRefused) {
+  int code = 0;
+  Options({"WINDOW", "DEPTH=16"}, 16, &code);
+  EXPECT_EQ(code, 1060);
+  EXPECT_EQ(Options({"WINDOW"}, 9, &code), " -WINDOW");
+  EXPECT_EQ(code, 0);
+}
+
+TEST(ToolTypeOptions, PicxposFromAToolTypeIsAValueNotAnOption) {
+  // On the command line "-PICXPOS -10" is refused; as a tool type it works.
+  std::string text = "\"a.zva\"" + Options({"PICXPOS=-10"});
+  zvOptionValues values{};
+  zvCommandLineArg* args = nullptr;
+  ASSERT_EQ(ParseOptionString(text.c_str(), &values, &args), 0);
+  EXPECT_STREQ(values.value[OPT_PICXPOS], "-10");
+  EXPECT_STREQ(values.value[OPT_PATH], "a.zva");
+  FreeOptionValues(&values);
+  FreeCommandLineArgs(&args);
+}
+
+TEST(ToolTypeOptions, OnlyTheDesktopEntrysWordsMakeADesktopStart) {
+  zvStartupArg args[2];
+  zvStartupMessage message{};
+  char dir[ZV_DESKTOP_DIR_SIZE];
+  const char* program = "/usr/bin/ZorvanePlayer";
+  char p0[] = "ZorvanePlayer", flag[] = "--desktop-start", file[] = "/home/u/demos/a b.zva", plain[] = "a.zva",
+       root[] = "/x.zva";
+  char* plainLine[] = {p0, plain};
+  EXPECT_FALSE(ReadDesktopStart(2, plainLine, program, args, dir, &message));
+  char* three[] = {p0, flag, file, plain};
+  EXPECT_FALSE(ReadDesktopStart(4, three, program, args, dir, &message));
+  char* alone[] = {p0, flag};
+  ASSERT_TRUE(ReadDesktopStart(2, alone, program, args, dir, &message));
+  EXPECT_EQ(message.numArgs, 1);
+  EXPECT_STREQ(message.args[0].name, program);
+  char* withFile[] = {p0, flag, file};
+  ASSERT_TRUE(ReadDesktopStart(3, withFile, program, args, dir, &message));
+  EXPECT_EQ(message.numArgs, 2);
+  EXPECT_STREQ(message.args[1].dir, "/home/u/demos");
+  EXPECT_STREQ(message.args[1].name, "a b.zva");
+  char* atRoot[] = {p0, flag, root};
+  ASSERT_TRUE(ReadDesktopStart(3, atRoot, program, args, dir, &message));
+  EXPECT_STREQ(message.args[1].dir, "/");
+  EXPECT_STREQ(message.args[1].name, "x.zva");
+}
+
+// The player started as the desktop entry starts it, on an applet that
+// shows its non-player options, its own path and whether it found its
+// neighbour through the current directory.
+struct DesktopRun {
+  explicit DesktopRun(const TempDir& dir) {
+    dir.Write("demo/a b.zva",
+              SimpleApplet("local t, n = GetCommandLine()\n"
+                                "for i = 0, n - 1 do DebugPrint(t[i].arg .. '=' .. t[i].param) end\n"
+                                "local kind, applet = GetProgramInfo()\n"
+                                "DebugPrint(n, applet, Exists('near.txt'))\n",
+                                "d.zvs"));
+    dir.Write("demo/near.txt", {'x'});
+  }
+  PlayerRun Run(const TempDir& dir) { return RunPlayerProgram({"--desktop-start", dir.File("demo/a b.zva")}, dir.path()); }
+  // The same as a user who is not root.
+  PlayerRun RunUnprivileged(const TempDir& dir) {
+    GiveToUnprivilegedUser(dir.path());
+    PlayerLaunch launch;
+    launch.args = {"--desktop-start", dir.File("demo/a b.zva")};
+    launch.cwd = dir.path();
+    launch.wrapper = UnprivilegedWrapper();
+    return LaunchPlayer(launch);
+  }
+};
+
+TEST(DesktopStart, TheOptionsComeFromTheToolTypesOfTheApplet) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  IconSpec icon;
+  icon.hasToolTypes = true;
+  icon.toolTypes = {"DEBUGDEVICE=1", "Level = 3", "(OFF=1)", "flag", "NAME=\"a b\" rest", "NOSOUND"};
+  WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  PlayerRun run = applet.Run(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "Level=3\nflag=\nNAME=a b\n3 " + dir.File("demo/a b.zva") + " 1\n");
+}
+
+TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  IconSpec icon;
+  icon.hasToolTypes = true;
+  icon.toolTypes = {"MASTERVOLUME=loud"};
+  WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  PlayerRun run = applet.Run(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected!\nFile:  (current line: 0)\n");
+}
+
+TEST(DesktopStart, AnIconTheUserMayNotReadIsSaidAndLeftOut) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  IconSpec icon;
+  icon.hasToolTypes = true;
+  icon.toolTypes = {"Level=3"};
+  WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  GiveToUnprivilegedUser(dir.path());
+  ASSERT_EQ(chmod(dir.File("demo/a b.zva.info").c_str(), 0), 0);
+  PlayerRun run = applet.RunUnprivileged(dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "ZorvanePlayer: a b.zva.info: the icon file cannot be read; its tool types are not used\n");
+}
+
+TEST(DesktopStart, AFolderThatCannotBeEnteredIsReported) {
+  TempDir dir;
+  PlayerRun run = RunPlayerProgram({"--desktop-start", dir.File("gone/a.zva")}, dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.errors, "ZorvanePlayer: Cannot read file " + dir.File("gone") + " !\nFile:  (current line: 0)\n");
+}
+
+TEST(DesktopStart, WithoutAUsableIconTheAppletStartsWithoutOptions) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  // No icon: not a word about it.
+  PlayerRun none = applet.Run(dir);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.errors, "");
+  // A damaged one: one line on why its tool types are not used.
+  std::vector<uint8_t> damaged = WriteIcon(IconSpec{});
+  damaged.resize(40);
+  WriteFileBytes(dir.File("demo/a b.zva.info"), damaged);
+  PlayerRun cut = applet.Run(dir);
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.errors, "ZorvanePlayer: a b.zva.info: the icon file is cut off; its tool types are not used\n");
+}
+
+}  // namespace
