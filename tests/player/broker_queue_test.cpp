@@ -17,14 +17,14 @@ class BrokerTest : public ::testing::Test {
 };
 
 int volumeSeen = -1;
-int SoundSet(VmThread*, uint32_t tag, uintptr_t value) {
-  if (tag != ZVA_MASTER_VOLUME) return 0;
-  volumeSeen = int(value);
+int SoundSet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag != ZVA_MASTER_VOLUME || AttrNumber(r) == nullptr) return 0;
+  volumeSeen = *AttrNumber(r);
   return 1;
 }
-int TextGet(VmThread*, uint32_t tag, uintptr_t result) {
-  if (tag != ZVA_CURSOR_X) return 0;
-  *reinterpret_cast<int32_t*>(result) = 77;
+int TextGet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag != ZVA_CURSOR_X || AttrNumber(r) == nullptr) return 0;
+  *AttrNumber(r) = 77;
   return 1;
 }
 
@@ -52,7 +52,7 @@ TEST_F(BrokerTest, HandlersTakeTheirTagsInListOrder) {
   EXPECT_EQ(SetAttribute(nullptr, ZVA_MASTER_VOLUME, 40), 1);
   EXPECT_EQ(volumeSeen, 40);
   int32_t x = 0, timeout = 0;
-  EXPECT_EQ(GetAttributes(nullptr, {{ZVA_CURSOR_X, uintptr_t(&x)}, {ZVA_EVENT_TIMEOUT, uintptr_t(&timeout)}}), 2);
+  EXPECT_EQ(GetAttributes(nullptr, {{ZVA_CURSOR_X, &x}, {ZVA_EVENT_TIMEOUT, &timeout}}), 2);
   EXPECT_EQ(x, 77);
   EXPECT_EQ(timeout, 1500);
   // A list may set a tag and read it back later in the same call.
