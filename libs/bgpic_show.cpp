@@ -81,7 +81,7 @@ int32_t ShowBGPic(int32_t id) {
     SetAttributes(L, {{ZVA_CURSOR_X, 0},
                       {ZVA_CURSOR_Y, 0},
                       {ZVA_LEFT_MARGIN, 0},
-                      {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(p->width - 1)}});
+                      {ZVA_RIGHT_MARGIN, p->width - 1}});
   if (id != ZV_FREED_BGPIC_ID) FreeBGPicById(ZV_FREED_BGPIC_ID);
   PresentDisplay(1);
   return 0;

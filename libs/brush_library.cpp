@@ -20,7 +20,7 @@ static VmCommandResult SelectAlphaChannel(VmThread* L) { return Select(L, OBJ_AL
 
 static VmCommandResult SetMaskMode(VmThread* L) {
   CheckArgCount(L, 1, 1);
-  SetAttribute(L, ZVA_MASK_MODE, (uintptr_t)(uint32_t)CheckIntArg(L, 1));
+  SetAttribute(L, ZVA_MASK_MODE, CheckIntArg(L, 1));
   return 0;
 }
 
@@ -28,7 +28,7 @@ static VmCommandResult SetAlphaIntensity(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t level = CheckNumberOrPercentArg(L, 1, 255, 0);
   if (level < VANILLACOPY || level > 255) return ZV_ERR_WRONG_USAGE;
-  SetAttribute(L, ZVA_ALPHA_INTENSITY, (uintptr_t)(uint32_t)level);
+  SetAttribute(L, ZVA_ALPHA_INTENSITY, level);
   return 0;
 }
 

@@ -186,7 +186,7 @@ static void SetTextState(VmThread* L, int32_t width) {
     SetAttributes(L, {{ZVA_CURSOR_X, 0},
                       {ZVA_CURSOR_Y, 0},
                       {ZVA_LEFT_MARGIN, 0},
-                      {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(width - 1)}});
+                      {ZVA_RIGHT_MARGIN, width - 1}});
   } else {
     SetSavedDisplayState(0, 0, 0, width - 1);
   }
@@ -252,7 +252,7 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   DrawThread = L;
   RedrawDisplayHook = RedrawFromBackStore;
   ResizeDisplayHook = ResizeFromHost;
-  SetAttributes(L, {{ZVA_LEFT_MARGIN, 0}, {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(first->width - 1)}});
+  SetAttributes(L, {{ZVA_LEFT_MARGIN, 0}, {ZVA_RIGHT_MARGIN, first->width - 1}});
   if (s->hidePointer && (s->windowed == 0 || s->displayMode == MODE_FAKE_FULLSCREEN)) SetBlankPointer();
   PresentDisplay(1);
   return 0;

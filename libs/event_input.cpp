@@ -95,7 +95,7 @@ VmCommandResult EventMouseY(VmThread* L) { return PushHostValue(L, 7); }
 
 VmCommandResult EventSetEventTimeout(VmThread* L) {
   CheckArgCount(L, 1, 1);
-  SetAttribute(L, ZVA_EVENT_TIMEOUT, uint32_t(CheckIntArg(L, 1)));
+  SetAttribute(L, ZVA_EVENT_TIMEOUT, CheckIntArg(L, 1));
   return 0;
 }
 

@@ -171,53 +171,47 @@ static VmCommandResult DisplayAttribute(VmThread* L, int32_t attr) {
   }
 }
 
-// Samples and music answer through the sound library's attribute handlers.
+// The broker tag of a sample's or music's attribute; 0 for a number outside
+// the type's list, which is never passed on.
+static uint32_t SoundTag(int32_t attr, bool music) {
+  switch (attr) {
+    case ATTR_TYPE: return music ? ZVA_MUSIC_TYPE : ZVA_SAMPLE_TYPE;
+    case ATTR_DURATION: return music ? ZVA_MUSIC_DURATION : ZVA_SAMPLE_DURATION;
+    case ATTR_PITCH: return music ? ZVA_MUSIC_PITCH : ZVA_SAMPLE_PITCH;
+    case ATTR_POSITION: return music ? ZVA_MUSIC_POSITION : ZVA_SAMPLE_POSITION;
+    case ATTR_FORMAT: return music ? ZVA_MUSIC_FORMAT : 0;
+    case ATTR_BITRATE: return music ? ZVA_MUSIC_BIT_RATE : 0;
+    default: return 0;
+  }
+}
+
+// Samples and music answer through the sound library's attribute handlers,
+// each tag with its own payload.
 static VmCommandResult SoundAttribute(VmThread* L, int32_t id, int32_t attr, bool music) {
-  int32_t missing = music ? ERR_NO_MUSIC : ERR_NO_SAMPLE;
-  uint32_t tag = 0;
-  if (!music) {
-    switch (attr) {
-      case ATTR_TYPE: tag = ZVA_SAMPLE_TYPE; break;
-      case ATTR_DURATION: tag = ZVA_SAMPLE_DURATION; break;
-      case ATTR_PITCH: tag = ZVA_SAMPLE_PITCH; break;
-      case ATTR_POSITION: {
-        int32_t pair[2] = {id, 0};
-        if (!GetAttribute(L, ZVA_SAMPLE_POSITION, pair)) return SetErrorArgNumber(id), missing;
-        VmPushNumber(L, pair[0]);
-        VmPushNumber(L, pair[1]);
-        return 2;
-      }
-      default: break;
+  uint32_t tag = SoundTag(attr, music);
+  if (tag == 0) return ERR_UNKNOWN_ATTRIBUTE;
+  switch (AttrKind(tag)) {
+    case ZVA_KIND_SAMPLE_POSITION: {
+      zvSamplePosition q{id, 0, 0};
+      if (!GetAttribute(L, tag, &q)) break;
+      VmPushNumber(L, q.ms);
+      VmPushNumber(L, q.passes);
+      return 2;
     }
-  } else {
-    switch (attr) {
-      case ATTR_TYPE: tag = ZVA_MUSIC_TYPE; break;
-      case ATTR_DURATION: tag = ZVA_MUSIC_DURATION; break;
-      case ATTR_PITCH: tag = ZVA_MUSIC_PITCH; break;
-      case ATTR_POSITION: tag = ZVA_MUSIC_POSITION; break;
-      case ATTR_FORMAT: tag = ZVA_MUSIC_FORMAT; break;
-      case ATTR_BITRATE: tag = ZVA_MUSIC_BIT_RATE; break;
-      default: break;
+    case ZVA_KIND_MUSIC_FORMAT: {
+      zvMusicFormat q{id, nullptr};
+      if (!GetAttribute(L, tag, &q) || q.name == nullptr) break;
+      VmPushString(L, q.name);
+      return 1;
+    }
+    default: {
+      zvObjectQuery q{id, 0};
+      if (!GetAttribute(L, tag, &q)) break;
+      return PushInt(L, q.value);
     }
   }
-  if (tag == ZVA_MUSIC_FORMAT) {
-    // The format is a text: its handler writes a pointer into a pointer-sized slot.
-    uintptr_t slot = (uintptr_t)(uint32_t)id;
-    if (!GetAttributes(L, {{tag, (uintptr_t)&slot}})) return SetErrorArgNumber(id), missing;
-    VmPushString(L, (const char*)slot);
-    return 1;
-  }
-  int32_t v = id;
-  if (tag == 0) {
-    // Outside the list: 1080 when some handler knows the number as a tag.
-    SetErrorArgNumber(id);
-    return GetAttribute(L, (uint32_t)attr, &v) ? ERR_UNKNOWN_ATTRIBUTE : missing;
-  }
-  if (!GetAttribute(L, tag, &v)) {
-    SetErrorArgNumber(id);
-    return missing;
-  }
-  return PushInt(L, v);
+  SetErrorArgNumber(id);
+  return music ? ERR_NO_MUSIC : ERR_NO_SAMPLE;
 }
 
 VmCommandResult GetAttributeCommand(VmThread* L) {

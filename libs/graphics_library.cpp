@@ -130,12 +130,14 @@ static const zvCommandEntry GraphicsCommands[] = {
 };
 
 // The mask mode and alpha intensity through the attribute broker (tags 9 and 11).
-static int GraphicsGetHandler(VmThread* L, uint32_t tag, uintptr_t result) {
-  return GraphicsQueryHook(L, (int32_t)tag, reinterpret_cast<int32_t*>(result));
+static int GraphicsGetHandler(VmThread* L, const zvAttrRequest* r) {
+  int32_t* result = AttrNumber(r);
+  return result != nullptr && GraphicsQueryHook(L, (int32_t)r->tag, result);
 }
 
-static int GraphicsSetHandler(VmThread* L, uint32_t tag, uintptr_t value) {
-  return GraphicsNotifyHook(L, (int32_t)tag, (int32_t)value);
+static int GraphicsSetHandler(VmThread* L, const zvAttrRequest* r) {
+  const int32_t* value = AttrNumber(r);
+  return value != nullptr && GraphicsNotifyHook(L, (int32_t)r->tag, *value);
 }
 
 int OpenGraphicsLibrary(VmThread* L) {

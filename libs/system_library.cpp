@@ -35,7 +35,7 @@ static VmCommandResult GetErrorName(VmThread* L) {
 // 0 lets failing commands return without results and the script go on.
 static VmCommandResult ExitOnError(VmThread* L) {
   CheckArgCount(L, 1, 1);
-  SetAttribute(L, ZVA_EXIT_ON_ERROR, uintptr_t(CheckIntArg(L, 1)));
+  SetAttribute(L, ZVA_EXIT_ON_ERROR, CheckIntArg(L, 1));
   return 0;
 }
 

@@ -151,17 +151,19 @@ int32_t* CursorField(uint32_t tag) {
 
 // The cursor and margins as attribute tags 5 to 8 (the display and select
 // code sets and saves them through the broker).
-int TextNotifyHook(VmThread*, uint32_t tag, uintptr_t value) {
-  int32_t* field = CursorField(tag);
-  if (!field) return 0;
-  *field = (int32_t)(uint32_t)value;
+int TextNotifyHook(VmThread*, const zvAttrRequest* r) {
+  int32_t* field = CursorField(r->tag);
+  const int32_t* value = AttrNumber(r);
+  if (field == nullptr || value == nullptr) return 0;
+  *field = *value;
   return 1;
 }
 
-int TextQueryHook(VmThread*, uint32_t tag, uintptr_t result) {
-  int32_t* field = CursorField(tag);
-  if (!field) return 0;
-  *reinterpret_cast<int32_t*>(result) = *field;
+int TextQueryHook(VmThread*, const zvAttrRequest* r) {
+  const int32_t* field = CursorField(r->tag);
+  int32_t* result = AttrNumber(r);
+  if (field == nullptr || result == nullptr) return 0;
+  *result = *field;
   return 1;
 }
 

@@ -130,10 +130,10 @@ int32_t SetClipRegionById(VmThread* L, int32_t id) {
     left = r->x;
     right = r->x + r->width - 1;
   }
-  SetAttributes(L, {{ZVA_CURSOR_X, (uintptr_t)(uint32_t)left},
+  SetAttributes(L, {{ZVA_CURSOR_X, left},
                     {ZVA_CURSOR_Y, 0},
-                    {ZVA_LEFT_MARGIN, (uintptr_t)(uint32_t)left},
-                    {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)right}});
+                    {ZVA_LEFT_MARGIN, left},
+                    {ZVA_RIGHT_MARGIN, right}});
   return 0;
 }
 

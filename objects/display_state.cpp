@@ -12,14 +12,14 @@ void SaveDisplayState(int32_t kind, int32_t width) {
   s.layersOn = DrawTarget.layersOn;
   if (kind != OBJ_BGPIC) DrawTarget.layersOn = 0;
   if (DrawThread == nullptr) return;
-  GetAttributes(DrawThread, {{ZVA_CURSOR_X, (uintptr_t)&s.cursorX},
-                             {ZVA_CURSOR_Y, (uintptr_t)&s.cursorY},
-                             {ZVA_LEFT_MARGIN, (uintptr_t)&s.leftMargin},
-                             {ZVA_RIGHT_MARGIN, (uintptr_t)&s.rightMargin}});
+  GetAttributes(DrawThread, {{ZVA_CURSOR_X, &s.cursorX},
+                             {ZVA_CURSOR_Y, &s.cursorY},
+                             {ZVA_LEFT_MARGIN, &s.leftMargin},
+                             {ZVA_RIGHT_MARGIN, &s.rightMargin}});
   SetAttributes(DrawThread, {{ZVA_CURSOR_X, 0},
                              {ZVA_CURSOR_Y, 0},
                              {ZVA_LEFT_MARGIN, 0},
-                             {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(width - 1)}});
+                             {ZVA_RIGHT_MARGIN, width - 1}});
 }
 
 void SetSavedDisplayState(int32_t cursorX, int32_t cursorY, int32_t left, int32_t right) {
@@ -34,8 +34,8 @@ void RestoreDisplayState() {
   s.active = 0;
   DrawTarget.layersOn = s.layersOn;
   if (DrawThread == nullptr) return;
-  SetAttributes(DrawThread, {{ZVA_CURSOR_X, (uintptr_t)(uint32_t)s.cursorX},
-                             {ZVA_CURSOR_Y, (uintptr_t)(uint32_t)s.cursorY},
-                             {ZVA_LEFT_MARGIN, (uintptr_t)(uint32_t)s.leftMargin},
-                             {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)s.rightMargin}});
+  SetAttributes(DrawThread, {{ZVA_CURSOR_X, s.cursorX},
+                             {ZVA_CURSOR_Y, s.cursorY},
+                             {ZVA_LEFT_MARGIN, s.leftMargin},
+                             {ZVA_RIGHT_MARGIN, s.rightMargin}});
 }

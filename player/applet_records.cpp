@@ -117,7 +117,7 @@ void ReadLineRangeRecord(zvAppletRead* r) {
     auto* range = static_cast<zvLineRange*>(AllocateZeroed(c, 1, sizeof(zvLineRange)));
     if (range == nullptr) return;
     if (tail == nullptr)
-      SetAttribute(r->L, ZVA_LINE_RANGES, reinterpret_cast<uintptr_t>(range));
+      SetAttribute(r->L, ZVA_LINE_RANGES, range);
     else
       tail->next = range;
     tail = range;

@@ -1,12 +1,19 @@
 // The attribute broker: numbered settings shared between libraries that do
 // not know each other. The broker keeps tags 1, 2, 10, 15, 16 and 19 itself
 // and offers every other tag to the handler chains.
+//
+// Every tag carries one payload type (AttrKind), named by both sides: the
+// caller through the typed Set/GetAttribute form of that type, the handler
+// through the accessor of the same type (AttrNumber, AttrObject, ...). A
+// request whose type is not its tag's reaches no handler and counts as not
+// taken.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
 struct VmThread;
+struct zvLineRange;
 
 enum zvAttribute : uint32_t {
   ZVA_END = 0,
@@ -39,31 +46,96 @@ enum zvAttribute : uint32_t {
   ZVA_MUSIC_TYPE = 27
 };
 
-// A handler returns non-zero when it took the tag. Set handlers receive the
-// value; get handlers a pointer to the 32-bit result (cast to uintptr_t).
-typedef int (*zvAttrHandler)(VmThread* L, uint32_t tag, uintptr_t value);
+// The payload types.
+enum zvAttrKind : uint32_t {
+  ZVA_KIND_NONE = 0,         // not a tag
+  ZVA_KIND_NUMBER,           // int32_t: 1-11, 15-18, 24
+  ZVA_KIND_LINE_RANGES,      // zvLineRange*: 19
+  ZVA_KIND_OBJECT,           // zvObjectQuery: 12-14, 20, 21, 25-27 (get only)
+  ZVA_KIND_SAMPLE_POSITION,  // zvSamplePosition: 22 (get only)
+  ZVA_KIND_MUSIC_FORMAT      // zvMusicFormat: 23 (get only)
+};
+
+// A number of a sample or music: the id in, the answer out.
+struct zvObjectQuery {
+  int32_t id;
+  int32_t value;
+};
+
+// Where a sample plays: milliseconds into the current pass and the passes
+// started before it (both -1 when it does not play).
+struct zvSamplePosition {
+  int32_t id;
+  int32_t ms;
+  int32_t passes;
+};
+
+// A music's format name; the text belongs to the sound library.
+struct zvMusicFormat {
+  int32_t id;
+  const char* name;
+};
+
+// The payload type of a tag (ZVA_KIND_NONE for numbers that are no tag).
+zvAttrKind AttrKind(uint32_t tag);
+
+// One tag on its way to a handler. kind is always AttrKind(tag); the member
+// of that kind points to the value (set) or the result (get).
+struct zvAttrRequest {
+  uint32_t tag;
+  zvAttrKind kind;
+  union {
+    int32_t* number;
+    zvLineRange** lines;
+    zvObjectQuery* object;
+    zvSamplePosition* position;
+    zvMusicFormat* format;
+  };
+};
+
+// The handlers' side: the payload when the request carries that type, else null.
+inline int32_t* AttrNumber(const zvAttrRequest* r) { return r->kind == ZVA_KIND_NUMBER ? r->number : nullptr; }
+inline zvObjectQuery* AttrObject(const zvAttrRequest* r) { return r->kind == ZVA_KIND_OBJECT ? r->object : nullptr; }
+inline zvSamplePosition* AttrSamplePosition(const zvAttrRequest* r) {
+  return r->kind == ZVA_KIND_SAMPLE_POSITION ? r->position : nullptr;
+}
+inline zvMusicFormat* AttrMusicFormat(const zvAttrRequest* r) {
+  return r->kind == ZVA_KIND_MUSIC_FORMAT ? r->format : nullptr;
+}
+
+// A handler returns non-zero when it took the tag.
+typedef int (*zvAttrHandler)(VmThread* L, const zvAttrRequest* request);
 
 struct zvAttrHandlerNode {
   zvAttrHandlerNode* next;
   zvAttrHandler handler;
 };
 
-// One tag with its value (set) or result address (get).
-struct zvAttrItem {
+// List items of number tags: a value to set, or where a result goes.
+struct zvAttrSetting {
   uint32_t tag;
-  uintptr_t value;
+  int32_t value;
+};
+struct zvAttrResult {
+  uint32_t tag;
+  int32_t* result;
 };
 
 // Lists end with a tag of 0. Return the number of tags accepted / answered.
-int SetAttributeList(VmThread* L, const zvAttrItem* items);
-int GetAttributeList(VmThread* L, const zvAttrItem* items);
+int SetAttributeList(VmThread* L, const zvAttrSetting* items);
+int GetAttributeList(VmThread* L, const zvAttrResult* items);
 // Lists written in place: SetAttributes(L, {{ZVA_QUIET, 1}, {ZVA_PRELOADING, 0}}).
-// For gets the value is the result's address (an int32_t*, or a void** for tag 19).
-int SetAttributes(VmThread* L, std::initializer_list<zvAttrItem> items);
-int GetAttributes(VmThread* L, std::initializer_list<zvAttrItem> items);
-// Single-tag shortcuts.
-int SetAttribute(VmThread* L, uint32_t tag, uintptr_t value);
+int SetAttributes(VmThread* L, std::initializer_list<zvAttrSetting> items);
+int GetAttributes(VmThread* L, std::initializer_list<zvAttrResult> items);
+// Single tags, one form per payload type: 1 when taken, 0 when no one took
+// it or the tag's type is another (then nothing is read or written).
+int SetAttribute(VmThread* L, uint32_t tag, int32_t value);
+int SetAttribute(VmThread* L, uint32_t tag, zvLineRange* value);
 int GetAttribute(VmThread* L, uint32_t tag, int32_t* result);
+int GetAttribute(VmThread* L, uint32_t tag, zvLineRange** result);
+int GetAttribute(VmThread* L, uint32_t tag, zvObjectQuery* query);
+int GetAttribute(VmThread* L, uint32_t tag, zvSamplePosition* query);
+int GetAttribute(VmThread* L, uint32_t tag, zvMusicFormat* query);
 
 int AddSetHandler(zvAttrHandler handler);
 int AddGetHandler(zvAttrHandler handler);
@@ -71,12 +143,12 @@ void FreeAttributeHandlers();
 
 // The broker's own settings (process globals).
 struct zvBrokerSettings {
-  int32_t EventTimeout;     // 1: milliseconds, 1500
-  int32_t QuietFlag;        // 2
-  int32_t PreloadingFlag;   // 10
-  int32_t CallbackDepth;    // 15
-  int32_t ExitOnError;      // 16
-  void* LineRangeList;      // 19: zvLineRange*
+  int32_t EventTimeout;        // 1: milliseconds, 1500
+  int32_t QuietFlag;           // 2
+  int32_t PreloadingFlag;      // 10
+  int32_t CallbackDepth;       // 15
+  int32_t ExitOnError;         // 16
+  zvLineRange* LineRangeList;  // 19
 };
 extern zvBrokerSettings zvBroker;
 // Back to the initial values (start-up and tests).

@@ -4,7 +4,7 @@
 #include "player/broker.h"
 #include "player/line_range.h"
 
-zvLineRange* LineRangeListHead() { return static_cast<zvLineRange*>(zvBroker.LineRangeList); }
+zvLineRange* LineRangeListHead() { return zvBroker.LineRangeList; }
 
 void FreeLineRangeList() {
   zvLineRange* r = LineRangeListHead();

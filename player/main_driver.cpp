@@ -106,7 +106,7 @@ static void ReportError(VmThread* L, int code, zvPlayerState* state) {
 
 int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
-  SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
+  SetAttribute(L, ZVA_QUIET, state->quiet);
   if (Libraries != nullptr) Libraries->cleanup(L);
   if (Libraries != nullptr && Libraries->closeDisplay != nullptr) Libraries->closeDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
@@ -192,7 +192,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if (code != 0) return code;
 
   if (state->linkedImageBase != 0) state->quiet = 1;
-  SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
+  SetAttribute(L, ZVA_QUIET, state->quiet);
   if ((code = CreateEventQueue()) != 0) return code;
 
   StartStep step{state, 0};
@@ -200,8 +200,8 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if ((code = Protected(L, OpenLibraries, &step)) != 0) return code;
   // The graphics, text and sound libraries' attribute handlers join the
   // chains here once those libraries exist.
-  SetAttribute(nullptr, ZVA_NOSOUND, uintptr_t(state->noSound));
-  SetAttribute(nullptr, ZVA_MASTER_VOLUME, uintptr_t(state->masterVolume));
+  SetAttribute(nullptr, ZVA_NOSOUND, state->noSound);
+  SetAttribute(nullptr, ZVA_MASTER_VOLUME, state->masterVolume);
   if (DumpFileName != nullptr) {
     DumpCommandTables(DumpFileName);
     return 0;

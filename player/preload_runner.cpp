@@ -130,7 +130,7 @@ int RunPreloads(VmThread* L, zvPlayerState* state) {
   if (state->isApplet) ShowStatusLine(LookupCatalogText(MSG_LOADING_APPLET), state->scriptFile, 1);
   MarkPreloadCache();
   SetAttribute(L, ZVA_PRELOADING, 1);
-  SetAttribute(L, ZVA_QUIET, uintptr_t(state->isApplet ? 1 : state->quiet));
+  SetAttribute(L, ZVA_QUIET, state->isApplet ? 1 : state->quiet);
   int32_t savedLine = vmEngine.CurrentLine;
   for (zvPreloadEntry* e = PreloadList; e != nullptr; e = e->next) {
     vmEngine.CurrentLine = e->line;
@@ -157,7 +157,7 @@ int RunPreloads(VmThread* L, zvPlayerState* state) {
   }
   FreePreloadList();
   SetAttribute(L, ZVA_PRELOADING, 0);
-  SetAttribute(L, ZVA_QUIET, uintptr_t(state->quiet));
+  SetAttribute(L, ZVA_QUIET, state->quiet);
   vmEngine.CurrentLine = savedLine;
   // Pictures decoded for several brushes were needed only while the list ran.
   FreeGfxCache();

@@ -367,71 +367,84 @@ static const zvCommandEntry SoundCommands[] = {
 
 // ---- Attributes --------------------------------------------------------------
 
-static int SoundSetHandler(VmThread*, uint32_t tag, uintptr_t value) {
-  switch (tag) {
-    case ZVA_NOSOUND: SoundLib.disabled = value != 0; return 1;
-    case ZVA_MASTER_VOLUME: SoundLib.masterVolume = int32_t(value); return 1;
+static int SoundSetHandler(VmThread*, const zvAttrRequest* r) {
+  const int32_t* value = AttrNumber(r);
+  if (value == nullptr) return 0;
+  switch (r->tag) {
+    case ZVA_NOSOUND: SoundLib.disabled = *value != 0; return 1;
+    case ZVA_MASTER_VOLUME: SoundLib.masterVolume = *value; return 1;
     case ZVA_ON_SAMPLE_LOOP:
     case ZVA_ON_SAMPLE_END:
-    case ZVA_ON_MUSIC_END: SetSoundEventFlag(tag, int32_t(value)); return 1;
+    case ZVA_ON_MUSIC_END: SetSoundEventFlag(r->tag, *value); return 1;
     default: return 0;
   }
 }
 
-static int SampleAttribute(uint32_t tag, int32_t* slot) {
-  zvSample* s = FindSample(*slot);
+// Tags 12, 13 and 14.
+static int SampleAttribute(uint32_t tag, zvObjectQuery* q) {
+  const zvSample* s = FindSample(q->id);
   if (s == nullptr) return 0;
   switch (tag) {
-    case ZVA_SAMPLE_TYPE: *slot = ScriptSampleFormat(s->formatCode); return 1;
+    case ZVA_SAMPLE_TYPE: q->value = ScriptSampleFormat(s->formatCode); return 1;
     case ZVA_SAMPLE_DURATION: {
       int64_t perFrame = BytesPerFrame(s->formatCode);
-      *slot = perFrame > 0 && s->pitch > 0 ? int32_t(int64_t(s->length) * 1000 / perFrame / s->pitch) : 0;
+      q->value = perFrame > 0 && s->pitch > 0 ? int32_t(int64_t(s->length) * 1000 / perFrame / s->pitch) : 0;
       return 1;
     }
-    case ZVA_SAMPLE_PITCH: *slot = s->pitch; return 1;
-    default:
-      if (!AudioIsOpen()) return 0;
-      GetSampleChannelPosition(s->buffer, &slot[0], &slot[1]);
-      return 1;
+    case ZVA_SAMPLE_PITCH: q->value = s->pitch; return 1;
+    default: return 0;
   }
 }
 
-static int MusicAttribute(uint32_t tag, uintptr_t value) {
-  int32_t* slot = reinterpret_cast<int32_t*>(value);
-  if (tag == ZVA_MUSIC_FORMAT) {
-    zvMusicFormatQuery* q = reinterpret_cast<zvMusicFormatQuery*>(value);
-    zvMusic* m = FindMusic(q->id);
-    if (m == nullptr) return 0;
-    const char* text = nullptr;
-    QueryMusic(ZV_MUSIC_FORMAT_NAME, m->kind, m->object, &text);
-    q->name = text != nullptr ? text : MusicKindName(m->kind);
-    return 1;
-  }
-  zvMusic* m = FindMusic(*slot);
-  if (m == nullptr) return 0;
-  int32_t query = tag == ZVA_MUSIC_DURATION   ? ZV_MUSIC_DURATION
-                  : tag == ZVA_MUSIC_POSITION ? ZV_MUSIC_POSITION
-                  : tag == ZVA_MUSIC_BIT_RATE ? ZV_MUSIC_BIT_RATE
-                  : tag == ZVA_MUSIC_PITCH    ? ZV_MUSIC_RATE
-                                              : ZV_MUSIC_FORMAT_CODE;
-  int64_t v = QueryMusic(query, m->kind, m->object, nullptr);
-  if (tag == ZVA_MUSIC_TYPE && m->kind == 1) v = ScriptSampleFormat(int32_t(v));
-  *slot = int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+// Tag 22.
+static int SamplePosition(zvSamplePosition* q) {
+  const zvSample* s = FindSample(q->id);
+  if (s == nullptr || !AudioIsOpen()) return 0;
+  GetSampleChannelPosition(s->buffer, &q->ms, &q->passes);
   return 1;
 }
 
-static int SoundGetHandler(VmThread*, uint32_t tag, uintptr_t value) {
+// Tag 23.
+static int MusicFormat(zvMusicFormat* q) {
+  const zvMusic* m = FindMusic(q->id);
+  if (m == nullptr) return 0;
+  const char* text = nullptr;
+  QueryMusic(ZV_MUSIC_FORMAT_NAME, m->kind, m->object, &text);
+  q->name = text != nullptr ? text : MusicKindName(m->kind);
+  return 1;
+}
+
+// Tags 20, 21, 25, 26 and 27.
+static int MusicAttribute(uint32_t tag, zvObjectQuery* q) {
+  const zvMusic* m = FindMusic(q->id);
+  if (m == nullptr) return 0;
+  int32_t query;
   switch (tag) {
+    case ZVA_MUSIC_DURATION: query = ZV_MUSIC_DURATION; break;
+    case ZVA_MUSIC_POSITION: query = ZV_MUSIC_POSITION; break;
+    case ZVA_MUSIC_BIT_RATE: query = ZV_MUSIC_BIT_RATE; break;
+    case ZVA_MUSIC_PITCH: query = ZV_MUSIC_RATE; break;
+    case ZVA_MUSIC_TYPE: query = ZV_MUSIC_FORMAT_CODE; break;
+    default: return 0;
+  }
+  int64_t v = QueryMusic(query, m->kind, m->object, nullptr);
+  if (tag == ZVA_MUSIC_TYPE && m->kind == 1) v = ScriptSampleFormat(int32_t(v));
+  q->value = int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  return 1;
+}
+
+static int SoundGetHandler(VmThread*, const zvAttrRequest* r) {
+  switch (r->tag) {
     case ZVA_SAMPLE_TYPE:
     case ZVA_SAMPLE_DURATION:
-    case ZVA_SAMPLE_PITCH:
-    case ZVA_SAMPLE_POSITION: return SampleAttribute(tag, reinterpret_cast<int32_t*>(value));
+    case ZVA_SAMPLE_PITCH: return AttrObject(r) != nullptr && SampleAttribute(r->tag, AttrObject(r));
+    case ZVA_SAMPLE_POSITION: return AttrSamplePosition(r) != nullptr && SamplePosition(AttrSamplePosition(r));
+    case ZVA_MUSIC_FORMAT: return AttrMusicFormat(r) != nullptr && MusicFormat(AttrMusicFormat(r));
     case ZVA_MUSIC_DURATION:
     case ZVA_MUSIC_POSITION:
-    case ZVA_MUSIC_FORMAT:
     case ZVA_MUSIC_BIT_RATE:
     case ZVA_MUSIC_PITCH:
-    case ZVA_MUSIC_TYPE: return MusicAttribute(tag, value);
+    case ZVA_MUSIC_TYPE: return AttrObject(r) != nullptr && MusicAttribute(r->tag, AttrObject(r));
     default: return 0;
   }
 }

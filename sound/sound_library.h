@@ -13,11 +13,5 @@ void StopAllSound(VmThread* L);
 // Frees every sample and music and shuts the back end down (shutdown, last).
 void CloseSoundLibrary(VmThread* L);
 
-// Attribute 23 (music format name): the get handler's value is the address
-// of this record, id filled in on entry.
-struct zvMusicFormatQuery {
-  int32_t id;
-  const char* name;
-};
-// Attribute 22 (sample position) writes two int32_t values: the
-// milliseconds into the current pass and the passes started before it.
+// Its attribute handlers answer tags 12-14 and 20-27 with the payloads the
+// broker names for them (player/broker.h).

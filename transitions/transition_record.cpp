@@ -22,7 +22,7 @@ static void DisplayNewBGPic(zvTransitionParams* p, zvBGPic* bgpic) {
     SetAttributes(p->thread, {{ZVA_CURSOR_X, 0},
                               {ZVA_CURSOR_Y, 0},
                               {ZVA_LEFT_MARGIN, 0},
-                              {ZVA_RIGHT_MARGIN, (uintptr_t)(uint32_t)(bgpic->width - 1)}});
+                              {ZVA_RIGHT_MARGIN, bgpic->width - 1}});
 }
 
 int32_t RecordTransitionResult(zvTransitionRun* r) {

@@ -11,7 +11,11 @@
 #include "gfx/raster.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "player/library_table.h"
 #include "tests/libs/support/library_machine.h"
+#include "tests/player/support/captured_sound.h"
+#include "tests/player/support/player_run.h"
+#include "tests/player/support/temp_dir.h"
 
 namespace {
 
@@ -175,7 +179,7 @@ TEST_F(GraphicsLibrary, GetAttributeOfEveryType) {
       {"GetAttribute(#LAYER, 1, #ATTRWIDTH)", 1078},
       {"GetAttribute(#SPRITE, 1, #ATTRWIDTH)", 1218},
       {"GetAttribute(33, 1, #ATTRDURATION)", 1230},
-      {"GetAttribute(33, 1, 99)", 1230},
+      {"GetAttribute(33, 1, 99)", 1080},  // outside the list: never asked of the broker
       {"GetAttribute(#DISPLAY, 0, #ATTRTRANSPARENTCOLOR)", 1080},
       {"GetAttribute(99, 1, #ATTRWIDTH)", 1055},
       {"GetAttribute(#BRUSH, 1)", 1014},
@@ -209,7 +213,7 @@ TEST_F(GraphicsAttributes, MaskModeAndAlphaIntensityThroughTheBroker) {
   ASSERT_EQ(GetAttribute(L, ZVA_ALPHA_INTENSITY, &v), 1);
   EXPECT_EQ(v, AlphaIntensity);
   int32_t savedMode = MaskMode, savedIntensity = AlphaIntensity;
-  EXPECT_EQ(SetAttributes(L, {{ZVA_MASK_MODE, 1}, {ZVA_ALPHA_INTENSITY, (uintptr_t)(uint32_t)-1}}), 2);
+  EXPECT_EQ(SetAttributes(L, {{ZVA_MASK_MODE, 1}, {ZVA_ALPHA_INTENSITY, -1}}), 2);
   EXPECT_EQ(MaskMode, 1);
   EXPECT_EQ(AlphaIntensity, -1);
   ASSERT_EQ(GetAttribute(L, ZVA_MASK_MODE, &v), 1);
@@ -218,6 +222,88 @@ TEST_F(GraphicsAttributes, MaskModeAndAlphaIntensityThroughTheBroker) {
   EXPECT_EQ(GetAttribute(L, ZVA_CURSOR_X, &v), 0);
   MaskMode = savedMode;
   AlphaIntensity = savedIntensity;
+}
+
+}  // namespace
+
+namespace {
+
+// Every get request offered past the graphics, text and sound handlers.
+std::vector<uint32_t> TagsOffered;
+int RecordOffer(VmThread*, const zvAttrRequest* r) {
+  TagsOffered.push_back(r->tag);
+  return 0;
+}
+
+// Samples and music answer through the sound library's handlers, behind the
+// graphics and text libraries' ones as in the player; sample 1 lasts 100 ms
+// at 8000 Hz, music 1 is a WAVE of 100 ms at 48 kHz.
+class SoundAttributes : public LibraryMachine {
+ protected:
+  void SetUp() override {
+    LibraryMachine::SetUp();
+    OpenLibrary("graphics");
+    OpenLibrary("text");
+    OpenLibrary("sound");
+    ASSERT_EQ(AddGetHandler(RecordOffer), 0);
+    WriteFileBytes(dir.File("flat.wav"), FlatWave(4800, 100));
+    ASSERT_EQ(RunScript("local t = {}\nfor i = 0, 799 do t[i] = 0 end\nCreateSample(1, t, 8000)\n"
+                        "OpenMusic(1, \"" + dir.File("flat.wav") + "\")\n"),
+              0);
+    TagsOffered.clear();
+  }
+  void TearDown() override {
+    PlayerLibraries.cleanup(L);
+    LibraryMachine::TearDown();
+  }
+  TempDir dir;
+};
+
+// The format is a text that the sound library owns, read through its own
+// payload: before, the id's slot was read as a format query and then pushed
+// as a string pointer.
+TEST_F(SoundAttributes, MusicFormatIsTheStreamsName) {
+  ExpectCases({
+      {"GetAttribute(#MUSIC, 1, #ATTRFORMAT)", ZStr("RIFF WAVE")},
+      {"GetAttribute(#MUSIC, 1, #ATTRPITCH)", ZNum(48000)},
+      {"GetAttribute(#MUSIC, 1, #ATTRDURATION)", ZNum(100)},
+  });
+  ExpectError("GetAttribute(#MUSIC, 2, #ATTRFORMAT)", 1230);
+}
+
+// 22 is the sample-position tag, whose answer is two numbers: as a script's
+// attribute number it is outside the sample's list and reaches no handler.
+TEST_F(SoundAttributes, AttributeNumbersAreNeverTags) {
+  for (int32_t attr : {1, 2, 5, 10, 11, 12, 16, 19, 21, 22, 23, 27, 99, -1}) {
+    for (const char* type : {"#SAMPLE", "#MUSIC"}) {
+      if (std::string(type) == "#MUSIC" && attr == 19) continue;  // the music's format
+      for (int32_t id : {1, 9}) {
+        std::string call = "GetAttribute(" + std::string(type) + ", " + std::to_string(id) + ", " +
+                           std::to_string(attr) + ")";
+        ExpectError(call, 1080);
+        EXPECT_TRUE(TagsOffered.empty()) << call << " offered tag " << TagsOffered.front();
+        TagsOffered.clear();
+      }
+    }
+  }
+  ExpectCases({
+      {"GetAttribute(#SAMPLE, 1, #ATTRDURATION)", ZNum(100)},
+      {"GetAttribute(#SAMPLE, 1, #ATTRPITCH)", ZNum(8000)},
+  });
+  // A sample that does not play is at -1, -1.
+  ASSERT_EQ(RunScript("p, n = GetAttribute(#SAMPLE, 1, #ATTRPOSITION)"), 0);
+  EXPECT_EQ(GlobalBytes("p"), ZNum(-1));
+  EXPECT_EQ(GlobalBytes("n"), ZNum(-1));
+}
+
+// A sample has no format: before, the number went to the broker as tag 19,
+// whose pointer-sized answer overran the caller's 32-bit slot.
+TEST_F(SoundAttributes, SampleFormatIsUnknown) {
+  ExpectErrors({
+      {"GetAttribute(#SAMPLE, 1, #ATTRFORMAT)", 1080},
+      {"GetAttribute(#SAMPLE, 1, #ATTRBITRATE)", 1080},
+  });
+  EXPECT_TRUE(TagsOffered.empty());
 }
 
 }  // namespace

@@ -192,14 +192,14 @@ namespace {
 
 // A stand-in for the text library's cursor and margins (tags 5 to 8).
 int32_t TextState[4];
-int TextGet(VmThread*, uint32_t tag, uintptr_t result) {
-  if (tag < ZVA_CURSOR_X || tag > ZVA_RIGHT_MARGIN) return 0;
-  *reinterpret_cast<int32_t*>(result) = TextState[tag - ZVA_CURSOR_X];
+int TextGet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag < ZVA_CURSOR_X || r->tag > ZVA_RIGHT_MARGIN) return 0;
+  *AttrNumber(r) = TextState[r->tag - ZVA_CURSOR_X];
   return 1;
 }
-int TextSet(VmThread*, uint32_t tag, uintptr_t value) {
-  if (tag < ZVA_CURSOR_X || tag > ZVA_RIGHT_MARGIN) return 0;
-  TextState[tag - ZVA_CURSOR_X] = (int32_t)value;
+int TextSet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag < ZVA_CURSOR_X || r->tag > ZVA_RIGHT_MARGIN) return 0;
+  TextState[r->tag - ZVA_CURSOR_X] = *AttrNumber(r);
   return 1;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "player/broker.h"
 #include "player/event_queue.h"
 #include "player/exec_list.h"
@@ -17,14 +19,14 @@ class BrokerTest : public ::testing::Test {
 };
 
 int volumeSeen = -1;
-int SoundSet(VmThread*, uint32_t tag, uintptr_t value) {
-  if (tag != ZVA_MASTER_VOLUME) return 0;
-  volumeSeen = int(value);
+int SoundSet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag != ZVA_MASTER_VOLUME || AttrNumber(r) == nullptr) return 0;
+  volumeSeen = *AttrNumber(r);
   return 1;
 }
-int TextGet(VmThread*, uint32_t tag, uintptr_t result) {
-  if (tag != ZVA_CURSOR_X) return 0;
-  *reinterpret_cast<int32_t*>(result) = 77;
+int TextGet(VmThread*, const zvAttrRequest* r) {
+  if (r->tag != ZVA_CURSOR_X || AttrNumber(r) == nullptr) return 0;
+  *AttrNumber(r) = 77;
   return 1;
 }
 
@@ -52,7 +54,7 @@ TEST_F(BrokerTest, HandlersTakeTheirTagsInListOrder) {
   EXPECT_EQ(SetAttribute(nullptr, ZVA_MASTER_VOLUME, 40), 1);
   EXPECT_EQ(volumeSeen, 40);
   int32_t x = 0, timeout = 0;
-  EXPECT_EQ(GetAttributes(nullptr, {{ZVA_CURSOR_X, uintptr_t(&x)}, {ZVA_EVENT_TIMEOUT, uintptr_t(&timeout)}}), 2);
+  EXPECT_EQ(GetAttributes(nullptr, {{ZVA_CURSOR_X, &x}, {ZVA_EVENT_TIMEOUT, &timeout}}), 2);
   EXPECT_EQ(x, 77);
   EXPECT_EQ(timeout, 1500);
   // A list may set a tag and read it back later in the same call.
@@ -60,6 +62,54 @@ TEST_F(BrokerTest, HandlersTakeTheirTagsInListOrder) {
   ASSERT_EQ(SetAttribute(nullptr, ZVA_QUIET, 1), 1);
   EXPECT_EQ(GetAttribute(nullptr, ZVA_QUIET, &quiet), 1);
   EXPECT_EQ(quiet, 1);
+}
+
+// Every request a handler sees, with the payload type it came with.
+std::vector<zvAttrRequest> Seen;
+int Watch(VmThread*, const zvAttrRequest* r) {
+  Seen.push_back(*r);
+  return 0;
+}
+
+// A request whose payload is not its tag's type reaches no handler and
+// leaves the caller's storage alone: a 32-bit slot is never handed out as a
+// pointer, a two-number answer or a name.
+TEST_F(BrokerTest, PayloadsOfAnotherTypeReachNoHandler) {
+  ASSERT_EQ(AddGetHandler(Watch), 0);
+  ASSERT_EQ(AddSetHandler(Watch), 0);
+  int32_t slot = 1234;
+  for (uint32_t tag : std::initializer_list<uint32_t>{ZVA_LINE_RANGES, ZVA_SAMPLE_TYPE, ZVA_SAMPLE_POSITION,
+                                                      ZVA_MUSIC_FORMAT, ZVA_MUSIC_TYPE, 28, 99}) {
+    EXPECT_EQ(GetAttribute(nullptr, tag, &slot), 0) << tag;
+    EXPECT_EQ(GetAttributes(nullptr, {{tag, &slot}}), 0) << tag;
+    EXPECT_EQ(SetAttribute(nullptr, tag, 5), 0) << tag;
+  }
+  EXPECT_EQ(slot, 1234);
+  zvObjectQuery object{7, 1234};
+  zvSamplePosition position{7, 1234, 1234};
+  zvMusicFormat format{7, nullptr};
+  zvLineRange* lines = nullptr;
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_SAMPLE_POSITION, &object), 0);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_MUSIC_FORMAT, &position), 0);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_SAMPLE_TYPE, &format), 0);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_QUIET, &lines), 0);
+  EXPECT_EQ(SetAttribute(nullptr, ZVA_QUIET, lines), 0);
+  EXPECT_TRUE(Seen.empty());
+  EXPECT_EQ(zvBroker.QuietFlag, 0);
+  // The right types pass, each in its own member.
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_SAMPLE_POSITION, &position), 0);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_MUSIC_FORMAT, &format), 0);
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_MUSIC_TYPE, &object), 0);
+  EXPECT_EQ(SetAttribute(nullptr, ZVA_NOSOUND, 1), 0);
+  ASSERT_EQ(Seen.size(), 4u);
+  EXPECT_EQ(AttrSamplePosition(&Seen[0]), &position);
+  EXPECT_EQ(AttrObject(&Seen[0]), nullptr);
+  EXPECT_EQ(AttrMusicFormat(&Seen[1]), &format);
+  EXPECT_EQ(AttrNumber(&Seen[1]), nullptr);
+  EXPECT_EQ(AttrObject(&Seen[2]), &object);
+  ASSERT_NE(AttrNumber(&Seen[3]), nullptr);
+  EXPECT_EQ(*AttrNumber(&Seen[3]), 1);
+  Seen.clear();
 }
 
 class QueueTest : public ::testing::Test {

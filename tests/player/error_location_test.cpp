@@ -41,7 +41,7 @@ class ErrorLocation : public ::testing::Test {
     r->base = base;
     std::strncpy(r->name, name, sizeof r->name - 1);
     if (tail == nullptr)
-      SetAttribute(nullptr, ZVA_LINE_RANGES, reinterpret_cast<uintptr_t>(r));
+      SetAttribute(nullptr, ZVA_LINE_RANGES, r);
     else
       tail->next = r;
     tail = r;
@@ -191,9 +191,9 @@ TEST_F(ErrorLocation, FreeingTheListClearsTheAttribute) {
   AddRange(1, 2, 1, "a");
   AddRange(3, 4, 1, "b");
   FreeLineRangeList();
-  int32_t ignored = 0;
-  void* head = &ignored;
-  GetAttribute(nullptr, ZVA_LINE_RANGES, reinterpret_cast<int32_t*>(&head));
+  zvLineRange ignored{};
+  zvLineRange* head = &ignored;
+  EXPECT_EQ(GetAttribute(nullptr, ZVA_LINE_RANGES, &head), 1);
   EXPECT_EQ(head, nullptr);
   EXPECT_EQ(LineRangeListHead(), nullptr);
   FreeLineRangeList();  // twice is harmless

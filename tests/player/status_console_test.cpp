@@ -38,7 +38,7 @@ TEST(StatusLines, TextsAreBuiltWithTheFilePartOfTheArgument) {
 TEST(StatusLines, NeverAppearWhateverQuietSays) {
   EXPECT_EQ(StatusConsoleOpen(), 0);
   for (int quiet : {0, 1}) {
-    SetAttribute(nullptr, ZVA_QUIET, uintptr_t(quiet));
+    SetAttribute(nullptr, ZVA_QUIET, quiet);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     ShowStatusLine(LookupCatalogText(MSG_LOADING_BRUSH), "pics/sun.iff", 1);

@@ -58,3 +58,29 @@ double ZeroCrossingFrequency(const std::vector<int16_t>& side, size_t first, siz
   if (count < 2) return 0;
   return double(count - 1) * rate / double(lastCross - firstCross);
 }
+
+// A 16-bit mono WAVE at 48 kHz of frames frames of one value.
+std::vector<uint8_t> FlatWave(uint32_t frames, int16_t value) {
+  std::vector<uint8_t> w;
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; i++) w.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto put16 = [&](uint32_t v) {
+    w.push_back(uint8_t(v));
+    w.push_back(uint8_t(v >> 8));
+  };
+  w.insert(w.end(), {'R', 'I', 'F', 'F'});
+  put32(36 + frames * 2);
+  w.insert(w.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(48000);
+  put32(96000);
+  put16(2);
+  put16(16);
+  w.insert(w.end(), {'d', 'a', 't', 'a'});
+  put32(frames * 2);
+  for (uint32_t i = 0; i < frames; i++) put16(uint16_t(value));
+  return w;
+}

@@ -1,5 +1,6 @@
 // Reading back what the player captured with ZV_AUDIO_CAPTURE, and simple
-// measures of it: where sound is, its level and its frequency.
+// measures of it: where sound is, its level and its frequency; and a WAVE
+// for the player to read.
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,5 @@ void SoundSpan(const std::vector<int16_t>& side, size_t* first, size_t* end);
 int32_t PeakLevel(const std::vector<int16_t>& side, size_t first, size_t end);
 // Frequency in Hz from the rising zero crossings in [first, end).
 double ZeroCrossingFrequency(const std::vector<int16_t>& side, size_t first, size_t end, int32_t rate);
+// A 16-bit mono WAVE at 48 kHz of frames frames of one value.
+std::vector<uint8_t> FlatWave(uint32_t frames, int16_t value);
