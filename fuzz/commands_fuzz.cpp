@@ -12,27 +12,34 @@
 // ExitOnError(False) would, each in a protected call, and closes everything
 // again; the scratch directory is emptied between inputs.
 //
-// A call that would wait for ever (input that never comes, a requester)
-// ends after ZV_CALL_BUDGET_MS of the virtual clock with the break, as a
-// user's Ctrl-C would end it. Functions passed as arguments run the next
+// A call that would wait or play for ever (input that never comes, an anim
+// played until the program quits) gets the break, as a user's Ctrl-C would
+// end it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS
+// of real time (ZV_INPUT_REAL_MS for the whole input). A loop that neither
+// waits nor pumps events stays a hang, for the fuzzer to report. Functions passed as arguments run the next
 // call of the input when they are called back (at most two deep).
 //
 // Refused here (they never reach the command): Execute and Run start host
 // programs from a command line, which nothing keeps inside the scratch
 // directory. ZV_FUZZ_SKIP (a comma-separated list of command names) leaves
-// more out, for local runs only.
+// more out, for local runs only; ZV_FUZZ_TRACE lists each call and its
+// outcome on standard error.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fuzz/command_calls.h"
@@ -59,7 +66,8 @@
 namespace {
 
 // Virtual time one call may take before the break ends it.
-enum { ZV_CALL_BUDGET_MS = 2000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32 };
+enum { ZV_DISPLAY_WIDTH = 160, ZV_DISPLAY_HEIGHT = 120, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
+       ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32 };
 constexpr uint64_t MEMORY_BUDGET = uint64_t(64) << 20;
 
 const char* const RefusedCommands[] = {"execute", "run"};
@@ -85,9 +93,11 @@ struct Constant {
 struct Harness {
   bool ready = false;
   char scratch[256] = {};
+  int startDirectory = -1;  // the current directory outside the inputs
   std::vector<Command> commands;  // by hash
   std::vector<Constant> constants;  // by name
   std::string bigText;
+  bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
 };
 Harness H;
 
@@ -102,7 +112,7 @@ struct Run {
 };
 Run R;
 
-int64_t CallDeadlineUs = 0;
+int64_t CallDeadlineUs = INT64_MAX;
 
 // ---- Reading the input ----------------------------------------------------------------
 
@@ -251,6 +261,38 @@ int64_t HarnessDeadline() {
   return CallDeadlineUs;
 }
 
+// Loops that play frames or pump events without ever waiting for signals
+// (PlayAnim for ever, moves) see the break through the pump: a watcher
+// thread gives it once the call's virtual time is spent, or its real time
+// (which also ends loops that keep the virtual clock still).
+struct Watch {
+  std::mutex lock;
+  int64_t virtualDeadlineUs = INT64_MAX;
+  std::chrono::steady_clock::time_point realDeadline = std::chrono::steady_clock::time_point::max();
+};
+Watch W;
+
+void WatchCalls() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> hold(W.lock);
+    if (ClockNowUs() >= W.virtualDeadlineUs || std::chrono::steady_clock::now() >= W.realDeadline)
+      SignalMainTask(SIGBREAKF_CTRL_C);
+  }
+}
+
+// Starts the next call's time (or, with done, ends the last one) and drops
+// any break the last one left.
+void StartCallTime(std::chrono::steady_clock::time_point inputEnd, bool done) {
+  std::lock_guard<std::mutex> hold(W.lock);
+  vmEngine.QuitFlag = 0;
+  TakeSignals(SIGBREAKF_CTRL_C);
+  CallDeadlineUs = done ? INT64_MAX : ClockNowUs() + int64_t(ZV_CALL_BUDGET_MS) * 1000;
+  W.virtualDeadlineUs = CallDeadlineUs;
+  auto callEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_CALL_REAL_MS);
+  W.realDeadline = done ? std::chrono::steady_clock::time_point::max() : std::min(callEnd, inputEnd);
+}
+
 // Calls the next command of the input; false at the input's end.
 bool RunNextCall(VmThread* L) {
   if (R.pos + 4 > R.size || R.calls >= ZV_MAX_CALLS) return false;
@@ -271,6 +313,8 @@ bool RunNextCall(VmThread* L) {
   }
   double firstArg = argc > 0 && VmType(L, base + 2) == VM_TNUMBER ? VmToNumber(L, base + 2) : NAN;
   int status = VmProtectedCall(L, argc, 1, 0);
+  if (H.trace) std::fprintf(stderr, "%*s%s/%d -> %d (last error %d)\n", 2 * R.depth, "", command->name.c_str(), argc,
+                            status, int(vmEngine.LastError));
   if (status == 0) {
     Remember(firstArg);
     if (VmType(L, -1) == VM_TNUMBER) Remember(VmToNumber(L, -1));
@@ -325,7 +369,17 @@ void ResetScratch() {
   if (const char* t = TemporaryDirectory()) mkdir(t, 0700);
 }
 
+void EndHarness() {
+  CloseSystem();
+  if (chdir("/") == 0) {
+    int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) EmptyDirectory(fd);
+    rmdir(H.scratch);
+  }
+}
+
 void SetUp() {
+  H.startDirectory = open(".", O_RDONLY | O_DIRECTORY);
   std::snprintf(H.scratch, sizeof H.scratch, "/tmp/zv-commands-fuzz-XXXXXX");
   if (mkdtemp(H.scratch) == nullptr) std::abort();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -341,14 +395,25 @@ void SetUp() {
   setenv("HOME", H.scratch, 1);
   SetUserAssigns(nullptr);
   SetProgramDirectory(Under("program").c_str());
+  // What scripts print (DebugPrint of 64 KB texts) would swamp the fuzzer's
+  // log; its own output goes to standard error.
+  if (std::getenv("ZV_FUZZ_TRACE") == nullptr) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    if (null > 1) close(null);
+  }
   if (OpenSystem() != 0) std::abort();
+  // The requester task must end before the program's static records go.
+  std::atexit(EndHarness);
   SetHostDeadline(HarnessDeadline);
+  std::thread(WatchCalls).detach();
   H.bigText.assign(65536, 'x');
   for (size_t i = 0; i < H.bigText.size(); i += 61) H.bigText[i] = i % 7 == 0 ? '%' : ' ';
 }
 
 // The command names and constants, taken once from the libraries as opened.
 void ReadTables(VmThread* L) {
+  H.trace = std::getenv("ZV_FUZZ_TRACE") != nullptr;
   const char* skip = std::getenv("ZV_FUZZ_SKIP");
   std::string skipList = skip != nullptr ? "," + std::string(skip) + "," : "";
   std::transform(skipList.begin(), skipList.end(), skipList.begin(), [](char c) { return char(std::tolower(c)); });
@@ -432,22 +497,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetPlayerDefaults(state);
   state->startDirFd = -1;
   state->quiet = 1;
+  // A small display: the pictures of the start-up cost most of an input's time.
+  state->displayWidth = ZV_DISPLAY_WIDTH;
+  state->displayHeight = ZV_DISPLAY_HEIGHT;
   VmSetMemoryBudget(L, MEMORY_BUDGET);
   ResetBroker();
   InstallRuntimeHooks();
   SetAttribute(L, ZVA_QUIET, 1);
   Start start{state, 0};
-  if (CreateEventQueue() == 0 && VmRunProtected(L, StartPlayer, &start) == 0 && start.result == 0) {
+  int started = CreateEventQueue() == 0 ? VmRunProtected(L, StartPlayer, &start) : -1;
+  if (started == 0 && start.result == 0) {
     if (H.commands.empty()) ReadTables(L);
     SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
     R = Run{data, size, 0, 0, 0, {}};
-    for (;;) {
-      vmEngine.QuitFlag = 0;
-      TakeSignals(SIGBREAKF_CTRL_C);
-      CallDeadlineUs = ClockNowUs() + int64_t(ZV_CALL_BUDGET_MS) * 1000;
-      if (!RunNextCall(L)) break;
-    }
+    auto inputEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_INPUT_REAL_MS);
+    do StartCallTime(inputEnd, false);
+    while (RunNextCall(L));
+    StartCallTime(inputEnd, true);
   }
   StopPlayer(L, state);
+  if (H.startDirectory >= 0 && fchdir(H.startDirectory) != 0) std::abort();
   return 0;
 }
