@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "fuzz/command_calls.h"
+#include "fuzz/fuzz_support.h"
 #include "player/broker.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
@@ -59,9 +60,11 @@
 #include "vm/api.h"
 #include "vm/aux_names.h"
 #include "vm/call.h"
+#include "vm/chunk_loader.h"
 #include "vm/debug.h"
 #include "vm/error.h"
 #include "vm/state.h"
+#include "tools/zvc/zvc.h"
 
 namespace {
 
@@ -97,6 +100,7 @@ struct Harness {
   std::vector<Command> commands;  // by hash
   std::vector<Constant> constants;  // by name
   std::string bigText;
+  std::vector<uint8_t> callers;  // the compiled callers (CallerSource)
   bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
 };
 Harness H;
@@ -248,6 +252,37 @@ void Remember(double n) {
 
 // ---- Calls ----------------------------------------------------------------------------
 
+// Commands are called from script functions, one per argument count, so that
+// a command's error code takes the script's way (LastError, ExitOnError, the
+// failing command named) and the pump runs as the script's line hook.
+enum { ZV_MAX_ARGS = 15 };
+std::string CallerName(int argc) { return "zvfuzzcall" + std::to_string(argc); }
+
+std::vector<uint8_t> CompileCallers() {
+  std::string source;
+  for (int n = 0; n <= ZV_MAX_ARGS; n++) {
+    std::string params, args;
+    for (int i = 1; i <= n; i++) {
+      params += ", a" + std::to_string(i);
+      args += (i > 1 ? ", a" : "a") + std::to_string(i);
+    }
+    source += "function " + CallerName(n) + "(f" + params + ")\n  local r = f(" + args + ")\n  return r\nend\n";
+  }
+  ZvcOutput out;
+  std::string error;
+  if (CompileScript(source, "=commands", ZvcOptions{}, &out, &error) != 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+  return out.chunk;
+}
+
+// Defines the callers as globals.
+bool LoadCallers(VmThread* L) {
+  FuzzBlockReader reader{H.callers.data(), H.callers.size(), 0, 0, {}};
+  return VmLoadChunk(L, ReadFuzzBlocks, &reader, "=commands") == 0 && VmProtectedCall(L, 0, 0, 0) == 0;
+}
+
 const Command* ChooseCommand(uint32_t selector) {
   auto it = std::lower_bound(H.commands.begin(), H.commands.end(), selector,
                              [](const Command& c, uint32_t s) { return c.hash < s; });
@@ -299,20 +334,22 @@ bool RunNextCall(VmThread* L) {
   R.calls++;
   uint32_t selector = uint32_t(Bytes(3));
   selector = (selector & 0xFF) << 16 | (selector & 0xFF00) | selector >> 16;  // big-endian
-  int argc = Byte() & 15;
+  int argc = Byte() & ZV_MAX_ARGS;
   const Command* command = ChooseCommand(selector);
   if (command == nullptr) return false;
   int base = VmGetTop(L);
   VmCheckStack(L, argc + 8);
+  VmPushString(L, CallerName(argc).c_str());
+  VmRawGet(L, VM_GLOBALSINDEX);
   VmPushString(L, command->name.c_str());
   VmRawGet(L, VM_GLOBALSINDEX);
   for (int i = 0; i < argc; i++) PushArgument(L);
-  if (VmType(L, base + 1) != VM_TFUNCTION) {
+  if (VmType(L, base + 1) != VM_TFUNCTION || VmType(L, base + 2) != VM_TFUNCTION) {
     VmSetTop(L, base);
     return true;
   }
-  double firstArg = argc > 0 && VmType(L, base + 2) == VM_TNUMBER ? VmToNumber(L, base + 2) : NAN;
-  int status = VmProtectedCall(L, argc, 1, 0);
+  double firstArg = argc > 0 && VmType(L, base + 3) == VM_TNUMBER ? VmToNumber(L, base + 3) : NAN;
+  int status = VmProtectedCall(L, argc + 1, 1, 0);
   if (H.trace) std::fprintf(stderr, "%*s%s/%d -> %d (last error %d)\n", 2 * R.depth, "", command->name.c_str(), argc,
                             status, int(vmEngine.LastError));
   if (status == 0) {
@@ -407,6 +444,7 @@ void SetUp() {
   std::atexit(EndHarness);
   SetHostDeadline(HarnessDeadline);
   std::thread(WatchCalls).detach();
+  H.callers = CompileCallers();
   H.bigText.assign(65536, 'x');
   for (size_t i = 0; i < H.bigText.size(); i += 61) H.bigText[i] = i % 7 == 0 ? '%' : ' ';
 }
@@ -506,7 +544,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetAttribute(L, ZVA_QUIET, 1);
   Start start{state, 0};
   int started = CreateEventQueue() == 0 ? VmRunProtected(L, StartPlayer, &start) : -1;
-  if (started == 0 && start.result == 0) {
+  if (started == 0 && start.result == 0 && LoadCallers(L)) {
     if (H.commands.empty()) ReadTables(L);
     SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
     R = Run{data, size, 0, 0, 0, {}};

@@ -362,6 +362,38 @@ void WriteCommandCalls() {
   errors.Call("CreateRexxPort", {W::Text("PORT")});
   errors.Call("SendRexxCommand", {W::Text("PORT"), W::Text("x")});
   save("errors_strings", errors);
+
+  // A small RIFF WAVE written through the dos library, then played as a
+  // sample and as music.
+  std::string wave = "RIFF";
+  auto le = [&wave](uint32_t v, int n) {
+    for (int i = 0; i < n; i++) wave += char(v >> (8 * i));
+  };
+  le(36 + 32, 4);
+  wave += "WAVEfmt ";
+  le(16, 4);
+  le(1, 2);
+  le(1, 2);
+  le(8000, 4);
+  le(8000, 4);
+  le(1, 2);
+  le(8, 2);
+  wave += "data";
+  le(32, 4);
+  for (int i = 0; i < 32; i++) wave += char(i % 8 < 4 ? 0xC0 : 0x40);
+  W sounds;
+  sounds.Call("OpenFile", {W::Small(1), W::Path(10), W::Int(1006)});
+  sounds.Call("WriteString", {W::Small(1), W::Text(wave), W::Int(int32_t(wave.size()))});
+  sounds.Call("CloseFile", {W::Small(1)});
+  sounds.Call("LoadSample", {W::Small(1), W::Path(10)});
+  sounds.Call("PlaySample", {W::Small(1), W::Small(2)});
+  sounds.Call("OpenMusic", {W::Small(1), W::Path(10)});
+  sounds.Call("PlayMusic", {W::Small(1)});
+  sounds.Call("Wait", {W::Small(10)});
+  sounds.Call("SeekMusic", {W::Small(1), W::Small(2)});
+  sounds.Call("CloseMusic", {W::Small(1)});
+  sounds.Call("FreeSample", {W::Small(1)});
+  save("wave_files", sounds);
 }
 
 int main(int argc, char** argv) {
