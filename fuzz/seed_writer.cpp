@@ -1,7 +1,7 @@
 // Writes the first seeds of the targets that read the player's files into
 // <folder>/<target>/: valid applets (written by the applet writer around
-// compiled scripts), catalogs, view names with operations and link-file
-// databases. The saved corpora began from these; run it again only to start
+// compiled scripts), catalogs, view names with operations, link-file
+// databases, fonts and command calls. The saved corpora began from these; run it again only to start
 // a corpus over:
 //   fuzz_seed_writer <folder>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/command_calls.h"
 #include "tests/objects/support/font_writer.h"
 #include "tests/player/support/catalog_writer.h"
 #include "tools/zvc/zvc.h"
@@ -241,6 +242,160 @@ void WriteFonts() {
   SaveFont("otag", 2, 0, WriteOtag(otag));
 }
 
+// ---- Command calls ------------------------------------------------------------------
+
+// Inputs of the command-table target: objects of every kind made, used,
+// changed and freed, and used again once freed.
+void WriteCommandCalls() {
+  using W = CommandCallWriter;
+  const auto nil = W::Edge(ZV_EDGE_NIL), yes = W::Edge(ZV_EDGE_ONE), no = W::Edge(ZV_EDGE_ZERO);
+  const auto fn = W::Edge(ZV_EDGE_FUNCTION), array = W::Edge(ZV_EDGE_ARRAY), fields = W::Edge(ZV_EDGE_FIELDS);
+  auto save = [](const std::string& name, const W& w) { Save("commands", name, w.bytes); };
+  W brushes;
+  brushes.Call("CreateBrush", {W::Small(1), W::Small(64), W::Small(48), W::Int(0xFF0000)});
+  brushes.Call("DisplayBrush", {W::Small(1), W::Small(10), W::Small(10)});
+  brushes.Call("ScaleBrush", {W::Small(1), W::Small(128), W::Small(96)});
+  brushes.Call("RotateBrush", {W::Small(1), W::Small(45)});
+  brushes.Call("SaveBrush", {W::Small(1), W::Path(9)});
+  brushes.Call("LoadBrush", {W::Small(2), W::Path(9)});
+  brushes.Call("CopyBrush", {W::Small(2), W::Small(3)});
+  brushes.Call("SelectBrush", {W::Small(3)});
+  brushes.Call("Box", {W::Small(0), W::Small(0), W::Small(10), W::Small(10)});
+  brushes.Call("EndSelect", {});
+  brushes.Call("FreeBrush", {W::Small(1)});
+  brushes.Call("DisplayBrush", {W::Made(0), W::Small(0), W::Small(0)});
+  brushes.Call("FreeBrush", {W::Small(3)});
+  save("brushes", brushes);
+
+  W layers;
+  layers.Call("CreateBGPic", {W::Small(2), W::Small(200), W::Small(100), W::Int(0x00FF00)});
+  layers.Call("DisplayBGPic", {W::Small(2)});
+  layers.Call("EnableLayers", {});
+  layers.Call("CreateBrush", {W::Small(1), W::Small(32), W::Small(32), W::Int(0xFF)});
+  layers.Call("DisplayBrush", {W::Small(1), W::Small(5), W::Small(5)});
+  layers.Call("Circle", {W::Small(20), W::Small(20), W::Small(10)});
+  layers.Call("TextOut", {W::Small(0), W::Small(0), W::Text("layer")});
+  layers.Call("SwapLayers", {W::Small(1), W::Small(2)});
+  layers.Call("SetLayerTransparency", {W::Small(1), W::Small(128)});
+  layers.Call("FreeBrush", {W::Small(1)});
+  layers.Call("RemoveLayer", {W::Small(1)});
+  layers.Call("DisableLayers", {});
+  layers.Call("FreeBGPic", {W::Small(2)});
+  save("layers", layers);
+
+  W sprites;
+  sprites.Call("CreateBrush", {W::Small(1), W::Small(128), W::Small(96), W::Int(0xFF00)});
+  sprites.Call("CreateAnim", {W::Small(1), W::Small(1), W::Small(32), W::Small(32), W::Small(10), W::Small(4)});
+  sprites.Call("PlayAnim", {W::Small(1), W::Small(0), W::Small(0), W::Small(0), W::Small(1)});
+  sprites.Call("CreateSprite", {W::Small(1), W::Small(3), W::Small(1), W::Small(32), W::Small(32), W::Small(5),
+                                W::Small(4)});
+  sprites.Call("DisplaySprite", {W::Small(1), W::Small(50), W::Small(50)});
+  sprites.Call("MoveSprite", {W::Small(1), W::Small(0), W::Small(0), W::Small(100), W::Small(100)});
+  sprites.Call("FreeAnim", {W::Small(1)});
+  sprites.Call("FreeSprite", {W::Small(1)});
+  sprites.Call("DisplaySprite", {W::Made(0), W::Small(0), W::Small(0)});
+  save("sprites_anims", sprites);
+
+  W text;
+  text.Call("CreateTextObject", {W::Small(1), W::Text("hello\nworld"), W::Small(0), W::Small(0)});
+  text.Call("DisplayTextObject", {W::Small(1), W::Small(0), W::Small(0)});
+  text.Call("SetFontStyle", {W::Small(2)});
+  text.Call("Print", {W::Text("x[b]y")});
+  text.Call("Locate", {W::Small(5), W::Small(5)});
+  text.Call("TextWidth", {W::Edge(31)});
+  text.Call("FreeTextObject", {W::Small(1)});
+  text.Call("DisplayTextObject", {W::Small(1), W::Small(0), W::Small(0)});
+  save("text", text);
+
+  W sound;
+  sound.Call("CreateSample", {W::Small(1), array, W::Int(8000)});
+  sound.Call("PlaySample", {W::Small(1)});
+  sound.Call("SetVolume", {W::Small(1), W::Small(32)});
+  sound.Call("Wait", {W::Small(5)});
+  sound.Call("StopSample", {W::Small(1)});
+  sound.Call("FreeSample", {W::Small(1)});
+  sound.Call("PlaySample", {W::Small(1)});
+  save("sound", sound);
+
+  W files;
+  files.Call("MakeDirectory", {W::Path(1)});
+  files.Call("OpenFile", {W::Small(1), W::Path(0), W::Int(1006)});
+  files.Call("WriteLine", {W::Small(1), W::Text("abc")});
+  files.Call("WriteInt", {W::Small(1), W::Int(-7)});
+  files.Call("CloseFile", {W::Small(1)});
+  files.Call("OpenFile", {W::Small(2), W::Path(0), W::Int(1005)});
+  files.Call("ReadLine", {W::Small(2)});
+  files.Call("Seek", {W::Small(2), W::Small(0)});
+  files.Call("CloseFile", {W::Small(2)});
+  files.Call("CopyFile", {W::Path(0), W::Path(1), fn});
+  files.Call("ReadDirectory", {W::Path(1), W::Edge(ZV_EDGE_TABLE)});
+  files.Call("DeleteFile", {W::Path(1), fn});
+  files.Call("ReadLine", {W::Small(2)});
+  save("files", files);
+
+  W timers;
+  timers.Call("AllocMem", {W::Small(1), W::Small(100)});
+  timers.Call("Peek", {W::Small(1), W::Small(4)});
+  timers.Call("SetInterval", {W::Small(1), fn, W::Small(10)});
+  timers.Call("SetTimeout", {nil, fn, W::Small(20)});
+  timers.Call("Wait", {W::Small(10)});
+  timers.Call("CreateButton", {W::Small(1), W::Small(0), W::Small(0), W::Small(20), W::Small(20)});
+  timers.Call("MakeButton", {W::Small(1), W::Small(0), W::Small(0), W::Small(0), W::Small(20), W::Small(20), fields});
+  timers.Call("InstallEventHandler", {fields});
+  timers.Call("WaitEvent", {});
+  timers.Call("ClearInterval", {W::Small(1)});
+  timers.Call("StartTimer", {W::Small(1)});
+  timers.Call("GetTimer", {W::Small(1)});
+  timers.Call("CreateClipRegion", {W::Small(1), W::Small(14), W::Small(0), W::Small(0), W::Small(50), W::Small(50)});
+  timers.Call("SetClipRegion", {W::Small(1)});
+  timers.Call("FreeMem", {W::Small(1)});
+  save("timers_events", timers);
+
+  W errors;
+  errors.Call("ExitOnError", {yes});
+  errors.Call("DisplayBrush", {W::Small(99), W::Small(0), W::Small(0)});
+  errors.Call("GetLastError", {});
+  errors.Call("ExitOnError", {no});
+  errors.Call("Sort", {array, fn});
+  errors.Call("StrLen", {W::Edge(31)});
+  errors.Call("MidStr", {W::Edge(31), W::Edge(7), W::Edge(8)});
+  errors.Call("CreateRexxPort", {W::Text("PORT")});
+  errors.Call("SendRexxCommand", {W::Text("PORT"), W::Text("x")});
+  save("errors_strings", errors);
+
+  // A small RIFF WAVE written through the dos library, then played as a
+  // sample and as music.
+  std::string wave = "RIFF";
+  auto le = [&wave](uint32_t v, int n) {
+    for (int i = 0; i < n; i++) wave += char(v >> (8 * i));
+  };
+  le(36 + 32, 4);
+  wave += "WAVEfmt ";
+  le(16, 4);
+  le(1, 2);
+  le(1, 2);
+  le(8000, 4);
+  le(8000, 4);
+  le(1, 2);
+  le(8, 2);
+  wave += "data";
+  le(32, 4);
+  for (int i = 0; i < 32; i++) wave += char(i % 8 < 4 ? 0xC0 : 0x40);
+  W sounds;
+  sounds.Call("OpenFile", {W::Small(1), W::Path(10), W::Int(1006)});
+  sounds.Call("WriteString", {W::Small(1), W::Text(wave), W::Int(int32_t(wave.size()))});
+  sounds.Call("CloseFile", {W::Small(1)});
+  sounds.Call("LoadSample", {W::Small(1), W::Path(10)});
+  sounds.Call("PlaySample", {W::Small(1), W::Small(2)});
+  sounds.Call("OpenMusic", {W::Small(1), W::Path(10)});
+  sounds.Call("PlayMusic", {W::Small(1)});
+  sounds.Call("Wait", {W::Small(10)});
+  sounds.Call("SeekMusic", {W::Small(1), W::Small(2)});
+  sounds.Call("CloseMusic", {W::Small(1)});
+  sounds.Call("FreeSample", {W::Small(1)});
+  save("wave_files", sounds);
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
@@ -252,5 +407,6 @@ int main(int argc, char** argv) {
   WriteViews();
   WriteLinkFiles();
   WriteFonts();
+  WriteCommandCalls();
   return 0;
 }

@@ -1,0 +1,559 @@
+// Fuzz target: every registered command, called in sequences that the input
+// spells out (see command_calls.h), with arguments drawn from a table of edge
+// values, the script constants, numbers and texts from the input, paths
+// inside a scratch directory, and the numbers earlier calls of the same input
+// took or gave (the ids of live, freed and other-type objects).
+//
+// One headless player runs them: dummy video and audio drivers, the virtual
+// clock, requesters that cancel, a small memory budget, and a scratch
+// directory that is the current directory and holds every assign (T:, RAM:,
+// ENV:, PROGDIR:, FONTS:, LOCALE:). Each input opens the libraries and the
+// display as the player does, calls its commands as a script with
+// ExitOnError(False) would, each in a protected call, and closes everything
+// again; the scratch directory is emptied between inputs.
+//
+// A call that would wait or play for ever (input that never comes, an anim
+// played until the program quits) gets the break, as a user's Ctrl-C would
+// end it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS
+// of real time (ZV_INPUT_REAL_MS for the whole input). A loop that neither
+// waits nor pumps events stays a hang, for the fuzzer to report. Functions passed as arguments run the next
+// call of the input when they are called back (at most two deep).
+//
+// Refused here (they never reach the command): Execute and Run start host
+// programs from a command line, which nothing keeps inside the scratch
+// directory. ZV_FUZZ_SKIP (a comma-separated list of command names) leaves
+// more out, for local runs only; ZV_FUZZ_TRACE lists each call and its
+// outcome on standard error.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fuzz/command_calls.h"
+#include "fuzz/fuzz_support.h"
+#include "player/broker.h"
+#include "player/event_pump.h"
+#include "player/event_queue.h"
+#include "player/library_table.h"
+#include "player/options.h"
+#include "player/platform/assigns.h"
+#include "player/platform/clock.h"
+#include "player/platform/signals.h"
+#include "player/platform/system.h"
+#include "player/platform/temporary_dir.h"
+#include "player/platform/waits.h"
+#include "player/player_state.h"
+#include "player/runtime.h"
+#include "vm/api.h"
+#include "vm/aux_names.h"
+#include "vm/call.h"
+#include "vm/chunk_loader.h"
+#include "vm/debug.h"
+#include "vm/error.h"
+#include "vm/state.h"
+#include "tools/zvc/zvc.h"
+
+namespace {
+
+// Virtual time one call may take before the break ends it.
+enum { ZV_DISPLAY_WIDTH = 160, ZV_DISPLAY_HEIGHT = 120, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
+       ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32 };
+constexpr uint64_t MEMORY_BUDGET = uint64_t(64) << 20;
+
+const char* const RefusedCommands[] = {"execute", "run"};
+
+const char* const Paths[] = {
+    "f", "d", "d/f", "d/e/f", "", "#?", "*", "f#?", "f.iff", "f.png", "f.wav", "f.mod", "f.txt",
+    "T:", "T:f", "RAM:", "RAM:f", "ENV:f", "PROGDIR:f", "FONTS:", "FONTS:f.font", "LOCALE:f",
+};
+constexpr size_t PathCount = sizeof Paths / sizeof Paths[0];
+
+struct Command {
+  uint32_t hash;
+  std::string name;  // lower case: the global it is registered under
+};
+
+struct Constant {
+  bool isText;
+  double number;
+  std::string text;
+};
+
+// What stays from one input to the next.
+struct Harness {
+  bool ready = false;
+  char scratch[256] = {};
+  int startDirectory = -1;  // the current directory outside the inputs
+  std::vector<Command> commands;  // by hash
+  std::vector<Constant> constants;  // by name
+  std::string bigText;
+  std::vector<uint8_t> callers;  // the compiled callers (CallerSource)
+  bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
+};
+Harness H;
+
+// One input being run.
+struct Run {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+  int calls;
+  int depth;
+  std::vector<double> made;
+};
+Run R;
+
+int64_t CallDeadlineUs = INT64_MAX;
+
+// ---- Reading the input ----------------------------------------------------------------
+
+uint8_t Byte() { return R.pos < R.size ? R.data[R.pos++] : 0; }
+
+uint64_t Bytes(int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; i++) v |= uint64_t(Byte()) << (8 * i);
+  return v;
+}
+
+// ---- Values ---------------------------------------------------------------------------
+
+VmCommandResult Callback(VmThread* L);
+void PushArgument(VmThread* L);
+
+// Any field of the fields table reads as a value drawn from the input.
+VmCommandResult FieldValue(VmThread* L) {
+  PushArgument(L);
+  return 1;
+}
+
+void PushFieldsTable(VmThread* L) {
+  VmNewTable(L);
+  VmNewTable(L);
+  VmPushString(L, "__index");
+  VmPushNativeClosure(L, FieldValue, 0);
+  VmRawSet(L, -3);
+  VmSetMetatable(L, -2);
+}
+
+void PushArrayTable(VmThread* L) {
+  VmNewTable(L);
+  for (int i = 0; i < 4; i++) {
+    if (i == 3) VmPushString(L, "a");
+    else VmPushNumber(L, i + 1);
+    VmRawSetInt(L, -2, i);
+  }
+}
+
+void PushEdge(VmThread* L, uint8_t entry) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  static const double numbers[] = {0, 1, -1, 2, -2, 2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0,
+                                   4294967295.0, 4294967296.0, 9007199254740992.0, 1e308, -1e308, 0.5, -0.5,
+                                   inf, -inf, std::numeric_limits<double>::quiet_NaN()};
+  static const char* const texts[] = {"", "abc", "12abc", " 12 ", "0x10", "$FF", "1e400", "50%", "150%", "-5%", "%",
+                                      nullptr, "%s%d%n%x%%", "[b]x[/b][color=$FF0000]y\n\tz"};
+  constexpr int numberCount = sizeof numbers / sizeof numbers[0];  // entries 1..19
+  constexpr int textCount = sizeof texts / sizeof texts[0];        // entries 20..33
+  static_assert(1 + numberCount + textCount == ZV_EDGE_TABLE, "the seeds name these entries");
+  constexpr int count = ZV_EDGE_FUNCTION + 3;
+  int e = entry % count;
+  if (e == ZV_EDGE_NIL) {
+    VmPushNil(L);
+  } else if (e < 1 + numberCount) {
+    VmPushNumber(L, numbers[e - 1]);
+  } else if (e < ZV_EDGE_TABLE) {
+    const char* t = texts[e - 1 - numberCount];
+    if (t == nullptr) VmPushStringLen(L, H.bigText.data(), H.bigText.size());
+    else VmPushString(L, t);
+  } else if (e == ZV_EDGE_TABLE) {
+    VmNewTable(L);
+  } else if (e == ZV_EDGE_ARRAY) {
+    PushArrayTable(L);
+  } else if (e == ZV_EDGE_FIELDS) {
+    PushFieldsTable(L);
+  } else if (e == ZV_EDGE_FUNCTION) {
+    VmPushNativeClosure(L, Callback, 0);
+  } else if (e == ZV_EDGE_FUNCTION + 1) {
+    VmPushString(L, "4294967295");
+  } else {
+    VmPushNumber(L, 1e-310);
+  }
+}
+
+void PushConstant(VmThread* L, uint32_t index) {
+  if (H.constants.empty()) {
+    VmPushNil(L);
+    return;
+  }
+  const Constant& c = H.constants[index % H.constants.size()];
+  if (c.isText) VmPushStringLen(L, c.text.data(), c.text.size());
+  else VmPushNumber(L, c.number);
+}
+
+// Text from the input that names nothing outside the current directory: no
+// slash, no colon (assigns and volumes), and never only dots.
+void PushText(VmThread* L) {
+  size_t n = Byte();
+  std::string t;
+  bool onlyDots = true;
+  for (size_t i = 0; i < n && R.pos < R.size; i++) {
+    char c = char(Byte());
+    if (c == '/' || c == ':') c = '_';
+    onlyDots = onlyDots && c == '.';
+    t += c;
+  }
+  if (!t.empty() && onlyDots) t[0] = '_';
+  VmPushStringLen(L, t.data(), t.size());
+}
+
+void PushArgument(VmThread* L) {
+  VmCheckStack(L, 4);
+  switch (Byte() % ZV_ARG_KIND_COUNT) {
+    case ZV_ARG_EDGE: PushEdge(L, Byte()); break;
+    case ZV_ARG_CONSTANT: PushConstant(L, uint32_t(Byte()) << 8 | Byte()); break;
+    case ZV_ARG_MADE_ID: {
+      uint8_t i = Byte();
+      VmPushNumber(L, R.made.empty() ? 1 : R.made[i % R.made.size()]);
+      break;
+    }
+    case ZV_ARG_SMALL: VmPushNumber(L, Byte()); break;
+    case ZV_ARG_NEGATIVE: VmPushNumber(L, -1.0 - Byte()); break;
+    case ZV_ARG_INT32: VmPushNumber(L, int32_t(uint32_t(Bytes(4)))); break;
+    case ZV_ARG_DOUBLE: {
+      uint64_t bits = Bytes(8);
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      VmPushNumber(L, d);
+      break;
+    }
+    case ZV_ARG_TEXT: PushText(L); break;
+    default: VmPushString(L, Paths[Byte() % PathCount]); break;
+  }
+}
+
+void Remember(double n) {
+  if (!std::isfinite(n)) return;
+  for (double m : R.made)
+    if (m == n) return;
+  if (R.made.size() < ZV_MADE_IDS) R.made.push_back(n);
+}
+
+// ---- Calls ----------------------------------------------------------------------------
+
+// Commands are called from script functions, one per argument count, so that
+// a command's error code takes the script's way (LastError, ExitOnError, the
+// failing command named) and the pump runs as the script's line hook.
+enum { ZV_MAX_ARGS = 15 };
+std::string CallerName(int argc) { return "zvfuzzcall" + std::to_string(argc); }
+
+std::vector<uint8_t> CompileCallers() {
+  std::string source;
+  for (int n = 0; n <= ZV_MAX_ARGS; n++) {
+    std::string params, args;
+    for (int i = 1; i <= n; i++) {
+      params += ", a" + std::to_string(i);
+      args += (i > 1 ? ", a" : "a") + std::to_string(i);
+    }
+    source += "function " + CallerName(n) + "(f" + params + ")\n  local r = f(" + args + ")\n  return r\nend\n";
+  }
+  ZvcOutput out;
+  std::string error;
+  if (CompileScript(source, "=commands", ZvcOptions{}, &out, &error) != 0) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
+  }
+  return out.chunk;
+}
+
+// Defines the callers as globals.
+bool LoadCallers(VmThread* L) {
+  FuzzBlockReader reader{H.callers.data(), H.callers.size(), 0, 0, {}};
+  return VmLoadChunk(L, ReadFuzzBlocks, &reader, "=commands") == 0 && VmProtectedCall(L, 0, 0, 0) == 0;
+}
+
+const Command* ChooseCommand(uint32_t selector) {
+  auto it = std::lower_bound(H.commands.begin(), H.commands.end(), selector,
+                             [](const Command& c, uint32_t s) { return c.hash < s; });
+  if (it == H.commands.end()) it = H.commands.begin();
+  return it == H.commands.end() ? nullptr : &*it;
+}
+
+int64_t HarnessDeadline() {
+  // The break ends whatever still waits once the call's time is spent.
+  if (ClockNowUs() >= CallDeadlineUs) SignalMainTask(SIGBREAKF_CTRL_C);
+  return CallDeadlineUs;
+}
+
+// Loops that play frames or pump events without ever waiting for signals
+// (PlayAnim for ever, moves) see the break through the pump: a watcher
+// thread gives it once the call's virtual time is spent, or its real time
+// (which also ends loops that keep the virtual clock still).
+struct Watch {
+  std::mutex lock;
+  int64_t virtualDeadlineUs = INT64_MAX;
+  std::chrono::steady_clock::time_point realDeadline = std::chrono::steady_clock::time_point::max();
+};
+Watch W;
+
+void WatchCalls() {
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::lock_guard<std::mutex> hold(W.lock);
+    if (ClockNowUs() >= W.virtualDeadlineUs || std::chrono::steady_clock::now() >= W.realDeadline)
+      SignalMainTask(SIGBREAKF_CTRL_C);
+  }
+}
+
+// Starts the next call's time (or, with done, ends the last one) and drops
+// any break the last one left.
+void StartCallTime(std::chrono::steady_clock::time_point inputEnd, bool done) {
+  std::lock_guard<std::mutex> hold(W.lock);
+  vmEngine.QuitFlag = 0;
+  TakeSignals(SIGBREAKF_CTRL_C);
+  CallDeadlineUs = done ? INT64_MAX : ClockNowUs() + int64_t(ZV_CALL_BUDGET_MS) * 1000;
+  W.virtualDeadlineUs = CallDeadlineUs;
+  auto callEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_CALL_REAL_MS);
+  W.realDeadline = done ? std::chrono::steady_clock::time_point::max() : std::min(callEnd, inputEnd);
+}
+
+// Calls the next command of the input; false at the input's end.
+bool RunNextCall(VmThread* L) {
+  if (R.pos + 4 > R.size || R.calls >= ZV_MAX_CALLS) return false;
+  R.calls++;
+  uint32_t selector = uint32_t(Bytes(3));
+  selector = (selector & 0xFF) << 16 | (selector & 0xFF00) | selector >> 16;  // big-endian
+  int argc = Byte() & ZV_MAX_ARGS;
+  const Command* command = ChooseCommand(selector);
+  if (command == nullptr) return false;
+  int base = VmGetTop(L);
+  VmCheckStack(L, argc + 8);
+  VmPushString(L, CallerName(argc).c_str());
+  VmRawGet(L, VM_GLOBALSINDEX);
+  VmPushString(L, command->name.c_str());
+  VmRawGet(L, VM_GLOBALSINDEX);
+  for (int i = 0; i < argc; i++) PushArgument(L);
+  if (VmType(L, base + 1) != VM_TFUNCTION || VmType(L, base + 2) != VM_TFUNCTION) {
+    VmSetTop(L, base);
+    return true;
+  }
+  double firstArg = argc > 0 && VmType(L, base + 3) == VM_TNUMBER ? VmToNumber(L, base + 3) : NAN;
+  int status = VmProtectedCall(L, argc + 1, 1, 0);
+  if (H.trace) std::fprintf(stderr, "%*s%s/%d -> %d (last error %d)\n", 2 * R.depth, "", command->name.c_str(), argc,
+                            status, int(vmEngine.LastError));
+  if (status == 0) {
+    Remember(firstArg);
+    if (VmType(L, -1) == VM_TNUMBER) Remember(VmToNumber(L, -1));
+  }
+  VmSetTop(L, base);
+  return true;
+}
+
+// A function the script passed: runs the next call of the input, then
+// answers with a number from it.
+VmCommandResult Callback(VmThread* L) {
+  if (R.depth < ZV_CALLBACK_DEPTH) {
+    R.depth++;
+    RunNextCall(L);
+    R.depth--;
+  }
+  VmPushNumber(L, Byte() % 3);
+  return 1;
+}
+
+// ---- The player -----------------------------------------------------------------------
+
+// Removes everything below the directory fd (which it closes), without
+// following links; directories a command shut are opened again first.
+void EmptyDirectory(int fd) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (unlinkat(fd, e->d_name, 0) == 0) continue;
+    fchmodat(fd, e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
+    int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) EmptyDirectory(sub);
+    unlinkat(fd, e->d_name, AT_REMOVEDIR);
+  }
+  closedir(dir);
+}
+
+std::string Under(const char* sub) { return std::string(H.scratch) + "/" + sub; }
+
+// The scratch directory as every input starts: empty but for the folders
+// behind the assigns, and current.
+void ResetScratch() {
+  if (chdir(H.scratch) != 0) std::abort();
+  fchmodat(AT_FDCWD, H.scratch, 0700, 0);
+  int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) EmptyDirectory(fd);
+  for (const char* sub : {"tmp", "run", "data", "program"}) mkdir(Under(sub).c_str(), 0700);
+  if (const char* t = TemporaryDirectory()) mkdir(t, 0700);
+}
+
+void EndHarness() {
+  CloseSystem();
+  if (chdir("/") == 0) {
+    int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) EmptyDirectory(fd);
+    rmdir(H.scratch);
+  }
+}
+
+void SetUp() {
+  H.startDirectory = open(".", O_RDONLY | O_DIRECTORY);
+  std::snprintf(H.scratch, sizeof H.scratch, "/tmp/zv-commands-fuzz-XXXXXX");
+  if (mkdtemp(H.scratch) == nullptr) std::abort();
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  setenv("ZV_VIRTUAL_CLOCK", "1", 1);
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "ZV_ASSIGNS", "ZV_INPUT_SCRIPT", "ZV_REQUESTER_ANSWERS",
+                        "ZV_AUDIO_CAPTURE", "ZV_DUMP_DISPLAY", "ZV_FRAME_LOG", "ZV_HOST_TRACE"})
+    unsetenv(v);
+  for (const char* sub : {"tmp", "run", "data", "program"}) mkdir(Under(sub).c_str(), 0700);
+  setenv("TMPDIR", Under("tmp").c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", Under("run").c_str(), 1);
+  setenv("XDG_DATA_HOME", Under("data").c_str(), 1);
+  setenv("HOME", H.scratch, 1);
+  SetUserAssigns(nullptr);
+  SetProgramDirectory(Under("program").c_str());
+  // What scripts print (DebugPrint of 64 KB texts) would swamp the fuzzer's
+  // log; its own output goes to standard error.
+  if (std::getenv("ZV_FUZZ_TRACE") == nullptr) {
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    if (null > 1) close(null);
+  }
+  if (OpenSystem() != 0) std::abort();
+  // The requester task must end before the program's static records go.
+  std::atexit(EndHarness);
+  SetHostDeadline(HarnessDeadline);
+  std::thread(WatchCalls).detach();
+  H.callers = CompileCallers();
+  H.bigText.assign(65536, 'x');
+  for (size_t i = 0; i < H.bigText.size(); i += 61) H.bigText[i] = i % 7 == 0 ? '%' : ' ';
+}
+
+// The command names and constants, taken once from the libraries as opened.
+void ReadTables(VmThread* L) {
+  H.trace = std::getenv("ZV_FUZZ_TRACE") != nullptr;
+  const char* skip = std::getenv("ZV_FUZZ_SKIP");
+  std::string skipList = skip != nullptr ? "," + std::string(skip) + "," : "";
+  std::transform(skipList.begin(), skipList.end(), skipList.begin(), [](char c) { return char(std::tolower(c)); });
+  for (zvCommandLibrary* lib = CommandRegistryHead; lib != nullptr; lib = lib->next) {
+    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) {
+      std::string name = e->name;
+      std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+      bool refused = skipList.find("," + name + ",") != std::string::npos;
+      for (const char* r : RefusedCommands) refused = refused || name == r;
+      if (!refused) H.commands.push_back({CommandHash(name), name});
+    }
+  }
+  std::sort(H.commands.begin(), H.commands.end(),
+            [](const Command& a, const Command& b) { return a.hash != b.hash ? a.hash < b.hash : a.name < b.name; });
+  std::vector<std::pair<std::string, Constant>> named;
+  if (AuxPushRegistryTable(L, "constants", false)) {
+    VmPushNil(L);
+    while (VmNext(L, -2)) {
+      if (VmType(L, -2) == VM_TSTRING) {
+        Constant c{VmType(L, -1) == VM_TSTRING, VmToNumber(L, -1), ""};
+        if (c.isText) c.text.assign(VmToString(L, -1), VmStrLen(L, -1));
+        named.emplace_back(std::string(VmToString(L, -2), VmStrLen(L, -2)), c);
+      }
+      VmPop(L, 1);
+    }
+    VmPop(L, 1);
+  }
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& n : named) H.constants.push_back(n.second);
+}
+
+struct Start {
+  zvPlayerState* state;
+  int32_t result;
+};
+
+// As the player starts: registry, libraries, attribute settings, the pump
+// as the line hook, the display.
+void StartPlayer(VmThread* L, void* data) {
+  Start* s = static_cast<Start*>(data);
+  SetRegistryPointer(L, "clargs", s->state);
+  VmPushString(L, "_g");
+  VmPushValue(L, VM_GLOBALSINDEX);
+  VmSetTable(L, VM_GLOBALSINDEX);
+  for (int i = 0; i < PlayerLibraries.count && s->result == 0; i++) {
+    VmPushValue(L, VM_GLOBALSINDEX);
+    s->result = PlayerLibraries.libraries[i].open(L);
+    VmSetTop(L, 0);
+  }
+  if (s->result != 0) return;
+  SetAttribute(nullptr, ZVA_NOSOUND, uintptr_t(s->state->noSound));
+  SetAttribute(nullptr, ZVA_MASTER_VOLUME, uintptr_t(s->state->masterVolume));
+  VmSetHook(L, PumpEvents, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
+  s->result = PlayerLibraries.openDisplay(L, s->state);
+}
+
+// As the player ends, but for the platform side, which stays open.
+void StopPlayer(VmThread* L, zvPlayerState* state) {
+  vmEngine.QuitFlag = 0;
+  SetAttribute(L, ZVA_PRELOADING, 0);
+  PlayerLibraries.cleanup(L);
+  PlayerLibraries.closeDisplay();
+  FreeCommandLineArgs(&state->commandLineArgs);
+  FreeRuntimeLists();
+  VmClose(L);
+  std::free(state);
+  TakeSignals(~0u);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!H.ready) {
+    SetUp();
+    H.ready = true;
+  }
+  ResetScratch();
+  zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
+  VmThread* L = VmOpen();
+  if (state == nullptr || L == nullptr) std::abort();
+  SetPlayerDefaults(state);
+  state->startDirFd = -1;
+  state->quiet = 1;
+  // A small display: the pictures of the start-up cost most of an input's time.
+  state->displayWidth = ZV_DISPLAY_WIDTH;
+  state->displayHeight = ZV_DISPLAY_HEIGHT;
+  VmSetMemoryBudget(L, MEMORY_BUDGET);
+  ResetBroker();
+  InstallRuntimeHooks();
+  SetAttribute(L, ZVA_QUIET, 1);
+  Start start{state, 0};
+  int started = CreateEventQueue() == 0 ? VmRunProtected(L, StartPlayer, &start) : -1;
+  if (started == 0 && start.result == 0 && LoadCallers(L)) {
+    if (H.commands.empty()) ReadTables(L);
+    SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
+    R = Run{data, size, 0, 0, 0, {}};
+    auto inputEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_INPUT_REAL_MS);
+    do StartCallTime(inputEnd, false);
+    while (RunNextCall(L));
+    StartCallTime(inputEnd, true);
+  }
+  StopPlayer(L, state);
+  if (H.startDirectory >= 0 && fchdir(H.startDirectory) != 0) std::abort();
+  return 0;
+}
