@@ -111,8 +111,7 @@ static void MoveAndShow(zvMoveQueue* q, int32_t i, zvLayer* l) {
   } else {
     MarkDirty(q, i, l->x, l->y, l->width, l->height);
   }
-  l->x = x;
-  l->y = y;
+  SetLayerRect(CurrentTarget, l, x, y, l->width, l->height);
   l->hidden = 0;
   l->pending = 0;
 }

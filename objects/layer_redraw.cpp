@@ -9,6 +9,7 @@
 #include "objects/blit_rect.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/layer_index.h"
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 
@@ -51,9 +52,10 @@ static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t h
   int32_t gw = 0, gh = 0;
   if (GetLayerGraphics(l, &bitmap, &mask, &alpha, &gw, &gh) != 0 || bitmap == nullptr) return;
   // The overlap of the layer and the rectangle.
-  int32_t ox = std::max(x, l->x), oy = std::max(y, l->y);
-  int32_t ow = (int32_t)std::min<int64_t>((int64_t)x + width, (int64_t)l->x + l->width) - ox;
-  int32_t oh = (int32_t)std::min<int64_t>((int64_t)y + height, (int64_t)l->y + l->height) - oy;
+  const zvLayerBox box = LayerBox(l);
+  int32_t ox = (int32_t)std::max<int64_t>(x, box.x1), oy = (int32_t)std::max<int64_t>(y, box.y1);
+  int32_t ow = (int32_t)(std::min<int64_t>((int64_t)x + width, box.x2) - ox);
+  int32_t oh = (int32_t)(std::min<int64_t>((int64_t)y + height, box.y2) - oy);
   if (ow <= 0 || oh <= 0) return;
   if (l->tintLevel != 0) {
     bitmap = TintedSource(l, bitmap, gw, gh);
@@ -70,6 +72,31 @@ static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t h
   oh = std::min({oh, gh - sy, RedrawHeight - oy});
   if (sx < 0 || sy < 0 || ow <= 0 || oh <= 0) return;
   MixImage(RedrawBitmap, bitmap, mask, ox, oy, sx, sy, ow, oh, 255 - l->transparency, alpha, gw, gh);
+}
+
+int RedrawWalksList;
+
+static bool Drawn(const zvLayer* l) { return !l->hidden && !l->pending && l->kind != OBJ_NOOBJECT; }
+
+// The layers that overlap the rectangle, bottom up: those the index names,
+// or every layer of the list when it has no memory for its index.
+static void DrawLayersOver(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height) {
+#ifndef NDEBUG
+  if (int32_t stale = CheckLayerIndex(bgpic); stale != 0) {
+    std::fprintf(stderr, "layer %d of BGPic %d changed behind its index\n", (int)stale, (int)bgpic->id);
+    std::abort();
+  }
+#endif
+  zvLayer* const* over = nullptr;
+  int32_t n = RedrawWalksList ? -1 : FindLayersOver(bgpic, x, y, width, height, &over);
+  for (int32_t i = 0; i < n; i++)
+    if (Drawn(over[i])) DrawLayer(over[i], x, y, width, height);
+  if (n >= 0) return;
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
+    const zvLayerBox b = LayerBox(l);
+    if (b.x1 < x2 && b.x2 > x && b.y1 < y2 && b.y2 > y && Drawn(l)) DrawLayer(l, x, y, width, height);
+  }
 }
 
 void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags) {
@@ -111,18 +138,7 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       lw = x2 - lx;
       lh = y2 - ly;
     }
-    if (lw > 0 && lh > 0) {
-      // A tight scan to the next layer that overlaps (it reads only the
-      // record's first cache line), then the flags and the drawing.
-      const int32_t x2 = lx + lw - 1, y2 = ly + lh - 1;
-      for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
-        while (l != nullptr && !TestRectOverlap(lx, ly, x2, y2, l->x, l->y, l->x + l->width - 1, l->y + l->height - 1))
-          l = l->next;
-        if (l == nullptr) break;
-        if (l->hidden || l->pending || l->kind == OBJ_NOOBJECT) continue;
-        DrawLayer(l, lx, ly, lw, lh);
-      }
-    }
+    if (lw > 0 && lh > 0) DrawLayersOver(bgpic, lx, ly, lw, lh);
   }
   if (!(flags & REDRAW_NOSPRITES) || (flags & REDRAW_SPRITESONLY))
     DrawSpritesOver(bgpic, RedrawBitmap, RedrawWidth, RedrawHeight, x, y, width, height);

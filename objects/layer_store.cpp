@@ -3,11 +3,13 @@
 #include "objects/layer_store.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
+#include "objects/layer_index.h"
 #include "objects/text_objects.h"
 #include "player/platform/name_case.h"
 
@@ -211,6 +213,7 @@ void FreeLayerContents(zvLayer* layer, int handOver) {
 
 void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer) {
   zvLayerList& list = bgpic->layers;
+  UnindexLayer(bgpic, layer);
   if (layer->prev != nullptr) layer->prev->next = layer->next; else list.first = layer->next;
   if (layer->next != nullptr) layer->next->prev = layer->prev; else list.last = layer->prev;
   layer->next = layer->prev = nullptr;
@@ -219,15 +222,39 @@ void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer) {
 
 void InsertLayerAt(zvBGPic* bgpic, zvLayer* layer, int32_t position) {
   zvLayerList& list = bgpic->layers;
-  zvLayer* above = position < 1 ? list.first : FindLayer(bgpic, position);  // becomes the layer's successor
+  // The layer's successor; on top (the usual case) without a walk.
+  zvLayer* above = position < 1 ? list.first : position > list.count ? nullptr : FindLayer(bgpic, position);
   layer->next = above;
   layer->prev = above != nullptr ? above->prev : list.last;
   if (layer->prev != nullptr) layer->prev->next = layer; else list.first = layer;
   if (above != nullptr) above->prev = layer; else list.last = layer;
   list.count++;
+  IndexLayer(bgpic, layer);
+}
+
+void SetLayerRect(zvBGPic* bgpic, zvLayer* layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+  layer->x = x;
+  layer->y = y;
+  layer->width = width;
+  layer->height = height;
+  ReindexLayer(bgpic, layer);
+}
+
+void SwapLayerRecords(zvBGPic* bgpic, zvLayer* a, zvLayer* b) {
+  UnindexLayer(bgpic, a);
+  UnindexLayer(bgpic, b);
+  zvLayer t = *a;
+  *a = *b;
+  *b = t;
+  std::swap(a->next, b->next);
+  std::swap(a->prev, b->prev);
+  std::swap(a->order, b->order);
+  ReindexLayer(bgpic, a);
+  ReindexLayer(bgpic, b);
 }
 
 void FreeBGPicLayers(zvBGPic* bgpic, int handOver) {
+  FreeLayerIndex(bgpic);
   while (bgpic->layers.first != nullptr) {
     zvLayer* l = bgpic->layers.first;
     if (l->kind != OBJ_NOOBJECT) FreeLayerContents(l, handOver);

@@ -34,6 +34,10 @@ enum : int32_t { LAYERTAG_SOURCE_X = 1, LAYERTAG_SOURCE_Y = 2, LAYERTAG_FRAME = 
 struct zvLayer {
   zvLayer* next;  // toward the top
   zvLayer* prev;
+  // The layer's place in its list's index, like the links: ascending from the
+  // bottom, and the cell and slot of its entry (-1: no entry).
+  int64_t order;
+  int32_t indexCell, indexSlot;
   int32_t x, y, width, height;
   int32_t kind;  // zvObjectType
   int32_t id;    // object shown; -1 for a BGPICPART with its own picture
@@ -54,6 +58,15 @@ struct zvLayer {
   int32_t ownsCopies;
   int32_t copyWidth, copyHeight;
 };
+
+// A layer's rectangle in 64 bits, x1 <= x < x2 and y1 <= y < y2: the one
+// source of its ends, which never overflow.
+struct zvLayerBox {
+  int64_t x1, y1, x2, y2;
+};
+inline zvLayerBox LayerBox(const zvLayer* l) {
+  return {l->x, l->y, (int64_t)l->x + l->width, (int64_t)l->y + l->height};
+}
 
 // The work bitmap RedrawRect composes into, and its size.
 extern zvBitmap* RedrawBitmap;
@@ -88,6 +101,11 @@ void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer);
 // Links the layer so that it becomes the given 1-based position (beyond the
 // top: on top).
 void InsertLayerAt(zvBGPic* bgpic, zvLayer* layer, int32_t position);
+// Gives a listed layer of the BGPic a new rectangle (its index follows).
+void SetLayerRect(zvBGPic* bgpic, zvLayer* layer, int32_t x, int32_t y, int32_t width, int32_t height);
+// Exchanges the whole contents of two layers of the BGPic but their places in
+// the list, so that they exchange places in the stack.
+void SwapLayerRecords(zvBGPic* bgpic, zvLayer* a, zvLayer* b);
 // Every layer of the BGPic, bottom first.
 void FreeBGPicLayers(zvBGPic* bgpic, int handOver);
 // Disposes the layer's tinted bitmaps (after a tint change or a new frame).
@@ -111,6 +129,9 @@ enum : int32_t {
 };
 // Cuts a rectangle to 0..limit; false when nothing is left.
 bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH);
+// Set, RedrawRect walks the whole list instead of asking the index (for
+// comparisons).
+extern int RedrawWalksList;
 // Recomposes the rectangle of the BGPic into RedrawBitmap.
 void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags);
 // Recomposes the rectangle and copies it to destination (null: the display).

@@ -1,6 +1,6 @@
-// The layer compositor: a 1920x1080 display with 20, 200 or 2000 layers of
-// 64x64 brushes with alpha; each run moves one layer and recomposes the
-// union of its old and new rectangle (RedrawRect). Beside it, pixman
+// The layer compositor: a 1920x1080 display with 20, 200, 2000 or 20000
+// layers of 64x64 brushes with alpha; each run moves one layer and
+// recomposes the union of its old and new rectangle (RedrawRect). Beside it, pixman
 // composes the same layers (premultiplied a8r8g8b8, OVER) over the same
 // background into the same rectangles, moved the same way.
 #include <benchmark/benchmark.h>
@@ -64,8 +64,7 @@ struct ZvScene {
     int32_t x, y, w, h;
     Step(positions, run, &x, &y, &w, &h);
     size_t k = size_t(run % int64_t(positions.size()));
-    layers[k]->x = positions[k].x;
-    layers[k]->y = positions[k].y;
+    SetLayerRect(CurrentTarget, layers[k], positions[k].x, positions[k].y, kSide, kSide);
     RedrawRect(CurrentTarget, x, y, w, h, 0);
   }
 };
@@ -112,6 +111,6 @@ void BM_LayerRedraw(benchmark::State& state) {
   snprintf(label, sizeof label, "%d layers of 64x64 alpha on 1920x1080", count);
   state.SetLabel(label);
 }
-BENCHMARK(BM_LayerRedraw)->Arg(20)->Arg(200)->Arg(2000)->ArgName("layers")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerRedraw)->Arg(20)->Arg(200)->Arg(2000)->Arg(20000)->ArgName("layers")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
