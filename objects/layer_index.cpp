@@ -233,6 +233,9 @@ static bool GrowFound(zvLayerIndex* ix, int32_t needed) {
 
 int32_t FindLayersOver(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height,
                        zvLayer* const** layers) {
+  // A picture without layers gets no index (target records are freed
+  // without their layers).
+  if (bgpic->layers.count == 0) return 0;
   zvLayerIndex* ix = CurrentIndex(bgpic);
   if (ix == nullptr && (ix = BuildIndex(bgpic)) == nullptr) return -1;
   int64_t qx1 = std::max(x, 0), qy1 = std::max(y, 0);

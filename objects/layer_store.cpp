@@ -152,9 +152,16 @@ int32_t GetLayerGraphics(const zvLayer* layer, const zvBitmap** bitmap, const zv
 }
 
 zvLayer* FindLayer(const zvBGPic* bgpic, int32_t number) {
-  if (bgpic == nullptr || number < 1) return nullptr;
-  zvLayer* l = bgpic->layers.first;
-  for (int32_t i = 1; l != nullptr && i < number; i++) l = l->next;
+  if (bgpic == nullptr || number < 1 || number > bgpic->layers.count) return nullptr;
+  // From the nearer end: scripts mostly name the layers they added last.
+  zvLayer* l = nullptr;
+  if (number > bgpic->layers.count / 2) {
+    l = bgpic->layers.last;
+    for (int32_t i = bgpic->layers.count; l != nullptr && i > number; i--) l = l->prev;
+  } else {
+    l = bgpic->layers.first;
+    for (int32_t i = 1; l != nullptr && i < number; i++) l = l->next;
+  }
   return l;
 }
 
@@ -222,8 +229,8 @@ void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer) {
 
 void InsertLayerAt(zvBGPic* bgpic, zvLayer* layer, int32_t position) {
   zvLayerList& list = bgpic->layers;
-  // The layer's successor; on top (the usual case) without a walk.
-  zvLayer* above = position < 1 ? list.first : position > list.count ? nullptr : FindLayer(bgpic, position);
+  // The layer's successor (none: on top).
+  zvLayer* above = position < 1 ? list.first : FindLayer(bgpic, position);
   layer->next = above;
   layer->prev = above != nullptr ? above->prev : list.last;
   if (layer->prev != nullptr) layer->prev->next = layer; else list.first = layer;

@@ -4,6 +4,7 @@
 // list order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <random>
@@ -36,6 +37,8 @@ const StackCase kStacks[] = {
     {"tall_thin_picture", 4, 9, 300, 40, 200, 80, true},
     {"one_pixel_picture", 5, 1, 1, 10, 60, 3, true},
 };
+
+void PrintTo(const StackCase& c, std::ostream* os) { *os << c.name; }
 
 class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<StackCase> {
  protected:
@@ -72,6 +75,8 @@ class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<St
     return 1 + int32_t(rng() % uint32_t(largest));
   }
 
+  int32_t Nudge(int32_t v) { return (int32_t)std::clamp<int64_t>((int64_t)v + int32_t(rng() % 15) - 7, INT32_MIN, INT32_MAX); }
+
   zvLayer* RandomLayer(zvBGPic* p) { return FindLayer(p, 1 + int32_t(rng() % uint32_t(p->layers.count))); }
 
   void AddRandomLayer(zvBGPic* p, const StackCase& c) {
@@ -92,7 +97,7 @@ class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<St
     switch (rng() % 10) {
       case 0: AddRandomLayer(p, c); break;
       case 1:  // moved a little
-        SetLayerRect(p, l, l->x + int32_t(rng() % 15) - 7, l->y + int32_t(rng() % 15) - 7, l->width, l->height);
+        SetLayerRect(p, l, Nudge(l->x), Nudge(l->y), l->width, l->height);
         break;
       case 2:  // moved far, resized
         SetLayerRect(p, l, Coordinate(c.width, c.far), Coordinate(c.height, c.far), Side(c.largest, c.far),
@@ -189,7 +194,7 @@ TEST_P(LayerIndexTest, NamesExactlyTheLayersThatOverlapInListOrder) {
       int64_t x2 = std::min<int64_t>((int64_t)x + w, p->width), y2 = std::min<int64_t>((int64_t)y + h, p->height);
       for (zvLayer* l = p->layers.first; l != nullptr; l = l->next) {
         zvLayerBox b = LayerBox(l);
-        if (b.x1 < x2 && b.x2 > x && b.y1 < y2 && b.y2 > y) expected.push_back(l);
+        if (b.x1 < b.x2 && b.y1 < b.y2 && b.x1 < x2 && b.x2 > x && b.y1 < y2 && b.y2 > y) expected.push_back(l);
       }
       ASSERT_EQ(got, expected) << "step " << step << " picture " << p->width << "x" << p->height;
     }
