@@ -7,7 +7,6 @@
 #include "gfx/position.h"
 #include "libs/layer_commands.h"
 #include "objects/anim_store.h"
-#include "objects/blit_rect.h"
 #include "objects/draw_target.h"
 #include "player/runtime.h"
 
@@ -260,9 +259,7 @@ int32_t ExecuteMoveQueue(int32_t id) {
     int32_t x = std::max(q->dirtyX1[i], 0), y = std::max(q->dirtyY1[i], 0);
     int32_t x2 = std::min(q->dirtyX2[i], t->width - 1), y2 = std::min(q->dirtyY2[i], t->height - 1);
     if (x2 < x || y2 < y) continue;
-    RedrawRect(t, x, y, x2 - x + 1, y2 - y + 1, 0);
-    BlitRect(RedrawBitmap, x, y, nullptr, x, y, x2 - x + 1, y2 - y + 1, t->width, t->height, t->width, t->height,
-             BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+    RefreshRect(t, nullptr, x, y, x2 - x + 1, y2 - y + 1);
   }
   return 0;
 }

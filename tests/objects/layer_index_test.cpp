@@ -1,7 +1,7 @@
 // The layer index: on random stacks of layers changed in every way a layer
 // changes, redraws that ask the index give the pixels of a plain walk of the
-// list, and the index names exactly the layers that overlap a rectangle, in
-// list order.
+// list (and the same straight in the window), and the index names exactly
+// the layers that overlap a rectangle, in list order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +129,8 @@ class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<St
     }
   }
 
-  // The rectangle recomposed from the index and from a walk of the list.
+  // The rectangle recomposed from the index, from a walk of the list and
+  // straight in the window.
   void ExpectSameRedraw(zvBGPic* p, int32_t x, int32_t y, int32_t w, int32_t h) {
     std::vector<uint32_t> indexed;
     RedrawWalksList = 0;
@@ -143,6 +144,11 @@ class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<St
       for (int32_t i = x; i < std::min(x + w, p->width); i++, k++)
         ASSERT_EQ(PixelAt(RedrawBitmap, i, j), indexed[k]) << "at " << i << "," << j;
     RedrawWalksList = 0;
+    RefreshRect(p, nullptr, x, y, w, h);
+    k = 0;
+    for (int32_t j = y; j < std::min(y + h, p->height); j++)
+      for (int32_t i = x; i < std::min(x + w, p->width); i++, k++)
+        ASSERT_EQ(PixelAt(window, i, j), indexed[k]) << "window at " << i << "," << j;
   }
 
   std::mt19937 rng;
@@ -151,7 +157,7 @@ class LayerIndexTest : public StoreTest, public ::testing::WithParamInterface<St
 TEST_P(LayerIndexTest, RedrawsGiveThePixelsOfAPlainWalk) {
   const StackCase& c = GetParam();
   rng.seed(c.seed);
-  zvBGPic* p = OpenTestDisplay(c.width, c.height, 0x405060);
+  zvBGPic* p = OpenTestWindow(c.width, c.height, 0x405060);
   DrawTarget.layersOn = 1;
   MakeBrushes();
   for (int32_t i = 0; i < c.layers; i++) AddRandomLayer(p, c);
