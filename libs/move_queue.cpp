@@ -174,9 +174,16 @@ static int32_t ApplyLayerEntries(zvMoveQueue* q) {
   return 0;
 }
 
-// Pass 2: each entry that names an object moves the lowest layer showing it.
+static bool NamesObject(int32_t kind) {
+  return kind == OBJ_BRUSH || kind == OBJ_TEXTOBJECT || kind == OBJ_HIDEBRUSH || kind == OBJ_NEXTFRAME;
+}
+
+// Pass 2: each entry that names an object moves the lowest layer showing it;
+// the walk ends once every such entry found its layer.
 static int32_t ApplyObjectEntries(zvMoveQueue* q) {
-  for (zvLayer* l = CurrentTarget->layers.first; l != nullptr; l = l->next) {
+  int32_t left = 0;
+  for (int32_t i = 0; i < q->count; i++) left += !q->done[i] && NamesObject(q->kind[i]);
+  for (zvLayer* l = CurrentTarget->layers.first; l != nullptr && left > 0; l = l->next) {
     for (int32_t i = 0; i < q->count; i++) {
       if (q->done[i] || l->id != q->object[i]) continue;
       int32_t kind = q->kind[i];
@@ -192,6 +199,7 @@ static int32_t ApplyObjectEntries(zvMoveQueue* q) {
         continue;
       }
       q->done[i] = 1;
+      left--;
       break;
     }
   }
