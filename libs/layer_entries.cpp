@@ -44,8 +44,8 @@ static void ResolveLayerPosition(const zvLayer* l, int32_t* x, int32_t* y) {
 
 void SetLayerPosition(zvLayer* l, int32_t x, int32_t y) {
   int32_t oldX = l->x, oldY = l->y;
-  if (x != ZV_KEEP_POSITION) l->x = x;
-  if (y != ZV_KEEP_POSITION) l->y = y;
+  SetLayerRect(CurrentTarget, l, x != ZV_KEEP_POSITION ? x : oldX, y != ZV_KEEP_POSITION ? y : oldY, l->width,
+               l->height);
   RefreshLayerUnion(oldX, oldY, l->width, l->height, l->x, l->y, l->width, l->height);
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "gfx/position.h"
 #include "gfx/raster.h"
@@ -103,11 +102,7 @@ static VmCommandResult SwapLayers(VmThread* L) {
   if (n1 == n2) return ZV_ERR_WRONG_USAGE;
   zvLayer *a = nullptr, *b = nullptr;
   if ((code = FindTargetLayer(n1, &a)) != 0 || (code = FindTargetLayer(n2, &b)) != 0) return code;
-  zvLayer t = *a;
-  *a = *b;
-  *b = t;
-  std::swap(a->next, b->next);
-  std::swap(a->prev, b->prev);
+  SwapLayerRecords(CurrentTarget, a, b);
   if (BGPicSelected()) return 0;
   if (!TouchesTarget(a->x, a->y, a->width, a->height) || !TouchesTarget(b->x, b->y, b->width, b->height))
     return 0;

@@ -8,7 +8,6 @@
 #include "gfx/position.h"
 #include "libs/layer_commands.h"
 #include "objects/anim_store.h"
-#include "objects/blit_rect.h"
 #include "objects/draw_target.h"
 #include "player/runtime.h"
 
@@ -117,8 +116,7 @@ static void MoveAndShow(zvMoveQueue* q, int32_t i, zvLayer* l) {
   } else {
     MarkDirty(q, i, l->x, l->y, l->width, l->height);
   }
-  l->x = x;
-  l->y = y;
+  SetLayerRect(CurrentTarget, l, x, y, l->width, l->height);
   l->hidden = 0;
   l->pending = 0;
 }
@@ -182,9 +180,16 @@ static int32_t ApplyLayerEntries(zvMoveQueue* q) {
   return 0;
 }
 
-// Pass 2: each entry that names an object moves the lowest layer showing it.
+static bool NamesObject(int32_t kind) {
+  return kind == OBJ_BRUSH || kind == OBJ_TEXTOBJECT || kind == OBJ_HIDEBRUSH || kind == OBJ_NEXTFRAME;
+}
+
+// Pass 2: each entry that names an object moves the lowest layer showing it;
+// the walk ends once every such entry found its layer.
 static int32_t ApplyObjectEntries(zvMoveQueue* q) {
-  for (zvLayer* l = CurrentTarget->layers.first; l != nullptr; l = l->next) {
+  int32_t left = 0;
+  for (int32_t i = 0; i < q->count; i++) left += !q->done[i] && NamesObject(q->kind[i]);
+  for (zvLayer* l = CurrentTarget->layers.first; l != nullptr && left > 0; l = l->next) {
     for (int32_t i = 0; i < q->count; i++) {
       if (q->done[i] || l->id != q->object[i]) continue;
       int32_t kind = q->kind[i];
@@ -200,6 +205,7 @@ static int32_t ApplyObjectEntries(zvMoveQueue* q) {
         continue;
       }
       q->done[i] = 1;
+      left--;
       break;
     }
   }
@@ -267,9 +273,7 @@ int32_t ExecuteMoveQueue(int32_t id) {
     int32_t x = std::max(q->dirtyX1[i], 0), y = std::max(q->dirtyY1[i], 0);
     int32_t x2 = std::min(q->dirtyX2[i], t->width - 1), y2 = std::min(q->dirtyY2[i], t->height - 1);
     if (x2 < x || y2 < y) continue;
-    RedrawRect(t, x, y, x2 - x + 1, y2 - y + 1, 0);
-    BlitRect(RedrawBitmap, x, y, nullptr, x, y, x2 - x + 1, y2 - y + 1, t->width, t->height, t->width, t->height,
-             BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+    RefreshRect(t, nullptr, x, y, x2 - x + 1, y2 - y + 1);
   }
   return 0;
 }

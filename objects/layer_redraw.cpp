@@ -9,6 +9,7 @@
 #include "objects/blit_rect.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/layer_index.h"
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 
@@ -45,15 +46,38 @@ static bool EnsureRedrawBitmap(int32_t width, int32_t height) {
   return true;
 }
 
-static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t height) {
+// Where a composition goes: a bitmap of the given size (RedrawBitmap), or
+// with no bitmap the window, whose rectangle is then composed in place
+// (without the two copies through the work bitmap).
+struct zvCanvas {
+  zvBitmap* bitmap;
+  int32_t width, height;
+};
+
+// Mixes a translucent picture into the canvas, cut to the bitmap it reaches.
+static void MixOnto(const zvCanvas& c, const zvBitmap* source, const zvPlane* mask, const zvPlane* alpha,
+                    int32_t sw, int32_t sh, int32_t sx, int32_t sy, int32_t x, int32_t y, int32_t w, int32_t h,
+                    int32_t level) {
+  int64_t dx = x, dy = y;
+  zvBitmap* d = DrawDestination(c.bitmap, &dx, &dy);
+  if (d == nullptr) return;
+  int64_t cx = std::max<int64_t>(-dx, 0), cy = std::max<int64_t>(-dy, 0);
+  int64_t cw = std::min<int64_t>(w, d->Width - dx) - cx, ch = std::min<int64_t>(h, d->Height - dy) - cy;
+  if (cw <= 0 || ch <= 0) return;
+  MixImage(d, source, mask, (int32_t)(dx + cx), (int32_t)(dy + cy), (int32_t)(sx + cx), (int32_t)(sy + cy),
+           (int32_t)cw, (int32_t)ch, level, alpha, sw, sh);
+}
+
+static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height) {
   const zvBitmap* bitmap = nullptr;
   const zvPlane *mask = nullptr, *alpha = nullptr;
   int32_t gw = 0, gh = 0;
   if (GetLayerGraphics(l, &bitmap, &mask, &alpha, &gw, &gh) != 0 || bitmap == nullptr) return;
   // The overlap of the layer and the rectangle.
-  int32_t ox = std::max(x, l->x), oy = std::max(y, l->y);
-  int32_t ow = (int32_t)std::min<int64_t>((int64_t)x + width, (int64_t)l->x + l->width) - ox;
-  int32_t oh = (int32_t)std::min<int64_t>((int64_t)y + height, (int64_t)l->y + l->height) - oy;
+  const zvLayerBox box = LayerBox(l);
+  int32_t ox = (int32_t)std::max<int64_t>(x, box.x1), oy = (int32_t)std::max<int64_t>(y, box.y1);
+  int32_t ow = (int32_t)(std::min<int64_t>((int64_t)x + width, box.x2) - ox);
+  int32_t oh = (int32_t)(std::min<int64_t>((int64_t)y + height, box.y2) - oy);
   if (ow <= 0 || oh <= 0) return;
   if (l->tintLevel != 0) {
     bitmap = TintedSource(l, bitmap, gw, gh);
@@ -61,31 +85,62 @@ static void DrawLayer(zvLayer* l, int32_t x, int32_t y, int32_t width, int32_t h
   }
   int32_t sx = ox - l->x + l->sourceX, sy = oy - l->y + l->sourceY;
   if (l->transparency == 0) {
-    BlitRect(bitmap, sx, sy, RedrawBitmap, ox, oy, ow, oh, gw, gh, RedrawWidth, RedrawHeight,
-             BLIT_NOSPRITES | BLIT_PIXELS, mask, alpha);
+    BlitRect(bitmap, sx, sy, c.bitmap, ox, oy, ow, oh, gw, gh, c.width, c.height, BLIT_NOSPRITES | BLIT_PIXELS, mask,
+             alpha);
     return;
   }
-  // Translucent: cut to what the source and the work bitmap hold, then mix.
-  ow = std::min({ow, gw - sx, RedrawWidth - ox});
-  oh = std::min({oh, gh - sy, RedrawHeight - oy});
+  // Translucent: cut to what the source and the canvas hold, then mix.
+  ow = std::min({ow, gw - sx, c.width - ox});
+  oh = std::min({oh, gh - sy, c.height - oy});
   if (sx < 0 || sy < 0 || ow <= 0 || oh <= 0) return;
-  MixImage(RedrawBitmap, bitmap, mask, ox, oy, sx, sy, ow, oh, 255 - l->transparency, alpha, gw, gh);
+  MixOnto(c, bitmap, mask, alpha, gw, gh, sx, sy, ox, oy, ow, oh, 255 - l->transparency);
 }
 
-void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags) {
-  if (width < 1 || height < 1) {
+int RedrawWalksList;
+
+static bool Drawn(const zvLayer* l) { return !l->hidden && !l->pending && l->kind != OBJ_NOOBJECT; }
+
+// The layers that overlap the rectangle, bottom up: those the index names,
+// or every layer of the list when it has no memory for its index.
+static void DrawLayersOver(zvBGPic* bgpic, const zvCanvas& c, int32_t x, int32_t y, int32_t width,
+                           int32_t height) {
+#ifndef NDEBUG
+  if (int32_t stale = CheckLayerIndex(bgpic); stale != 0) {
+    std::fprintf(stderr, "layer %d of BGPic %d changed behind its index\n", (int)stale, (int)bgpic->id);
+    std::abort();
+  }
+#endif
+  zvLayer* const* over = nullptr;
+  int32_t n = RedrawWalksList ? -1 : FindLayersOver(bgpic, x, y, width, height, &over);
+  for (int32_t i = 0; i < n; i++)
+    if (Drawn(over[i])) DrawLayer(over[i], c, x, y, width, height);
+  if (n >= 0) return;
+  const int64_t x2 = (int64_t)x + width, y2 = (int64_t)y + height;
+  for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
+    const zvLayerBox b = LayerBox(l);
+    if (b.x1 < x2 && b.x2 > x && b.y1 < y2 && b.y2 > y && Drawn(l)) DrawLayer(l, c, x, y, width, height);
+  }
+}
+
+// The rectangle a redraw may compose, cut to the picture; false (after the
+// line it prints for a wrong call) when there is none.
+static bool CutRedraw(const zvBGPic* bgpic, int32_t x, int32_t y, int32_t* width, int32_t* height) {
+  if (*width < 1 || *height < 1) {
     std::fputs("ERROR! REDRAW CALLED WITH WIDTH/HEIGHT <= 0\n", stdout);
-    return;
+    return false;
   }
   if (x < 0 || y < 0) {
     std::fputs("ERROR! REDRAW CALLED WITH NEGATIVE X/Y COORDINATES\n", stdout);
-    return;
+    return false;
   }
-  if (bgpic == nullptr || bgpic->bitmap == nullptr) return;
-  width = (int32_t)std::min<int64_t>(width, (int64_t)bgpic->width - x);
-  height = (int32_t)std::min<int64_t>(height, (int64_t)bgpic->height - y);
-  if (width < 1 || height < 1) return;
-  if (!EnsureRedrawBitmap(bgpic->width, bgpic->height)) return;
+  if (bgpic == nullptr || bgpic->bitmap == nullptr) return false;
+  *width = (int32_t)std::min<int64_t>(*width, (int64_t)bgpic->width - x);
+  *height = (int32_t)std::min<int64_t>(*height, (int64_t)bgpic->height - y);
+  return *width >= 1 && *height >= 1;
+}
+
+static void Compose(zvBGPic* bgpic, const zvCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height,
+                    int32_t flags) {
   RedrawRectCount++;
   zvClipRegion* savedRegion = CurrentTarget != nullptr ? CurrentTarget->clipRegion : nullptr;
 
@@ -99,7 +154,7 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       bw = DisplayBackStore->Width;
       bh = DisplayBackStore->Height;
     }
-    BlitRect(background, x, y, RedrawBitmap, x, y, width, height, bw, bh, RedrawWidth, RedrawHeight,
+    BlitRect(background, x, y, c.bitmap, x, y, width, height, bw, bh, c.width, c.height,
              BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
 
     int32_t lx = x, ly = y, lw = width, lh = height;
@@ -111,23 +166,30 @@ void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t hei
       lw = (int32_t)std::max<int64_t>(x2 - lx, 0);
       lh = (int32_t)std::max<int64_t>(y2 - ly, 0);
     }
-    if (lw > 0 && lh > 0) {
-      // A tight scan to the next layer that overlaps (it reads only the
-      // record's first cache line), then the flags and the drawing.
-      const int32_t x2 = lx + lw - 1, y2 = ly + lh - 1;
-      zvCorners c;
-      for (zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next) {
-        while (l != nullptr && !(LayerCorners(l, &c) && TestRectOverlap(lx, ly, x2, y2, c.x1, c.y1, c.x2, c.y2)))
-          l = l->next;
-        if (l == nullptr) break;
-        if (l->hidden || l->pending || l->kind == OBJ_NOOBJECT) continue;
-        DrawLayer(l, lx, ly, lw, lh);
-      }
-    }
+    if (lw > 0 && lh > 0) DrawLayersOver(bgpic, c, lx, ly, lw, lh);
   }
   if (!(flags & REDRAW_NOSPRITES) || (flags & REDRAW_SPRITESONLY))
-    DrawSpritesOver(bgpic, RedrawBitmap, RedrawWidth, RedrawHeight, x, y, width, height);
+    DrawSpritesOver(bgpic, c.bitmap, c.width, c.height, x, y, width, height);
   if (CurrentTarget != nullptr) CurrentTarget->clipRegion = savedRegion;
+}
+
+void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags) {
+  if (!CutRedraw(bgpic, x, y, &width, &height) || !EnsureRedrawBitmap(bgpic->width, bgpic->height)) return;
+  Compose(bgpic, {RedrawBitmap, RedrawWidth, RedrawHeight}, x, y, width, height, flags);
+}
+
+// Recomposes the rectangle (inside the picture and the target, of the
+// target's size) and shows it at destination: the window's rectangle is
+// composed in place, any other destination gets a copy from the work bitmap.
+static void ComposeTo(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, int32_t width, int32_t height,
+                      int32_t targetW, int32_t targetH) {
+  if (destination == nullptr) {
+    if (CutRedraw(bgpic, x, y, &width, &height)) Compose(bgpic, {nullptr, targetW, targetH}, x, y, width, height, 0);
+    return;
+  }
+  RedrawRect(bgpic, x, y, width, height, 0);
+  BlitRect(RedrawBitmap, x, y, destination, x, y, width, height, targetW, targetH, targetW, targetH,
+           BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
 }
 
 bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {
@@ -146,9 +208,7 @@ void RefreshRect(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t y, in
   if (bgpic == nullptr || t == nullptr) return;
   if (!CutToArea(&x, &y, &width, &height, bgpic->width, bgpic->height)) return;
   if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
-  RedrawRect(bgpic, x, y, width, height, 0);
-  BlitRect(RedrawBitmap, x, y, destination, x, y, width, height, t->width, t->height, t->width, t->height,
-           BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+  ComposeTo(bgpic, destination, x, y, width, height, t->width, t->height);
 }
 
 bool TouchesTarget(int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -164,9 +224,7 @@ void RefreshLayerArea(int32_t x, int32_t y, int32_t width, int32_t height) {
   if (t == nullptr || DrawTarget.targetKind == OBJ_BGPIC) return;
   if (!TouchesTarget(x, y, width, height)) return;
   if (!CutToArea(&x, &y, &width, &height, t->width, t->height)) return;
-  RedrawRect(t, x, y, width, height, 0);
-  BlitRect(RedrawBitmap, x, y, DrawTarget.targetBitmap, x, y, width, height, t->width, t->height, t->width,
-           t->height, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+  ComposeTo(t, DrawTarget.targetBitmap, x, y, width, height, t->width, t->height);
 }
 
 void RefreshLayerUnion(int32_t x1, int32_t y1, int32_t w1, int32_t h1, int32_t x2, int32_t y2, int32_t w2,

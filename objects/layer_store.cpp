@@ -3,11 +3,13 @@
 #include "objects/layer_store.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
+#include "objects/layer_index.h"
 #include "objects/text_objects.h"
 #include "player/platform/name_case.h"
 
@@ -150,9 +152,16 @@ int32_t GetLayerGraphics(const zvLayer* layer, const zvBitmap** bitmap, const zv
 }
 
 zvLayer* FindLayer(const zvBGPic* bgpic, int32_t number) {
-  if (bgpic == nullptr || number < 1) return nullptr;
-  zvLayer* l = bgpic->layers.first;
-  for (int32_t i = 1; l != nullptr && i < number; i++) l = l->next;
+  if (bgpic == nullptr || number < 1 || number > bgpic->layers.count) return nullptr;
+  // From the nearer end: scripts mostly name the layers they added last.
+  zvLayer* l = nullptr;
+  if (number > bgpic->layers.count / 2) {
+    l = bgpic->layers.last;
+    for (int32_t i = bgpic->layers.count; l != nullptr && i > number; i--) l = l->prev;
+  } else {
+    l = bgpic->layers.first;
+    for (int32_t i = 1; l != nullptr && i < number; i++) l = l->next;
+  }
   return l;
 }
 
@@ -175,10 +184,6 @@ int32_t FindLayerByName(const zvBGPic* bgpic, const char* name) {
   for (const zvLayer* l = bgpic->layers.first; l != nullptr; l = l->next, n++)
     if (l->name != nullptr && SameName(l->name, name)) return n;
   return 0;
-}
-
-bool LayerCorners(const zvLayer* layer, zvCorners* corners) {
-  return RectCorners(layer->x, layer->y, layer->width, layer->height, corners);
 }
 
 int32_t TestRectOverlap(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
@@ -215,6 +220,7 @@ void FreeLayerContents(zvLayer* layer, int handOver) {
 
 void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer) {
   zvLayerList& list = bgpic->layers;
+  UnindexLayer(bgpic, layer);
   if (layer->prev != nullptr) layer->prev->next = layer->next; else list.first = layer->next;
   if (layer->next != nullptr) layer->next->prev = layer->prev; else list.last = layer->prev;
   layer->next = layer->prev = nullptr;
@@ -223,15 +229,39 @@ void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer) {
 
 void InsertLayerAt(zvBGPic* bgpic, zvLayer* layer, int32_t position) {
   zvLayerList& list = bgpic->layers;
-  zvLayer* above = position < 1 ? list.first : FindLayer(bgpic, position);  // becomes the layer's successor
+  // The layer's successor (none: on top).
+  zvLayer* above = position < 1 ? list.first : FindLayer(bgpic, position);
   layer->next = above;
   layer->prev = above != nullptr ? above->prev : list.last;
   if (layer->prev != nullptr) layer->prev->next = layer; else list.first = layer;
   if (above != nullptr) above->prev = layer; else list.last = layer;
   list.count++;
+  IndexLayer(bgpic, layer);
+}
+
+void SetLayerRect(zvBGPic* bgpic, zvLayer* layer, int32_t x, int32_t y, int32_t width, int32_t height) {
+  layer->x = x;
+  layer->y = y;
+  layer->width = width;
+  layer->height = height;
+  ReindexLayer(bgpic, layer);
+}
+
+void SwapLayerRecords(zvBGPic* bgpic, zvLayer* a, zvLayer* b) {
+  UnindexLayer(bgpic, a);
+  UnindexLayer(bgpic, b);
+  zvLayer t = *a;
+  *a = *b;
+  *b = t;
+  std::swap(a->next, b->next);
+  std::swap(a->prev, b->prev);
+  std::swap(a->order, b->order);
+  ReindexLayer(bgpic, a);
+  ReindexLayer(bgpic, b);
 }
 
 void FreeBGPicLayers(zvBGPic* bgpic, int handOver) {
+  FreeLayerIndex(bgpic);
   while (bgpic->layers.first != nullptr) {
     zvLayer* l = bgpic->layers.first;
     if (l->kind != OBJ_NOOBJECT) FreeLayerContents(l, handOver);

@@ -35,6 +35,10 @@ enum : int32_t { LAYERTAG_SOURCE_X = 1, LAYERTAG_SOURCE_Y = 2, LAYERTAG_FRAME = 
 struct zvLayer {
   zvLayer* next;  // toward the top
   zvLayer* prev;
+  // The layer's place in its list's index, like the links: ascending from the
+  // bottom, and the cell and slot of its entry (-1: no entry).
+  int64_t order;
+  int32_t indexCell, indexSlot;
   int32_t x, y, width, height;
   int32_t kind;  // zvObjectType
   int32_t id;    // object shown; -1 for a BGPICPART with its own picture
@@ -55,6 +59,15 @@ struct zvLayer {
   int32_t ownsCopies;
   int32_t copyWidth, copyHeight;
 };
+
+// A layer's rectangle in 64 bits, x1 <= x < x2 and y1 <= y < y2: the one
+// source of its ends, which never overflow.
+struct zvLayerBox {
+  int64_t x1, y1, x2, y2;
+};
+inline zvLayerBox LayerBox(const zvLayer* l) {
+  return {l->x, l->y, (int64_t)l->x + l->width, (int64_t)l->y + l->height};
+}
 
 // The work bitmap RedrawRect composes into, and its size.
 extern zvBitmap* RedrawBitmap;
@@ -77,10 +90,6 @@ int32_t LayerNumber(const zvBGPic* bgpic, const zvLayer* layer);
 // The first layer of the name (without regard to case) from the bottom: its
 // number, or 0.
 int32_t FindLayerByName(const zvBGPic* bgpic, const char* name);
-// The rectangle the layer covers, as inclusive corners held inside the
-// 32-bit range (a layer may sit anywhere a script puts it); false when it
-// covers nothing. Every test of a layer against a rectangle starts here.
-bool LayerCorners(const zvLayer* layer, zvCorners* corners);
 // 1 when the rectangles (inclusive corners) overlap.
 int32_t TestRectOverlap(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, int32_t x4,
                         int32_t y4);
@@ -93,6 +102,11 @@ void UnlinkLayer(zvBGPic* bgpic, zvLayer* layer);
 // Links the layer so that it becomes the given 1-based position (beyond the
 // top: on top).
 void InsertLayerAt(zvBGPic* bgpic, zvLayer* layer, int32_t position);
+// Gives a listed layer of the BGPic a new rectangle (its index follows).
+void SetLayerRect(zvBGPic* bgpic, zvLayer* layer, int32_t x, int32_t y, int32_t width, int32_t height);
+// Exchanges the whole contents of two layers of the BGPic but their places in
+// the list, so that they exchange places in the stack.
+void SwapLayerRecords(zvBGPic* bgpic, zvLayer* a, zvLayer* b);
 // Every layer of the BGPic, bottom first.
 void FreeBGPicLayers(zvBGPic* bgpic, int handOver);
 // Disposes the layer's tinted bitmaps (after a tint change or a new frame).
@@ -116,6 +130,9 @@ enum : int32_t {
 };
 // Cuts a rectangle to 0..limit; false when nothing is left.
 bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH);
+// Set, RedrawRect walks the whole list instead of asking the index (for
+// comparisons).
+extern int RedrawWalksList;
 // Recomposes the rectangle of the BGPic into RedrawBitmap.
 void RedrawRect(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_t height, int32_t flags);
 // Recomposes the rectangle and copies it to destination (null: the display).

@@ -13,6 +13,7 @@
 
 struct zvClipRegion;
 struct zvLayer;
+struct zvLayerIndex;
 struct zvSpriteInstance;
 struct zvBGPicButton;
 
@@ -38,6 +39,7 @@ struct zvLayerList {
   zvLayer* first;  // bottom layer
   zvLayer* last;
   int32_t count;
+  zvLayerIndex* index;  // where the layers lie (objects/layer_index.h), owned
 };
 
 struct zvBGPic {

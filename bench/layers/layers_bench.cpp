@@ -1,8 +1,10 @@
-// The layer compositor: a 1920x1080 display with 20, 200 or 2000 layers of
-// 64x64 brushes with alpha; each run moves one layer and recomposes the
-// union of its old and new rectangle (RedrawRect). Beside it, pixman
-// composes the same layers (premultiplied a8r8g8b8, OVER) over the same
-// background into the same rectangles, moved the same way.
+// The layer compositor: a 1920x1080 display with 20, 200, 2000 or 20000
+// layers of 64x64 brushes with alpha; each run moves one layer and
+// recomposes the union of its old and new rectangle: into the work bitmap
+// (RedrawRect), or as the refresh of a moved layer shows it, in the window
+// (RefreshRect). Beside it, pixman composes the same layers (premultiplied
+// a8r8g8b8, OVER) over the same background into the same rectangles, moved
+// the same way.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -38,10 +40,13 @@ void Step(std::vector<Position>& p, int64_t run, int32_t* x, int32_t* y, int32_t
 struct ZvScene {
   std::vector<Position> positions;
   std::vector<zvLayer*> layers;  // by number, so that finding one costs nothing
+  zvBitmap* window;
   explicit ZvScene(int32_t count) : positions(StartPositions(count)) {
     SetScreenPixelFormat(11);
     AddBGPicRecord(1, kWidth, kHeight, nullptr, BenchBitmap(11, kWidth, kHeight), nullptr, -1, nullptr);
     DisplayBackStore = BenchBitmap(11, kWidth, kHeight);
+    window = BenchBitmap(11, kWidth, kHeight);
+    SetWindowBitmap(window, 0, 0);
     SetDisplayTarget(1);
     DrawTarget.layersOn = 1;
     for (int32_t i = 0; i < kBrushes; i++)
@@ -57,16 +62,18 @@ struct ZvScene {
     FreeAllBGPics();
     DisposeBitmap(DisplayBackStore);
     DisplayBackStore = nullptr;
+    SetWindowBitmap(nullptr, 0, 0);
+    DisposeBitmap(window);
     CloseLayersLibrary();
     ResetDrawTarget();
   }
-  void Run(int64_t run) {
+  void Run(int64_t run, bool inWindow) {
     int32_t x, y, w, h;
     Step(positions, run, &x, &y, &w, &h);
     size_t k = size_t(run % int64_t(positions.size()));
-    layers[k]->x = positions[k].x;
-    layers[k]->y = positions[k].y;
-    RedrawRect(CurrentTarget, x, y, w, h, 0);
+    SetLayerRect(CurrentTarget, layers[k], positions[k].x, positions[k].y, kSide, kSide);
+    if (inWindow) RefreshRect(CurrentTarget, nullptr, x, y, w, h);
+    else RedrawRect(CurrentTarget, x, y, w, h, 0);
   }
 };
 
@@ -102,16 +109,25 @@ struct PixmanScene {
   }
 };
 
-void BM_LayerRedraw(benchmark::State& state) {
+void TimeScenes(benchmark::State& state, bool inWindow) {
   int32_t count = int32_t(state.range(0));
   ZvScene ours(count);
   PixmanScene peer(count);
   int64_t ourRun = 0, peerRun = 0;
-  TimeBeside(state, "pixman", [&] { ours.Run(ourRun++); }, [&] { peer.Run(peerRun++); });
+  TimeBeside(state, "pixman", [&] { ours.Run(ourRun++, inWindow); }, [&] { peer.Run(peerRun++); });
   char label[64];
   snprintf(label, sizeof label, "%d layers of 64x64 alpha on 1920x1080", count);
   state.SetLabel(label);
 }
-BENCHMARK(BM_LayerRedraw)->Arg(20)->Arg(200)->Arg(2000)->ArgName("layers")->Unit(benchmark::kMicrosecond);
+void BM_LayerRedraw(benchmark::State& state) { TimeScenes(state, false); }
+void BM_LayerRefreshInWindow(benchmark::State& state) { TimeScenes(state, true); }
+BENCHMARK(BM_LayerRedraw)->Arg(20)->Arg(200)->Arg(2000)->Arg(20000)->ArgName("layers")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LayerRefreshInWindow)
+    ->Arg(20)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->ArgName("layers")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
