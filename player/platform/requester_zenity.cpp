@@ -100,15 +100,18 @@ static std::string ButtonRows(const char* buttons, int* buttonCount) {
   return rows;
 }
 
-// The rows of the screen-mode list: the mode picked at the start, the mode's
-// index, and its size and depth as the user reads them.
+// The rows of the screen-mode list: each mode's index, then its size and
+// depth as the user reads them. The mode chosen at the start comes first,
+// where the list's cursor starts.
 static std::string ModeRows(const zvRequest* request, int* modeCount) {
   std::string rows;
   *modeCount = request->modeCount;
-  for (int i = 0; i < request->modeCount; i++) {
+  int first = request->initialMode >= 0 && request->initialMode < request->modeCount ? request->initialMode : 0;
+  for (int n = 0; n < request->modeCount; n++) {
+    int i = n == 0 ? first : n <= first ? n - 1 : n;
     const zvScreenModeItem& m = request->modes[i];
-    rows += std::string(i == request->initialMode ? "TRUE" : "FALSE") + "\n" + std::to_string(i) + "\n" +
-            std::to_string(m.width) + " x " + std::to_string(m.height) + "\n" + std::to_string(m.depth) + " bit\n";
+    rows += std::to_string(i) + "\n" + std::to_string(m.width) + " x " + std::to_string(m.height) + "\n" +
+            std::to_string(m.depth) + " bit\n";
   }
   return rows;
 }
@@ -125,9 +128,8 @@ static std::vector<std::string> ZenityArguments(const zvRequest* request) {
       args.insert(args.end(), {"--column=", "--column=", "--hide-column=1", "--print-column=1", "--hide-header"});
       break;
     case ZV_REQUEST_SCREENMODE:
-      args.insert(args.end(), {"--list", "--radiolist", "--text=" + ZenityText(request->text, true), "--column=",
-                               "--column=", "--column=Size", "--column=Depth", "--hide-column=2",
-                               "--print-column=2", "--height=400"});
+      args.insert(args.end(), {"--list", "--text=" + ZenityText(request->text, true), "--column=", "--column=Size",
+                               "--column=Depth", "--hide-column=1", "--print-column=1", "--height=400"});
       break;
     case ZV_REQUEST_TEXT:
     case ZV_REQUEST_NUMBER:
