@@ -246,6 +246,33 @@ TEST_F(DisplayApplet, ACancelledScreenModeRequesterEndsTheStart) {
   }
 }
 
+// An own screen through the options: MODEID numbers SDL's modes from 0 (the
+// dummy driver lists one, 1024 x 768); one not listed says so and asks; both
+// screen sizes take the mode without asking; OWNSCREEN alone asks.
+TEST_F(DisplayApplet, OwnScreenOptionsChooseTheMode) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* answers;  // null: no answers file
+    bool runs;
+    const char* errors;  // part of standard error
+  } cases[] = {
+      {{"-OWNSCREEN", "-MODEID", "0"}, nullptr, true, ""},
+      {{"-OWNSCREEN", "-MODEID", "1"}, nullptr, false,
+       "The specified MODEID does not match the required screen size (at least 64x32!)."},
+      {{"-OWNSCREEN", "-MODEID", "$50011000"}, "0\n1024x768", true, "does not match the required screen size"},
+      {{"-OWNSCREEN", "-SCRWIDTH", "0", "-SCRHEIGHT", "0"}, nullptr, true, ""},
+      {{"-OWNSCREEN"}, nullptr, false, "no requester can be shown here; \"Zorvane\" cancelled"},
+      {{"-OWNSCREEN"}, "1024x768", true, ""},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH))\n", {64, 32, 0, -1},
+                         AnswersFile(c.answers), c.options);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, c.runs ? "1024\n" : "") << c.options.back() << run.errors;
+    EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+  }
+}
+
 // A texture backfill needs its brush: without it the start fails naming it.
 TEST_F(DisplayApplet, TextureBackfillWithoutItsBrush) {
   PlayerRun run = Play("DebugPrint(\"ran\")\n", {16, 16, 0, -1}, {}, {"-BACKFILL", "TEXTURE", "-BRUSH", "5"});
