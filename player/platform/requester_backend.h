@@ -69,6 +69,7 @@ struct zvPendingRequest {
   int fd;  // its output, or -1
   std::string output;
   int buttonCount;  // or the number of modes listed
+  int initialMode;  // the screen mode chosen when it opened
 };
 
 struct zvRequesterBackend {

@@ -180,7 +180,10 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   std::vector<std::string> args = ZenityArguments(request);
   std::string rows;
   if (request->kind == ZV_REQUEST_SYSTEM) rows = ButtonRows(request->buttons, &pending->buttonCount);
-  if (request->kind == ZV_REQUEST_SCREENMODE) rows = ModeRows(request, &pending->buttonCount);
+  if (request->kind == ZV_REQUEST_SCREENMODE) {
+    rows = ModeRows(request, &pending->buttonCount);
+    pending->initialMode = request->initialMode;
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -269,8 +272,9 @@ static void ZenityAnswer(zvPendingRequest* pending, int status) {
     case ZV_REQUEST_SCREENMODE: {
       char* end = nullptr;
       long index = std::strtol(out.c_str(), &end, 10);
-      // Nothing picked: as cancelled.
-      answer.mode = end != out.c_str() && index >= 0 && index < pending->buttonCount ? int(index) : -1;
+      // OK with nothing picked takes the mode chosen when it opened.
+      if (end == out.c_str()) index = pending->initialMode;
+      answer.mode = index >= 0 && index < pending->buttonCount ? int(index) : -1;
       if (answer.mode < 0) answer.status = 0;
       break;
     }

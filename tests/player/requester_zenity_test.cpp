@@ -197,8 +197,9 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
 
 // The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)
 // lists the modes the X server offers (Xvfb's one screen size), the current
-// one first: Down and Return pick it and the script runs on it; Escape
-// cancels, and the start ends without a message.
+// one first: Down and Return pick it and the script runs on it; OK (two
+// Tabs away) with nothing picked takes it too; Escape cancels, and the
+// start ends without a message.
 TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
   SKIP_WITHOUT_PROGRAMS();
   XServer server;
@@ -206,7 +207,9 @@ TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
   const struct {
     UserActions actions;
     std::string output;
-  } cases[] = {{{{"key", "Down"}, {"key", "Return"}}, "800 600\n"}, {{{"key", "Escape"}}, ""}};
+  } cases[] = {{{{"key", "Down"}, {"key", "Return"}}, "800 600\n"},
+               {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Return"}}, "800 600\n"},
+               {{{"key", "Escape"}}, ""}};
   for (const auto& c : cases) {
     PlayerRun run = RunWithUser("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), "
                                 "GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT))\n",
