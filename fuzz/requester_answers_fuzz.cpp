@@ -25,20 +25,26 @@ static void CheckAnswer(const zvRequest* request, const zvPendingRequest* pendin
   if (request->kind == ZV_REQUEST_FILE && request->mode != ZV_REQUEST_MULTISELECT && a.paths.size() > 1)
     FuzzFail("several files from a single choice");
   if (request->kind == ZV_REQUEST_DRAWER && a.paths.size() > 1) FuzzFail("several drawers");
+  if (request->kind == ZV_REQUEST_SCREENMODE && a.status == 1 && (a.mode < 0 || a.mode >= request->modeCount))
+    FuzzFail("a screen mode the requester does not list");
+  if (request->kind != ZV_REQUEST_SCREENMODE && a.mode != -1) FuzzFail("a screen mode from another requester");
   for (const std::string& path : a.paths)
     if (path.empty()) FuzzFail("an empty path");
 }
 
 static void AnswerAll() {
-  static const int kinds[] = {ZV_REQUEST_SYSTEM, ZV_REQUEST_TEXT, ZV_REQUEST_NUMBER, ZV_REQUEST_FILE, ZV_REQUEST_FILE,
-                              ZV_REQUEST_DRAWER};
+  static const int kinds[] = {ZV_REQUEST_SYSTEM, ZV_REQUEST_TEXT,   ZV_REQUEST_NUMBER,    ZV_REQUEST_FILE,
+                              ZV_REQUEST_FILE,   ZV_REQUEST_DRAWER, ZV_REQUEST_SCREENMODE};
+  static const zvScreenModeItem modes[] = {{0, 1024, 768, 32}, {3, 800, 600, 16}, {5, 800, 600, 32}};
   for (int round = 0; round < 64; round++) {
     zvRequest request{};
-    request.kind = kinds[round % 6];
+    request.kind = kinds[round % 7];
     request.title = "t";
     request.buttons = "A|B|C";
     request.mode = round % 12 == 4 ? ZV_REQUEST_MULTISELECT : 0;
     request.drawer = round % 3 == 0 ? "/d" : nullptr;
+    request.modes = modes;
+    request.modeCount = round % 2 == 0 ? 3 : 0;
     zvPendingRequest pending{};
     bool shown = ScriptedRequesters.start(&request, &pending);
     CheckAnswer(&request, &pending, shown);

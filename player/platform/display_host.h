@@ -71,9 +71,13 @@ int LockPubScreen(const char* name);
 // display's own (windowed 0) for a display of width x height. A window that
 // does not fit on the screen asks whether to open a screen of its own (no:
 // 1003, the start ends without a message). On its own screen the display gets
-// the smallest SDL display mode that holds it (or SCRWIDTH x SCRHEIGHT when
-// both are given and hold it), in modeId; DEPTH unset becomes the screen's.
-// No mode big enough: a message box, then 1003. 0, 1003, 1010 or 1152.
+// a screen mode (ListScreenModes) in modeId: MODEID when it holds the
+// display; without MODEID, with BESTFIT or both SCRWIDTH and SCRHEIGHT
+// given, the smallest SDL display mode that holds it (or that screen size
+// when it holds it). Otherwise, or when there is no such mode, the
+// screen-mode requester asks, again after a mode too small (with a message);
+// its mode and depth become modeId and DEPTH; a cancel is 1003. DEPTH unset
+// becomes the screen's. 0, 1000, 1003, 1010 or 1152.
 int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
 
 // Opens the window of the inner size width x height at displayX/displayY of
@@ -122,6 +126,13 @@ bool CheckWindowFits(int32_t width, int32_t height);
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);
+// The screen modes a user may choose from, deeper than 8 bits: each one's
+// number is its index in SDL's list of the display's modes (which SDL sorts
+// largest first), the number MODEID gives. Returns how many were written.
+struct zvScreenModeItem;
+int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity);
+// The number of the display's current mode, -1 when it is not listed.
+int32_t CurrentScreenMode();
 // Size of the SDL display mode of that index, false when there is none.
 bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height);
 // The screen's size (less a title bar unless hideTitleBar).

@@ -6,6 +6,7 @@
 #include "player/platform/icon_file.h"
 #include "player/platform/system_tray.h"
 #include "player/platform/host_view.h"
+#include "player/platform/requester_backend.h"
 #include "player/event_queue.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
@@ -38,6 +39,34 @@ int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exa
     }
   }
   return found;
+}
+
+int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity) {
+  int display = HostScreen.displayIndex;
+  int count = SDL_GetNumDisplayModes(display);
+  int32_t listed = 0;
+  for (int i = 0; i < count && listed < capacity; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    int32_t d = ModeDepth(m);
+    if (d < 15 || d > 32) continue;
+    modes[listed++] = zvScreenModeItem{i, m.w, m.h, d};
+  }
+  return listed;
+}
+
+int32_t CurrentScreenMode() {
+  int display = HostScreen.displayIndex;
+  SDL_DisplayMode current;
+  if (SDL_GetCurrentDisplayMode(display, &current) != 0) return -1;
+  int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == current.w && m.h == current.h &&
+        m.format == current.format)
+      return i;
+  }
+  return -1;
 }
 
 bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {

@@ -37,6 +37,7 @@ void CancelAnswer(zvPendingRequest* pending) {
   pending->answer.button = 0;
   pending->answer.text.clear();
   pending->answer.paths.clear();
+  pending->answer.mode = -1;
   pending->finished = 1;
 }
 

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -17,9 +19,16 @@ enum zvRequestKind {
   ZV_REQUEST_NUMBER = 3,   // a whole number
   ZV_REQUEST_FILE = 4,     // one or more files
   ZV_REQUEST_DRAWER = 5,   // a drawer
+  ZV_REQUEST_SCREENMODE = 6,  // one of a list of screen modes
 };
 
 enum { ZV_REQUEST_MULTISELECT = 1, ZV_REQUEST_SAVEMODE = 2 };
+
+// A screen mode offered by the screen-mode requester.
+struct zvScreenModeItem {
+  int32_t id;  // the mode's number (a MODEID)
+  int32_t width, height, depth;
+};
 
 // All texts are Latin-1, plain data (never formats); NULL reads as empty.
 struct zvRequest {
@@ -35,6 +44,9 @@ struct zvRequest {
   const char* file;     // the file it offers
   const char* pattern;  // the wildcard pattern of the files shown (wildcard.h)
   int pumpsEvents;      // the caller pumps events while the requester is open
+  const zvScreenModeItem* modes;  // screen-mode requester: the modes listed
+  int modeCount;
+  int initialMode;  // the index of the mode chosen when it opens
 };
 
 struct zvRequestAnswer {
@@ -42,6 +54,7 @@ struct zvRequestAnswer {
   int button;  // message and system requesters: 1, 2, ... from the left, the rightmost 0
   std::string text;                // text and number requesters (Latin-1)
   std::vector<std::string> paths;  // file and drawer requesters: the chosen paths (Latin-1)
+  int mode;  // screen-mode requester: the index of the chosen mode in the request's list
 };
 
 // A requester that is open.
@@ -55,7 +68,8 @@ struct zvPendingRequest {
   pid_t pid;
   int fd;  // its output, or -1
   std::string output;
-  int buttonCount;
+  int buttonCount;  // or the number of modes listed
+  int initialMode;  // the screen mode chosen when it opened
 };
 
 struct zvRequesterBackend {

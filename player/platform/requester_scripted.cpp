@@ -6,6 +6,9 @@
 //                or drawer requester (taken from the drawer the requester
 //                starts in unless it begins with "/" or an assign); several
 //                paths separated by tabs for a multi-select file requester
+//   WxH, WxHxD   the screen mode of that width and height (and depth) in
+//                the screen-mode requester's list, the first listed of that
+//                size without a depth; a mode not listed cancels
 //   !cancel      the user cancels
 //   !quit        the user asks the program to quit while the requester is
 //                open (requesters that pump events stay open until the pump
@@ -97,6 +100,26 @@ static void SplitPaths(const char* drawer, const std::string& line, std::vector<
   }
 }
 
+// The index of the listed mode a line "WxH" or "WxHxD" names, -1 for none.
+static int ListedMode(const zvRequest* request, const std::string& line) {
+  long size[3] = {0, 0, -1};
+  const char* p = line.c_str();
+  for (int i = 0; i < 3; i++) {
+    if (*p < '0' || *p > '9') return -1;
+    char* end = nullptr;
+    size[i] = std::strtol(p, &end, 10);
+    p = end;
+    if (*p == '\0' && i >= 1) break;
+    if (*p != 'x' || i == 2) return -1;
+    p++;
+  }
+  for (int i = 0; i < request->modeCount; i++) {
+    const zvScreenModeItem& m = request->modes[i];
+    if (m.width == size[0] && m.height == size[1] && (size[2] < 0 || m.depth == size[2])) return i;
+  }
+  return -1;
+}
+
 static bool AnswerFromScript(const zvRequest* request, zvPendingRequest* pending) {
   *pending = zvPendingRequest{};
   pending->kind = request->kind;
@@ -130,6 +153,10 @@ static bool AnswerFromScript(const zvRequest* request, zvPendingRequest* pending
     case ZV_REQUEST_TEXT:
     case ZV_REQUEST_NUMBER:
       answer.text = line;
+      break;
+    case ZV_REQUEST_SCREENMODE:
+      answer.mode = ListedMode(request, line);
+      if (answer.mode < 0) answer.status = 0;
       break;
     case ZV_REQUEST_FILE:
       SplitPaths(request->drawer, line, &answer.paths);

@@ -71,7 +71,7 @@ static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
   const zvRequesterBackend* backend = ChooseRequesterBackend(request);
   zvPendingRequest pending{};
   if (!backend->start(request, &pending)) {
-    *answer = zvRequestAnswer{-1, 0, {}, {}};
+    *answer = zvRequestAnswer{-1, 0, {}, {}, -1};
     return;
   }
   while (!backend->poll(&pending, -1)) {

@@ -1,5 +1,5 @@
-// zenity on an X display, for the text, number, file, drawer and button
-// requesters (the buttons as a list to pick from). zenity runs as a child
+// zenity on an X display, for the text, number, file, drawer, button and
+// screen-mode requesters (the buttons and the modes as lists to pick from). zenity runs as a child
 // process started with an argument vector, never through a shell; every
 // text reaches it as plain data: its own escapes and markup are escaped.
 #include <fcntl.h>
@@ -100,6 +100,22 @@ static std::string ButtonRows(const char* buttons, int* buttonCount) {
   return rows;
 }
 
+// The rows of the screen-mode list: each mode's index, then its size and
+// depth as the user reads them. The mode chosen at the start comes first,
+// where the list's cursor starts.
+static std::string ModeRows(const zvRequest* request, int* modeCount) {
+  std::string rows;
+  *modeCount = request->modeCount;
+  int first = request->initialMode >= 0 && request->initialMode < request->modeCount ? request->initialMode : 0;
+  for (int n = 0; n < request->modeCount; n++) {
+    int i = n == 0 ? first : n <= first ? n - 1 : n;
+    const zvScreenModeItem& m = request->modes[i];
+    rows += std::to_string(i) + "\n" + std::to_string(m.width) + " x " + std::to_string(m.height) + "\n" +
+            std::to_string(m.depth) + " bit\n";
+  }
+  return rows;
+}
+
 static std::vector<std::string> ZenityArguments(const zvRequest* request) {
   std::vector<std::string> args{"zenity"};
   if (request->title != nullptr && request->title[0] != '\0') args.push_back("--title=" + Latin1ToUtf8(request->title));
@@ -110,6 +126,10 @@ static std::vector<std::string> ZenityArguments(const zvRequest* request) {
       args.push_back("--list");
       args.push_back("--text=" + ZenityText(request->text, true));
       args.insert(args.end(), {"--column=", "--column=", "--hide-column=1", "--print-column=1", "--hide-header"});
+      break;
+    case ZV_REQUEST_SCREENMODE:
+      args.insert(args.end(), {"--list", "--text=" + ZenityText(request->text, true), "--column=", "--column=Size",
+                               "--column=Depth", "--hide-column=1", "--print-column=1", "--height=400"});
       break;
     case ZV_REQUEST_TEXT:
     case ZV_REQUEST_NUMBER:
@@ -160,6 +180,10 @@ static bool ZenityStart(const zvRequest* request, zvPendingRequest* pending) {
   std::vector<std::string> args = ZenityArguments(request);
   std::string rows;
   if (request->kind == ZV_REQUEST_SYSTEM) rows = ButtonRows(request->buttons, &pending->buttonCount);
+  if (request->kind == ZV_REQUEST_SCREENMODE) {
+    rows = ModeRows(request, &pending->buttonCount);
+    pending->initialMode = request->initialMode;
+  }
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -243,6 +267,15 @@ static void ZenityAnswer(zvPendingRequest* pending, int status) {
       long number = std::strtol(out.c_str(), &end, 10);
       // Nothing picked from the list counts as the rightmost button.
       answer.button = end != out.c_str() && number >= 0 && number < pending->buttonCount ? int(number) : 0;
+      break;
+    }
+    case ZV_REQUEST_SCREENMODE: {
+      char* end = nullptr;
+      long index = std::strtol(out.c_str(), &end, 10);
+      // OK with nothing picked takes the mode chosen when it opened.
+      if (end == out.c_str()) index = pending->initialMode;
+      answer.mode = index >= 0 && index < pending->buttonCount ? int(index) : -1;
+      if (answer.mode < 0) answer.status = 0;
       break;
     }
     case ZV_REQUEST_TEXT:

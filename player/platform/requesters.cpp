@@ -57,7 +57,7 @@ static void RunRequest(VmThread* L, zvRequest* request, zvRequestAnswer* answer)
   if (backend == nullptr) {
     // One is open already: a message box still reaches the user, the others fail.
     if (request->kind == ZV_REQUEST_MESSAGE) HeadlessRequesters.start(request, &pending);
-    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}};
+    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}, -1};
     return;
   }
   while (!backend->start(request, &pending)) {
@@ -69,7 +69,7 @@ static void RunRequest(VmThread* L, zvRequest* request, zvRequestAnswer* answer)
     // A message box that cannot be shown still reaches the user on standard error.
     if (request->kind == ZV_REQUEST_MESSAGE && backend != &HeadlessRequesters)
       HeadlessRequesters.start(request, &pending);
-    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}};
+    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}, -1};
     EndRequester();
     return;
   }
@@ -113,6 +113,21 @@ int RunSystemRequester(VmThread* L, const char* title, const char* text, const c
   if (answer.status < 0) return -1;
   if (vmEngine.QuitFlag != 0) return 0;
   return answer.status == 1 ? answer.button : 0;
+}
+
+int RequestScreenMode(const zvScreenModeItem* modes, int count, int initial, int* chosen) {
+  zvRequest request{};
+  request.kind = ZV_REQUEST_SCREENMODE;
+  request.title = "Zorvane";
+  request.text = "Please select a screen mode";
+  request.modes = modes;
+  request.modeCount = count;
+  request.initialMode = initial;
+  zvRequestAnswer answer;
+  RunRequest(nullptr, &request, &answer);
+  if (answer.status != 1 || answer.mode < 0 || answer.mode >= count) return answer.status < 0 ? -1 : 0;
+  *chosen = answer.mode;
+  return 1;
 }
 
 static int SaturateInt(long long value) {

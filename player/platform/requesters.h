@@ -36,6 +36,13 @@ int RunSystemRequester(VmThread* L, const char* title, const char* text, const c
 int RequestTextInput(VmThread* L, const char* title, const char* text, const char* defaultText, int numeric,
                      int maxLength, int invisible, char* out);
 
+// The screen-mode requester over the modes listed (zvScreenModeItem,
+// requester_backend.h), blocking, no events pumped; initial is the index of
+// the mode chosen when it opens. 1 with *chosen the index of the mode the
+// user chose, 0 when cancelled, -1 when it cannot be shown.
+struct zvScreenModeItem;
+int RequestScreenMode(const zvScreenModeItem* modes, int count, int initial, int* chosen);
+
 // Requesters are shown one at a time: a requester asked for while another
 // is open (from a callback run by the event pump) cannot be opened.
 // Returns false when one is open; otherwise marks one open.

@@ -26,6 +26,13 @@ class DisplayApplet : public AppletTest {
     return PlayApplet(source, {.width = a.width, .height = a.height, .colour = a.colour, .mode = a.mode, .env = env,
                                .options = options});
   }
+  // The environment of a run whose requesters the lines answer (none for null).
+  std::vector<std::string> AnswersFile(const char* answers) {
+    if (answers == nullptr) return {};
+    std::string lines = std::string(answers) + "\n";
+    WriteFileBytes(dir.File("answers"), std::vector<uint8_t>(lines.begin(), lines.end()));
+    return {"ZV_REQUESTER_ANSWERS=" + dir.File("answers")};
+  }
   // Every pixel of the picture is the colour.
   static void ExpectFilled(const PnmImage& p, int32_t w, int32_t h, uint32_t colour) {
     ASSERT_EQ(p.width, w);
@@ -169,7 +176,9 @@ TEST_F(DisplayApplet, ASizeNoWindowCanShowIsRefusedAtTheCommandsLine) {
                         "@_zverror15:display.zvs*Unable to change display size to 4x16711680 !\n")
       << run.errors;
   // One switch and one resize: those of the size that fits.
-  EXPECT_EQ(ReadFileText(trace).substr(ReadFileText(trace).find('\n') + 1), "mode 0\nresize 20 10\n");
+  // (after the lines of the video driver and of the window's opening)
+  std::string lines = ReadFileText(trace);
+  EXPECT_EQ(lines.substr(lines.find('\n', lines.find("\nopen ") + 1) + 1), "mode 0\nresize 20 10\n") << lines;
   ExpectFilled(ReadPicture("dump.png"), 20, 10, 0x204060);
 }
 
@@ -194,21 +203,18 @@ TEST_F(DisplayApplet, SnapshotErrors) {
 // on the command line, a window keeps it around the display; the full-screen
 // modes make it black. Mode 3 asks (answered from the answers file): the
 // first button is full screen, the second a window, the third (and a
-// cancel) full screen with the screen-mode requester.
+// cancel) full screen with the screen-mode requester, which modes 4 and 5
+// open too (answered with the dummy driver's one mode).
 TEST_F(DisplayApplet, DisplayModeDecides) {
   struct Case {
     int mode;
     const char* answer;  // null: no answers file
     uint32_t around;
-  } cases[] = {{1, nullptr, 0xFF0000}, {2, nullptr, 0}, {4, nullptr, 0}, {5, nullptr, 0xFF0000},
-               {6, nullptr, 0},        {3, "1", 0},     {3, "2", 0xFF0000}, {3, "0", 0}, {3, "!cancel", 0}};
+  } cases[] = {{1, nullptr, 0xFF0000},   {2, nullptr, 0},         {4, "1024x768", 0},
+               {5, "1024x768", 0xFF0000}, {6, nullptr, 0},         {3, "1", 0},
+               {3, "2", 0xFF0000},        {3, "0\n1024x768", 0}, {3, "!cancel\n1024x768x32", 0}};
   for (const Case& c : cases) {
-    std::vector<std::string> env;
-    if (c.answer != nullptr) {
-      std::string line = std::string(c.answer) + "\n";
-      WriteFileBytes(dir.File("answers"), std::vector<uint8_t>(line.begin(), line.end()));
-      env.push_back("ZV_REQUESTER_ANSWERS=" + dir.File("answers"));
-    }
+    std::vector<std::string> env = AnswersFile(c.answer);
     std::string shot = dir.File("desk.png");
     PlayerRun run = Play("SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n", {64, 32, 0x00FF00, c.mode},
                          env, {"-BACKFILL", "COLOR", "-STARTCOLOR", "$FF0000"});
@@ -217,6 +223,53 @@ TEST_F(DisplayApplet, DisplayModeDecides) {
     ASSERT_EQ(desk.width, 1024);
     EXPECT_EQ(desk.pixels[0] & 0xFFFFFF, c.around) << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
     EXPECT_EQ(desk.pixels[(size_t)384 * 1024 + 512] & 0xFFFFFF, 0x00FF00u) << "the display in the middle";
+  }
+}
+
+// The screen-mode requester cancelled ends the start without a message:
+// headless, out of answers, or by the user. A mode too small for the display
+// says so and asks again.
+TEST_F(DisplayApplet, ACancelledScreenModeRequesterEndsTheStart) {
+  struct Case {
+    int16_t width;
+    const char* answers;  // null: no answers file
+    const char* errors;   // what standard error shows
+  } cases[] = {{64, nullptr, "no requester can be shown here; \"Zorvane\" cancelled"},
+               {64, "", ""},
+               {64, "!cancel", ""},
+               {1100, "1024x768\n0\n!cancel", "This script needs at least a screen size of 1100x32.\nPlease reselect!"}};
+  for (const Case& c : cases) {
+    PlayerRun run = Play("DebugPrint(\"ran\")\n", {c.width, 32, 0, 4}, AnswersFile(c.answers));
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, "") << c.answers;
+    EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
+  }
+}
+
+// An own screen through the options: MODEID numbers SDL's modes from 0 (the
+// dummy driver lists one, 1024 x 768); one not listed says so and asks; both
+// screen sizes take the mode without asking; OWNSCREEN alone asks.
+TEST_F(DisplayApplet, OwnScreenOptionsChooseTheMode) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* answers;  // null: no answers file
+    bool runs;
+    const char* errors;  // part of standard error
+  } cases[] = {
+      {{"-OWNSCREEN", "-MODEID", "0"}, nullptr, true, ""},
+      {{"-OWNSCREEN", "-MODEID", "1"}, nullptr, false,
+       "The specified MODEID does not match the required screen size (at least 64x32!)."},
+      {{"-OWNSCREEN", "-MODEID", "$50011000"}, "0\n1024x768", true, "does not match the required screen size"},
+      {{"-OWNSCREEN", "-SCRWIDTH", "0", "-SCRHEIGHT", "0"}, nullptr, true, ""},
+      {{"-OWNSCREEN"}, nullptr, false, "no requester can be shown here; \"Zorvane\" cancelled"},
+      {{"-OWNSCREEN"}, "1024x768", true, ""},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH))\n", {64, 32, 0, -1},
+                         AnswersFile(c.answers), c.options);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, c.runs ? "1024\n" : "") << c.options.back() << run.errors;
+    EXPECT_NE(run.errors.find(c.errors), std::string::npos) << run.errors;
   }
 }
 

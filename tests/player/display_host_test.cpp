@@ -93,8 +93,8 @@ TEST_F(DisplayHost, GrabsOfTheWindowAreaAreClippedToTheScreen) {
     {-10, -5, 54, 43, 0, 0},
     {0, 0, 64, 48, 10, 5},
     {HostScreen.width - 20, HostScreen.height - 8, 20, 8, 10, 5},
-    {HostScreen.width, 0, 0, 0, 0, 0},
-    {-64, 0, 0, 0, 0, 0},
+    {HostScreen.width, 0, 0, 0, 0},
+    {-64, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     MoveMainWindow(c.x, c.y);
@@ -496,6 +496,7 @@ TEST_F(ChoosingScreens, AWindowTooLargeAsksForAScreenOfItsOwn) {
 
 TEST_F(ChoosingScreens, AnOwnScreenTakesTheSmallestModeThatHoldsTheDisplay) {
   state.windowed = 0;
+  state.bestFit = 1;
   ASSERT_EQ(Choose(64, 48, ""), 0);
   EXPECT_EQ(state.depth, 32);
   int32_t w = 0, h = 0;
@@ -511,6 +512,62 @@ TEST_F(ChoosingScreens, AnOwnScreenTakesTheSmallestModeThatHoldsTheDisplay) {
   Reopen();
   EXPECT_EQ(OwnScreenOpen, 1);
   EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 64) / 2);
+}
+
+// The screen-mode requester of an own screen, answered from the answers
+// file ("WxH", "WxHxD", "!cancel"); the dummy driver lists the screen's mode.
+TEST_F(ChoosingScreens, TheScreenModeRequesterAsksUntilAModeHoldsTheDisplay) {
+  const std::string screen = std::to_string(HostScreen.width) + "x" + std::to_string(HostScreen.height);
+  const int32_t big = HostScreen.width + 1, modeOfScreen = FindScreenMode(HostScreen.width, HostScreen.height, 32, 0);
+  ASSERT_GE(modeOfScreen, 0);
+  const uint32_t unset = 0xFFFFFFFFu;
+  struct Case {
+    const char* what;
+    uint32_t modeId;
+    int32_t bestFit, screenWidth, width;
+    std::string answers;
+    int code;
+    uint32_t modeAfter;  // unset: not checked
+    int sizeMessages, modeIdMessages;
+  } cases[] = {
+      {"no BESTFIT asks; out of answers it is cancelled", unset, 0, -1, 64, "", 1003, unset, 0, 0},
+      {"a size picks the listed mode", unset, 0, -1, 64, screen + "\n", 0, uint32_t(modeOfScreen), 0, 0},
+      {"with its depth", unset, 0, -1, 64, screen + "x32\n", 0, uint32_t(modeOfScreen), 0, 0},
+      {"a depth not listed cancels", unset, 0, -1, 64, screen + "x16\n", 1003, unset, 0, 0},
+      {"a size not listed cancels", unset, 0, -1, 64, "1x1\n", 1003, unset, 0, 0},
+      {"!cancel", unset, 0, -1, 64, "!cancel\n", 1003, unset, 0, 0},
+      {"BESTFIT takes the mode found", unset, 1, -1, 64, "", 0, uint32_t(modeOfScreen), 0, 0},
+      {"both screen sizes take the mode found", unset, 0, 0, 64, "", 0, uint32_t(modeOfScreen), 0, 0},
+      {"BESTFIT without a mode that holds it asks, again after a mode too small", unset, 1, -1, big,
+       screen + "\n0\n" + screen + "\n0\n!cancel\n", 1003, unset, 2, 0},
+      {"a MODEID that holds it is taken", uint32_t(modeOfScreen), 0, -1, 64, "", 0, uint32_t(modeOfScreen), 0, 0},
+      {"a MODEID not listed says so and asks", 4000, 0, -1, 64, "0\n" + screen + "\n", 0, uint32_t(modeOfScreen),
+       0, 1},
+      {"a MODEID of 2^31 and more too", 0x80000000u, 1, -1, 64, "0\n!cancel\n", 1003, unset, 0, 1},
+      {"a MODEID too small says so and asks", uint32_t(modeOfScreen), 0, -1, big, "0\n!cancel\n", 1003, unset, 0,
+       1},
+  };
+  for (const Case& c : cases) {
+    SetPlayerDefaults(&state);
+    state.windowed = 0;
+    state.modeId = c.modeId;
+    state.bestFit = c.bestFit;
+    state.screenWidth = state.screenHeight = c.screenWidth;
+    testing::internal::CaptureStderr();
+    int code = Choose(c.width, 48, c.answers.c_str());
+    std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.what;
+    if (c.modeAfter != unset) EXPECT_EQ(state.modeId, c.modeAfter) << c.what;
+    if (code == 0) EXPECT_EQ(state.depth, 32) << c.what;
+    auto count = [&errors](const std::string& text) {
+      int n = 0;
+      for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) n++;
+      return n;
+    };
+    EXPECT_EQ(count("needs at least a screen size of " + std::to_string(c.width) + "x48."), c.sizeMessages) << c.what;
+    EXPECT_EQ(count("The specified MODEID does not match the required screen size (at least " +
+                    std::to_string(c.width) + "x48!)"), c.modeIdMessages) << c.what;
+  }
 }
 
 }  // namespace

@@ -123,11 +123,13 @@ class XServer {
 // one xdotool command after "xdotool" (each given at most 10 s).
 using UserActions = std::vector<std::vector<std::string>>;
 
-// Runs source in the player on the test's X display while the user acts on
-// the window titled "Zorvane smoke"; returns the player's run.
-PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
-  std::thread user([&actions] {
-    std::string id = Output({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Zorvane smoke$"});
+// Runs source in the player (with the options) on the test's X display
+// while the user acts on the window of that name (a pattern); returns the
+// player's run.
+PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
+                      const std::string& window = "^Zorvane smoke$", const std::vector<std::string>& options = {}) {
+  std::thread user([&actions, &window] {
+    std::string id = Output({"timeout", "20", "xdotool", "search", "--sync", "--name", window});
     id = id.substr(0, id.find('\n'));
     if (id.empty()) return;
     Finish(Start({"timeout", "10", "xdotool", "windowfocus", "--sync", id}));
@@ -144,8 +146,10 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
   WriteFileBytes(dir.File("ask.zva"), SimpleApplet(source, "ask.zvs"));
   // No session bus: the test's X server has none, and libdbus would try to
   // start one through it (and keep its allocation until exit).
+  std::vector<std::string> words{dir.File("ask.zva"), "-DEBUGDEVICE", "1"};
+  words.insert(words.end(), options.begin(), options.end());
   PlayerRun run = RunPlayerProgramUntilSignal(
-      {dir.File("ask.zva"), "-DEBUGDEVICE", "1"}, 0,
+      words, 0,
       {std::string("DISPLAY=") + kDisplay, "SDL_VIDEODRIVER=x11", "ZV_REQUESTER_ANSWERS=",
        "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
   user.join();
@@ -154,9 +158,12 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions) {
 
 // One test, one X server: the requesters open one after another, so that no
 // key meant for one reaches another.
+#define SKIP_WITHOUT_PROGRAMS()                                   \
+  for (const char* program : {"zenity", "Xvfb", "xdotool"})       \
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)"
+
 TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
-  for (const char* program : {"zenity", "Xvfb", "xdotool"})
-    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)";
+  SKIP_WITHOUT_PROGRAMS();
   XServer server;
   ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
   TempDir drawer;
@@ -185,6 +192,30 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
     PlayerRun run = RunWithUser(c.source, c.actions);
     EXPECT_EQ(run.status, 0) << c.source << run.errors;
     EXPECT_EQ(run.output, c.output) << c.source;
+  }
+}
+
+// The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)
+// lists the modes the X server offers (Xvfb's one screen size), the current
+// one first: Down and Return pick it and the script runs on it; OK (two
+// Tabs away) with nothing picked takes it too; Escape cancels, and the
+// start ends without a message.
+TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
+  SKIP_WITHOUT_PROGRAMS();
+  XServer server;
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  const struct {
+    UserActions actions;
+    std::string output;
+  } cases[] = {{{{"key", "Down"}, {"key", "Return"}}, "800 600\n"},
+               {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Return"}}, "800 600\n"},
+               {{{"key", "Escape"}}, ""}};
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithUser("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), "
+                                "GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT))\n",
+                                c.actions, "^Zorvane$", {"-OWNSCREEN"});
+    EXPECT_EQ(run.status, 0) << c.output << run.errors;
+    EXPECT_EQ(run.output, c.output) << run.errors;
   }
 }
 
