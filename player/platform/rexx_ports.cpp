@@ -164,25 +164,29 @@ static void AcceptConnections(zvRexxPort* port) {
 }
 
 // Reads what arrived on a connection: 1 with a complete message, 0 while
-// more is to come, -1 when the connection is to be closed.
+// more is to come, -1 when the connection is to be closed. One read takes
+// what is there, up to one byte more than the frame still needs.
 static int ReadConnection(zvRexxConnection* c, zvRexxFrame* frame) {
   uint8_t buffer[16384];
+  int full = 0;  // the last read got all it asked for: more may be waiting
   for (;;) {
-    size_t wanted = ZV_REXX_HEADER_SIZE;
+    size_t wanted = 0;
     zvRexxParse state =
         ParseRexxFrame(reinterpret_cast<const uint8_t*>(c->bytes.data()), c->bytes.size(), frame, &wanted);
     if (state == ZV_REXX_MALFORMED) return -1;
-    size_t room = wanted > c->bytes.size() ? wanted - c->bytes.size() : 0;
     if (state == ZV_REXX_COMPLETE) {
       // Anything after the frame, sent before its reply, is refused too.
+      if (!full) return 1;
       ssize_t n = recv(c->fd, buffer, 1, MSG_DONTWAIT | MSG_PEEK);
       return n > 0 ? -1 : 1;
     }
+    size_t room = wanted > c->bytes.size() ? wanted - c->bytes.size() + 1 : sizeof buffer;
     if (room > sizeof buffer) room = sizeof buffer;
     ssize_t n = recv(c->fd, buffer, room, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (n <= 0) return -1;  // the sender went away before its message was whole
+    full = size_t(n) == room;
     c->bytes.append(reinterpret_cast<const char*>(buffer), size_t(n));
   }
 }
@@ -308,21 +312,25 @@ void CloseExchange(zvRexxExchange* exchange) {
 }
 
 zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
-  while (!exchange->out.empty()) {
-    ssize_t n = send(exchange->fd, exchange->out.data(), exchange->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      exchange->out.erase(0, size_t(n));
-      continue;
+  if (!exchange->out.empty()) {
+    while (!exchange->out.empty()) {
+      ssize_t n = send(exchange->fd, exchange->out.data(), exchange->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        exchange->out.erase(0, size_t(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
+      exchange->undelivered = 1;  // the port cannot act on half a frame
+      CloseExchange(exchange);
+      return ZV_REXX_FAILED;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
-    exchange->undelivered = 1;  // the port cannot act on half a frame
-    CloseExchange(exchange);
-    return ZV_REXX_FAILED;
+    return ZV_REXX_WAITING;  // sent: the reply is yet to come
   }
+  // Bytes after the reply make it garbage.
   uint8_t buffer[16384];
   for (;;) {
-    size_t wanted = ZV_REXX_HEADER_SIZE;
+    size_t wanted = 0;
     zvRexxParse state = ParseRexxFrame(reinterpret_cast<const uint8_t*>(exchange->in.data()), exchange->in.size(),
                                        reply, &wanted);
     if (state == ZV_REXX_COMPLETE && exchange->keep) return ZV_REXX_REPLIED;
@@ -330,7 +338,7 @@ zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
       CloseExchange(exchange);
       return state == ZV_REXX_COMPLETE ? ZV_REXX_REPLIED : ZV_REXX_FAILED;
     }
-    size_t room = wanted - exchange->in.size();
+    size_t room = wanted > exchange->in.size() ? wanted - exchange->in.size() : sizeof buffer;
     if (room > sizeof buffer) room = sizeof buffer;
     ssize_t n = recv(exchange->fd, buffer, room, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
