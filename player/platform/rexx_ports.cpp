@@ -327,7 +327,8 @@ zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
     }
     return ZV_REXX_WAITING;  // sent: the reply is yet to come
   }
-  // Bytes after the reply make it garbage.
+  // Bytes after the reply that come in the same read make it garbage; later
+  // ones make the kept connection useless (KeptConnectionOpen).
   uint8_t buffer[16384];
   for (;;) {
     size_t wanted = 0;

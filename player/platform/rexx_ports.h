@@ -31,9 +31,8 @@ struct zvRexxConnection {
 };
 
 // A message taken from a port; answered with ReplyPortMessage, or dropped
-// (closed without a reply) with DropPortMessage.
-// Its connection goes back to the port after the reply; with port null the
-// connection ends with the reply.
+// (closed without a reply) with DropPortMessage. After the reply its
+// connection goes back to port; with port null the connection ends.
 struct zvRexxPort;
 struct zvRexxMessage {
   int fd = -1;
@@ -100,8 +99,10 @@ enum zvRexxStep { ZV_REXX_WAITING = 0, ZV_REXX_REPLIED = 1, ZV_REXX_FAILED = -1 
 // Starts sending frame on the connected descriptor (owned from now on);
 // keep is left as it is.
 void StartExchange(zvRexxExchange* exchange, int fd, const zvRexxFrame& frame);
-// Sends and reads what can be done without blocking. REPLIED fills reply;
-// FAILED when the peer went away or answered with garbage. The connection is
+// Sends what the socket takes without blocking and, once the frame is out,
+// reads the reply as it comes (a call that finished sending returns WAITING:
+// wait for POLLIN). REPLIED fills reply; FAILED when the peer went away or
+// answered with garbage. The connection is
 // closed, except after a reply with keep set. A FAILED exchange is marked
 // undelivered when the port certainly did not act on the message: the
 // connection was closed before the whole frame got in, or the port closed it
