@@ -2,7 +2,8 @@
 // bytes go through a real port's socket (the reader the player uses) and
 // through the frame parser in pieces of every size chosen by byte 0. A
 // message the port takes must be exactly the bytes sent (encoding it again
-// gives them back) and must get its reply; bytes the parser refuses or
+// gives them back) and must get its reply, after which the port keeps the
+// connection until the sender ends it; bytes the parser refuses or
 // leaves unfinished must give no message; the pieces must end in the same
 // state as the whole.
 #include <stdlib.h>
@@ -78,17 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string result = "r";
     uint32_t action = message->frame.action;
     ReplyPortMessage(message, 0, 0, &result);
+    // The reply frame, or the end of the connection for a message that asked for none.
     std::string reply;
     char buffer[256];
-    ssize_t n;
-    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, size_t(n));
     zvRexxFrame answer;
-    zvRexxParse replied = ParseRexxFrame(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), &answer);
+    zvRexxParse replied = ZV_REXX_NEED_MORE;
+    ssize_t n;
+    while (replied == ZV_REXX_NEED_MORE && (n = recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      reply.append(buffer, size_t(n));
+      replied = ParseRexxFrame(reinterpret_cast<const uint8_t*>(reply.data()), reply.size(), &answer);
+    }
     if (action & RXFF_NONRET) {
       if (!reply.empty()) FuzzFail("a reply to a message that asked for none");
     } else if (replied != ZV_REXX_COMPLETE || answer.text != ((action & RXFF_RESULT) ? "r" : "")) {
       FuzzFail("a wrong reply");
     }
+    // The port kept the connection for a next message and closes it on the sender's end.
+    if (GetPortMessage(Port) != nullptr || PortDescriptors(Port).size() != 1)
+      FuzzFail("a connection left after its sender ended");
   }
   close(fd);
   return 0;

@@ -1,7 +1,8 @@
 // The "arexx" library: the program's public port, commands sent to other
 // programs' ports and scripts run by the server of the port "REXX". While
 // the program waits for a reply its own port is serviced, so two programs
-// can send to each other at the same time.
+// can send to each other at the same time. The connection to a port is kept
+// open between messages, one per port name.
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,13 @@ enum {
 // fails as a script failing at level 20 would.
 enum { ZV_REXX_LOST_REPLY = 20 };
 
+// A connection kept open to a port between messages.
+struct zvKeptConnection {
+  std::string port;
+  int fd = -1;
+};
+enum { ZV_REXX_MAX_KEPT = 16 };  // the least recently used one goes beyond that
+
 struct zvRexxState {
   int open = 0;
   int replySignal = -1;  // the reply port's signal
@@ -44,7 +52,7 @@ struct zvRexxState {
   zvRexxPort* RexxPublicPort = nullptr;
   std::vector<int> watched;  // the port's descriptors that raise portSignal
   zvRexxHandler handler = nullptr;
-  int serverToken = -1;  // a connection held open to "REXX" while it runs
+  std::vector<zvKeptConnection> kept;  // the most recently used last
 };
 static zvRexxState Rexx;
 
@@ -115,18 +123,54 @@ int32_t ServiceRexxPort(VmThread* L, int callbacksAllowed, int* callbackRan) {
 
 // ---- Sending -------------------------------------------------------------------
 
-// Whether the server of "REXX" runs. A connection to it is kept open: while
-// the server lives nothing arrives on it, and when the server ends it reads
-// as closed. That spares a connection to the server for every command.
-static int RexxServerRunning() {
-  if (Rexx.serverToken >= 0) {
-    char c;
-    ssize_t n = recv(Rexx.serverToken, &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 1;
-    close(Rexx.serverToken);
+// A connection to the port: the one kept open to it while the port did not
+// close it (*reused set), else a new one; -1 when the port does not exist.
+// The caller owns it until it gives it back.
+static int TakeConnection(const std::string& port, int* reused) {
+  *reused = 0;
+  for (size_t i = 0; i < Rexx.kept.size(); i++) {
+    if (Rexx.kept[i].port != port) continue;
+    int fd = Rexx.kept[i].fd;
+    Rexx.kept.erase(Rexx.kept.begin() + long(i));
+    if (KeptConnectionOpen(fd)) {
+      *reused = 1;
+      return fd;
+    }
+    close(fd);
+    break;
   }
-  Rexx.serverToken = ConnectPublicPort("REXX");
-  return Rexx.serverToken >= 0;
+  return ConnectPublicPort(port);
+}
+
+// Keeps the connection open for the next message to the port. (A message
+// sent while another one to the same port waited made a second connection:
+// one is enough.)
+static void GiveBackConnection(const std::string& port, int fd) {
+  for (const zvKeptConnection& k : Rexx.kept)
+    if (k.port == port) {
+      close(fd);
+      return;
+    }
+  if (Rexx.kept.size() >= ZV_REXX_MAX_KEPT) {
+    close(Rexx.kept.front().fd);
+    Rexx.kept.erase(Rexx.kept.begin());
+  }
+  Rexx.kept.push_back(zvKeptConnection{port, fd});
+}
+
+static void CloseKeptConnections() {
+  for (const zvKeptConnection& k : Rexx.kept) close(k.fd);
+  Rexx.kept.clear();
+}
+
+// Whether the server of "REXX" runs: the connection kept open to it is still
+// open, or a new one can be made.
+static int RexxServerRunning() {
+  int reused;
+  int fd = TakeConnection("REXX", &reused);
+  if (fd < 0) return 0;
+  GiveBackConnection("REXX", fd);
+  return 1;
 }
 
 // Waits until the exchange's descriptor or the program's port is ready, or
@@ -147,25 +191,64 @@ static uint32_t WaitForReply(VmThread* L, const zvRexxExchange* exchange, uint32
   return got | (fds[0].revents != 0 ? replyMask : 0);
 }
 
+// Sends the message and waits for its reply, servicing the program's own
+// port meanwhile. A message sent on a kept connection that the port closed
+// before taking it goes once more on a new connection. REPLIED leaves the
+// connection kept; ZV_USER_ABORT in *code when a break ended the wait.
+static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int reused, const zvRexxFrame& message,
+                           zvRexxFrame* reply, int32_t* code) {
+  zvRexxExchange exchange;
+  exchange.keep = 1;
+  StartExchange(&exchange, fd, message);
+  uint32_t replyMask = 1u << Rexx.replySignal;
+  uint32_t portMask = Rexx.portSignal >= 0 ? 1u << Rexx.portSignal : 0;
+  for (;;) {
+    zvRexxStep step = StepExchange(&exchange, reply);
+    if (step == ZV_REXX_FAILED && exchange.undelivered && reused) {
+      reused = 0;
+      fd = ConnectPublicPort(portName);
+      if (fd < 0) return step;
+      StartExchange(&exchange, fd, message);
+      continue;
+    }
+    if (step == ZV_REXX_REPLIED) GiveBackConnection(portName, exchange.fd);
+    if (step != ZV_REXX_WAITING) return step;
+    uint32_t got = WaitForReply(L, &exchange, replyMask, portMask);
+    if (got & portMask) {
+      int ran = 0;
+      int32_t e = ServiceRexxPort(L, *code == 0, &ran);
+      if (e != 0 && *code == 0) *code = e;
+    }
+    if (got & replyMask) continue;
+    if (got & SIGBREAKF_CTRL_C) {
+      // A break from the user ends the wait; a quit request from the pump does not.
+      CloseExchange(&exchange);
+      *code = ZV_USER_ABORT;
+      return ZV_REXX_FAILED;
+    }
+    if ((got & portMask) == 0) PumpEvents(L, nullptr);
+  }
+}
+
 static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const char* text, size_t length,
                                int stringFlag) {
   int32_t code = Rexx.open ? 0 : OpenRexxSys();
   if (code == 0) code = MakeReplyPort();
   if (code != 0) return code;
-  int fd;
+  int fd, reused;
   if (portName == "REXX") {
-    fd = ConnectPublicPort(portName);
+    fd = TakeConnection(portName, &reused);
     if (fd < 0) return ZV_NO_REXX_SERVER;
   } else {
     if (!RexxServerRunning()) return ZV_NO_REXX_SERVER;
-    fd = ConnectPublicPort(portName);
+    fd = TakeConnection(portName, &reused);
     if (fd < 0) {
       SetErrorArgText(portName.c_str());
       return ZV_PORT_NOT_FOUND;
     }
   }
   if (length > ZV_REXX_MAX_TEXT) {
-    close(fd);
+    GiveBackConnection(portName, fd);
     return ZV_OUT_OF_MEMORY;
   }
   zvRexxFrame message;
@@ -176,29 +259,10 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
     message.directory = directory;
   message.text.assign(text, length);
 
-  zvRexxExchange exchange;
-  StartExchange(&exchange, fd, message);
-  uint32_t replyMask = 1u << Rexx.replySignal;
-  uint32_t portMask = Rexx.portSignal >= 0 ? 1u << Rexx.portSignal : 0;
-  int32_t handlerError = 0;
+  // code: a break, or the first error of the program's own handler.
   zvRexxFrame reply;
-  zvRexxStep step;
-  while ((step = StepExchange(&exchange, &reply)) == ZV_REXX_WAITING) {
-    uint32_t got = WaitForReply(L, &exchange, replyMask, portMask);
-    if (got & portMask) {
-      int ran = 0;
-      int32_t e = ServiceRexxPort(L, handlerError == 0, &ran);
-      if (e != 0 && handlerError == 0) handlerError = e;
-    }
-    if (got & replyMask) continue;
-    if (got & SIGBREAKF_CTRL_C) {
-      // A break from the user ends the wait; a quit request from the pump does not.
-      CloseExchange(&exchange);
-      return ZV_USER_ABORT;
-    }
-    if ((got & portMask) == 0) PumpEvents(L, nullptr);
-  }
-  if (handlerError != 0) return handlerError;
+  zvRexxStep step = Exchange(L, portName, fd, reused, message, &reply, &code);
+  if (code != 0) return code;
   int32_t result1 = step == ZV_REXX_REPLIED ? reply.result1 : int32_t(ZV_REXX_LOST_REPLY);
   int32_t result2 = step == ZV_REXX_REPLIED ? reply.result2 : 0;
   if (result1 != 0) {
@@ -267,6 +331,7 @@ int OpenARexxLibrary(VmThread* L) {
 
 void CloseARexxLibrary(VmThread* L) {
   (void)L;
+  CloseKeptConnections();
   for (int fd : Rexx.watched) UnwatchDescriptor(fd);
   if (Rexx.RexxPublicPort != nullptr) ClosePublicPort(Rexx.RexxPublicPort);
   if (Rexx.portSignal >= 0) {
@@ -274,7 +339,6 @@ void CloseARexxLibrary(VmThread* L) {
     FreeSignal(Rexx.portSignal);
   }
   if (Rexx.replySignal >= 0) FreeSignal(Rexx.replySignal);
-  if (Rexx.serverToken >= 0) close(Rexx.serverToken);
   zvRexxHandler handler = Rexx.handler;
   Rexx = zvRexxState{};
   Rexx.handler = handler;

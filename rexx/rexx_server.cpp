@@ -2,7 +2,9 @@
 // "REXX" runs a script in Regina REXX; a message for another host is
 // forwarded to that port and its reply passed back. Every message is
 // handled in a child process of its own, so a long script never holds up
-// the next message and a failing one cannot take the server down.
+// the next message and a failing one cannot take the server down. The child
+// replies and ends, and the connection with it: a sender that kept it open
+// finds it closed and connects anew.
 //
 // Inside a script every host command (ADDRESS name 'command') whose
 // environment names a public port goes to that port: rc is the port's
@@ -189,6 +191,8 @@ int main(int argc, char** argv) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() == 1) _exit(0);
         for (int fd : PortDescriptors(port)) close(fd);
+        port->pending.clear();
+        DetachPortMessage(message);  // the connection ends with this process
         Handle(message);
         _exit(0);
       }

@@ -137,6 +137,16 @@ std::vector<int> PortDescriptors(const zvRexxPort* port) {
   return fds;
 }
 
+// Senders that never finish their message, or keep their connections idle,
+// cannot shut the port: the connection waiting longest makes room.
+static void AddPending(zvRexxPort* port, int fd) {
+  if (port->pending.size() >= ZV_REXX_MAX_PENDING) {
+    close(port->pending.front().fd);
+    port->pending.erase(port->pending.begin());
+  }
+  port->pending.push_back(zvRexxConnection{fd, {}});
+}
+
 static void AcceptConnections(zvRexxPort* port) {
   for (;;) {
     int fd = accept4(port->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -148,36 +158,35 @@ static void AcceptConnections(zvRexxPort* port) {
       close(fd);
       continue;
     }
-    // Senders that never finish their message cannot shut the port: the
-    // one waiting longest makes room.
-    if (port->pending.size() >= ZV_REXX_MAX_PENDING) {
-      close(port->pending.front().fd);
-      port->pending.erase(port->pending.begin());
-    }
-    port->pending.push_back(zvRexxConnection{fd, {}});
+    port->accepted++;
+    AddPending(port, fd);
   }
 }
 
 // Reads what arrived on a connection: 1 with a complete message, 0 while
-// more is to come, -1 when the connection is to be closed.
+// more is to come, -1 when the connection is to be closed. One read takes
+// what is there, up to one byte more than the frame still needs.
 static int ReadConnection(zvRexxConnection* c, zvRexxFrame* frame) {
   uint8_t buffer[16384];
+  int full = 0;  // the last read got all it asked for: more may be waiting
   for (;;) {
-    size_t wanted = ZV_REXX_HEADER_SIZE;
+    size_t wanted = 0;
     zvRexxParse state =
         ParseRexxFrame(reinterpret_cast<const uint8_t*>(c->bytes.data()), c->bytes.size(), frame, &wanted);
     if (state == ZV_REXX_MALFORMED) return -1;
-    size_t room = wanted > c->bytes.size() ? wanted - c->bytes.size() : 0;
     if (state == ZV_REXX_COMPLETE) {
-      // Anything after the frame is refused too.
+      // Anything after the frame, sent before its reply, is refused too.
+      if (!full) return 1;
       ssize_t n = recv(c->fd, buffer, 1, MSG_DONTWAIT | MSG_PEEK);
       return n > 0 ? -1 : 1;
     }
+    size_t room = wanted > c->bytes.size() ? wanted - c->bytes.size() + 1 : sizeof buffer;
     if (room > sizeof buffer) room = sizeof buffer;
     ssize_t n = recv(c->fd, buffer, room, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
     if (n <= 0) return -1;  // the sender went away before its message was whole
+    full = size_t(n) == room;
     c->bytes.append(reinterpret_cast<const char*>(buffer), size_t(n));
   }
 }
@@ -201,13 +210,16 @@ zvRexxMessage* GetPortMessage(zvRexxPort* port) {
     zvRexxMessage* message = new zvRexxMessage;
     message->fd = fd;
     message->frame = std::move(frame);
+    message->port = port;
+    port->taken.push_back(message);
     return message;
   }
   return nullptr;
 }
 
-static void SendAll(int fd, const std::string& bytes) {
-  // The reply goes out whole unless the sender stops reading for a while.
+// 0 when the bytes went out whole, -1 when the sender went away or stopped
+// reading for a while.
+static int SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
@@ -220,8 +232,9 @@ static void SendAll(int fd, const std::string& bytes) {
       pollfd p{fd, POLLOUT, 0};
       if (poll(&p, 1, 5000) > 0) continue;
     }
-    return;
+    return -1;
   }
+  return 0;
 }
 
 void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, const std::string* text) {
@@ -233,12 +246,29 @@ void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, 
       reply.action = RXFF_RESULT;
       reply.text = text->size() > ZV_REXX_MAX_TEXT ? text->substr(0, ZV_REXX_MAX_TEXT) : *text;
     }
-    SendAll(message->fd, EncodeRexxFrame(reply));
+    // The connection waits for the sender's next message.
+    zvRexxPort* port = message->port;
+    if (SendAll(message->fd, EncodeRexxFrame(reply)) == 0 && port != nullptr && !port->closing) {
+      AddPending(port, message->fd);
+      message->fd = -1;
+    }
   }
   DropPortMessage(message);
 }
 
+void DetachPortMessage(zvRexxMessage* message) {
+  if (message->port == nullptr) return;
+  std::vector<zvRexxMessage*>& taken = message->port->taken;
+  for (size_t i = 0; i < taken.size(); i++)
+    if (taken[i] == message) {
+      taken.erase(taken.begin() + long(i));
+      break;
+    }
+  message->port = nullptr;
+}
+
 void DropPortMessage(zvRexxMessage* message) {
+  DetachPortMessage(message);
   if (message->fd >= 0) close(message->fd);
   delete message;
 }
@@ -246,7 +276,10 @@ void DropPortMessage(zvRexxMessage* message) {
 void ClosePublicPort(zvRexxPort* port) {
   if (port == nullptr) return;
   static const std::string empty;
+  port->closing = 1;
   while (zvRexxMessage* m = GetPortMessage(port)) ReplyPortMessage(m, 0, 0, &empty);
+  // Messages still out end with their connections when answered.
+  for (zvRexxMessage* m : port->taken) m->port = nullptr;
   for (zvRexxConnection& c : port->pending) close(c.fd);
   close(port->listenFd);
   unlink(port->path.c_str());
@@ -259,6 +292,16 @@ void StartExchange(zvRexxExchange* exchange, int fd, const zvRexxFrame& frame) {
   exchange->fd = fd;
   exchange->out = EncodeRexxFrame(frame);
   exchange->in.clear();
+  exchange->undelivered = 0;
+}
+
+int KeptConnectionOpen(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do {
+    n = poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
 }
 
 short ExchangeEvents(const zvRexxExchange* exchange) { return exchange->out.empty() ? POLLIN : POLLOUT; }
@@ -269,32 +312,41 @@ void CloseExchange(zvRexxExchange* exchange) {
 }
 
 zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
-  while (!exchange->out.empty()) {
-    ssize_t n = send(exchange->fd, exchange->out.data(), exchange->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      exchange->out.erase(0, size_t(n));
-      continue;
+  if (!exchange->out.empty()) {
+    while (!exchange->out.empty()) {
+      ssize_t n = send(exchange->fd, exchange->out.data(), exchange->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        exchange->out.erase(0, size_t(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
+      exchange->undelivered = 1;  // the port cannot act on half a frame
+      CloseExchange(exchange);
+      return ZV_REXX_FAILED;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
-    CloseExchange(exchange);
-    return ZV_REXX_FAILED;
+    return ZV_REXX_WAITING;  // sent: the reply is yet to come
   }
+  // Bytes after the reply that come in the same read make it garbage; later
+  // ones make the kept connection useless (KeptConnectionOpen).
   uint8_t buffer[16384];
   for (;;) {
-    size_t wanted = ZV_REXX_HEADER_SIZE;
+    size_t wanted = 0;
     zvRexxParse state = ParseRexxFrame(reinterpret_cast<const uint8_t*>(exchange->in.data()), exchange->in.size(),
                                        reply, &wanted);
+    if (state == ZV_REXX_COMPLETE && exchange->keep) return ZV_REXX_REPLIED;
     if (state != ZV_REXX_NEED_MORE) {
       CloseExchange(exchange);
       return state == ZV_REXX_COMPLETE ? ZV_REXX_REPLIED : ZV_REXX_FAILED;
     }
-    size_t room = wanted - exchange->in.size();
+    size_t room = wanted > exchange->in.size() ? wanted - exchange->in.size() : sizeof buffer;
     if (room > sizeof buffer) room = sizeof buffer;
     ssize_t n = recv(exchange->fd, buffer, room, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
     if (n <= 0) {
+      // A reset: the port closed the connection with bytes of ours unread.
+      exchange->undelivered = n < 0 && errno == ECONNRESET && exchange->in.empty();
       CloseExchange(exchange);
       return ZV_REXX_FAILED;
     }

@@ -1,10 +1,15 @@
 // Public ARexx ports over Unix-domain sockets. Every port is a listening
 // socket named after the port in the user's private runtime directory
 // ($XDG_RUNTIME_DIR/zorvane-rexx, else /tmp/zorvane-rexx-<uid>; owned by
-// the user, mode 0700, refused otherwise). Every message travels on a
-// connection of its own: the sender connects, writes one frame and reads the
-// one reply frame (none for RXFF_NONRET); both sides check that the peer
-// runs as the same user.
+// the user, mode 0700, refused otherwise). A connection carries one message
+// at a time: the sender writes one frame and reads the one reply frame
+// before it may send the next one on the same connection. After its reply
+// the port keeps the connection and reads the next frame on it as a new
+// message, so a sender can keep a connection open between messages. A
+// message flagged RXFF_NONRET gets no reply: the port closes its connection
+// instead. Either side may close a connection between messages; a sender
+// that finds its kept connection closed connects anew. Both sides check
+// once per connection that the peer runs as the same user.
 #pragma once
 
 #include <cstdint>
@@ -26,17 +31,24 @@ struct zvRexxConnection {
 };
 
 // A message taken from a port; answered with ReplyPortMessage, or dropped
-// (closed without a reply) with DropPortMessage.
+// (closed without a reply) with DropPortMessage. After the reply its
+// connection goes back to port; with port null the connection ends.
+struct zvRexxPort;
 struct zvRexxMessage {
   int fd = -1;
   zvRexxFrame frame;
+  zvRexxPort* port = nullptr;
 };
 
 struct zvRexxPort {
   int listenFd = -1;
   std::string name;
   std::string path;
-  std::vector<zvRexxConnection> pending;  // connections whose message is not complete yet
+  // connections whose next message is not complete yet, the longest waiting first
+  std::vector<zvRexxConnection> pending;
+  std::vector<zvRexxMessage*> taken;  // messages not answered yet
+  int closing = 0;                    // replies end their connections
+  unsigned accepted = 0;              // connections taken from senders so far
 };
 
 enum { ZV_REXX_MAX_PENDING = 64 };
@@ -55,9 +67,14 @@ std::vector<int> PortDescriptors(const zvRexxPort* port);
 // user and malformed messages are closed; the port keeps working.
 zvRexxMessage* GetPortMessage(zvRexxPort* port);
 // Sends the reply (result1, result2 and, when text is given, the result
-// string) and frees the message. A message flagged RXFF_NONRET is only closed.
+// string) and frees the message; its connection goes back to the port for
+// the next message. A message flagged RXFF_NONRET is only closed. A port
+// keeps ZV_REXX_MAX_PENDING connections at most: the one waiting longest
+// (perhaps one kept idle between messages) is closed to make room.
 void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, const std::string* text);
 void DropPortMessage(zvRexxMessage* message);
+// Parts the message from its port: its connection ends with the reply.
+void DetachPortMessage(zvRexxMessage* message);
 
 // Connects to the public port of that name; the descriptor (non-blocking),
 // or -1 when no live port of this user has the name.
@@ -65,19 +82,31 @@ int ConnectPublicPort(const std::string& name);
 // 1 while a live port of that name exists.
 int PublicPortExists(const std::string& name);
 
+// 1 while a connection kept open between messages can carry the next one:
+// nothing arrived on it and the port did not close it.
+int KeptConnectionOpen(int fd);
+
 // The sending side of one message: the frame goes out as the socket takes
 // it, then the reply is read as it arrives.
 struct zvRexxExchange {
   int fd = -1;
-  std::string out;  // bytes still to send
-  std::string in;   // reply bytes so far
+  std::string out;      // bytes still to send
+  std::string in;       // reply bytes so far
+  int keep = 0;         // the connection stays open after the reply
+  int undelivered = 0;  // FAILED before the port could take the message whole
 };
 enum zvRexxStep { ZV_REXX_WAITING = 0, ZV_REXX_REPLIED = 1, ZV_REXX_FAILED = -1 };
-// Starts sending frame on the connected descriptor (owned from now on).
+// Starts sending frame on the connected descriptor (owned from now on);
+// keep is left as it is.
 void StartExchange(zvRexxExchange* exchange, int fd, const zvRexxFrame& frame);
-// Sends and reads what can be done without blocking. REPLIED fills reply;
-// FAILED when the peer went away or answered with garbage. Either way the
-// connection is closed.
+// Sends what the socket takes without blocking and, once the frame is out,
+// reads the reply as it comes (a call that finished sending returns WAITING:
+// wait for POLLIN). REPLIED fills reply; FAILED when the peer went away or
+// answered with garbage. The connection is
+// closed, except after a reply with keep set. A FAILED exchange is marked
+// undelivered when the port certainly did not act on the message: the
+// connection was closed before the whole frame got in, or the port closed it
+// with the frame unread (the socket reports a reset then).
 zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply);
 // The events the exchange waits for (POLLOUT while sending, POLLIN after).
 short ExchangeEvents(const zvRexxExchange* exchange);

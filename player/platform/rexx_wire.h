@@ -2,7 +2,8 @@
 // is a fixed header and three length-prefixed byte strings; the lengths are
 // checked against their limits as soon as the header is in, before anything
 // is kept, so a peer can never make the reader hold more than one bounded
-// frame. One frame per connection: bytes after it make the frame malformed.
+// frame. One frame at a time per connection: bytes after it make the frame
+// malformed (a sender sends its next frame only after the reply).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,13 @@
 // The arexx commands inside one machine, against ports served by test
 // threads: what goes into a message, what comes back, every error code with
-// its text, the program's own port answered while it waits, and how an
-// OnARexx handler sees a command line.
+// its text, the program's own port answered while it waits, connections
+// kept open to a port between messages, and how an OnARexx handler sees a
+// command line.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "libs/arexx.h"
 #include "libs/libraries.h"
@@ -197,6 +202,98 @@ TEST_F(ARexx, ServiceRexxPortAnswersByHandlerOrEmptyAndDeletesNonReturnedMessage
   EXPECT_EQ(status, -1);  // closed, no reply
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(GetRexxMessage(), nullptr);
+}
+
+TEST_F(ARexx, OneConnectionPerPortCarriesEveryMessage) {
+  Recorder server, host;
+  host.answer.text = "echo";
+  RexxTestPort rexx("REXX", server.Responder());
+  RexxTestPort port("HOST", host.Responder());
+  for (int i = 0; i < 10; i++) {
+    std::string n = std::to_string(i);
+    EXPECT_EQ(Result("r = SendRexxCommand('HOST', 'n" + n + "')"), "got n" + n);
+    EXPECT_EQ(Result("r = RunRexxScript('s" + n + "', 1)"), "answer");
+  }
+  EXPECT_EQ(port.accepted(), 1u);
+  EXPECT_EQ(rexx.accepted(), 1u);  // the same connection tells that the server runs
+  EXPECT_EQ(port.handled(), 10);
+  EXPECT_EQ(rexx.handled(), 10);
+}
+
+TEST_F(ARexx, APortThatClosedTheConnectionIsReachedOnANewOne) {
+  Recorder server, host;
+  host.answer = {0, 0, "echo", true, false};  // every reply ends its connection, as the server's do
+  RexxTestPort rexx("REXX", server.Responder());
+  RexxTestPort port("HOST", host.Responder());
+  for (int i = 0; i < 5; i++) EXPECT_EQ(Result("r = SendRexxCommand('HOST', 'x')"), "got x") << i;
+  EXPECT_EQ(port.accepted(), 5u);
+  EXPECT_EQ(port.handled(), 5);
+  // A port that kept the connection but had to close it to make room for
+  // more senders than it keeps.
+  RexxTestPort busy("BUSY", host.Responder());
+  {
+    std::lock_guard<std::mutex> hold(host.lock);
+    host.answer.keep = true;
+  }
+  EXPECT_EQ(Result("r = SendRexxCommand('BUSY', 'a')"), "got a");
+  std::vector<int> others;
+  for (int i = 0; i < ZV_REXX_MAX_PENDING; i++) others.push_back(ConnectPublicPort("BUSY"));
+  for (int i = 0; i < 500 && busy.accepted() < 1u + ZV_REXX_MAX_PENDING; i++) usleep(10000);
+  ASSERT_EQ(busy.accepted(), 1u + ZV_REXX_MAX_PENDING);
+  EXPECT_EQ(Result("r = SendRexxCommand('BUSY', 'b')"), "got b");
+  EXPECT_EQ(busy.accepted(), 2u + ZV_REXX_MAX_PENDING);
+  EXPECT_EQ(busy.handled(), 2);
+  for (int fd : others) close(fd);
+}
+
+TEST_F(ARexx, AMessageThePortDidNotReadGoesAgainOnANewConnection) {
+  Recorder server;
+  RexxTestPort rexx("REXX", server.Responder());
+  // A port of the test's own making: it answers the first message, then
+  // closes that connection as soon as the next message arrives on it, unread,
+  // and answers that message when it comes again on a new connection.
+  std::string dir;
+  ASSERT_EQ(RexxRuntimeDirectory(&dir), 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = dir + "/RACE";
+  memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  std::atomic<int> messages{0};
+  std::thread peer([&] {
+    zvRexxFrame answer;
+    answer.action = RXFF_RESULT;
+    answer.text = "seen";
+    const std::string reply = EncodeRexxFrame(answer);
+    auto answerOne = [&](int fd) {
+      std::string in;
+      char buffer[4096];
+      zvRexxFrame frame;
+      while (ParseRexxFrame(reinterpret_cast<const uint8_t*>(in.data()), in.size(), &frame) == ZV_REXX_NEED_MORE) {
+        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return;
+        in.append(buffer, size_t(n));
+      }
+      messages++;
+      send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    };
+    int first = accept(listener, nullptr, nullptr);
+    answerOne(first);
+    pollfd p{first, POLLIN, 0};
+    poll(&p, 1, 10000);
+    close(first);  // the second message unread
+    int second = accept(listener, nullptr, nullptr);
+    answerOne(second);
+    close(second);
+  });
+  EXPECT_EQ(Result("r = SendRexxCommand('RACE', 'one')"), "seen");
+  EXPECT_EQ(Result("r = SendRexxCommand('RACE', 'two')"), "seen");
+  peer.join();
+  EXPECT_EQ(messages.load(), 2);
+  close(listener);
+  unlink(path.c_str());
 }
 
 TEST(RexxArguments, ACommandLineIsSplitAsOnARexxShowsIt) {

@@ -1,8 +1,10 @@
 // Public ARexx ports: the private runtime directory, port names that cannot
-// leave it, one message per connection, and peers that send garbage, half
-// messages or nothing at all while the port keeps serving everyone else.
+// leave it, one message at a time per connection and connections kept open
+// between messages, and peers that send garbage, half messages or nothing
+// at all while the port keeps serving everyone else.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -46,6 +48,13 @@ class RexxPorts : public ::testing::Test {
     close(fd);
     return got;
   }
+  // The shell line that has nobody send "hello" to port, looking for ports
+  // in runtimeDirectory.
+  static std::string SendAsNobody(const std::string& runtimeDirectory, const std::string& port) {
+    std::string line = "env XDG_RUNTIME_DIR=" + runtimeDirectory;
+    for (const std::string& a : UnprivilegedWrapper()) line += " '" + a + "'";
+    return line + " '" + ZV_REXX_SEND_PATH + "' " + port + " hello >/dev/null 2>&1";
+  }
   static std::string Send(const std::string& port, const std::string& text, uint32_t flags = RXFF_RESULT,
                           int* status = nullptr) {
     zvRexxFrame message, reply;
@@ -61,6 +70,25 @@ class RexxPorts : public ::testing::Test {
 };
 
 RexxAnswer Echo(const zvRexxFrame& f) { return {0, 0, "ok:" + f.text, true}; }
+
+// Sends text on fd, which stays open after the reply; the step it ended in
+// and, when it failed, whether the exchange counts the message undelivered.
+zvRexxStep KeptSend(int fd, const std::string& text, uint32_t flags, std::string* got, int* undelivered = nullptr) {
+  zvRexxFrame message, reply;
+  message.action = RXCOMM | flags;
+  message.text = text;
+  zvRexxExchange exchange;
+  exchange.keep = 1;
+  StartExchange(&exchange, fd, message);
+  zvRexxStep step;
+  while ((step = StepExchange(&exchange, &reply)) == ZV_REXX_WAITING) {
+    pollfd p{exchange.fd, ExchangeEvents(&exchange), 0};
+    poll(&p, 1, 5000);
+  }
+  if (got != nullptr) *got = reply.text;
+  if (undelivered != nullptr) *undelivered = exchange.undelivered;
+  return step;
+}
 
 TEST_F(RexxPorts, NamesThatCouldLeaveTheDirectoryAreNoPortNames) {
   const struct {
@@ -112,9 +140,7 @@ TEST_F(RexxPorts, AnotherUsersDirectoryOrPortIsRefused) {
   ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
   ASSERT_EQ(chmod(socketPath.c_str(), 0777), 0);
   // nobody's sender, told to look in this directory.
-  std::string line = "env XDG_RUNTIME_DIR=" + scratch.path();
-  for (const std::string& a : UnprivilegedWrapper()) line += " '" + a + "'";
-  line += std::string(" '") + ZV_REXX_SEND_PATH + "' P hello >/dev/null 2>&1";
+  std::string line = SendAsNobody(scratch.path(), "P");
   // A directory open to all (anyone could put sockets there) is refused.
   ASSERT_EQ(chmod(PortsDir().c_str(), 0777), 0);
   EXPECT_EQ(system(line.c_str()), 20 << 8);
@@ -200,6 +226,111 @@ TEST_F(RexxPorts, APortLeftBehindIsReplacedAndAClosedPortIsGone) {
   std::string longName(127, 'n');
   RexxTestPort longPort(longName, Echo);
   EXPECT_EQ(Send(longName, "y"), "ok:y");
+}
+
+TEST_F(RexxPorts, AConnectionKeptOpenCarriesMessageAfterMessage) {
+  RexxTestPort port("KEPT", Echo);
+  int fd = ConnectPublicPort("KEPT");
+  ASSERT_GE(fd, 0);
+  std::string got;
+  for (int i = 0; i < 20; i++) {
+    ASSERT_EQ(KeptSend(fd, "m" + std::to_string(i), RXFF_RESULT, &got), ZV_REXX_REPLIED) << i;
+    EXPECT_EQ(got, "ok:m" + std::to_string(i));
+    EXPECT_TRUE(KeptConnectionOpen(fd)) << i;
+  }
+  EXPECT_EQ(port.accepted(), 1u);
+  // A message that wants no reply ends its connection: the port took it and
+  // closed, so the sender cannot count it undelivered.
+  int undelivered = -1;
+  EXPECT_EQ(KeptSend(fd, "last", RXFF_NONRET, &got, &undelivered), ZV_REXX_FAILED);
+  EXPECT_EQ(undelivered, 0);
+  EXPECT_EQ(port.handled(), 21);
+  EXPECT_EQ(Send("KEPT", "new"), "ok:new");
+  EXPECT_EQ(port.accepted(), 2u);
+}
+
+TEST_F(RexxPorts, ASenderKnowsWhetherAClosedConnectionTookItsMessage) {
+  zvRexxFrame frame;
+  frame.action = RXCOMM | RXFF_RESULT;
+  frame.text = "x";
+  const size_t size = EncodeRexxFrame(frame).size();
+  const struct {
+    const char* what;
+    size_t portReads;  // bytes the port read before it closed, SIZE_MAX: closed before the message
+    int undelivered;
+  } cases[] = {
+      {"closed before the message", SIZE_MAX, 1},
+      {"closed with the message unread", 0, 1},
+      {"closed with half the message read", size / 2, 1},
+      {"closed after reading the message", size, 0},
+  };
+  for (const auto& c : cases) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    if (c.portReads == SIZE_MAX) close(pair[1]);
+    zvRexxFrame reply;
+    zvRexxExchange exchange;
+    exchange.keep = 1;
+    StartExchange(&exchange, pair[0], frame);
+    zvRexxStep step = StepExchange(&exchange, &reply);
+    if (c.portReads != SIZE_MAX) {
+      ASSERT_EQ(step, ZV_REXX_WAITING) << c.what;
+      std::string buffer(size, '\0');
+      if (c.portReads > 0) ASSERT_EQ(recv(pair[1], buffer.data(), c.portReads, MSG_WAITALL), ssize_t(c.portReads));
+      close(pair[1]);
+      step = StepExchange(&exchange, &reply);
+    }
+    EXPECT_EQ(step, ZV_REXX_FAILED) << c.what;
+    EXPECT_EQ(exchange.undelivered, c.undelivered) << c.what;
+    EXPECT_EQ(exchange.fd, -1) << c.what;
+  }
+}
+
+TEST_F(RexxPorts, IdleKeptConnectionsMakeRoomForNewSenders) {
+  RexxTestPort port("FULL", Echo);
+  std::vector<int> kept;
+  std::string got;
+  for (int i = 0; i <= ZV_REXX_MAX_PENDING; i++) {
+    kept.push_back(ConnectPublicPort("FULL"));
+    ASSERT_GE(kept.back(), 0);
+    ASSERT_EQ(KeptSend(kept.back(), "hi", RXFF_RESULT, &got), ZV_REXX_REPLIED) << i;
+  }
+  // The port keeps ZV_REXX_MAX_PENDING connections: the oldest idle one went
+  // when the last sender came; every other one still carries messages.
+  EXPECT_FALSE(KeptConnectionOpen(kept[0]));
+  for (size_t i = 1; i < kept.size(); i++) EXPECT_TRUE(KeptConnectionOpen(kept[i])) << i;
+  EXPECT_EQ(KeptSend(kept[1], "again", RXFF_RESULT, &got), ZV_REXX_REPLIED);
+  EXPECT_EQ(got, "ok:again");
+  // A sender that did not look finds the closed connection by a failed send:
+  // undelivered, so it may send again on a new connection.
+  int undelivered = 0;
+  EXPECT_EQ(KeptSend(kept[0], "late", RXFF_RESULT, &got, &undelivered), ZV_REXX_FAILED);
+  EXPECT_EQ(undelivered, 1);
+  for (size_t i = 1; i < kept.size(); i++) close(kept[i]);
+  EXPECT_EQ(port.handled(), ZV_REXX_MAX_PENDING + 2);
+}
+
+TEST_F(RexxPorts, APortTakesNoConnectionFromAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  RexxTestPort port("MINE", Echo);
+  ASSERT_EQ(Send("MINE", "x"), "ok:x");
+  // nobody reaches root's socket through a link in a private directory of its own.
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod((PortsDir() + "/MINE").c_str(), 0777), 0);
+  TempDir theirs;
+  ASSERT_EQ(chmod(theirs.path().c_str(), 0711), 0);
+  std::string theirPorts = theirs.File("zorvane-rexx");
+  ASSERT_EQ(mkdir(theirPorts.c_str(), 0700), 0);
+  ASSERT_EQ(symlink((PortsDir() + "/MINE").c_str(), (theirPorts + "/MINE").c_str()), 0);
+  GiveToUnprivilegedUser(theirPorts);
+  std::string line = SendAsNobody(theirs.path(), "MINE");
+  ASSERT_EQ(chmod(PortsDir().c_str(), 0711), 0);
+  EXPECT_EQ(system(line.c_str()), 20 << 8);
+  ASSERT_EQ(chmod(PortsDir().c_str(), 0700), 0);
+  // The port saw the connection and refused it: it took no second one.
+  EXPECT_EQ(Send("MINE", "y"), "ok:y");
+  EXPECT_EQ(port.accepted(), 2u);
+  EXPECT_EQ(port.handled(), 2);
 }
 
 }  // namespace

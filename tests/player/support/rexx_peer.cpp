@@ -22,9 +22,12 @@ void RexxTestPort::Serve() {
     std::vector<pollfd> fds;
     for (int fd : PortDescriptors(port_)) fds.push_back({fd, POLLIN, 0});
     poll(fds.data(), fds.size(), 10);  // a short slice, so that stop_ is seen
+    accepted_ = port_->accepted;
     while (zvRexxMessage* message = GetPortMessage(port_)) {
       RexxAnswer answer = responder_(message->frame);
+      accepted_ = port_->accepted;
       handled_++;  // before the sender can see the answer
+      if (!answer.keep) DetachPortMessage(message);
       if (answer.reply)
         ReplyPortMessage(message, answer.result1, answer.result2, &answer.text);
       else

@@ -1,6 +1,6 @@
 // A public ARexx port served by a thread of the test: it answers every
 // message with what the responder returns, so tests can see what a sender
-// put into its message and what comes back.
+// put into its message, what comes back and how many connections it took.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@ struct RexxAnswer {
   int32_t result2 = 0;
   std::string text;
   bool reply = true;  // false: close the connection without a reply
+  bool keep = true;   // false: close the connection after the reply
 };
 
 class RexxTestPort {
@@ -25,6 +26,8 @@ class RexxTestPort {
   ~RexxTestPort();
   // How many messages were taken so far (counted before each answer goes out).
   int handled() const { return handled_.load(); }
+  // How many connections the port took so far (counted before each answer goes out).
+  unsigned accepted() const { return accepted_.load(); }
 
  private:
   void Serve();
@@ -32,5 +35,6 @@ class RexxTestPort {
   Responder responder_;
   std::atomic<bool> stop_{false};
   std::atomic<int> handled_{0};
+  std::atomic<unsigned> accepted_{0};
   std::thread thread_;
 };
