@@ -150,6 +150,12 @@ long BaselinePeak() {
 
 TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
   const std::string outOfMemory = "*Out of memory!\n";
+#if defined(ZV_FLAVOUR_MORPHOS)
+  // This flavour's anim reader knows IFF ANIM only: a GIF is refused unread.
+  const std::string gifRefused = "*Cannot load animation!";
+#else
+  const std::string gifRefused = outOfMemory;
+#endif
   // The anim fills its budget with frames before it meets the end: a small
   // budget keeps the run short.
   const BudgetCase cases[] = {
@@ -158,9 +164,9 @@ TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
       {24, "ANIM of tiny deltas", "many.anim", ManyDeltaAnim(2000), "\nLoadAnim(1, \"many.anim\")\n",
        "@_zverror2:budget.zvs" + outOfMemory},
       {256, "GIF screen, loaded", "screen.gif", HugeScreenGif(), "LoadAnim(1, \"screen.gif\")\n",
-       "@_zverror1:budget.zvs" + outOfMemory},
+       "@_zverror1:budget.zvs" + gifRefused},
       {256, "GIF screen, from disk", "screen.gif", HugeScreenGif(),
-       "LoadAnim(1, \"screen.gif\", {fromdisk = 1})\nPlayAnim(1, 0, 0)\n", "@_zverror1:budget.zvs" + outOfMemory},
+       "LoadAnim(1, \"screen.gif\", {fromdisk = 1})\nPlayAnim(1, 0, 0)\n", "@_zverror1:budget.zvs" + gifRefused},
       {256, "BMP promising more than its bytes", "claim.bmp", ClaimingBmp(), "\n\nLoadBrush(1, \"claim.bmp\")\n",
        "@_zverror3:budget.zvs*Cannot load picture claim.bmp!"},
   };
