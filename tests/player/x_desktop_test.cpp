@@ -98,8 +98,7 @@ struct Player {
          std::vector<std::string> env = {}) {
     applet.Title(title).Script(CompileForTest(script, "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), applet.Build());
-    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                           std::string("DISPLAY=") + kDisplay});
+    AddPlayerOnDisplay(&env, kDisplay);
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env, dir.File("out.txt"));
     if (pid > 0) window = RunOnX("timeout 20 xdotool search --sync --name '^" + title + "$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
@@ -110,15 +109,7 @@ struct Player {
     RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
            " mousedown 1 sleep 0.3 mouseup 1");
   }
-  int End() {
-    int status = -1;
-    if (pid > 0) {
-      kill(pid, SIGINT);
-      waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    return status;
-  }
+  int End() { return EndWithBreak(&pid); }
   ~Player() { End(); }
   pid_t pid = -1;
   std::string window;

@@ -35,24 +35,13 @@ struct PlayerOnX {
     AppletWriter w;
     w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), w.Build());
-    // No session bus: the test's X server has none, and libdbus would try
-    // to start one through it (and keep its allocation until exit).
-    env.insert(env.end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                           std::string("DISPLAY=") + kDisplay});
+    AddPlayerOnDisplay(&env, kDisplay);
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
     if (pid > 0) window = RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + title + "$'");
     while (!window.empty() && window.back() == '\n') window.pop_back();
   }
   // The break ends the script; the player's status.
-  int End() {
-    int status = -1;
-    if (pid > 0) {
-      kill(pid, SIGINT);
-      waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    return status;
-  }
+  int End() { return EndWithBreak(&pid); }
   ~PlayerOnX() { End(); }
   pid_t pid = -1;
   std::string window;

@@ -72,3 +72,18 @@ int WaitForEnd(pid_t pid) {
   waitpid(pid, &status, 0);
   return -1;
 }
+
+void AddPlayerOnDisplay(std::vector<std::string>* env, const char* display) {
+  env->insert(env->end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
+                           std::string("DISPLAY=") + display});
+}
+
+int EndWithBreak(pid_t* pid) {
+  int status = -1;
+  if (*pid > 0) {
+    kill(*pid, SIGINT);
+    waitpid(*pid, &status, 0);
+    *pid = -1;
+  }
+  return status;
+}

@@ -34,3 +34,12 @@ pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<s
 std::string RunOnDisplay(const char* display, const std::string& command);
 // Waits up to 30 s for the process; -1 (after killing it) when it did not end.
 int WaitForEnd(pid_t pid);
+
+// The player on the display: the entries that put it there with SDL's X11
+// driver and no session bus (the test's X server has none, and libdbus would
+// try to start one through it and keep its allocation until exit), added to
+// env.
+void AddPlayerOnDisplay(std::vector<std::string>* env, const char* display);
+// Ends a player with the break (SIGINT) and waits for it; its wait status, or
+// -1 when *pid names none. *pid becomes -1.
+int EndWithBreak(pid_t* pid);
