@@ -92,6 +92,26 @@ Picture ScreenShowing(int x, int y, uint32_t colour) {
   return p;
 }
 
+struct Probe {
+  int x, y;
+  uint32_t colour;
+};
+
+// Waits until the screen shows every probe's colour; the last screen read.
+// A window changes in steps the server shows one by one (moved, resized,
+// drawn, shaped), so one matching point is not yet the end state.
+Picture ScreenMatching(const std::vector<Probe>& probes) {
+  Picture p;
+  for (int i = 0; i < 200; i++) {
+    p = RootPicture();
+    bool all = true;
+    for (const Probe& q : probes) all = all && p.At(q.x, q.y) == q.colour;
+    if (all) break;
+    usleep(50000);
+  }
+  return p;
+}
+
 // The player on the applet, on the test's X server.
 struct Player {
   Player(const TempDir& dir, AppletWriter& applet, const std::string& title, const std::string& script,
@@ -122,10 +142,6 @@ std::string ShapePicture(const TempDir& dir) {
   return path;
 }
 
-struct Probe {
-  int x, y;
-  uint32_t colour;
-};
 
 void ExpectColours(const Picture& p, const std::vector<Probe>& probes, const char* what) {
   for (const Probe& q : probes)
@@ -156,9 +172,9 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
   ASSERT_FALSE(player.window.empty()) << "no window named ZvShape";
 
   // The opened display's shape: the root shows through the hole, nowhere else.
-  Picture screen = ScreenShowing(105, 55, kRed);
-  ExpectColours(screen, {{105, 55, kRed}, {119, 59, kRed}, {120, 60, kRoot}, {139, 79, kRoot}, {140, 80, kRed},
-                         {159, 89, kRed}, {99, 55, kRoot}, {160, 55, kRoot}}, "opened");
+  const std::vector<Probe> opened = {{105, 55, kRed},   {119, 59, kRed},   {120, 60, kRoot}, {139, 79, kRoot},
+                                     {140, 80, kRed},   {159, 89, kRed},   {99, 55, kRoot},  {160, 55, kRoot}};
+  ExpectColours(ScreenMatching(opened), opened, "opened");
 
   // A window on top of the display's corner: the window snapshot holds it.
   pid_t cover = SpawnWithOutput({"xlogo", "-geometry", "12x12+95+45", "-bw", "0", "-bg", "#0000FF", "-fg", "#0000FF"},
@@ -166,7 +182,11 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
   player.Click(150, 80);
-  Picture resized = ScreenShowing(345, 265, kRed);  // centred: 340, 260
+  // A new picture with its key, then scaled to twice its size and centred
+  // (at 340, 260): the hole too.
+  const std::vector<Probe> scaled = {{341, 261, kRed},  {379, 279, kRed},  {380, 280, kRoot}, {419, 319, kRoot},
+                                     {420, 320, kRed},  {459, 339, kRed},  {339, 261, kRoot}, {460, 339, kRoot}};
+  Picture resized = ScreenMatching(scaled);
   kill(cover, SIGTERM);
   waitpid(cover, nullptr, 0);
 
@@ -181,10 +201,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
   ExpectColours(win, {{0, 0, kBlue}, {6, 6, kBlue}, {7, 7, kRed}, {25, 15, kRoot}, {59, 39, kRed}},
                 "window snapshot");
 
-  // A new picture with its key, then scaled to twice its size: the hole too.
-  ExpectColours(resized, {{341, 261, kRed}, {379, 279, kRed}, {380, 280, kRoot}, {419, 319, kRoot},
-                          {420, 320, kRed}, {459, 339, kRed}, {339, 261, kRoot}, {460, 339, kRoot}},
-                "resized");
+  ExpectColours(resized, scaled, "resized");
   int status = player.End();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ReadFileText(dir.File("out.txt"));
 }
@@ -202,9 +219,8 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
                        "wait(60, #SECONDS)\n";
   Player player(dir, applet, "ZvDesk", script, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
   ASSERT_FALSE(player.window.empty()) << "no window named ZvDesk";
-  Picture screen = ScreenShowing(15, 15, kRed);
-  ExpectColours(screen, {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}},
-                "screen");
+  const std::vector<Probe> shown = {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}};
+  ExpectColours(ScreenMatching(shown), shown, "screen");
   for (int i = 0; i < 100 && ReadFileText(dir.File("desk.png")).empty(); i++) usleep(50000);
   Picture desk = File(dir.File("desk.png"));
   ExpectColours(desk, {{15, 15, kRed}, {40, 30, kRoot}, {400, 300, kRoot}}, "desktop snapshot");
