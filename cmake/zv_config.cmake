@@ -18,9 +18,14 @@ if(ZV_SANITIZE)
   target_link_options(zv_config INTERFACE ${ZV_SAN_FLAGS})
 endif()
 
-# One static library per subsystem folder, made of every source file in it.
+# One static library per subsystem folder, made of every source file in it
+# but those of the sub-folders named after EXCLUDE.
 function(zv_subsystem_library name dir)
+  cmake_parse_arguments(_zv "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(_sub ${_zv_EXCLUDE})
+    list(FILTER _srcs EXCLUDE REGEX "^${dir}/${_sub}/")
+  endforeach()
   add_library(${name} STATIC ${_srcs})
   target_link_libraries(${name} PUBLIC zv_config)
 endfunction()

@@ -1,28 +1,18 @@
-// The thin layer over OpenCV's drawing functions (C++ interface, one channel
-// of 8 bits over our own buffer).
+// The thin layer over OpenCV's drawing functions (one channel of 8 bits, or
+// a picture of up to 4 bytes a pixel, over our own buffer). The calls go
+// through the drawing module, loaded when the first shape is drawn.
 #include "gfx/coverage_mask.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
-
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
 
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
+#include "gfx/opencv_module.h"
 
 namespace {
-
-cv::Mat MatOver(const zvRasterTarget* t) {
-  int type = t->bytesPerPixel == 4 ? CV_8UC4 : t->bytesPerPixel == 3 ? CV_8UC3 : t->bytesPerPixel == 2 ? CV_8UC2 : CV_8UC1;
-  return cv::Mat(t->height, t->width, type, t->data, (size_t)t->rowStep);
-}
-
-cv::Scalar ValueOf(const zvRasterTarget* t) {
-  return cv::Scalar(t->value[0], t->value[1], t->value[2], t->value[3]);
-}
 
 zvRasterTarget MaskTarget(const zvCoverageMask* mask) {
   return zvRasterTarget{mask->data, mask->width, mask->height, mask->rowStep, 1, {COVERAGE_VALUE, 0, 0, 0}};
@@ -35,8 +25,6 @@ bool TargetUsable(const zvRasterTarget* t) {
 
 zvCoverageMask gScratch;
 size_t gScratchBytes;
-
-int LineType(int32_t antialias) { return antialias ? cv::LINE_AA : cv::LINE_8; }
 
 // OpenCV's fill walks every edge over its whole length, so a contour reaching
 // billions of pixels away takes seconds. Such contours are first clipped to a
@@ -52,32 +40,38 @@ bool FarOutside(const zvPoint* points, int32_t count, int32_t width, int32_t hei
   return false;
 }
 
+struct PointD {
+  double x, y;
+};
+
 // One Sutherland-Hodgman pass: keeps the side where sign * (coordinate - bound) >= 0.
-void ClipPass(std::vector<cv::Point2d>& poly, bool useY, double bound, double sign) {
-  std::vector<cv::Point2d> out;
+void ClipPass(std::vector<PointD>& poly, bool useY, double bound, double sign) {
+  std::vector<PointD> out;
   size_t n = poly.size();
   for (size_t i = 0; i < n; i++) {
-    const cv::Point2d& a = poly[i];
-    const cv::Point2d& b = poly[(i + 1) % n];
+    const PointD& a = poly[i];
+    const PointD& b = poly[(i + 1) % n];
     double da = sign * ((useY ? a.y : a.x) - bound), db = sign * ((useY ? b.y : b.x) - bound);
     if (da >= 0) out.push_back(a);
     if ((da >= 0) != (db >= 0)) {
       double t = da / (da - db);
-      out.push_back(cv::Point2d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t));
+      out.push_back(PointD{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
     }
   }
   poly.swap(out);
 }
 
-std::vector<cv::Point> ClippedContour(const zvPoint* points, int32_t count, int32_t width, int32_t height) {
-  std::vector<cv::Point2d> poly((size_t)count);
-  for (int32_t i = 0; i < count; i++) poly[(size_t)i] = cv::Point2d(points[i].x, points[i].y);
+// Rounded half to even, as OpenCV rounds.
+std::vector<zvPoint> ClippedContour(const zvPoint* points, int32_t count, int32_t width, int32_t height) {
+  std::vector<PointD> poly((size_t)count);
+  for (int32_t i = 0; i < count; i++) poly[(size_t)i] = PointD{double(points[i].x), double(points[i].y)};
   ClipPass(poly, false, -kFillReach, 1);
   ClipPass(poly, false, width + kFillReach, -1);
   ClipPass(poly, true, -kFillReach, 1);
   ClipPass(poly, true, height + kFillReach, -1);
-  std::vector<cv::Point> out(poly.size());
-  for (size_t i = 0; i < poly.size(); i++) out[i] = cv::Point(cvRound(poly[i].x), cvRound(poly[i].y));
+  std::vector<zvPoint> out(poly.size());
+  for (size_t i = 0; i < poly.size(); i++)
+    out[i] = zvPoint{int32_t(std::lrint(poly[i].x)), int32_t(std::lrint(poly[i].y))};
   return out;
 }
 
@@ -156,35 +150,25 @@ void RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t c
 void RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                          int32_t antialias, int32_t thickness) {
   if (!TargetUsable(target) || thickness < 1 || thickness > COVERAGE_MAX_THICKNESS) return;
-  try {
-    cv::Mat m = MatOver(target);
-    cv::line(m, cv::Point(x1, y1), cv::Point(x2, y2), ValueOf(target), thickness, LineType(antialias), 0);
-  } catch (...) {
-    // An OpenCV error counts as nothing drawn.
-  }
+  const zvOpenCVCalls* cv = OpenCVCalls();
+  if (cv != nullptr) cv->line(target, x1, y1, x2, y2, antialias, thickness);  // refused: nothing drawn
 }
 
 void RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
                             int32_t thickness) {
   if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return;
   if (thickness < 0 || thickness > COVERAGE_MAX_THICKNESS) return;
-  try {
-    std::vector<cv::Point> contour;
-    if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {
+  const zvOpenCVCalls* cv = OpenCVCalls();
+  if (cv == nullptr) return;
+  if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {
+    std::vector<zvPoint> contour;
+    try {
       contour = ClippedContour(points, count, target->width, target->height);
-      if (contour.empty()) return;
-    } else {
-      contour.resize((size_t)count);
-      for (int32_t i = 0; i < count; i++) contour[(size_t)i] = cv::Point(points[i].x, points[i].y);
+    } catch (...) {
+      return;  // no memory for the clipped contour: nothing drawn
     }
-    const cv::Point* pts = contour.data();
-    int n = (int)contour.size();
-    cv::Mat m = MatOver(target);
-    if (thickness == 0)
-      cv::fillPoly(m, &pts, &n, 1, ValueOf(target), LineType(antialias), 0);
-    else
-      cv::polylines(m, &pts, &n, 1, true, ValueOf(target), thickness, LineType(antialias), 0);
-  } catch (...) {
-    // As above: nothing drawn.
+    if (!contour.empty()) cv->polygon(target, contour.data(), int32_t(contour.size()), antialias, thickness);
+    return;
   }
+  cv->polygon(target, points, count, antialias, thickness);
 }

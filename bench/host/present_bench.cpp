@@ -1,7 +1,8 @@
 // Presenting a 1920x1080 display: our bitmap to the window through the
 // display host, and the same pixels through SDL_UpdateTexture,
-// SDL_RenderCopy and SDL_RenderPresent done bare, in one run. SDL's dummy
-// video driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb).
+// SDL_RenderCopy and SDL_RenderPresent done bare, in one run. SDL's offscreen
+// video driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb): the
+// player paints nothing into a window of the dummy driver, which shows none.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -63,7 +64,7 @@ static void BM_BareSdlPresent(benchmark::State& state) {
 BENCHMARK(BM_BareSdlPresent)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   if (OpenHostScreen() != 0) {
     std::fprintf(stderr, "no video: %s\n", SDL_GetError());
     return 1;

@@ -45,7 +45,15 @@ void ReadWindowGeometry() {
   g.height = v.picture->Height + g.vertical;
 }
 
+// SDL's dummy driver shows nothing: its window gets no renderer and no
+// texture, and presenting it costs nothing. The picture stays ours to read.
+static bool UnseenWindow() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") == 0;
+}
+
 static int MakeRenderer(zvHostView* v, bool software) {
+  if (UnseenWindow()) return 0;
   v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
@@ -209,7 +217,7 @@ void CloseHostWindow() {
 
 void ResizeHostWindow(zvHostView* v, int32_t recentre) {
   if (v->window == nullptr) return;
-  SDL_Texture* texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
                                            v->picture->Width, v->picture->Height);
   if (texture != nullptr) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
