@@ -15,9 +15,9 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "morphos/iff_anim.h"
-#include "player/platform/anim_datatype.h"
-#include "player/platform/anim_file.h"
-#include "player/platform/animation_datatype.h"
+#include "player/platform/pictures/anim_datatype.h"
+#include "player/platform/pictures/anim_file.h"
+#include "player/platform/pictures/animation_datatype.h"
 
 static FuzzFile AnimFile = {-1, {}};
 

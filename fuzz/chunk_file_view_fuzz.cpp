@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/chunk_file.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/player_state.h"
 
 namespace {

@@ -42,21 +42,22 @@
 #include <thread>
 #include <vector>
 
+#include "app/library_table.h"
 #include "fuzz/command_calls.h"
 #include "fuzz/fuzz_support.h"
 #include "player/broker.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
-#include "player/library_table.h"
 #include "player/options.h"
-#include "player/platform/assigns.h"
-#include "player/platform/clock.h"
-#include "player/platform/signals.h"
-#include "player/platform/system.h"
-#include "player/platform/temporary_dir.h"
-#include "player/platform/waits.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/temporary_dir.h"
+#include "player/platform/platform.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/waits.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
+#include "tools/zvc/zvc.h"
 #include "vm/api.h"
 #include "vm/aux_names.h"
 #include "vm/call.h"
@@ -64,7 +65,6 @@
 #include "vm/debug.h"
 #include "vm/error.h"
 #include "vm/state.h"
-#include "tools/zvc/zvc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/pixel_convert.h"
-#include "player/platform/ilbm.h"
+#include "player/platform/pictures/ilbm.h"
 
 static void Check(bool ok) {
   if (!ok) std::abort();

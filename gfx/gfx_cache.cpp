@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/name_case.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/name_case.h"
 
 zvGfxCacheEntry* GfxCacheList = nullptr;
 

@@ -3,16 +3,17 @@
 #include <string>
 
 #include "gfx/argb.h"
-#include "gfx/position.h"
 #include "gfx/plane.h"
+#include "gfx/position.h"
 #include "libs/anim_commands.h"
 #include "libs/brush_commands.h"
 #include "objects/draw_target.h"
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/anim_file.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/status_console.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/locale/messages.h"
+#include "player/platform/pictures/anim_file.h"
+#include "player/status_console.h"
 
 int32_t AnimColourArg(double d) {
   if (d >= 4294967295.0) return -1;

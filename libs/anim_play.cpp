@@ -12,10 +12,11 @@
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "player/event_pump.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/clock.h"
-#include "player/platform/frame_pacing.h"
-#include "player/platform/waits.h"
+#include "player/linked_file_names.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/waits.h"
 #include "vm/state.h"
 
 static int32_t PlayRefusal() {

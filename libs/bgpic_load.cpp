@@ -8,11 +8,12 @@
 #include "gfx/position.h"
 #include "libs/brush_commands.h"
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/picture_load.h"
-#include "player/platform/status_console.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/locale/messages.h"
+#include "player/platform/pictures/picture_load.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 
 // Up to 256 colours from entries 0, 1, 2, ... of the table at index; the
 // list always ends at a -1 (the one that stopped the reading, or one put

@@ -11,7 +11,7 @@
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "player/broker.h"
-#include "player/platform/display_host.h"
+#include "player/platform/display/display_host.h"
 #include "player/runtime.h"
 
 int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap) {

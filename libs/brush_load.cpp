@@ -11,11 +11,12 @@
 #include "gfx/position.h"
 #include "libs/brush_commands.h"
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/picture_load.h"
-#include "player/platform/status_console.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/locale/messages.h"
+#include "player/platform/pictures/picture_load.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 
 struct BrushLoadOptions {
   int32_t transparency = -1, pen = -1, makeKey = 0, loadAlpha = 0, globalAlpha = -1;

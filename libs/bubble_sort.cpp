@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "player/platform/name_case.h"
+#include "base/name_case.h"
 
 int CompareNamePrefixes(const char* a, size_t aLength, const char* b, size_t bLength) {
   size_t n = aLength < bLength ? aLength : bLength;

@@ -7,7 +7,7 @@
 #include "libs/display.h"
 #include "libs/libraries.h"
 #include "objects/draw_target.h"
-#include "player/platform/display_host.h"
+#include "player/platform/display/display_host.h"
 #include "player/runtime.h"
 
 enum : int32_t { ERR_CANNOT_RESIZE = 1085, ERR_MINIMIZED = 1299, TITLE_MAX = 255 };

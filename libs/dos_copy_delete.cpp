@@ -14,12 +14,12 @@
 #include "libs/dos_commands.h"
 #include "libs/dos_copy_walk.h"
 #include "libs/dos_paths.h"
-#include "player/platform/assigns.h"
-#include "player/platform/directory_scan.h"
-#include "player/platform/examine.h"
-#include "player/platform/file_operations.h"
-#include "player/platform/path_text.h"
-#include "player/platform/protection.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/directory_scan.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/file_operations.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/files/protection.h"
 #include "player/runtime.h"
 
 enum { DELETEFILE_STATUS = 0, DELETEFILE_UNPROTECT = 1 };

@@ -7,14 +7,14 @@
 
 #include "libs/dos_paths.h"
 #include "player/broker.h"
-#include "player/platform/assigns.h"
-#include "player/platform/comments.h"
-#include "player/platform/date_stamps.h"
-#include "player/platform/path_text.h"
-#include "player/platform/protection.h"
-#include "player/platform/wildcard.h"
-#include "vm/api.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/comments.h"
+#include "player/platform/files/date_stamps.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/files/protection.h"
+#include "player/platform/files/wildcard.h"
 #include "player/runtime.h"
+#include "vm/api.h"
 #include "vm/aux.h"
 
 // ---- Entries ---------------------------------------------------------------------

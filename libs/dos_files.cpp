@@ -10,9 +10,10 @@
 #include "libs/dos_commands.h"
 #include "libs/dos_files.h"
 #include "libs/whole_args.h"
-#include "player/messages.h"
-#include "player/platform/status_console.h"
+#include "player/linked_file_names.h"
+#include "player/platform/locale/messages.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 
 zvFileHandle* FileHandleList = nullptr;
 int32_t FileIOMode = IO_BUFFERED;

@@ -8,8 +8,8 @@
 
 #include "libs/dos_commands.h"
 #include "libs/dos_files.h"
-#include "player/platform/assigns.h"
-#include "player/platform/temporary_files.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/temporary_files.h"
 #include "player/runtime.h"
 
 enum { DOS_CANNOT_WRITE_FILE = 1052 };

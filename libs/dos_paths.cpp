@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "libs/dos_commands.h"
-#include "player/platform/assigns.h"
-#include "player/platform/examine.h"
-#include "player/platform/file_operations.h"
-#include "player/platform/lock_descriptor.h"
-#include "player/platform/locks.h"
-#include "player/platform/path_text.h"
-#include "player/platform/volumes.h"
-#include "player/platform/wildcard.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/file_operations.h"
+#include "player/platform/files/lock_descriptor.h"
+#include "player/platform/files/locks.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/files/volumes.h"
+#include "player/platform/files/wildcard.h"
 #include "player/runtime.h"
 
 const char* CheckPathArg(VmThread* L, int index) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "libs/dos_files.h"
-#include "player/platform/examine.h"
-#include "player/platform/locks.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/locks.h"
 
 struct VmThread;
 

@@ -6,8 +6,8 @@
 #include "libs/bubble_sort.h"
 #include "libs/dos_commands.h"
 #include "libs/dos_paths.h"
-#include "player/platform/directory_scan.h"
-#include "player/platform/locks.h"
+#include "player/platform/files/directory_scan.h"
+#include "player/platform/files/locks.h"
 #include "player/runtime.h"
 
 // A growing list of copied names.

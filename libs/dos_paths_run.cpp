@@ -7,7 +7,7 @@
 
 #include "libs/dos_commands.h"
 #include "libs/dos_paths.h"
-#include "player/platform/run_command.h"
+#include "player/platform/files/run_command.h"
 #include "player/runtime.h"
 
 static VmCommandResult RunLine(VmThread* L, bool asynchronous) {

@@ -6,7 +6,7 @@
 #include "libs/event_state.h"
 #include "libs/rexx_arguments.h"
 #include "player/broker.h"
-#include "player/platform/host_values.h"
+#include "player/platform/display/host_values.h"
 #include "vm/aux.h"
 #include "vm/state.h"
 

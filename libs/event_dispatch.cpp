@@ -6,14 +6,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/name_case.h"
 #include "libs/arexx.h"
 #include "libs/event_state.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
-#include "player/platform/host_values.h"
-#include "player/platform/name_case.h"
-#include "player/platform/sound_events.h"
-#include "player/platform/system_time.h"
+#include "player/platform/audio/sound_events.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/system/system_time.h"
 #include "vm/aux.h"
 
 // Copies a name into a message's 32-byte field.

@@ -10,8 +10,8 @@
 #include "libs/event_constants.h"
 #include "libs/event_state.h"
 #include "player/broker.h"
-#include "player/platform/host_values.h"
-#include "player/platform/waits.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/system/waits.h"
 #include "player/runtime.h"
 
 static zvEventLabel* AppendLabel(int32_t type, int32_t id) {

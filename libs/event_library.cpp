@@ -1,13 +1,13 @@
 // The event library: its command table, InstallEventHandler, WaitEvent,
 // and its start and end.
-#include "libs/event_commands.h"
 #include "libs/arexx.h"
+#include "libs/event_commands.h"
 #include "libs/event_constants.h"
 #include "libs/event_state.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
-#include "player/platform/host_values.h"
-#include "player/platform/waits.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/system/waits.h"
 #include "player/runtime.h"
 #include "vm/aux.h"
 

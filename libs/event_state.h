@@ -7,7 +7,7 @@
 #include <string>
 
 #include "libs/event_buttons.h"
-#include "player/platform/timer_requests.h"
+#include "player/platform/system/timer_requests.h"
 #include "vm/object.h"
 
 struct VmThread;

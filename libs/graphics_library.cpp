@@ -12,8 +12,8 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "player/broker.h"
-#include "player/platform/picture_load.h"
-#include "player/platform/pointer.h"
+#include "player/platform/display/pointer.h"
+#include "player/platform/pictures/picture_load.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 

@@ -8,9 +8,9 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/png_save.h"
-#include "player/platform/replace_file.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/files/replace_file.h"
+#include "player/platform/pictures/png_save.h"
 #include "player/runtime.h"
 
 enum { ZV_OUT_OF_MEMORY = 1000, ZV_CANNOT_WRITE = 1052, ZV_WRONG_USAGE = 1055, BMP_HEADER_SIZE = 54 };

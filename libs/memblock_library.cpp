@@ -13,7 +13,7 @@
 #include "libs/libraries.h"
 #include "libs/value_widths.h"
 #include "libs/whole_args.h"
-#include "player/platform/graphic_chars.h"
+#include "player/platform/locale/graphic_chars.h"
 #include "player/runtime.h"
 
 enum { ZV_WIDTH_STRING = 3 };

@@ -8,10 +8,11 @@
 #include "libs/brush_commands.h"
 #include "libs/sprite_commands.h"
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/status_console.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/locale/messages.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/platform/name_case.h"
+#include "base/name_case.h"
 #include "libs/libraries.h"
 #include "libs/number_text.h"
 #include "libs/sized_result.h"

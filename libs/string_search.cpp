@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "player/platform/name_case.h"
+#include "base/name_case.h"
 
 static bool SameBytesIgnoringCase(const unsigned char* a, const unsigned char* b, size_t n) {
   for (size_t i = 0; i < n; i++) {

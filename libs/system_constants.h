@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libs/value_widths.h"
-#include "player/platform/memory_info.h"
+#include "player/platform/system/memory_info.h"
 #include "vm/aux.h"
 
 // The values the commands compare their arguments with.

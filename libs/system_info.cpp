@@ -5,9 +5,9 @@
 #include "libs/date_numbers.h"
 #include "libs/system_commands.h"
 #include "libs/system_constants.h"
-#include "player/platform/catalogs.h"
-#include "player/platform/dates.h"
-#include "player/platform/memory_info.h"
+#include "player/platform/locale/catalogs.h"
+#include "player/platform/locale/dates.h"
+#include "player/platform/system/memory_info.h"
 #include "player/runtime.h"
 
 enum { ZV_WRONG_USAGE = 1055 };

@@ -8,8 +8,8 @@
 #include "libs/system_commands.h"
 #include "libs/system_constants.h"
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/catalogs.h"
+#include "player/platform/locale/catalogs.h"
+#include "player/platform/locale/messages.h"
 #include "player/runtime.h"
 #include "vm/state.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "libs/system_commands.h"
-#include "player/platform/path_text.h"
-#include "player/platform/requester_task.h"
-#include "player/platform/requesters.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/requesters/requester_task.h"
+#include "player/platform/requesters/requesters.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 

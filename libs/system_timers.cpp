@@ -6,8 +6,8 @@
 
 #include "libs/system_commands.h"
 #include "libs/system_constants.h"
-#include "player/platform/system_time.h"
-#include "player/platform/waits.h"
+#include "player/platform/system/system_time.h"
+#include "player/platform/system/waits.h"
 #include "player/runtime.h"
 
 enum { ZV_OUT_OF_MEMORY = 1000, ZV_WRONG_USAGE = 1055, ZV_TIMER_NOT_FOUND = 1180 };

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/platform/chunk_file.h"
+#include "player/platform/files/chunk_file.h"
 
 // The part of the picture a delta changed: byte columns [col0, col1) and
 // rows [row0, row1); empty when col0 >= col1.

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "morphos/iff_anim.h"
-#include "player/platform/anim_file.h"
-#include "player/runtime.h"
+#include "player/platform/pictures/anim_file.h"
+#include "player/platform/system/error_args.h"
 
 int32_t ReaderOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width,
                            int32_t* height, int32_t* frames) {

@@ -7,7 +7,7 @@
 #include "gfx/bytes.h"
 #include "gfx/pixel_convert.h"
 #include "morphos/iff_anim.h"
-#include "player/platform/ilbm.h"
+#include "player/platform/pictures/ilbm.h"
 
 // Back to frame 0: both delta buffers hold frame 0's planes, the palette is
 // frame 0's, and the file stands at frame 1.

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "player/platform/chunk_file.h"
+#include "player/platform/files/chunk_file.h"
 
 bool FontFileExists(const char* path) {
   if (!path || !*path) return false;

@@ -16,9 +16,9 @@
 #include "objects/image_font.h"
 #include "objects/outline_font.h"
 #include "objects/text_font.h"
-#include "player/messages.h"
-#include "player/platform/assigns.h"
-#include "player/platform/path_text.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/locale/messages.h"
 #include "vm/state.h"
 
 namespace {

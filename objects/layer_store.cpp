@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/name_case.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/layer_index.h"
 #include "objects/text_objects.h"
-#include "player/platform/name_case.h"
 
 zvBitmap* RedrawBitmap;
 int32_t RedrawWidth, RedrawHeight;

@@ -9,8 +9,8 @@
 #include "objects/font_match.h"
 #include "objects/otag_file.h"
 #include "objects/outline_engine.h"
-#include "player/platform/assigns.h"
-#include "player/platform/path_text.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/path_text.h"
 
 enum : int64_t { ZV_OTAG_FILE_MAX = 1 << 20 };
 

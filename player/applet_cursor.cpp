@@ -1,7 +1,7 @@
 // The bounded applet cursor.
 #include "player/applet_cursor.h"
 
-#include "player/platform/chunk_file.h"
+#include "player/platform/files/chunk_file.h"
 
 void FailCursor(zvAppletCursor* c, int32_t code) {
   if (c->error == 0) c->error = code;

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "player/applet_records.h"
-#include "player/platform/assigns.h"
-#include "player/platform/chunk_file.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "vm/api.h"

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "player/line_range.h"
+#include "player/platform/locale/messages.h"
 #include "player/player_state.h"
-#include "player/messages.h"
 #include "vm/state.h"
 
 static_assert(ZV_ERROR_MESSAGE_SIZE == ZV_MESSAGE_SIZE, "the report formats into the state's message field");

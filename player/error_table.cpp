@@ -2,7 +2,7 @@
 // in code order. NONE marks the codes without a message id: 1064 and 1238,
 // whose message is ErrorArgText itself, 1264, which has a text of its own
 // (below), and 1248 and 1272, which have no message at all.
-#include "player/messages.h"
+#include "player/platform/locale/messages.h"
 
 enum { NONE = ZV_NO_MESSAGE };
 

@@ -4,9 +4,9 @@
 // when called with nothing pending (the waits call it too).
 #include "player/event_pump.h"
 
-#include "player/platform/host_events.h"
-#include "player/platform/pump_pending.h"
-#include "player/platform/signals.h"
+#include "player/platform/input/host_events.h"
+#include "player/platform/system/pump_pending.h"
+#include "player/platform/system/signals.h"
 
 void PumpEvents(VmThread* L, VmDebugRecord* ar) {
   (void)ar;

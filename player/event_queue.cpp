@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "player/broker.h"
-#include "player/platform/system_time.h"
+#include "player/platform/system/system_time.h"
 
 zvEventQueue EventQueue = {nullptr, 0, nullptr, 0};
 

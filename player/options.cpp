@@ -8,7 +8,7 @@
 #include <strings.h>
 
 #include "player/number_literal.h"
-#include "player/platform/display_host.h"
+#include "player/platform/display/display_host.h"
 
 char* DumpFileName = nullptr;
 int DebugDeviceFlag = 0;

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/name_case.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
 #include "player/line_range.h"
-#include "player/platform/name_case.h"
-#include "player/platform/signals.h"
+#include "player/platform/system/signals.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"
@@ -32,13 +32,6 @@ VmThread* CheckArgCount(VmThread* L, int min, int max) {
   if (n < min) VmRaiseError(L, 1014);
   if (max > 0 && n > max) VmRaiseError(L, 1192);
   return L;
-}
-
-void SetErrorArgText(const char* text) { CopyText(vmEngine.ErrorArgText, sizeof vmEngine.ErrorArgText, text); }
-
-int32_t SetErrorArgNumber(int32_t n) {
-  vmEngine.ErrorArgNumber = n;
-  return n;
 }
 
 static bool NoCommandNamed() { return std::strcmp(vmEngine.CurrentCommandName, "----") == 0; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "player/platform/system/error_args.h"
 #include "player/player_state.h"
 #include "vm/aux.h"
 
@@ -17,8 +18,6 @@ zvPlayerState* GetPlayerState(VmThread* L);
 // Raises 1192 (too many) or 1014 (not enough); max 0 with min > 0: no upper bound.
 VmThread* CheckArgCount(VmThread* L, int min, int max);
 
-void SetErrorArgText(const char* text);
-int32_t SetErrorArgNumber(int32_t n);
 
 // Called by the engine for every command result from 1000 up.
 void RaiseCommandError(VmThread* L, uint32_t code);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/platform/icon_file.h"
+#include "player/platform/files/icon_file.h"
 #include "player/runtime.h"
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

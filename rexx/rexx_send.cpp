@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/platform/rexx_ports.h"
+#include "player/platform/rexx/rexx_ports.h"
 
 int main(int argc, char** argv) {
   uint32_t flags = RXFF_RESULT;

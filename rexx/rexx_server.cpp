@@ -25,7 +25,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/platform/rexx_ports.h"
+#include "player/platform/rexx/rexx_ports.h"
 
 // Result codes of our own: severity 20 (failure) with the reason as secondary code.
 enum { RC_FATAL = 20, ERR_PROGRAM_NOT_FOUND = 1, ERR_HOST_NOT_FOUND = 13 };

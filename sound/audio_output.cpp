@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "player/broker.h"
-#include "player/platform/audio_device.h"
-#include "player/platform/sound_events.h"
+#include "player/platform/audio/audio_device.h"
+#include "player/platform/audio/sound_events.h"
 #include "sound/audio_internal.h"
 #include "sound/sample_file.h"
 

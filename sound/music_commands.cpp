@@ -2,10 +2,11 @@
 // paused last can be resumed without naming it.
 #include <cstdlib>
 
-#include "player/platform/chunk_file.h"
-#include "player/platform/status_console.h"
-#include "player/platform/waits.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/system/waits.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 #include "sound/audio_output.h"
 #include "sound/music_file.h"
 #include "sound/sound_objects.h"

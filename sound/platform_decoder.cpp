@@ -2,8 +2,8 @@
 // libmpg123 for music.
 #include <cstdlib>
 
-#include "player/platform/mpeg_decoder.h"
-#include "player/platform/sample_decoder.h"
+#include "player/platform/audio/mpeg_decoder.h"
+#include "player/platform/audio/sample_decoder.h"
 #include "sound/sound_readers.h"
 
 int32_t OpenPlatformDecoder(zvSoundStream* s) {

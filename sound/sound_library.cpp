@@ -9,10 +9,11 @@
 #include <cstdlib>
 
 #include "player/broker.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/status_console.h"
-#include "player/platform/waits.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/system/waits.h"
 #include "player/runtime.h"
+#include "player/status_console.h"
 #include "sound/audio_output.h"
 #include "sound/music_file.h"
 #include "sound/sample_file.h"
@@ -236,12 +237,21 @@ static VmCommandResult PlaySample(VmThread* L) {
   return 0;
 }
 
+// The sample a command that plays or tunes one works on: -1 while no audio
+// device is open (the command then does nothing), the error when the id
+// names no sample, else 0 with *out set.
+static int32_t PlayedSample(int32_t id, zvSample** out) {
+  if (!AudioIsOpen()) return -1;
+  *out = FindSample(id);
+  return *out == nullptr ? SOUND_NO_SAMPLE : 0;
+}
+
 static VmCommandResult StopSample(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckIntArg(L, 1);
-  if (!AudioIsOpen()) return 0;
-  zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  zvSample* s = nullptr;
+  int32_t code = PlayedSample(id, &s);
+  if (code != 0) return code < 0 ? 0 : code;
   StopSampleChannels(s->buffer);
   return 0;
 }
@@ -262,9 +272,9 @@ static VmCommandResult IsSamplePlaying(VmThread* L) {
 static VmCommandResult WaitSampleEnd(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckIntArg(L, 1);
-  if (!AudioIsOpen()) return 0;
-  zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  zvSample* s = nullptr;
+  int32_t code = PlayedSample(id, &s);
+  if (code != 0) return code < 0 ? 0 : code;
   while (vmEngine.QuitFlag == 0 && IsSampleBufferPlaying(s->buffer)) {
     if (DelayWithEvents(L, 10) != 0) break;
   }
@@ -275,9 +285,9 @@ static VmCommandResult SetVolume(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   int32_t volume = CheckNumberOrPercentArg(L, 2, 64, 0);
-  if (!AudioIsOpen()) return 0;
-  zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  zvSample* s = nullptr;
+  int32_t code = PlayedSample(id, &s);
+  if (code != 0) return code < 0 ? 0 : code;
   s->volume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
   SetSampleChannelParams(s->buffer, -1, s->volume, s->panning);
   return 0;
@@ -287,9 +297,9 @@ static VmCommandResult SetPitch(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   int32_t pitch = CheckIntArg(L, 2);
-  if (!AudioIsOpen()) return 0;
-  zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  zvSample* s = nullptr;
+  int32_t code = PlayedSample(id, &s);
+  if (code != 0) return code < 0 ? 0 : code;
   if (pitch <= 0) return SOUND_WRONG_USAGE;
   s->pitch = pitch;
   SetSampleChannelParams(s->buffer, pitch, s->volume, s->panning);
@@ -300,9 +310,9 @@ static VmCommandResult SetPanning(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   int32_t pan = CheckIntArg(L, 2);
-  if (!AudioIsOpen()) return 0;
-  zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  zvSample* s = nullptr;
+  int32_t code = PlayedSample(id, &s);
+  if (code != 0) return code < 0 ? 0 : code;
   switch (pan) {
     case POSITION_LEFT: pan = 0; break;
     case POSITION_RIGHT: pan = 255; break;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/platform/chunk_file.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
 #include "sound/sound_readers.h"
 

@@ -12,8 +12,8 @@
 #include <semaphore>
 #include <thread>
 
-#include "player/platform/clock.h"
-#include "player/platform/sound_events.h"
+#include "player/platform/audio/sound_events.h"
+#include "player/platform/system/clock.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/module_player.h"

@@ -7,7 +7,7 @@
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
 #include "player/event_pump.h"
-#include "player/platform/frame_pacing.h"
+#include "player/platform/display/frame_pacing.h"
 #include "vm/state.h"
 
 int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_t fastDivisor,

@@ -13,8 +13,8 @@
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
 #include "morphos/iff_anim.h"
-#include "player/platform/anim_file.h"
-#include "player/platform/picture_decode.h"
+#include "player/platform/pictures/anim_file.h"
+#include "player/platform/pictures/picture_decode.h"
 #include "player/support/anim_writer.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/library_table.h"
 #include "bench/pixels/beside.h"
 #include "libs/event_state.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
-#include "player/library_table.h"
 #include "player/runtime.h"
 #include "tools/zvc/zvc.h"
 #include "vm/api.h"

@@ -18,16 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "gfx/argb.h"
 #include "gfx/cpu_level.h"
-#include "gfx/raster.h"
 #include "gfx/plane.h"
+#include "gfx/raster.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/store.h"
-#include "player/platform/clock.h"
-#include "gfx/argb.h"
-#include "player/platform/frame_log.h"
-#include "player/platform/png_save.h"
+#include "player/platform/display/frame_log.h"
+#include "player/platform/pictures/png_save.h"
+#include "player/platform/system/clock.h"
 #include "transitions/transition.h"
 #include "transitions/transition_run.h"
 

@@ -19,7 +19,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-build/bench}
 driver=$build/bench/vm/zv_bench_vm
-player=$build/player/ZorvanePlayer
+player=$build/app/ZorvanePlayer
 zvc=$build/tools/zvc/zvc
 lua=${LUA:-lua5.4}
 runs=${ZV_BENCH_RUNS:-5}

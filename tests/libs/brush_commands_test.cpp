@@ -13,34 +13,15 @@
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
-#include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/picture_machine.h"
 #include "tests/libs/support/rgb_pixels.h"
 #include "tests/player/support/netpbm.h"
 #include "tests/player/support/temp_dir.h"
 
 namespace {
 
-class BrushCommands : public LibraryMachine {
+class BrushCommands : public PictureMachine {
  protected:
-  void SetUp() override {
-    LibraryMachine::SetUp();
-    OpenLibrary("graphics");
-    OpenLibrary("brush");
-    OpenLibrary("bgpic");
-    ASSERT_EQ(AddBGPicRecord(1, 16, 8, nullptr, AllocScreenBitmap(16, 8), nullptr, -1, nullptr), 0);
-    ASSERT_EQ(AddBGPicRecord(2, 4, 4, nullptr, AllocScreenBitmap(4, 4), nullptr, -1, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(16, 8);
-    SetDisplayTarget(1);
-  }
-  void TearDown() override {
-    FreeAllBrushes();
-    FreeAllBGPics();
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
-    LibraryMachine::TearDown();
-  }
-
   // A brush of width x height whose pixels are the colours, row by row.
   static void MakeBrush(int32_t id, int32_t width, int32_t height, const std::vector<uint32_t>& colours) {
     zvBitmap* bm = AllocScreenBitmap(width, height);

@@ -5,13 +5,13 @@
 
 #include <cstdlib>
 
+#include "app/library_table.h"
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
-#include "player/broker.h"
 #include "gfx/raster.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
-#include "player/library_table.h"
+#include "player/broker.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/captured_sound.h"
 #include "tests/player/support/player_run.h"

@@ -5,34 +5,22 @@
 #include "gfx/alpha.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
-#include "tests/libs/support/library_machine.h"
+#include "tests/libs/support/picture_machine.h"
 
 namespace {
 
-class SelectCommands : public LibraryMachine {
+class SelectCommands : public PictureMachine {
  protected:
   void SetUp() override {
-    LibraryMachine::SetUp();
-    OpenLibrary("graphics");
-    OpenLibrary("brush");
-    OpenLibrary("bgpic");
-    ASSERT_EQ(AddBGPicRecord(1, 16, 8, nullptr, AllocScreenBitmap(16, 8), nullptr, -1, nullptr), 0);
-    ASSERT_EQ(AddBGPicRecord(2, 4, 4, nullptr, AllocScreenBitmap(4, 4), nullptr, -1, nullptr), 0);
+    PictureMachine::SetUp();
     ASSERT_EQ(AddBrushRecord(1, 4, 2, nullptr, AllocScreenBitmap(4, 2), -1, nullptr, nullptr), 0);
-    DisplayBackStore = AllocScreenBitmap(16, 8);
-    SetDisplayTarget(1);
     savedMode = MaskMode;
     savedIntensity = AlphaIntensity;
   }
   void TearDown() override {
     MaskMode = savedMode;
     AlphaIntensity = savedIntensity;
-    FreeAllBrushes();
-    FreeAllBGPics();
-    DisposeBitmap(DisplayBackStore);
-    DisplayBackStore = nullptr;
-    ResetDrawTarget();
-    LibraryMachine::TearDown();
+    PictureMachine::TearDown();
   }
   int32_t savedMode = 0, savedIntensity = 0;
 };

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "player/platform/audio_mixer.h"
+#include "player/platform/audio/audio_mixer.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "player/messages.h"
-#include "player/platform/assigns.h"
-#include "player/platform/catalogs.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/locale/catalogs.h"
+#include "player/platform/locale/messages.h"
 #include "tests/player/support/catalog_writer.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/chunk_file.h"
+#include "player/linked_file_names.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "player/support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "player/platform/dates.h"
+#include "player/platform/locale/dates.h"
 #include "tests/player/support/environment_setting.h"
 
 namespace {

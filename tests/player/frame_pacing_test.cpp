@@ -1,8 +1,8 @@
 // WaitFrame on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "player/platform/clock.h"
-#include "player/platform/frame_pacing.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/system/clock.h"
 #include "tests/player/support/system_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The fixed Latin-1 table of graphic characters.
 #include <gtest/gtest.h>
 
-#include "player/platform/graphic_chars.h"
+#include "player/platform/locale/graphic_chars.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "player/platform/host_drivers.h"
+#include "player/platform/system/host_drivers.h"
 #include "tests/player/support/player_run.h"
 #include "tools/zvpack/applet_writer.h"
 

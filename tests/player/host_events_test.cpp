@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "gfx/raster.h"
-#include "player/platform/display_host.h"
-#include "player/platform/host_keys.h"
-#include "player/platform/host_values.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/input/host_keys.h"
 #include "tests/player/support/host_fixture.h"
 #include "vm/state.h"
 

@@ -3,9 +3,9 @@
 
 #include "gfx/bitmap.h"
 #include "gfx/pixel_format.h"
-#include "player/platform/display_host.h"
-#include "player/platform/frame_pacing.h"
-#include "player/platform/host_values.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_values.h"
 #include "tests/player/support/host_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/icon_file.h"
-#include "player/platform/system_tray.h"
+#include "player/platform/display/system_tray.h"
+#include "player/platform/files/icon_file.h"
 #include "tests/player/support/icon_writer.h"
 #include "tests/player/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "player/platform/input_script.h"
+#include "player/platform/input/input_script.h"
 #include "tests/player/support/player_run.h"
 #include "tools/zvpack/applet_writer.h"
 

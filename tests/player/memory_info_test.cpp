@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/platform/memory_info.h"
+#include "player/platform/system/memory_info.h"
 #include "tests/player/support/temp_dir.h"
 
 namespace {

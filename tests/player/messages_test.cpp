@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "player/messages.h"
+#include "player/platform/locale/messages.h"
 #include "vm/state.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "player/platform/date_stamps.h"
-#include "player/platform/examine.h"
-#include "player/platform/locks.h"
+#include "player/platform/files/date_stamps.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/locks.h"
 #include "player/support/temp_dir.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/assigns.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/directory_scan.h"
-#include "player/platform/examine.h"
-#include "player/platform/file_operations.h"
-#include "player/platform/locks.h"
-#include "player/platform/protection.h"
-#include "player/platform/temporary_dir.h"
-#include "player/platform/temporary_files.h"
-#include "player/platform/volumes.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/files/directory_scan.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/file_operations.h"
+#include "player/platform/files/locks.h"
+#include "player/platform/files/protection.h"
+#include "player/platform/files/temporary_dir.h"
+#include "player/platform/files/temporary_files.h"
+#include "player/platform/files/volumes.h"
 #include "player/support/temp_dir.h"
 #include "vm/state.h"
 

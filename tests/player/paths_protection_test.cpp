@@ -10,10 +10,10 @@
 #include <cerrno>
 #include <string>
 
-#include "player/platform/comments.h"
-#include "player/platform/examine.h"
-#include "player/platform/locks.h"
-#include "player/platform/protection.h"
+#include "player/platform/files/comments.h"
+#include "player/platform/files/examine.h"
+#include "player/platform/files/locks.h"
+#include "player/platform/files/protection.h"
 #include "player/support/temp_dir.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/platform/assigns.h"
-#include "player/platform/run_command.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/run_command.h"
 #include "player/support/temp_dir.h"
 
 namespace {

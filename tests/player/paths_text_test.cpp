@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "player/platform/assigns.h"
-#include "player/platform/path_text.h"
-#include "player/platform/temporary_dir.h"
+#include "player/platform/files/assigns.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/files/temporary_dir.h"
 #include "player/support/temp_dir.h"
 
 namespace {

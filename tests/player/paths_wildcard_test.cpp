@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "player/platform/path_text.h"
-#include "player/platform/wildcard.h"
+#include "player/platform/files/path_text.h"
+#include "player/platform/files/wildcard.h"
 
 namespace {
 

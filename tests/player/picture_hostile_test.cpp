@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "gfx/argb.h"
-#include "player/platform/ilbm.h"
-#include "player/platform/picture_load.h"
+#include "player/platform/pictures/ilbm.h"
+#include "player/platform/pictures/picture_load.h"
 #include "player/support/ilbm_writer.h"
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"

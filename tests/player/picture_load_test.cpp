@@ -9,8 +9,8 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/chunk_file.h"
-#include "player/platform/picture_load.h"
+#include "player/platform/files/chunk_file.h"
+#include "player/platform/pictures/picture_load.h"
 #include "player/support/ilbm_writer.h"
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"

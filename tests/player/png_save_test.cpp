@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "gfx/argb.h"
-#include "player/platform/png_save.h"
+#include "player/platform/pictures/png_save.h"
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"
 #include "vm/state.h"

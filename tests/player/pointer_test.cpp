@@ -5,12 +5,12 @@
 #include <SDL.h>
 
 #include "gfx/position.h"
-#include "player/platform/host_values.h"
-#include "player/platform/pointer.h"
-#include "vm/state.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/display/pointer.h"
 #include "tests/player/support/host_fixture.h"
 #include "tests/player/support/ilbm_writer.h"
 #include "tests/player/support/player_run.h"
+#include "vm/state.h"
 
 namespace {
 

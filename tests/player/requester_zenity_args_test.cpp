@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/requester_task.h"
-#include "vm/state.h"
-#include "player/platform/requesters.h"
+#include "player/platform/requesters/requester_task.h"
+#include "player/platform/requesters/requesters.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/system_fixture.h"
 #include "tests/player/support/temp_dir.h"
+#include "vm/state.h"
 
 namespace {
 

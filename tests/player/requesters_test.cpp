@@ -14,10 +14,10 @@
 #include <string>
 
 #include "player/event_pump.h"
-#include "player/platform/requester_backend.h"
-#include "player/platform/requester_task.h"
-#include "player/platform/requester_text.h"
-#include "player/platform/requesters.h"
+#include "player/platform/requesters/requester_backend.h"
+#include "player/platform/requesters/requester_task.h"
+#include "player/platform/requesters/requester_text.h"
+#include "player/platform/requesters/requesters.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/system_fixture.h"
 #include "tests/player/support/temp_dir.h"

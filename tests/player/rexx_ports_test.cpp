@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/rexx_ports.h"
+#include "player/platform/rexx/rexx_ports.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "player/platform/rexx_wire.h"
+#include "player/platform/rexx/rexx_wire.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // is empty, and messages going back to their sender once read.
 #include <gtest/gtest.h>
 
-#include "player/platform/sound_events.h"
+#include "player/platform/audio/sound_events.h"
 
 namespace {
 

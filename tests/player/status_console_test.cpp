@@ -5,8 +5,8 @@
 #include <string>
 
 #include "player/broker.h"
-#include "player/messages.h"
-#include "player/platform/status_console.h"
+#include "player/platform/locale/messages.h"
+#include "player/status_console.h"
 
 namespace {
 

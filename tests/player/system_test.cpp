@@ -10,13 +10,13 @@
 #include <fstream>
 #include <thread>
 
-#include "player/platform/clock.h"
-#include "player/platform/memory.h"
-#include "player/platform/semaphore.h"
-#include "player/platform/sound_events.h"
-#include "player/platform/system.h"
-#include "player/platform/system_time.h"
-#include "player/platform/temporary_dir.h"
+#include "player/platform/audio/sound_events.h"
+#include "player/platform/files/temporary_dir.h"
+#include "player/platform/platform.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/memory.h"
+#include "player/platform/system/semaphore.h"
+#include "player/platform/system/system_time.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/temp_dir.h"
 

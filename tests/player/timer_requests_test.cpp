@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "player/platform/system.h"
-#include "player/platform/timer_requests.h"
-#include "player/platform/waits.h"
+#include "player/platform/platform.h"
+#include "player/platform/system/timer_requests.h"
+#include "player/platform/system/waits.h"
 #include "tests/player/support/system_fixture.h"
 
 namespace {

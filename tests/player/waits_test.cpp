@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "player/event_pump.h"
-#include "player/platform/clock.h"
-#include "player/platform/signals.h"
-#include "player/platform/system.h"
-#include "player/platform/waits.h"
+#include "player/platform/platform.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/waits.h"
 #include "tests/player/support/system_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "player/platform/frame_log.h"
+#include "player/platform/display/frame_log.h"
 #include "transitions/support/effect_harness.h"
 #include "vm/state.h"
 

@@ -7,12 +7,12 @@
 
 #include "gfx/position.h"
 #include "gfx/raster.h"
-#include "objects/draw_target.h"
 #include "objects/clip_region.h"
+#include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "objects/text_objects.h"
-#include "player/platform/frame_log.h"
+#include "player/platform/display/frame_log.h"
 #include "transitions/support/runner_probe.h"
 #include "vm/state.h"
 

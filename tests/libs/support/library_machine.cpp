@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "app/library_table.h"
 #include "player/broker.h"
-#include "player/library_table.h"
 #include "player/runtime.h"
 
 void LibraryMachine::SetUp() {

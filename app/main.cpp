@@ -1,0 +1,11 @@
+// The program's entry point.
+#include <csignal>
+
+#include "app/library_table.h"
+#include "player/main_driver.h"
+
+int main(int argc, char** argv) {
+  // Break requests are handled by the event wait, not by the runtime.
+  std::signal(SIGINT, SIG_IGN);
+  return RunPlayer(argc, argv, &PlayerLibraries);
+}

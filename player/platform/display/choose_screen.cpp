@@ -1,0 +1,108 @@
+// Choosing between a window on the screen and a screen of the display's own.
+#include <cstdio>
+
+#include "gfx/pixel_format.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/locale/messages.h"
+#include "player/platform/requesters/requester_backend.h"
+#include "player/platform/requesters/requesters.h"
+#include "player/player_state.h"
+
+// Asks whether the player may open a screen of its own for a window of
+// width x height that does not fit; true for yes.
+static bool AskForOwnScreen(int32_t width, int32_t height) {
+  char text[512];
+  std::snprintf(text, sizeof text, LookupCatalogText(MSG_SCREEN_TOO_SMALL), long(width), long(height));
+  return ShowMessageBox("Zorvane", text, "Yes|No") == 1;
+}
+
+// A message box titled "Zorvane" with the catalog text filled with the size.
+static void SayScreenSize(int message, int32_t width, int32_t height) {
+  char text[512];
+  std::snprintf(text, sizeof text, LookupCatalogText(message), long(width), long(height));
+  ShowMessageBox("Zorvane", text, nullptr);
+}
+
+enum { ZV_LISTED_MODES_LIMIT = 256 };
+
+// The screen-mode requester, asked again while the mode chosen is smaller
+// than width x height. The mode starts at MODEID when it is listed, else
+// at the screen's current mode. Its mode and depth become MODEID and DEPTH;
+// a cancel is 1003, a requester that cannot be shown 1000.
+static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height) {
+  zvScreenModeItem modes[ZV_LISTED_MODES_LIMIT];
+  int32_t count = ListScreenModes(modes, ZV_LISTED_MODES_LIMIT);
+  int32_t current = CurrentScreenMode();
+  int initial = 0;
+  for (int i = 0; i < count; i++)
+    if (modes[i].id == current) initial = i;
+  for (int i = 0; i < count; i++)
+    if (uint32_t(modes[i].id) == state->modeId) initial = i;
+  for (;;) {
+    int chosen = 0;
+    int answer = RequestScreenMode(modes, count, initial, &chosen);
+    if (answer < 0) return 1000;
+    if (answer == 0) return 1003;
+    const zvScreenModeItem& mode = modes[chosen];
+    if (mode.width >= width && mode.height >= height) {
+      state->modeId = uint32_t(mode.id);
+      state->depth = mode.depth;
+      return 0;
+    }
+    SayScreenSize(MSG_SCREEN_SIZE_NEEDED, width, height);
+    initial = chosen;
+  }
+}
+
+// The mode of an own screen when MODEID is not given: the smallest that
+// holds the display (or SCRWIDTH x SCRHEIGHT when both are given and hold
+// it), taken with BESTFIT or both screen sizes given; -1 when the user is
+// to choose.
+static int32_t FitScreenMode(const zvPlayerState* state, int32_t width, int32_t height) {
+  int32_t wantedW = width, wantedH = height;
+  bool sized = state->screenWidth >= 0 && state->screenHeight >= 0;
+  if (sized) {
+    int32_t w = state->screenWidth == 0 ? HostScreen.width : state->screenWidth;
+    int32_t h = state->screenHeight == 0 ? HostScreen.height : state->screenHeight;
+    if (w >= width && h >= height) {
+      wantedW = w;
+      wantedH = h;
+    }
+  }
+  int32_t mode = FindScreenMode(wantedW, wantedH, state->depth, 0);
+  return state->bestFit || sized ? mode : -1;
+}
+
+int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
+  int code = OpenHostScreen();
+  if (code != 0) return code;
+  StartDepth = PixelFormatDepth(ScreenPixelFormat());
+  // The window system draws a window's frame outside the inner area SDL
+  // gives; the outer size here is the inner one, so a display that does not
+  // fit with a frame does not fit without one either.
+  int32_t outerW = width, outerH = height;
+  bool fits = outerW <= HostScreen.width && outerH <= HostScreen.height;
+  if (state->windowed == 1 && !fits) {
+    if (!AskForOwnScreen(outerW, outerH)) return 1003;
+    state->windowed = 0;
+  }
+  if (state->windowed == 1) return 0;
+  if (state->depth == -1) state->depth = StartDepth;
+  int32_t mode = -1;
+  if (state->modeId == 0xFFFFFFFFu) {
+    mode = FitScreenMode(state, outerW, outerH);
+  } else {
+    // MODEID numbers the modes SDL lists (ListScreenModes).
+    int32_t w = 0, h = 0;
+    bool listed = state->modeId <= 0x7FFFFFFFu && ScreenModeSize(int32_t(state->modeId), &w, &h);
+    if (listed && w >= outerW && h >= outerH) mode = int32_t(state->modeId);
+    else SayScreenSize(MSG_MODEID_TOO_SMALL, outerW, outerH);
+  }
+  if (mode >= 0) {
+    state->modeId = uint32_t(mode);
+  } else if ((code = AskForScreenMode(state, outerW, outerH)) != 0) {
+    return code;
+  }
+  if (state->depth < 9) return 1152;
+  return 0;
+}

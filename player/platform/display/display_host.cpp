@@ -1,0 +1,219 @@
+// The display host: the window, its picture and its presentation.
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/argb.h"
+#include "gfx/position.h"
+#include "gfx/raster.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_view.h"
+#include "player/platform/display/system_tray.h"
+#include "player/platform/pictures/png_save.h"
+#include "player/platform/system/host_drivers.h"
+#include "player/platform/system/host_tick.h"
+#include "player/platform/system/host_trace.h"
+#include "player/player_state.h"
+
+zvHostScreen HostScreen = {1024, 768, 0, 0, 0, 0};
+SDL_Window* MainWindow = nullptr;
+int32_t DisplayHidden = 0, OwnScreenOpen = 0, OwnScreenAtStart = 0, StartDepth = 32;
+int32_t NoHideKey = 0, NoModeSwitchKey = 0, WindowResizedByProgram = 0;
+zvShapeRegion* ShapeRegion = nullptr;
+zvBitmap* ShownBackfill = nullptr;
+zvWindowStyle WindowStyle;
+int32_t HostFatalError = 0;
+void (*RedrawDisplayHook)(VmThread* thread) = nullptr;
+int (*ResizeDisplayHook)(VmThread*, int32_t, int32_t, int32_t, int32_t) = nullptr;
+
+zvHostView HostView;
+
+zvBitmap* DisplayPicture() { return HostView.picture; }
+int32_t DisplayViewX() { return HostView.viewX; }
+int32_t DisplayViewY() { return HostView.viewY; }
+SDL_Window* DisplayHostWindow() { return HostView.window; }
+bool DisplayComposed() { return HostView.composed != 0; }
+
+// The screen the window is on; without a window the one chosen last.
+void ReadScreen() {
+  SDL_DisplayMode mode;
+  int index = HostScreen.displayIndex;
+  if (MainWindow != nullptr) {
+    int i = SDL_GetWindowDisplayIndex(MainWindow);
+    if (i >= 0) index = i;
+  }
+  if (index < 0 || index >= SDL_GetNumVideoDisplays()) index = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (SDL_GetDesktopDisplayMode(index, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+    SDL_GetDisplayBounds(index, &bounds);
+    HostScreen = zvHostScreen{mode.w, mode.h, mode.refresh_rate, index, bounds.x, bounds.y};
+  }
+}
+
+int OpenHostScreen() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (const char* driver = ChooseVideoDriver()) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      // The display server named could not be reached: the player runs headless.
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1010;
+    }
+    TraceHost("video %s\n", SDL_GetCurrentVideoDriver());
+  }
+  ReadScreen();
+  return 0;
+}
+
+void SetWindowTitle(const char* title) {
+  std::snprintf(WindowStyle.title, sizeof WindowStyle.title, "%s", title != nullptr ? title : "");
+  if (MainWindow == nullptr) return;
+  char utf8[768];
+  Latin1ToUtf8(WindowStyle.title, utf8, sizeof utf8);
+  SDL_SetWindowTitle(MainWindow, utf8);
+}
+
+static void FillPicture(zvBitmap* picture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
+  if (w > 0 && h > 0) FillRectRGB(picture, x, y, w, h, colour);
+}
+
+static void CloseHostView();
+
+int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
+  CloseHostView();
+  NoHideKey = state->noHide;
+  NoModeSwitchKey = state->noModeSwitch;
+  WindowStyle.backfillKind = state->backfillKind;
+  WindowStyle.sizeable = state->sizeable;
+  WindowStyle.borderless = state->borderless;
+  WindowStyle.fixed = state->fixed;
+  std::snprintf(WindowStyle.title, sizeof WindowStyle.title, "%s", state->title);
+  int code = OpenHostScreen();
+  if (code != 0) return code;
+  zvBitmap* picture = AllocScreenBitmap(width, height);
+  if (picture == nullptr) return 1000;
+  FillPicture(picture, 0, 0, width, height, colour);
+  HostView = zvHostView{};
+  HostView.picture = picture;
+  HostView.colour = colour & 0xFFFFFF;
+  HostView.startStyle = WindowStyle;
+  HostView.chosenMode = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
+  // Around a display in full screen: the backfill colour, black for the others.
+  HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
+  StartHostTick();  // stopped again by CloseHostView, whatever happens below
+  int32_t x = ResolveX(state->displayX, width, HostScreen.width);
+  int32_t y = ResolveY(state->displayY, height, HostScreen.height);
+  state->displayX = x;
+  state->displayY = y;
+  OwnScreenOpen = OwnScreenAtStart = state->windowed == 0 ? 1 : 0;
+  StartDepth = 32;
+  if (OpenHostWindow(x, y, width, height) != 0) {
+    CloseHostView();
+    return 1010;
+  }
+  // The shape lies at the inner area, which the window's borders place.
+  if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
+    CloseHostView();
+    return 1000;
+  }
+  SetWindowBitmap(picture, 0, 0);
+  TraceHost("open %d %d %d %d\n", int(width), int(height), int(x), int(y));
+  PresentDisplay(1);
+  return 0;
+}
+
+static void DumpDisplay() {
+  const char* name = std::getenv("ZV_DUMP_DISPLAY");
+  if (name == nullptr || *name == '\0' || HostView.picture == nullptr) return;
+  const zvBitmap* p = HostView.picture;
+  uint8_t* pixels = ReadBitmapARGB(p, p->Width, p->Height);
+  if (pixels == nullptr || SavePNGAlpha(name, pixels, p->Width, p->Height, 0) != 0)
+    std::fprintf(stderr, "ZorvanePlayer: cannot write the display dump %s\n", name);
+  FreeARGB(pixels);
+}
+
+// The window and the picture; the backdrop stays.
+static void CloseHostView() {
+  CloseTrayIcon();
+  if (HostView.picture != nullptr) StopHostTick();
+  CloseHostWindow();
+  if (HostView.picture != nullptr) {
+    SetWindowBitmap(nullptr, 0, 0);
+    DisposeBitmap(HostView.picture);
+  }
+  HostView = zvHostView{};
+  DisposeShapeRegion(ShapeRegion);
+  ShapeRegion = nullptr;
+  DisplayHidden = 0;
+  OwnScreenOpen = OwnScreenAtStart = 0;
+  WindowResizedByProgram = 0;
+}
+
+void CloseDisplayWindows() {
+  DumpDisplay();
+  CloseFrameLog();
+  CloseHostView();
+  DisposeBitmap(ShownBackfill);
+  ShownBackfill = nullptr;
+}
+
+// The own screen closes with its window.
+void CloseDisplayHost() { CloseDisplayWindows(); }
+
+void PresentDisplay(int force) {
+  zvHostView& v = HostView;
+  if (MainWindow == nullptr || v.picture == nullptr || DisplayHidden) return;
+  uint64_t draws = WindowDrawCount();
+  if (!force && draws == v.presentedDraws) return;
+  v.presentedDraws = draws;
+  PresentPicture(&v);
+}
+
+void RedrawDisplay(VmThread* thread) {
+  if (RedrawDisplayHook != nullptr) RedrawDisplayHook(thread);
+  PresentDisplay(1);
+}
+
+int ResizeMainWindow(VmThread* thread, int32_t width, int32_t height, int32_t recentre) {
+  (void)thread;
+  zvHostView& v = HostView;
+  if (v.picture == nullptr) return 0;
+  if (width == v.picture->Width && height == v.picture->Height) return 0;
+  // Allocated first: when memory is short nothing has changed.
+  zvBitmap* picture = AllocScreenBitmap(width, height);
+  if (picture == nullptr) return 1000;
+  zvBitmap* old = v.picture;
+  int32_t keepW = old->Width < width ? old->Width : width;
+  int32_t keepH = old->Height < height ? old->Height : height;
+  BlitBitmap(old, 0, 0, picture, 0, 0, keepW, keepH);
+  FillPicture(picture, keepW, 0, width - keepW, height, v.colour);
+  FillPicture(picture, 0, keepH, keepW, height - keepH, v.colour);
+  v.picture = picture;
+  SetWindowBitmap(picture, 0, 0);
+  DisposeBitmap(old);
+  if (recentre) {
+    WindowGeometry.x = (HostScreen.width - (width + WindowGeometry.horizontal)) / 2;
+    WindowGeometry.y = (HostScreen.height - (height + WindowGeometry.vertical)) / 2;
+  }
+  WindowGeometry.width = width + WindowGeometry.horizontal;
+  WindowGeometry.height = height + WindowGeometry.vertical;
+  if (MainWindow != nullptr) {
+    WindowResizedByProgram = 1;
+    ResizeHostWindow(&v, recentre);
+  }
+  TraceHost("resize %d %d\n", int(width), int(height));
+  PresentDisplay(1);
+  return 0;
+}
+
+void MoveMainWindow(int32_t x, int32_t y) {
+  zvWindowGeometry& g = WindowGeometry;
+  g.x = ResolveX(x, g.width, HostScreen.width);
+  g.y = ResolveY(y, g.height, HostScreen.height);
+  PlaceHostWindow(&HostView);
+  TraceHost("move %d %d\n", int(g.x), int(g.y));
+}

@@ -1,0 +1,184 @@
+// The display host: one SDL window shows the display's inner area. The host
+// keeps what the display shows in a bitmap of its own in the screen's format
+// (the window view of gfx/bitmap.h) and presents it to the window. On X11 the
+// window takes its shape through the SHAPE extension and grabs come from the
+// X server (x11_host.h); elsewhere, and headless, the shape is only recorded
+// and the screen grabbed is a virtual one composed by us (black, or the
+// backdrop, with the display at the window's place).
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+#include "player/platform/display/host_values.h"
+
+struct VmThread;
+struct zvPlayerState;
+
+// The screen in use: the SDL display's current mode. Window positions are
+// relative to the screen's top left corner, which lies at x, y among all
+// the monitors.
+struct zvHostScreen {
+  int32_t width, height;
+  int32_t refreshRate;  // Hz, 0 when unknown
+  int32_t displayIndex;
+  int32_t x, y;
+};
+
+struct zvWindowStyle {
+  int32_t backfillKind;  // 0 none, 1 COLOR, 2 GRADIENT, 3 TEXTURE, 4 PICTURE
+  int32_t sizeable, borderless, fixed;
+  char title[256];
+};
+
+// A rectangle of a window shape, inclusive corners in window coordinates.
+struct zvShapeRect {
+  int32_t x1, y1, x2, y2;
+};
+struct zvShapeRegion {
+  zvShapeRect* rects;
+  int32_t count;
+  int32_t left, top;  // where the inner area begins in window coordinates
+};
+
+extern zvHostScreen HostScreen;
+extern SDL_Window* MainWindow;
+extern int32_t DisplayHidden, OwnScreenOpen, OwnScreenAtStart, StartDepth;
+extern int32_t NoHideKey, NoModeSwitchKey, WindowResizedByProgram;
+extern zvShapeRegion* ShapeRegion;
+extern zvWindowStyle WindowStyle;
+// The backdrop's picture (screen size), NULL for a plain one. It shows while
+// the display is on the kind of screen it started on, and is kept aside
+// (parked) while it is on the other kind.
+extern zvBitmap* ShownBackfill;
+
+// What the display shows (inner size), NULL while the host is closed.
+zvBitmap* DisplayPicture();
+// Where the display's inner area lies inside the SDL window: window
+// coordinates minus these are display coordinates.
+int32_t DisplayViewX();
+int32_t DisplayViewY();
+// The SDL window that shows the display (also while hidden), NULL while
+// the host is closed.
+SDL_Window* DisplayHostWindow();
+// True while the display is composed into a window over the screen (own
+// screens, backdrops): that window's size is not the display's.
+bool DisplayComposed();
+// Reads the window's position and borders into WindowGeometry.
+void ReadWindowGeometry();
+
+// Opens the video side (SDL's video subsystem; without a reachable display
+// server the dummy driver, so the player runs headless) and reads the screen.
+// 0, or 1010 when there is no video at all.
+int OpenHostScreen();
+
+// PUBSCREEN: the public screens here are the monitors, named as SDL names
+// them or by their index from 0; empty and "Workbench" are the default one.
+// The screen named becomes the host screen. 0, 1067 for an unknown name.
+int LockPubScreen(const char* name);
+
+// Decides between a window on the screen (windowed 1) and a screen of the
+// display's own (windowed 0) for a display of width x height. A window that
+// does not fit on the screen asks whether to open a screen of its own (no:
+// 1003, the start ends without a message). On its own screen the display gets
+// a screen mode (ListScreenModes) in modeId: MODEID when it holds the
+// display; without MODEID, with BESTFIT or both SCRWIDTH and SCRHEIGHT
+// given, the smallest SDL display mode that holds it (or that screen size
+// when it holds it). Otherwise, or when there is no such mode, the
+// screen-mode requester asks, again after a mode too small (with a message);
+// its mode and depth become modeId and DEPTH; a cancel is 1003. DEPTH unset
+// becomes the screen's. 0, 1000, 1003, 1010 or 1152.
+int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
+
+// Opens the window of the inner size width x height at displayX/displayY of
+// the state (position constants allowed), with the state's style, filled
+// with colour 0xRRGGBB. 0, 1000 or 1010.
+int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour,
+                    const zvPlane* shape);
+// Writes ZV_DUMP_DISPLAY when asked, closes the window and frees the
+// picture and the backdrop.
+void CloseDisplayWindows();
+// The display library's last step; after CloseDisplayWindows nothing is left.
+void CloseDisplayHost();
+
+// The backdrop that fills the screen around the display (BACKFILL), made
+// before the display opens: by the state's kind, COLOR its start colour,
+// GRADIENT a gradient from the start to the end colour, TEXTURE the picture
+// (or brush BRUSH) tiled, PICTURE the picture at PICXPOS/PICYPOS (position
+// constants allowed) with its mask over black, the start colour or the
+// gradient. 0, or 1000.
+int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
+                       int32_t height);
+
+// Presents the picture to the window. force 0: only when something was drawn
+// into it since the last presentation.
+void PresentDisplay(int force);
+
+// The player's own change of the inner size: the new picture is allocated
+// before the window changes (1000 and nothing changed when it cannot be);
+// the old content is kept at the top left, new area in the display colour.
+// recentre: centre the window on the screen.
+int ResizeMainWindow(VmThread* thread, int32_t width, int32_t height, int32_t recentre);
+// The window moved by the user or the player: x, y may be position constants.
+void MoveMainWindow(int32_t x, int32_t y);
+void SetWindowTitle(const char* title);
+// Hides (1) or shows (0) the display; nothing when it is already so.
+void SetDisplayHidden(VmThread* thread, int32_t hide);
+// Switches between a window and full screen on a screen mode of its own.
+// 0; 1010 when the new window cannot be opened: the display then stays as it
+// was, and only when its old window cannot be opened again either the
+// player ends (HostFatalError).
+int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw);
+// Whether a window of the inner size, with the borders it would get on the
+// public screen, fits the desktop.
+bool CheckWindowFits(int32_t width, int32_t height);
+
+// The smallest screen mode of at least width x height (and depth: exactly,
+// or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
+int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);
+// The screen modes a user may choose from, deeper than 8 bits: each one's
+// number is its index in SDL's list of the display's modes (which SDL sorts
+// largest first), the number MODEID gives. Returns how many were written.
+struct zvScreenModeItem;
+int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity);
+// The number of the display's current mode, -1 when it is not listed.
+int32_t CurrentScreenMode();
+// Size of the SDL display mode of that index, false when there is none.
+bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height);
+// The screen's size (less a title bar unless hideTitleBar).
+void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height);
+bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height);
+
+// Window shapes: the runs of set mask bits per row, merged downwards, at
+// (left, top). SetWindowShape adds the strips of the window's frame, so
+// that a window with borders keeps it whole, and gives the region to the
+// window (ShowWindowShape; ClearWindowShape makes it rectangular again).
+zvShapeRegion* BuildShapeRegion(const zvPlane* mask, int32_t width, int32_t height, int32_t left, int32_t top);
+void DisposeShapeRegion(zvShapeRegion* region);
+int SetWindowShape(const zvPlane* mask, int32_t width, int32_t height);
+void ClearWindowShape();
+// Gives ShapeRegion to a newly opened window.
+void ShowWindowShape();
+
+// Grabs of the screen, clipped to it; NULL when nothing is left or memory
+// is short. GrabScreen: the whole screen; GrabWindowArea: the window's
+// outer rectangle, with whatever covers it; GrabDesktop: the screen without
+// the player's window (closed for the grab, a second given to the screen to
+// redraw, then opened again).
+zvBitmap* GrabScreen(int32_t* width, int32_t* height);
+zvBitmap* GrabWindowArea(int32_t* width, int32_t* height);
+int GrabDesktop(VmThread* thread, zvBitmap** bitmap, int32_t* width, int32_t* height);
+
+// The display library's redraw of the whole display (after a refresh or
+// showing the display again); without one the picture is presented as kept.
+extern void (*RedrawDisplayHook)(VmThread* thread);
+// The display library's resize after the user resized the window; without
+// one the host resizes its picture itself.
+extern int (*ResizeDisplayHook)(VmThread* thread, int32_t width, int32_t height, int32_t recentre, int32_t smooth);
+void RedrawDisplay(VmThread* thread);
+
+// An error that ended the player from inside the pump (a window that could
+// not be opened again), reported when the script has stopped; 0 when none.
+extern int32_t HostFatalError;

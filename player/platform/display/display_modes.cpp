@@ -1,0 +1,226 @@
+// Screen modes, the switch between a window and full screen, hiding and
+// showing the display.
+#include "player/platform/display/display_host.h"
+
+#include "player/event_queue.h"
+#include "player/platform/display/host_view.h"
+#include "player/platform/display/system_tray.h"
+#include "player/platform/files/icon_file.h"
+#include "player/platform/requesters/requester_backend.h"
+#include "player/platform/system/host_trace.h"
+#include "player/player_state.h"
+#include "player/runtime.h"
+#include "vm/state.h"
+
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstring>
+
+static int32_t ModeDepth(const SDL_DisplayMode& m) {
+  int bits = SDL_BITSPERPIXEL(m.format);
+  return bits == 24 && SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bits;
+}
+
+int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth) {
+  int display = HostScreen.displayIndex;
+  int count = SDL_GetNumDisplayModes(display);
+  int32_t found = -1, boundW = 20000, boundH = 20000;
+  for (int i = 0; i < count; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    int32_t d = ModeDepth(m);
+    if (m.w < width || m.h < height) continue;
+    if (exactDepth ? d != depth : d < depth) continue;
+    if (m.w <= boundW && m.h <= boundH) {
+      found = i;
+      boundW = m.w;
+      boundH = m.h;
+    }
+  }
+  return found;
+}
+
+int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity) {
+  int display = HostScreen.displayIndex;
+  int count = SDL_GetNumDisplayModes(display);
+  int32_t listed = 0;
+  for (int i = 0; i < count && listed < capacity; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) != 0) continue;
+    int32_t d = ModeDepth(m);
+    if (d < 15 || d > 32) continue;
+    modes[listed++] = zvScreenModeItem{i, m.w, m.h, d};
+  }
+  return listed;
+}
+
+int32_t CurrentScreenMode() {
+  int display = HostScreen.displayIndex;
+  SDL_DisplayMode current;
+  if (SDL_GetCurrentDisplayMode(display, &current) != 0) return -1;
+  int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; i++) {
+    SDL_DisplayMode m;
+    if (SDL_GetDisplayMode(display, i, &m) == 0 && m.w == current.w && m.h == current.h &&
+        m.format == current.format)
+      return i;
+  }
+  return -1;
+}
+
+bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {
+  SDL_DisplayMode m;
+  if (mode < 0 || SDL_GetDisplayMode(HostScreen.displayIndex, mode, &m) != 0) return false;
+  *width = m.w;
+  *height = m.h;
+  return true;
+}
+
+void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height) {
+  *width = HostScreen.width;
+  *height = HostScreen.height;
+  // The virtual screen has no title bar of its own.
+  (void)state;
+}
+
+bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {
+  (void)thread;
+  int64_t w = width, h = height;
+  if (!WindowStyle.borderless) {
+    w += WindowGeometry.horizontal;
+    h += WindowGeometry.vertical;
+  }
+  return w <= HostScreen.width && h <= HostScreen.height;
+}
+
+bool CheckWindowFits(int32_t width, int32_t height) {
+  // The style the window gets on the public screen: its starting one, or
+  // one with borders when the display started on its own screen.
+  bool borders = OwnScreenAtStart || !HostView.startStyle.borderless;
+  // Borders are known once a window has them; a borderless one adds none.
+  int64_t w = width, h = height;
+  if (borders && !WindowStyle.borderless) {
+    w += WindowGeometry.horizontal;
+    h += WindowGeometry.vertical;
+  }
+  int32_t sw = HostScreen.width, sh = HostScreen.height;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+    sw = desktop.w;
+    sh = desktop.h;
+  }
+  return w <= sw && h <= sh;
+}
+
+// The window as it was before a switch whose window could not be opened.
+static int ReopenPreviousWindow(int32_t ownScreen, const zvWindowStyle& style, int32_t x, int32_t y) {
+  OwnScreenOpen = ownScreen;
+  WindowStyle = style;
+  int code = OpenHostWindow(x, y, HostView.picture->Width, HostView.picture->Height);
+  if (code == 0) PresentDisplay(1);
+  return code;
+}
+
+int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t fullScreen, int32_t redraw) {
+  fullScreen = fullScreen != 0;
+  if (HostView.picture == nullptr) return 0;
+  if (redraw && OwnScreenOpen == fullScreen) return 0;
+  if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
+    return 0;
+  const int32_t wasOwnScreen = OwnScreenOpen, wasX = WindowGeometry.x, wasY = WindowGeometry.y;
+  const zvWindowStyle wasStyle = WindowStyle;
+  if (!OwnScreenOpen) {
+    HostView.savedX = WindowGeometry.x;
+    HostView.savedY = WindowGeometry.y;
+  }
+  OwnScreenOpen = fullScreen;
+  int32_t x = HostView.savedX, y = HostView.savedY;
+  if (fullScreen == OwnScreenAtStart) {
+    WindowStyle = HostView.startStyle;
+  } else if (fullScreen) {
+    WindowStyle.borderless = 1;
+    WindowStyle.fixed = 1;
+    WindowStyle.sizeable = 0;
+    WindowStyle.backfillKind = 1;
+  } else {
+    WindowStyle.borderless = 0;
+    WindowStyle.fixed = 0;
+    WindowStyle.sizeable = 0;
+    WindowStyle.backfillKind = 0;
+    x = (HostScreen.width - width) / 2;
+    y = (HostScreen.height - height) / 2;
+  }
+  if (OpenHostWindow(x, y, width, height) != 0) {
+    // The display stays as it was when its window opens again.
+    if (ReopenPreviousWindow(wasOwnScreen, wasStyle, wasX, wasY) == 0) {
+      TraceHost("mode-switch-refused\n");
+      return 1010;
+    }
+    // No window at all: the player cannot go on invisibly.
+    HostFatalError = 1010;
+    vmEngine.QuitFlag = 1;
+    TraceHost("mode-switch-failed\n");
+    return 1010;
+  }
+  TraceHost("mode %d\n", int(fullScreen));
+  if (redraw) RedrawDisplay(thread);
+  else PresentDisplay(1);
+  return 0;
+}
+
+// The tray icon's label: the applet's name, else the window's title when
+// the window has one, else "Zorvane".
+static void TrayLabel(const zvPlayerState* state, char* out, size_t size) {
+  const char* title = HostView.window != nullptr ? SDL_GetWindowTitle(HostView.window) : "";
+  if (state != nullptr && state->appletName[0] != '\0') Latin1ToUtf8(state->appletName, out, size);
+  else if (!WindowStyle.borderless && title != nullptr && title[0] != '\0') std::snprintf(out, size, "%s", title);
+  else std::snprintf(out, size, "Zorvane");
+}
+
+// On X11 the display hides behind an icon in the system tray, with the
+// picture of the applet's own icon when it has one; elsewhere, or without
+// a tray, it is minimised.
+static bool HideIntoTray(VmThread* thread) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+  const zvPlayerState* state = thread != nullptr ? GetPlayerState(thread) : nullptr;
+  char label[768];
+  TrayLabel(state, label, sizeof label);
+  zvDiskObject* icon = nullptr;
+  if (state != nullptr && state->scriptFile[0] != '\0')
+    GetDiskObjectAt(state->startDirFd >= 0 ? state->startDirFd : AT_FDCWD, state->scriptFile, &icon);
+  zvTrayPicture picture{};
+  int made = MakeTrayPicture(icon, &picture);
+  FreeDiskObject(icon);
+  bool docked = made == 0 && OpenTrayIcon(nullptr, label, &picture) == 0;
+  FreeTrayPicture(&picture);
+  if (docked) TraceHost("tray %lu\n", TrayIconWindow());
+  return docked;
+}
+
+void SetDisplayHidden(VmThread* thread, int32_t hide) {
+  hide = hide != 0;
+  if (hide == DisplayHidden || HostView.window == nullptr) return;
+  if (hide) {
+    if (HideIntoTray(thread)) SDL_HideWindow(HostView.window);
+    else SDL_MinimizeWindow(HostView.window);
+    SetWindowBitmap(nullptr, 0, 0);
+    MainWindow = nullptr;
+    DisplayHidden = 1;
+    TraceHost("hide\n");
+    return;
+  }
+  DisplayHidden = 0;
+  MainWindow = HostView.window;
+  if (TrayIconOpen()) {
+    CloseTrayIcon();
+    SDL_ShowWindow(HostView.window);
+    SDL_RaiseWindow(HostView.window);
+  } else {
+    SDL_RestoreWindow(HostView.window);
+  }
+  SetWindowBitmap(HostView.picture, 0, 0);
+  TraceHost("show\n");
+  RedrawDisplay(thread);
+}

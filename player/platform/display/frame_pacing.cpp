@@ -1,0 +1,71 @@
+// WaitFrame on the clock seam.
+#include "player/platform/display/frame_pacing.h"
+
+#include <ctime>
+
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_log.h"
+#include "player/platform/input/host_events.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/waits.h"
+
+int32_t FramePacingMode = 0;
+int32_t FrameRateLimit = 60;
+int32_t DisplayRefreshRate = 60;
+int64_t LastFrameTime = 0;
+
+void SetFrameRateLimit(int32_t v) {
+  if (v > 0) {
+    FramePacingMode = 1;
+    FrameRateLimit = v;
+  } else if (v == 0) {
+    FramePacingMode = 0;
+    FrameRateLimit = DisplayRefreshRate;
+  }
+}
+
+void StartFramePacing(int32_t refreshHz) {
+  DisplayRefreshRate = refreshHz > 0 ? refreshHz : 60;
+  FrameRateLimit = DisplayRefreshRate;
+  LastFrameTime = ClockNowUs();
+}
+
+void ResetFramePacing() {
+  FramePacingMode = 0;
+  DisplayRefreshRate = 60;
+  FrameRateLimit = 60;
+  LastFrameTime = 0;
+}
+
+static void SleepUntil(int64_t us) {
+  if (ClockIsVirtual()) {
+    AdvanceVirtualClockTo(us);
+    return;
+  }
+  for (;;) {
+    int64_t left = us - ClockNowUs();
+    if (left <= 0) return;
+    timespec ts{time_t(left / 1000000), long(left % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+  }
+}
+
+void WaitVerticalBlank() {
+  int64_t period = 1000000 / (DisplayRefreshRate > 0 ? DisplayRefreshRate : 60);
+  int64_t now = ClockNowUs();
+  SleepUntil((now / period + 1) * period);
+  PresentDisplay(0);
+}
+
+void WaitFrame() {
+  NoteFrame();
+  if (FramePacingMode != 1 || FrameRateLimit <= DisplayRefreshRate) WaitVerticalBlank();
+  else PresentDisplay(0);
+  if (FramePacingMode == 0) return;
+  int64_t elapsed = ClockNowUs() - LastFrameTime;
+  if (FrameRateLimit > 0 && elapsed >= 0 && elapsed < 1000000 && elapsed < 1000000 / FrameRateLimit) {
+    int32_t ms = 1000 / FrameRateLimit - int32_t(elapsed / 1000);
+    WaitWithEvents(PumpThread, ms);
+  }
+  LastFrameTime = ClockNowUs();
+}

@@ -1,0 +1,40 @@
+// The values the rest of the player reads from and sets in the display host
+// and the event pump: window geometry, mouse and key state, bitmap
+// attributes, the quit settings and the frame-rate limit.
+#pragma once
+
+#include <cstdint>
+
+#include "player/platform/requesters/requesters.h"
+#include "player/platform/system/system_time.h"
+
+struct VmThread;
+
+struct zvWindowGeometry {
+  int32_t x, y;                   // outer position on the screen
+  int32_t width, height;          // outer size
+  int32_t left, top;              // where the inner area begins
+  int32_t horizontal, vertical;   // border totals
+};
+
+extern zvWindowGeometry WindowGeometry;
+extern int32_t LeftButtonDown, RightButtonDown;
+extern uint8_t KeyStateTable[300];
+extern int32_t MouseMovedFlag;
+extern zvTimeVal MouseMoveTime;  // when the pointer last moved
+extern int32_t MouseX, MouseY;  // inside the inner area
+
+// Settings of SetHostValue (RequesterOpen is the requesters').
+extern int32_t CloseWindowHandled, CtrlCQuitEnabled, LeftMouseQuitEnabled, EscapeQuitEnabled;
+
+enum : int32_t {
+  ZV_HOST_CLOSE_HANDLED = 17, ZV_HOST_CTRLC_QUIT = 18, ZV_HOST_LEFTMOUSE_QUIT = 19,
+  ZV_HOST_ESCAPE_QUIT = 20, ZV_HOST_FRAME_LIMIT = 31, ZV_HOST_REQUESTER_OPEN = 33
+};
+
+// Values are pointer-sized: some types give addresses.
+void SetHostValue(VmThread* thread, int32_t type, intptr_t value);
+intptr_t GetHostValue(const void* object, int32_t type);
+
+// Back to the start-up values (quit settings, key and button states, geometry).
+void ResetHostValues();

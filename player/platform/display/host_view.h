@@ -1,0 +1,69 @@
+// The display host's SDL side: the window, its renderer and texture, and
+// where the display's inner area lies inside the window.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "gfx/bitmap.h"
+#include "player/platform/display/display_host.h"
+
+struct zvHostView {
+  zvBitmap* picture;        // the display's inner area, screen format
+  uint32_t colour;          // the display colour: new areas after a resize
+  uint64_t presentedDraws;  // WindowDrawCount() at the last presentation
+  SDL_Window* window;       // also while hidden (MainWindow is then NULL)
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  SDL_Texture* backTexture; // ShownBackfill, when composed
+  int32_t composed;         // the window covers the screen: backdrop and display composed by us
+  uint32_t backdrop;        // 0xRRGGBB around the display when composed
+  int32_t viewX, viewY;     // the inner area inside the SDL window
+  int32_t screenMode;       // SDL display mode index of the own screen, -1 none
+  int32_t chosenMode;       // the mode ChooseScreen chose for it, -1 none
+  zvWindowStyle startStyle; // the window as the display opened, for the way back
+  int32_t savedX, savedY;   // the window's place before a mode switch
+};
+
+extern zvHostView HostView;
+
+// Opens the SDL window for the inner area at outer position x, y, by
+// OwnScreenOpen and WindowStyle; fills WindowGeometry. 0 or 1010.
+int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height);
+void CloseHostWindow();
+// The picture's size changed: texture and window follow.
+void ResizeHostWindow(zvHostView* view, int32_t recentre);
+// WindowGeometry's position changed: the window follows.
+void PlaceHostWindow(zvHostView* view);
+// A window that takes a shape from the X server gets a software renderer.
+void UseShapedRenderer(zvHostView* view);
+// The picture to the window: texture update, copy, present.
+void PresentPicture(zvHostView* view);
+// Latin-1 program text to the UTF-8 the host wants (size: at least 1).
+void Latin1ToUtf8(const char* in, char* out, size_t size);
+// True while the backdrop's picture shows (not parked).
+bool BackfillShown();
+// Reads the screen (the desktop's display mode) into HostScreen.
+void ReadScreen();
+
+// Calls part(x, y, w, h) for each rectangle of the inner area of width x
+// height that the window's shape shows: the whole area without a shape.
+template <typename Part>
+void ForEachShapePart(int32_t width, int32_t height, Part part) {
+  const zvShapeRegion* r = ShapeRegion;
+  if (r == nullptr) {
+    part(0, 0, width, height);
+    return;
+  }
+  for (int32_t i = 0; i < r->count; i++) {
+    int32_t x1 = r->rects[i].x1 - r->left, x2 = r->rects[i].x2 - r->left;
+    int32_t y1 = r->rects[i].y1 - r->top, y2 = r->rects[i].y2 - r->top;
+    if (x1 < 0) x1 = 0;
+    if (y1 < 0) y1 = 0;
+    if (x2 >= width) x2 = width - 1;
+    if (y2 >= height) y2 = height - 1;
+    if (x1 <= x2 && y1 <= y2) part(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+  }
+}

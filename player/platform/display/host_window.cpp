@@ -1,0 +1,275 @@
+// The SDL window of the display host.
+#include <cstring>
+
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_view.h"
+#include "player/platform/display/keep_libraries.h"
+#include "player/platform/requesters/requesters.h"
+
+// A title bar's height for the drag area of a borderless window
+// (font height 8, top border 2, and one line).
+enum { ZV_TITLE_BAR_HEIGHT = 11, ZV_SIZE_GADGET = 10 };
+
+static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* p, void* data) {
+  (void)data;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (WindowStyle.sizeable && p->x >= w - ZV_SIZE_GADGET && p->y >= h - ZV_SIZE_GADGET)
+    return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+  if (!WindowStyle.fixed && p->y < ZV_TITLE_BAR_HEIGHT) return SDL_HITTEST_DRAGGABLE;
+  return SDL_HITTEST_NORMAL;
+}
+
+void ReadWindowGeometry() {
+  zvHostView& v = HostView;
+  zvWindowGeometry& g = WindowGeometry;
+  if (v.window == nullptr || v.picture == nullptr) return;
+  if (v.composed) {
+    g.left = g.top = g.horizontal = g.vertical = 0;
+    g.x = v.viewX;
+    g.y = v.viewY;
+  } else {
+    int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0;
+    if (WindowStyle.borderless || SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) != 0)
+      top = left = bottom = right = 0;
+    SDL_GetWindowPosition(v.window, &x, &y);
+    g.left = left;
+    g.top = top;
+    g.horizontal = left + right;
+    g.vertical = top + bottom;
+    g.x = x - left - HostScreen.x;
+    g.y = y - top - HostScreen.y;
+  }
+  g.width = v.picture->Width + g.horizontal;
+  g.height = v.picture->Height + g.vertical;
+}
+
+// SDL's dummy driver shows nothing: its window gets no renderer and no
+// texture, and presenting it costs nothing. The picture stays ours to read.
+static bool UnseenWindow() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "dummy") == 0;
+}
+
+static int MakeRenderer(zvHostView* v, bool software) {
+  if (UnseenWindow()) return 0;
+  v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
+  if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
+  if (v->renderer == nullptr) return 1010;
+  v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+                                 v->picture->Width, v->picture->Height);
+  if (v->texture == nullptr) return 1010;
+  // The picture's alpha bytes mean nothing on the screen.
+  SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
+  if (v->composed && ShownBackfill != nullptr) {
+    v->backTexture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC,
+                                       ShownBackfill->Width, ShownBackfill->Height);
+    if (v->backTexture == nullptr) return 1000;
+    SDL_SetTextureBlendMode(v->backTexture, SDL_BLENDMODE_NONE);
+    SDL_UpdateTexture(v->backTexture, nullptr, ShownBackfill->Planes[0], ShownBackfill->BytesPerRow);
+  }
+  return 0;
+}
+
+static void FreeRenderer(zvHostView* v) {
+  if (v->backTexture != nullptr) SDL_DestroyTexture(v->backTexture);
+  if (v->texture != nullptr) SDL_DestroyTexture(v->texture);
+  if (v->renderer != nullptr) SDL_DestroyRenderer(v->renderer);
+  v->texture = nullptr;
+  v->backTexture = nullptr;
+  v->renderer = nullptr;
+}
+
+// A shaped X window is drawn through the window's own pixels (XPutImage),
+// which the server clips to the shape; an OpenGL context may draw its whole
+// buffer (Xvfb's does after a resize).
+void UseShapedRenderer(zvHostView* v) {
+  SDL_RendererInfo info;
+  if (v->renderer == nullptr || (SDL_GetRendererInfo(v->renderer, &info) == 0 &&
+                                 (info.flags & SDL_RENDERER_SOFTWARE) != 0))
+    return;
+  FreeRenderer(v);
+  // The window's pixels go straight to the server, not through a texture.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (MakeRenderer(v, true) != 0) {
+    FreeRenderer(v);
+    MakeRenderer(v, false);
+  }
+}
+
+bool BackfillShown() { return ShownBackfill != nullptr && OwnScreenOpen == OwnScreenAtStart; }
+
+void Latin1ToUtf8(const char* in, char* out, size_t size) {
+  size_t n = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(in); *p && n + 3 < size; p++) {
+    if (*p < 0x80) {
+      out[n++] = char(*p);
+    } else {
+      out[n++] = char(0xC0 | (*p >> 6));
+      out[n++] = char(0x80 | (*p & 0x3F));
+    }
+  }
+  out[n] = '\0';
+}
+
+static SDL_Window* CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) {
+  char title[768];
+  Latin1ToUtf8(WindowStyle.title, title, sizeof title);
+  return SDL_CreateWindow(title, x, y, w, h, flags);
+}
+
+int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
+  zvHostView& v = HostView;
+  CloseHostWindow();
+  v.screenMode = -1;
+  v.composed = 0;
+  uint32_t flags = SDL_WINDOW_SHOWN;
+  int32_t w = width, h = height;
+  if (OwnScreenOpen) {
+    // A screen of its own: the smallest mode that holds the display, the
+    // display centred on it.
+    int32_t cw = 0, ch = 0;
+    bool chosen = v.chosenMode >= 0 && ScreenModeSize(v.chosenMode, &cw, &ch) && cw >= width && ch >= height;
+    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 0);
+    int32_t mw = 0, mh = 0;
+    if (v.screenMode < 0 || !ScreenModeSize(v.screenMode, &mw, &mh)) {
+      mw = HostScreen.width;
+      mh = HostScreen.height;
+    }
+    v.composed = 1;
+    // The mode itself when there is one; else the desktop as it is.
+    flags |= v.screenMode >= 0 ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w = mw;
+    h = mh;
+  } else if (WindowStyle.backfillKind != 0) {
+    // A backdrop behind the window: both composed in one window over the screen.
+    v.composed = 1;
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w = HostScreen.width;
+    h = HostScreen.height;
+    v.viewX = x;
+    v.viewY = y;
+  } else {
+    if (WindowStyle.borderless) flags |= SDL_WINDOW_BORDERLESS;
+    else if (WindowStyle.sizeable) flags |= SDL_WINDOW_RESIZABLE;
+    v.viewX = v.viewY = 0;
+  }
+  if (!OwnScreenOpen) ReadScreen();
+  // Positions are the screen's; SDL's are those among all monitors.
+  v.window = CreateWindow(HostScreen.x + (v.composed ? 0 : x), HostScreen.y + (v.composed ? 0 : y), w, h, flags);
+  if (v.window == nullptr && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    // The mode could not be set: the desktop as it is serves.
+    flags = (flags & ~uint32_t(SDL_WINDOW_FULLSCREEN)) | SDL_WINDOW_FULLSCREEN_DESKTOP;
+    v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
+  }
+  if (v.window == nullptr) return 1010;
+  if (OwnScreenOpen) {
+    // The own screen is what the window covers; the display sits in its middle.
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(v.window, &ww, &wh);
+    HostScreen.width = ww;
+    HostScreen.height = wh;
+    v.viewX = (ww - width) / 2;
+    v.viewY = (wh - height) / 2;
+  }
+  int made = MakeRenderer(&v, false);
+  if (made != 0) {
+    CloseHostWindow();
+    return made;
+  }
+  if (!v.composed) {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
+      SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
+    if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
+    SDL_SetWindowMinimumSize(v.window, 1, 1);
+    // The user may make the window as large as the screen, never smaller
+    // than the display's own size.
+    SDL_SetWindowMaximumSize(v.window, width > HostScreen.width ? width : HostScreen.width,
+                             height > HostScreen.height ? height : HostScreen.height);
+  }
+  KeepGraphicsLibraries();
+  MainWindow = v.window;
+  SetRequesterWindow(v.window);  // message boxes open over the display
+  ReadWindowGeometry();
+  if (!v.composed) {
+    WindowGeometry.x = x;
+    WindowGeometry.y = y;
+  }
+  SDL_DisplayMode mode;
+  int index = SDL_GetWindowDisplayIndex(v.window);
+  int refresh = 0;
+  if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0) refresh = mode.refresh_rate;
+  StartFramePacing(refresh);
+  ShowWindowShape();
+  return 0;
+}
+
+void CloseHostWindow() {
+  zvHostView& v = HostView;
+  if (v.window != nullptr) SetRequesterWindow(nullptr);
+  FreeRenderer(&v);
+  if (v.window != nullptr) SDL_DestroyWindow(v.window);
+  v.window = nullptr;
+  MainWindow = nullptr;
+}
+
+void ResizeHostWindow(zvHostView* v, int32_t recentre) {
+  if (v->window == nullptr) return;
+  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+                                           v->picture->Width, v->picture->Height);
+  if (texture != nullptr) {
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_DestroyTexture(v->texture);
+    v->texture = texture;
+  }
+  if (v->composed) {
+    if (recentre) {
+      int w = 0, h = 0;
+      SDL_GetWindowSize(v->window, &w, &h);
+      v->viewX = (w - v->picture->Width) / 2;
+      v->viewY = (h - v->picture->Height) / 2;
+    }
+    ReadWindowGeometry();
+    return;
+  }
+  SDL_SetWindowSize(v->window, v->picture->Width, v->picture->Height);
+  if (recentre) PlaceHostWindow(v);
+}
+
+void PlaceHostWindow(zvHostView* v) {
+  if (v->window == nullptr) return;
+  const zvWindowGeometry& g = WindowGeometry;
+  if (v->composed) {
+    v->viewX = g.x;
+    v->viewY = g.y;
+    PresentDisplay(1);
+    return;
+  }
+  SDL_SetWindowPosition(v->window, HostScreen.x + g.x + g.left, HostScreen.y + g.y + g.top);
+}
+
+void PresentPicture(zvHostView* v) {
+  if (v->texture == nullptr) return;
+  const zvBitmap* p = v->picture;
+  SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
+  SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
+  if (v->composed && v->backTexture != nullptr && BackfillShown()) {
+    SDL_RenderCopy(v->renderer, v->backTexture, nullptr, nullptr);
+  } else if (v->composed) {
+    uint32_t c = BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0;
+    SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
+    SDL_RenderClear(v->renderer);
+  }
+  if (!v->composed) {
+    SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
+  } else {
+    // Over the backdrop the display shows in its shape.
+    ForEachShapePart(p->Width, p->Height, [v](int32_t x, int32_t y, int32_t w, int32_t h) {
+      SDL_Rect from{x, y, w, h}, to{v->viewX + x, v->viewY + y, w, h};
+      SDL_RenderCopy(v->renderer, v->texture, &from, &to);
+    });
+  }
+  SDL_RenderPresent(v->renderer);
+}

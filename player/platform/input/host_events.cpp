@@ -1,0 +1,275 @@
+// Translation of SDL's events for the event pump.
+#include "player/platform/input/host_events.h"
+
+#include "player/event_queue.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/input/host_keys.h"
+#include "player/platform/locale/graphic_chars.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/host_trace.h"
+#include "player/platform/system/system_time.h"
+#include "vm/state.h"
+
+VmThread* PumpThread = nullptr;
+
+// Keys pressed whose release must give the same key id (the character a
+// key gave depends on the qualifiers at the press), with the qualifiers of
+// the press: a command key let go just before the key still counts.
+struct zvHeldKey {
+  SDL_Keycode sym;
+  int32_t keyId;
+  int32_t qualifier;
+};
+enum { ZV_HELD_KEYS = 32 };
+static zvHeldKey HeldKeys[ZV_HELD_KEYS];
+// A press that waits for the text event that tells its character.
+static SDL_Keycode PendingSym = SDLK_UNKNOWN;
+static int32_t PendingQualifier = 0;
+
+void ResetHostKeys() {
+  for (zvHeldKey& k : HeldKeys) k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
+  PendingSym = SDLK_UNKNOWN;
+}
+
+static void HoldKey(SDL_Keycode sym, int32_t keyId, int32_t qualifier) {
+  for (zvHeldKey& k : HeldKeys) {
+    if (k.sym == sym || k.sym == SDLK_UNKNOWN) {
+      k = zvHeldKey{sym, keyId, qualifier};
+      return;
+    }
+  }
+  HeldKeys[0] = zvHeldKey{sym, keyId, qualifier};
+}
+
+// The key id of the press, or 0; its qualifiers go to *qualifier.
+static int32_t ReleaseHeldKey(SDL_Keycode sym, int32_t* qualifier) {
+  *qualifier = 0;
+  for (zvHeldKey& k : HeldKeys) {
+    if (k.sym == sym && sym != SDLK_UNKNOWN) {
+      int32_t id = k.keyId;
+      *qualifier = k.qualifier;
+      k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
+      return id;
+    }
+  }
+  return 0;
+}
+
+static void Queue(int32_t type, int32_t a, int32_t b, int32_t c) {
+  QueueEvent(type, a, b, c);
+  TraceHost("event %d %d %d %d\n", int(type), int(a), int(b), int(c));
+}
+
+static int32_t ButtonQualifier() {
+  int32_t q = 0;
+  if (LeftButtonDown) q |= ZV_QUAL_LEFTBUTTON;
+  if (RightButtonDown) q |= ZV_QUAL_RBUTTON;
+  return q;
+}
+
+static void KeyEvent(int32_t pressed, int32_t qualifier, int32_t keyId, zvPumpPass* pass) {
+  if (keyId <= 0 || keyId >= ZV_KEY_STATES) return;
+  KeyStateTable[keyId] = uint8_t(pressed);
+  Queue(ZV_EVENT_KEY, pressed, qualifier, keyId);
+  pass->lastKeyId = keyId;
+}
+
+static void FlushPendingKey(zvPumpPass* pass) {
+  if (PendingSym == SDLK_UNKNOWN) return;
+  SDL_Keycode sym = PendingSym;
+  PendingSym = SDLK_UNKNOWN;
+  if (sym > 0 && sym <= 0xFF && IsGraphicChar(int(sym))) {
+    HoldKey(sym, int32_t(sym), PendingQualifier);
+    KeyEvent(1, PendingQualifier, int32_t(sym), pass);
+  }
+}
+
+static int32_t KeyQualifier(const SDL_KeyboardEvent& k) {
+  int32_t q = QualifierOfMods(k.keysym.mod) | ButtonQualifier();
+  if (k.repeat) q |= ZV_QUAL_REPEAT;
+  if (k.keysym.scancode >= SDL_SCANCODE_KP_DIVIDE && k.keysym.scancode <= SDL_SCANCODE_KP_PERIOD)
+    q |= ZV_QUAL_NUMERICPAD;
+  return q;
+}
+
+static void KeyDown(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
+  int32_t q = KeyQualifier(k);
+  SDL_Keycode sym = k.keysym.sym;
+  int32_t special = SpecialKeyId(sym);
+  if (special != 0) {
+    HoldKey(sym, special, q);
+    KeyEvent(1, q, special, pass);
+    return;
+  }
+  if ((k.keysym.mod & KMOD_CTRL) && sym >= 'a' && sym <= 'z') {
+    // A control character: only the break character does something.
+    if ((sym & 0x1F) == 3 && CtrlCQuitEnabled == 1) pass->quitRequest = 1;
+    return;
+  }
+  PendingSym = sym;
+  PendingQualifier = q;
+}
+
+static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
+  int32_t q = KeyQualifier(k);
+  SDL_Keycode sym = k.keysym.sym;
+  int32_t pressQualifier = 0;
+  int32_t held = ReleaseHeldKey(sym, &pressQualifier);
+  if ((q | pressQualifier) & ZV_QUAL_COMMAND) {
+    if ((sym == 'h' || sym == 'H') && !NoHideKey) {
+      KeyStateTable['h'] = KeyStateTable['H'] = 0;
+      if (!RequesterOpen && !DisplayHidden) {
+        Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
+        pass->hideMark = 1;
+      }
+      return;
+    }
+    if ((sym == SDLK_RETURN || sym == SDLK_RETURN2) && !NoModeSwitchKey && !RequesterOpen) {
+      KeyStateTable[ZV_KEY_RETURN] = 0;
+      pass->modeSwitch = 1;
+      return;
+    }
+  }
+  // A character key is released as the character its press gave; a key
+  // whose press gave none (a control character) has no release either.
+  int32_t id = SpecialKeyId(sym);
+  KeyEvent(0, q, id != 0 ? id : held, pass);
+}
+
+// Each Latin-1 graphic character of the text is a key: the press that
+// waits for it, or a press and a release of its own.
+static void TextInput(const char* text, zvPumpPass* pass) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p) {
+    uint32_t cp = *p++;
+    if (cp >= 0x80) {
+      int more = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
+      cp &= 0x3F >> more;
+      for (int i = 0; i < more && (*p & 0xC0) == 0x80; i++) cp = cp << 6 | (*p++ & 0x3F);
+      if (more == 0) cp = 0xFFFD;
+    }
+    if (cp > 0xFF || !IsGraphicChar(int(cp))) continue;
+    if (PendingSym != SDLK_UNKNOWN) {
+      HoldKey(PendingSym, int32_t(cp), PendingQualifier);
+      PendingSym = SDLK_UNKNOWN;
+      KeyEvent(1, PendingQualifier, int32_t(cp), pass);
+    } else {
+      KeyEvent(1, ButtonQualifier(), int32_t(cp), pass);
+      KeyEvent(0, ButtonQualifier(), int32_t(cp), pass);
+    }
+  }
+  // A key whose text has no Latin-1 character is no key of ours.
+  PendingSym = SDLK_UNKNOWN;
+}
+
+static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
+  (void)pass;
+  int32_t pressed = b.type == SDL_MOUSEBUTTONDOWN;
+  MouseX = b.x - DisplayViewX();
+  MouseY = b.y - DisplayViewY();
+  if (b.button == SDL_BUTTON_LEFT) {
+    LeftButtonDown = pressed;
+    Queue(ZV_EVENT_LEFT_MOUSE, MouseX, MouseY, pressed);
+  } else if (b.button == SDL_BUTTON_RIGHT) {
+    RightButtonDown = pressed;
+    Queue(ZV_EVENT_RIGHT_MOUSE, MouseX, MouseY, pressed);
+  }
+}
+
+static void MouseMoved(const SDL_MouseMotionEvent& m) {
+  MouseX = m.x - DisplayViewX();
+  MouseY = m.y - DisplayViewY();
+  GetSystemTime(&MouseMoveTime);
+  MouseMovedFlag = 1;
+}
+
+static void WindowEvent(VmThread* thread, const SDL_WindowEvent& w, zvPumpPass* pass) {
+  switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      pass->closeRequest = 1;
+      if (CloseWindowHandled) Queue(ZV_EVENT_CLOSE, 0, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(ZV_EVENT_ACTIVE, 0, 0, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Queue(ZV_EVENT_INACTIVE, 0, 0, 0);
+      for (uint8_t& k : KeyStateTable) k = 0;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      const zvBitmap* picture = DisplayPicture();
+      if (DisplayComposed() || picture == nullptr) break;
+      if (w.data1 == picture->Width && w.data2 == picture->Height) {
+        WindowResizedByProgram = 0;  // the player's own change, or none
+        break;
+      }
+      Queue(ZV_EVENT_WINDOW_RESIZED, 0, 0, 0);
+      pass->resizeMark = 1;
+      pass->resizeWidth = w.data1;
+      pass->resizeHeight = w.data2;
+      break;
+    }
+    case SDL_WINDOWEVENT_MOVED:
+      if (!pass->resizeMark) Queue(ZV_EVENT_WINDOW_MOVED, 0, 0, 0);
+      ReadWindowGeometry();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      if (!pass->resizeMark) RedrawDisplay(thread);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      // The user hid the display through the desktop.
+      if (!DisplayHidden && !pass->hideMark) {
+        Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
+        pass->hideMark = 1;
+      }
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (DisplayHidden && !pass->showMark) {
+        Queue(ZV_EVENT_SHOWN, 0, 0, 0);
+        pass->showMark = 1;
+      }
+      break;
+    default: return;
+  }
+}
+
+void TranslateHostEvent(VmThread* thread, const SDL_Event* e, zvPumpPass* pass) {
+  if (e->type != SDL_TEXTINPUT) FlushPendingKey(pass);
+  switch (e->type) {
+    case SDL_KEYDOWN: KeyDown(e->key, pass); break;
+    case SDL_KEYUP: KeyUp(e->key, pass); break;
+    case SDL_TEXTINPUT: TextInput(e->text.text, pass); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: MouseButton(e->button, pass); break;
+    case SDL_MOUSEMOTION: MouseMoved(e->motion); break;
+    case SDL_MOUSEWHEEL: TraceHost("wheel %d\n", int(e->wheel.y)); break;
+    case SDL_WINDOWEVENT: WindowEvent(thread, e->window, pass); break;
+    case SDL_QUIT: pass->closeRequest = 1; break;
+    default: return;
+  }
+  pass->mainMessages++;
+}
+
+int FinishPumpPass(VmThread* thread, zvPumpPass* pass) {
+  FlushPendingKey(pass);
+  if (pass->mainMessages > 0) {
+    if (pass->hideMark) SetDisplayHidden(thread, 1);
+    else if (pass->showMark) SetDisplayHidden(thread, 0);
+    if (LeftButtonDown && LeftMouseQuitEnabled) pass->quitRequest = 1;
+    if (pass->lastKeyId == ZV_KEY_ESC && EscapeQuitEnabled) pass->quitRequest = 1;
+    const zvBitmap* picture = DisplayPicture();
+    if (pass->modeSwitch && picture != nullptr)
+      SwitchDisplayMode(thread, picture->Width, picture->Height, !OwnScreenOpen, 1);
+    if (pass->resizeMark) {
+      WindowGeometry.width = pass->resizeWidth + WindowGeometry.horizontal;
+      WindowGeometry.height = pass->resizeHeight + WindowGeometry.vertical;
+      if (ResizeDisplayHook != nullptr) ResizeDisplayHook(thread, pass->resizeWidth, pass->resizeHeight, 0, 0);
+      else ResizeMainWindow(thread, pass->resizeWidth, pass->resizeHeight, 0);
+    }
+  }
+  if (pass->closeRequest && !CloseWindowHandled) pass->quitRequest = 1;
+  if (pass->quitRequest) {
+    vmEngine.QuitFlag = 1;
+    TraceHost("quit\n");
+  }
+  return vmEngine.QuitFlag != 0;
+}

@@ -1,0 +1,130 @@
+// The pump's slow path over SDL, the commodity signals and the event
+// wait's look at the host's messages.
+#include <SDL.h>
+
+#include <atomic>
+#include <csignal>
+
+#include "player/event_queue.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/system_tray.h"
+#include "player/platform/input/host_events.h"
+#include "player/platform/input/input_script.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/host_tick.h"
+#include "player/platform/system/host_trace.h"
+#include "player/platform/system/pump_pending.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/waits.h"
+#include "vm/state.h"
+
+// Commodity hide and show: SIGUSR1 hides, SIGUSR2 shows.
+static std::atomic<int> CommodityHide{0}, CommodityShow{0};
+static struct sigaction PreviousUsr1, PreviousUsr2;
+static int CommodityInstalled = 0;
+static int HostSignal = -1;
+static int64_t LastPresentUs = 0;
+
+static void OnCommodity(int sig) {
+  (sig == SIGUSR1 ? CommodityHide : CommodityShow).store(1);
+  if (HostSignal >= 0) SignalMainTask(1u << HostSignal);
+  else MarkPumpPending();
+}
+
+static void InstallCommodity() {
+  struct sigaction action {};
+  action.sa_handler = OnCommodity;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGUSR1, &action, &PreviousUsr1);
+  sigaction(SIGUSR2, &action, &PreviousUsr2);
+  CommodityInstalled = 1;
+}
+
+// Step 2 of a pump call: the commodity's messages, unless NOHIDE took
+// hide and show away from it.
+static void PumpCommodity(VmThread* thread) {
+  int hide = CommodityHide.exchange(0), show = CommodityShow.exchange(0);
+  if ((hide | show) == 0 || NoHideKey || DisplayPicture() == nullptr) return;
+  int mark = -1;
+  if (show && DisplayHidden) {
+    QueueEvent(ZV_EVENT_SHOWN, 0, 0, 0);
+    TraceHost("event %d 0 0 0\n", int(ZV_EVENT_SHOWN));
+    mark = 0;
+  } else if (hide && !DisplayHidden && !RequesterOpen) {
+    QueueEvent(ZV_EVENT_HIDDEN, 0, 0, 0);
+    TraceHost("event %d 0 0 0\n", int(ZV_EVENT_HIDDEN));
+    mark = 1;
+  }
+  if (mark >= 0) SetDisplayHidden(thread, mark);
+}
+
+// Step 1 of a pump call: a double click on the tray icon of the hidden
+// display shows it again.
+static void PumpTrayIcon(VmThread* thread) {
+  if (!TrayIconOpen() || !PollTrayIcon() || !DisplayHidden) return;
+  QueueEvent(ZV_EVENT_SHOWN, 0, 0, 0);
+  TraceHost("event %d 0 0 0\n", int(ZV_EVENT_SHOWN));
+  SetDisplayHidden(thread, 0);
+}
+
+int PumpHostEvents(VmThread* thread) {
+  PumpThread = thread;
+  PumpTrayIcon(thread);
+  PumpCommodity(thread);
+  InjectDueInput();
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
+  zvPumpPass pass{};
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    TranslateHostEvent(thread, &e, &pass);
+  }
+  int result = FinishPumpPass(thread, &pass);
+  // What was drawn reaches the window about once a frame.
+  int64_t now = ClockNowUs();
+  if (now - LastPresentUs >= 1000000 / (DisplayRefreshRate > 0 ? DisplayRefreshRate : 60) || now < LastPresentUs) {
+    LastPresentUs = now;
+    PresentDisplay(0);
+  }
+  return result;
+}
+
+static int HostHasMessages() {
+  if (CommodityHide.load() || CommodityShow.load()) return 1;
+  if (TrayIconPending()) return 1;
+  if (NextInputDue() <= ClockNowUs()) return 1;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
+  return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+}
+
+int OpenHostEvents() {
+  InstallCommodity();
+  ResetHostKeys();
+  if (LoadInputScript() != 0) return 1003;
+  HostSignal = AllocSignal(-1);
+  if (HostSignal >= 0) {
+    SetHostMessageCheck(HostHasMessages, 1u << HostSignal);
+    SetHostDeadline(NextInputDue);
+  }
+  if (InputScriptLoaded()) StartHostTick();
+  return 0;
+}
+
+void CloseHostEvents() {
+  if (InputScriptLoaded()) StopHostTick();
+  UnloadInputScript();
+  SetHostMessageCheck(nullptr, 0);
+  SetHostDeadline(nullptr);
+  if (HostSignal >= 0) FreeSignal(HostSignal);
+  HostSignal = -1;
+  if (CommodityInstalled) {
+    sigaction(SIGUSR1, &PreviousUsr1, nullptr);
+    sigaction(SIGUSR2, &PreviousUsr2, nullptr);
+    CommodityInstalled = 0;
+  }
+  CommodityHide.store(0);
+  CommodityShow.store(0);
+  CloseHostTrace();
+  PumpThread = nullptr;
+}

@@ -1,0 +1,197 @@
+// Pictures in the formats SDL2_image reads (PNG, JPEG, GIF, BMP, TGA, PCX,
+// TIFF, WebP, ...), through an SDL_RWops over the zvChunkFile.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/argb.h"
+#include "gfx/bitmap.h"
+#include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
+#include "player/platform/files/chunk_rwops.h"
+#include "player/platform/pictures/picture_decode.h"
+
+enum { ZV_PICTURE_BAD = 1044, ZV_PICTURE_NO_MEMORY = 1000 };
+
+// The extension of a name; for a sub-file view the linked file's, which
+// stands between "*" and "@". Empty when there is none.
+static void NameExtension(const char* name, char* out, size_t size) {
+  out[0] = '\0';
+  const char* start;
+  const char* end;
+  if (std::strncmp(name, ZV_CHUNK_PREFIX, sizeof ZV_CHUNK_PREFIX - 1) == 0) {
+    start = std::strchr(name, '*');
+    end = start == nullptr ? nullptr : std::strchr(start, '@');
+    if (start == nullptr || end == nullptr) return;
+    start++;
+  } else {
+    const char* slash = std::strrchr(name, '/');
+    const char* base = slash == nullptr ? name : slash + 1;
+    start = std::strrchr(base, '.');
+    if (start == nullptr) return;
+    end = start + std::strlen(start);
+  }
+  if (*start == '.') start++;
+  size_t n = (size_t)(end - start);
+  if (n >= size) return;
+  std::memcpy(out, start, n);
+  out[n] = '\0';
+}
+
+// TGA files have no signature: they are known by their extension.
+static bool IsTgaName(const char* name) {
+  char ext[16];
+  NameExtension(name, ext, sizeof ext);
+  return strcasecmp(ext, "tga") == 0;
+}
+
+bool IsSdlPictureFile(zvChunkFile* file, const char* name) {
+  if (SeekChunkFile(file, 0, 1) < 0) return false;
+  SDL_RWops* rw = ChunkFileRWops(file);
+  if (rw == nullptr) return false;
+  bool known = IMG_isPNG(rw) || IMG_isJPG(rw) || IMG_isGIF(rw) || IMG_isBMP(rw) ||
+               IMG_isPCX(rw) || IMG_isTIF(rw) || IMG_isWEBP(rw) || IMG_isPNM(rw) ||
+               IMG_isXPM(rw) || IMG_isXCF(rw) || IMG_isXV(rw) || IMG_isQOI(rw) ||
+               IMG_isAVIF(rw) || IMG_isJXL(rw) || IMG_isICO(rw) || IMG_isCUR(rw);
+  SDL_RWclose(rw);
+  return known || IsTgaName(name);
+}
+
+// The pen of pixel x in a row of an indexed surface; -1 for layouts we do
+// not read as pens.
+static int32_t PenAt(const uint8_t* row, int32_t x, uint32_t format) {
+  switch (format) {
+    case SDL_PIXELFORMAT_INDEX8: return row[x];
+    case SDL_PIXELFORMAT_INDEX1MSB: return row[x >> 3] >> (7 - (x & 7)) & 1;
+    case SDL_PIXELFORMAT_INDEX1LSB: return row[x >> 3] >> (x & 7) & 1;
+    case SDL_PIXELFORMAT_INDEX4MSB: return row[x >> 1] >> ((x & 1) ? 0 : 4) & 0xF;
+    case SDL_PIXELFORMAT_INDEX4LSB: return row[x >> 1] >> ((x & 1) ? 4 : 0) & 0xF;
+    default: return -1;
+  }
+}
+
+static bool IsPenFormat(const SDL_Surface* s) {
+  return s->format->palette != nullptr && PenAt((const uint8_t*)"\0", 0, s->format->format) >= 0;
+}
+
+static int32_t DepthForColors(int32_t colors) {
+  int32_t depth = 1;
+  while (depth < 8 && (1 << depth) < colors) depth++;
+  return depth;
+}
+
+// Some loaders give every paletted picture 256 entries; the depth is that
+// of the pens the picture uses (and its see-through pen).
+static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
+  const SDL_Palette* palette = s->format->palette;
+  int32_t colors = palette->ncolors > 256 ? 256 : palette->ncolors;
+  out->numColors = colors;
+  for (int32_t i = 0; i < colors; i++) {
+    const SDL_Color& c = palette->colors[i];
+    out->palette[i] = (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+  }
+  int32_t highest = 0;
+  Uint32 key;
+  if (SDL_GetColorKey(s, &key) == 0 && key < 256) {
+    out->masking = 2;
+    out->transparentColor = (int32_t)key;
+    highest = (int32_t)key;
+  }
+  out->hasAlpha = 0;
+  uint8_t* pens = (uint8_t*)AllocCharged((uint64_t)s->w * (uint64_t)s->h);
+  if (pens == nullptr) return ZV_PICTURE_NO_MEMORY;
+  for (int32_t y = 0; y < s->h; y++) {
+    const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
+    uint8_t* out_row = pens + (size_t)y * (size_t)s->w;
+    for (int32_t x = 0; x < s->w; x++) {
+      int32_t pen = PenAt(row, x, s->format->format);
+      out_row[x] = (uint8_t)pen;
+      if (pen > highest) highest = pen;
+    }
+  }
+  out->depth = DepthForColors(highest + 1 < colors ? highest + 1 : colors);
+  if (what == ZV_DECODE_HEADER) FreeCharged(pens);
+  else out->pens = pens;
+  return 0;
+}
+
+static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
+  bool alpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format);
+  out->depth = alpha ? 32 : 24;
+  out->hasAlpha = alpha ? 1 : 0;
+  if (what == ZV_DECODE_HEADER) return 0;
+  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (c == nullptr) return ZV_PICTURE_NO_MEMORY;
+  out->argb = AllocARGB(c->w, c->h);
+  if (out->argb == nullptr) {
+    SDL_FreeSurface(c);
+    return ZV_PICTURE_NO_MEMORY;
+  }
+  uint32_t keep = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  for (int32_t y = 0; y < c->h; y++) {
+    const uint8_t* row = (const uint8_t*)c->pixels + (size_t)y * (size_t)c->pitch;
+    uint8_t* dst = out->argb + (size_t)y * (size_t)c->w * 4;
+    for (int32_t x = 0; x < c->w; x++) {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * (size_t)x, 4);
+      StoreBE32(dst + 4 * (size_t)x, v & keep);
+    }
+  }
+  SDL_FreeSurface(c);
+  return 0;
+}
+
+// The most pixels one byte of a file can stand for in each format (runs,
+// skips and the best deflate or LZW can do); a header promising more than
+// its file's bytes can give is refused before anything is decoded.
+static int64_t MostPixelsPerByte(const uint8_t* head, bool tga) {
+  if (head[0] == 0x89 && head[1] == 'P') return 8256;      // deflate's 1032:1, eight pixels a byte
+  if (head[0] == 'G' && head[1] == 'I') return 2731;       // a 4096-pixel LZW string in 12 bits
+  if (head[0] == 'B' && head[1] == 'M') return 16384;      // RLE skips of 255 x 255 in 4 bytes
+  if (head[0] == 0xFF && head[1] == 0xD8) return 1 << 20;  // progressive runs of empty blocks
+  return tga ? 128 : 0;                                    // 128-pixel runs; others: no rule
+}
+
+// The size check before SDL2_image decodes: 0, or the error for a picture
+// whose header is beyond the bitmap limits (1000), beyond what its file can
+// hold (1044) or beyond the memory budget (1000).
+static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, int64_t* decoderBytes) {
+  int64_t w, h;
+  uint8_t head[2] = {0, 0};
+  *decoderBytes = 0;
+  if (!PeekPictureSize(file, tga, &w, &h)) return 0;
+  if (!BitmapSizeAllowed(w, h)) return w == 0 || h == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
+  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, head, 2) != 2) return ZV_PICTURE_BAD;
+  int64_t perByte = MostPixelsPerByte(head, tga);
+  if (perByte != 0 && (int64_t)file->size * perByte < w * h) return ZV_PICTURE_BAD;
+  // The decoder's surface and its ARGB copy, at most 4 bytes a pixel each.
+  *decoderBytes = 2 * 4 * w * h;
+  return ChargeMemory((uint64_t)*decoderBytes) ? 0 : ZV_PICTURE_NO_MEMORY;
+}
+
+int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* out) {
+  // A size beyond the limits, the file or the budget is refused before the
+  // loader allocates.
+  bool tga = IsTgaName(name);
+  int64_t decoderBytes = 0;
+  int32_t rc = CheckClaimedSize(file, tga, &decoderBytes);
+  if (rc != 0) return rc;
+  SDL_Surface* s = nullptr;
+  SDL_RWops* rw = nullptr;
+  if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;
+  else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_PICTURE_NO_MEMORY;
+  else if ((s = IMG_LoadTyped_RW(rw, 1, tga ? "TGA" : nullptr)) == nullptr) rc = ZV_PICTURE_BAD;
+  else if (!BitmapSizeAllowed(s->w, s->h)) {
+    rc = ZV_PICTURE_NO_MEMORY;
+  } else {
+    out->width = s->w;
+    out->height = s->h;
+    rc = IsPenFormat(s) ? TakePens(s, what, out) : TakeARGB(s, what, out);
+  }
+  SDL_FreeSurface(s);
+  ReleaseMemory((uint64_t)decoderBytes);
+  return rc;
+}

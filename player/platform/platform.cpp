@@ -1,0 +1,81 @@
+// The platform side of start-up and shutdown.
+#include "player/platform/platform.h"
+
+#include <SDL.h>
+
+#include <clocale>
+
+#include "player/event_pump.h"
+#include "player/platform/display/display_host.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/display/pointer.h"
+#include "player/platform/files/temporary_dir.h"
+#include "player/platform/input/host_events.h"
+#include "player/platform/locale/catalogs.h"
+#include "player/platform/requesters/requester_task.h"
+#include "player/platform/system/clock.h"
+#include "player/platform/system/host_tick.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/timer_requests.h"
+#include "player/platform/system/waits.h"
+#include "player/runtime.h"
+
+static bool SdlOpen = false;
+
+static int OpenSdl() {
+  // The break and termination signals belong to the player, not to SDL.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetErrorArgText("SDL events");
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return 1025;
+  SdlOpen = true;
+  SetErrorArgText("SDL timers");
+  if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return 1025;
+  return 0;
+}
+
+// The waits and the requesters pump the player's events between their waits.
+static void PumpPlayerEvents(VmThread* thread) { PumpEvents(thread, nullptr); }
+
+int OpenSystem() {
+  // Numbers are always formatted and parsed in the C locale.
+  std::setlocale(LC_ALL, "C");
+  SelectClockFromEnvironment();
+  int code = OpenSdl();
+  if (code == 0) code = OpenSignals();
+  if (code == 0) code = OpenTimerRequests();
+  if (code == 0) OpenPlayerCatalog();  // none, or a damaged one, is no error
+  if (code == 0) {
+    SetEventPump(PumpPlayerEvents);
+    code = StartWaitTask();
+  }
+  if (code == 0) {
+    ResetHostValues();
+    ResetFramePacing();
+    HostFatalError = 0;
+    code = OpenHostEvents();
+  }
+  if (code == 0) {
+    SetErrorArgText("T:");
+    if (MakeTemporaryDirectory() != 0) code = 1025;
+  }
+  if (code == 0) code = StartRequesterTask();
+  return code;
+}
+
+void CloseSystem() {
+  StopRequesterTask();
+  CloseDisplayHost();
+  FreePointers();
+  CloseHostEvents();
+  ResetHostTick();
+  StopWaitTask();
+  ClosePlayerCatalog();
+  CloseTimerRequests();
+  RemoveTemporaryDirectory();
+  CloseSignals();
+  if (SdlOpen) {
+    SDL_Quit();
+    SdlOpen = false;
+  }
+}

@@ -1,0 +1,32 @@
+// Without any requester to show: the request is cancelled, and one line on
+// standard error says so (a message box's line is its text, so that a
+// report reaches the user).
+#include <cstdio>
+
+#include "player/platform/requesters/requester_backend.h"
+
+static bool HeadlessServes(const zvRequest* request) {
+  (void)request;
+  return true;
+}
+
+static const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+static bool HeadlessStart(const zvRequest* request, zvPendingRequest* pending) {
+  *pending = zvPendingRequest{};
+  pending->kind = request->kind;
+  pending->fd = -1;
+  CancelAnswer(pending);
+  if (request->kind == ZV_REQUEST_MESSAGE) {
+    std::fprintf(stderr, "%s: %s\n", Text(request->title), Text(request->text));
+  } else {
+    std::fprintf(stderr, "ZorvanePlayer: no requester can be shown here; \"%s\" cancelled\n", Text(request->title));
+  }
+  std::fflush(stderr);
+  return true;
+}
+
+static void HeadlessClose(zvPendingRequest* pending) { CancelAnswer(pending); }
+
+const zvRequesterBackend HeadlessRequesters = {"headless", HeadlessServes, HeadlessStart, PollFinished,
+                                               HeadlessClose};

@@ -1,0 +1,264 @@
+// The requester task and the file and drawer requesters it runs.
+#include "player/platform/requesters/requester_task.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "player/platform/files/path_text.h"
+#include "player/platform/requesters/requester_backend.h"
+#include "player/platform/requesters/requester_text.h"
+#include "player/platform/requesters/requesters.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/waits.h"
+
+static const char RequesterTaskName[] = "Zorvane requester task";
+
+static zvRequesterJob RequesterJob;
+static char LastDrawer[ZV_REMEMBERED_SIZE];
+static char LastFile[ZV_REMEMBERED_SIZE];
+
+// The task's signal is a flag under a lock with a condition to wait on; its
+// done signal is one of the main task's signals.
+struct zvRequesterTask {
+  std::thread thread;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool jobSignal = false;
+  std::atomic<bool> running{false};
+  int doneSignal = -1;
+};
+static zvRequesterTask Task;
+
+const char* RememberedDrawer() { return LastDrawer; }
+const char* RememberedFile() { return LastFile; }
+
+void ForgetRememberedPaths() {
+  LastDrawer[0] = '\0';
+  LastFile[0] = '\0';
+}
+
+// Remembers text when it fits, else forgets.
+static void Remember(char* slot, const char* text, size_t length) {
+  if (length >= ZV_REMEMBERED_SIZE) length = 0;
+  std::memcpy(slot, text, length);
+  slot[length] = '\0';
+}
+
+static char* CopyText(const char* text, size_t length) {
+  char* copy = static_cast<char*>(std::malloc(length + 1));
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+void FreeFileSelection(zvFileSelection* selection) {
+  std::free(selection->drawer);
+  std::free(selection->names);
+  *selection = zvFileSelection{nullptr, nullptr, 0, 0};
+}
+
+// Shows the request on the task and waits for its answer.
+static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
+  const zvRequesterBackend* backend = ChooseRequesterBackend(request);
+  zvPendingRequest pending{};
+  if (!backend->start(request, &pending)) {
+    *answer = zvRequestAnswer{-1, 0, {}, {}, -1};
+    return;
+  }
+  while (!backend->poll(&pending, -1)) {
+    if (pending.staysOpen) backend->close(&pending);
+  }
+  *answer = pending.answer;
+}
+
+static int32_t RunFileRequester(zvRequesterJob* job) {
+  zvFileSelection* selection = job->selection;
+  char pattern[ZV_PATH_BUFFER_SIZE];
+  BuildFilePattern(job->extensions, pattern, sizeof pattern);
+  zvRequest request{};
+  request.kind = ZV_REQUEST_FILE;
+  request.title = job->title;
+  request.mode = job->mode == 1 || job->mode == 2 ? job->mode : 0;
+  request.drawer = job->drawer != nullptr ? job->drawer : LastDrawer;
+  request.file = job->file != nullptr ? job->file : LastFile;
+  request.pattern = pattern;
+  zvRequestAnswer answer;
+  AskOnTask(&request, &answer);
+  if (answer.status <= 0) return answer.status;
+  // A choice counts only with at least one file name.
+  bool multi = request.mode == ZV_REQUEST_MULTISELECT;
+  if (answer.paths.empty()) return 0;
+  if (!multi) answer.paths.resize(1);
+  const std::string& first = answer.paths[0];
+  size_t drawerLength = GetPathPart(first.c_str());
+  size_t namesLength = 0;
+  for (const std::string& path : answer.paths) {
+    size_t name = GetFilePart(path.c_str());
+    if (!multi && path[name] == '\0') return 0;
+    namesLength += path.size() - name + 1;
+  }
+  selection->drawer = CopyText(first.data(), drawerLength);
+  selection->names = static_cast<char*>(std::malloc(namesLength));
+  if (selection->drawer == nullptr || selection->names == nullptr) {
+    FreeFileSelection(selection);
+    return -1;
+  }
+  char* out = selection->names;
+  for (const std::string& path : answer.paths) {
+    const char* name = path.c_str() + GetFilePart(path.c_str());
+    size_t length = std::strlen(name);
+    std::memcpy(out, name, length + 1);
+    out += length + 1;
+  }
+  selection->count = int32_t(answer.paths.size());
+  Remember(LastDrawer, first.data(), drawerLength);
+  if (multi) {
+    LastFile[0] = '\0';
+  } else {
+    Remember(LastFile, selection->names, std::strlen(selection->names));
+  }
+  return 1;
+}
+
+static int32_t RunPathRequester(zvRequesterJob* job) {
+  zvRequest request{};
+  request.kind = ZV_REQUEST_DRAWER;
+  request.title = job->title;
+  request.mode = job->mode == 2 ? 2 : 0;
+  request.drawer = job->drawer != nullptr ? job->drawer : LastDrawer;
+  zvRequestAnswer answer;
+  AskOnTask(&request, &answer);
+  if (answer.status <= 0) return answer.status;
+  if (answer.paths.empty()) return 0;
+  const std::string& drawer = answer.paths[0];
+  job->outPath = CopyText(drawer.data(), drawer.size());
+  if (job->outPath == nullptr) return -1;
+  Remember(LastDrawer, drawer.data(), drawer.size());
+  LastFile[0] = '\0';
+  return 1;
+}
+
+static void RequesterTaskMain() {
+  // The host keeps 15 characters of a thread's name.
+  char shortName[16] = {};
+  std::memcpy(shortName, RequesterTaskName, sizeof shortName - 1);
+  pthread_setname_np(pthread_self(), shortName);
+  {
+    std::lock_guard<std::mutex> hold(Task.lock);
+    Task.running = true;
+  }
+  Task.wake.notify_all();
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(Task.lock);
+      Task.wake.wait(hold, [] { return Task.jobSignal; });
+      Task.jobSignal = false;
+    }
+    zvRequesterJob* job = &RequesterJob;
+    if (job->kind == ZV_JOB_QUIT) break;
+    if (job->kind == ZV_JOB_FILE) job->result = RunFileRequester(job);
+    if (job->kind == ZV_JOB_DRAWER) job->result = RunPathRequester(job);
+    if (job->selection != nullptr) job->selection->ok = job->result == 1 ? 1 : 0;
+    SignalMainTask(1u << Task.doneSignal);
+  }
+  Task.running = false;
+}
+
+int StartRequesterTask() {
+  StopRequesterTask();
+  Task.doneSignal = AllocSignal(-1);
+  if (Task.doneSignal < 0) return 1000;
+  Task.jobSignal = false;
+  try {
+    Task.thread = std::thread(RequesterTaskMain);
+  } catch (...) {
+    FreeSignal(Task.doneSignal);
+    Task.doneSignal = -1;
+    return 1239;
+  }
+  std::unique_lock<std::mutex> hold(Task.lock);
+  Task.wake.wait(hold, [] { return Task.running.load(); });
+  return 0;
+}
+
+static void SignalTask() {
+  {
+    std::lock_guard<std::mutex> hold(Task.lock);
+    Task.jobSignal = true;
+  }
+  Task.wake.notify_all();
+}
+
+void StopRequesterTask() {
+  if (Task.thread.joinable()) {
+    RequesterJob = zvRequesterJob{};
+    RequesterJob.kind = ZV_JOB_QUIT;
+    SignalTask();
+    Task.thread.join();
+  }
+  Task.running = false;
+  if (Task.doneSignal >= 0) {
+    TakeSignals(1u << Task.doneSignal);
+    FreeSignal(Task.doneSignal);
+  }
+  Task.doneSignal = -1;
+}
+
+bool RequesterTaskRunning() { return Task.running.load(); }
+
+void SubmitRequesterJob(VmThread* L) {
+  if (!Task.running) return;
+  if (LastDrawer[0] == '\0' && getcwd(LastDrawer, sizeof LastDrawer) == nullptr) LastDrawer[0] = '\0';
+  uint32_t done = 1u << Task.doneSignal;
+  TakeSignals(done);
+  SignalTask();
+  // The job always runs to its end: a quit asked for meanwhile is seen
+  // by the caller afterwards.
+  for (;;) {
+    RequesterPump(L);
+    uint32_t got = WaitForSignals(L, done);
+    if (got & done) break;
+    if (got == 0) {
+      SleepForSignals(done, ZV_NO_DEADLINE, 10);
+      if (TakeSignals(done) != 0) break;
+    }
+  }
+}
+
+// Runs the job through the task; the finished job is copied back.
+static void RunJob(VmThread* L, zvRequesterJob* job) {
+  if (!BeginRequester()) {
+    job->result = -1;
+    return;
+  }
+  RequesterJob = *job;
+  SubmitRequesterJob(L);
+  *job = RequesterJob;
+  RequesterJob = zvRequesterJob{};
+  EndRequester();
+}
+
+int RequestFile(VmThread* L, const char* title, const char* extensions, int32_t mode, const char* drawer,
+                const char* file, zvFileSelection* selection) {
+  *selection = zvFileSelection{nullptr, nullptr, 0, 0};
+  zvRequesterJob job{ZV_JOB_FILE, mode, 0, title, extensions, nullptr, drawer, file, selection};
+  RunJob(L, &job);
+  return job.result < 0 ? 1000 : 0;
+}
+
+int RequestPath(VmThread* L, const char* title, int32_t mode, const char* drawer, char** outPath) {
+  zvRequesterJob job{ZV_JOB_DRAWER, mode, 0, title, nullptr, nullptr, drawer, nullptr, nullptr};
+  RunJob(L, &job);
+  *outPath = job.result == 1 ? job.outPath : nullptr;
+  if (job.result != 1) std::free(job.outPath);
+  return job.result < 0 ? 1000 : 0;
+}

@@ -1,0 +1,369 @@
+// Public ports as Unix-domain sockets in the user's private runtime directory.
+#include "player/platform/rexx/rexx_ports.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// ---- The runtime directory and socket names ----------------------------------
+
+static int PrivateDirectory(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT || mkdir(path.c_str(), 0700) != 0) {
+      if (errno != EEXIST) return -1;
+    }
+    if (lstat(path.c_str(), &st) != 0) return -1;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 07777) != 0700) return -1;
+  return 0;
+}
+
+int RexxRuntimeDirectory(std::string* directory) {
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  std::string path;
+  if (xdg != nullptr && xdg[0] == '/') {
+    path = std::string(xdg) + "/zorvane-rexx";
+  } else {
+    path = "/tmp/zorvane-rexx-" + std::to_string(unsigned(geteuid()));
+  }
+  if (PrivateDirectory(path) != 0) return -1;
+  *directory = path;
+  return 0;
+}
+
+int RexxPortNameValid(const std::string& name) {
+  if (name.empty() || name.size() > ZV_REXX_MAX_NAME) return 0;
+  if (name.find('\0') != std::string::npos || name.find('/') != std::string::npos) return 0;
+  return name.find("..") == std::string::npos;
+}
+
+// The socket's path for a port name. A name too long for a socket address
+// is stored under a hash of it.
+static int SocketAddress(const std::string& name, sockaddr_un* address, std::string* pathOut) {
+  std::string directory;
+  if (!RexxPortNameValid(name) || RexxRuntimeDirectory(&directory) != 0) return -1;
+  std::string path = directory + "/" + name;
+  if (path.size() >= sizeof address->sun_path) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+    char hashed[24];
+    snprintf(hashed, sizeof hashed, "#%016llx", (unsigned long long)h);
+    path = directory + "/" + hashed;
+    if (path.size() >= sizeof address->sun_path) return -1;
+  }
+  memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  if (pathOut != nullptr) *pathOut = path;
+  return 0;
+}
+
+static int PeerIsUs(int fd) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return 0;
+  return cred.uid == geteuid();
+}
+
+// ---- Connecting ------------------------------------------------------------------
+
+int ConnectPublicPort(const std::string& name) {
+  sockaddr_un address;
+  if (SocketAddress(name, &address, nullptr) != 0) return -1;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int r;
+  do {
+    r = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0 || !PeerIsUs(fd)) {
+    close(fd);
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return fd;
+}
+
+int PublicPortExists(const std::string& name) {
+  int fd = ConnectPublicPort(name);
+  if (fd < 0) return 0;
+  close(fd);
+  return 1;
+}
+
+// ---- The port's side ---------------------------------------------------------------
+
+int OpenPublicPort(const std::string& name, zvRexxPort** port) {
+  sockaddr_un address;
+  std::string path;
+  if (SocketAddress(name, &address, &path) != 0) return 1255;
+  if (PublicPortExists(name)) return 1259;
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return 1255;
+  // A socket left behind by a port that ended without removing it answers
+  // no connection: it is replaced.
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    int e = errno;
+    close(fd);
+    return e == EADDRINUSE ? 1259 : 1255;
+  }
+  if (listen(fd, 64) != 0) {
+    close(fd);
+    unlink(path.c_str());
+    return 1255;
+  }
+  zvRexxPort* p = new zvRexxPort;
+  p->listenFd = fd;
+  p->name = name;
+  p->path = path;
+  *port = p;
+  return 0;
+}
+
+std::vector<int> PortDescriptors(const zvRexxPort* port) {
+  std::vector<int> fds{port->listenFd};
+  for (const zvRexxConnection& c : port->pending) fds.push_back(c.fd);
+  return fds;
+}
+
+// Senders that never finish their message, or keep their connections idle,
+// cannot shut the port: the connection waiting longest makes room.
+static void AddPending(zvRexxPort* port, int fd) {
+  if (port->pending.size() >= ZV_REXX_MAX_PENDING) {
+    close(port->pending.front().fd);
+    port->pending.erase(port->pending.begin());
+  }
+  port->pending.push_back(zvRexxConnection{fd, {}});
+}
+
+static void AcceptConnections(zvRexxPort* port) {
+  for (;;) {
+    int fd = accept4(port->listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (!PeerIsUs(fd)) {
+      close(fd);
+      continue;
+    }
+    port->accepted++;
+    AddPending(port, fd);
+  }
+}
+
+// Reads what arrived on a connection: 1 with a complete message, 0 while
+// more is to come, -1 when the connection is to be closed. One read takes
+// what is there, up to one byte more than the frame still needs.
+static int ReadConnection(zvRexxConnection* c, zvRexxFrame* frame) {
+  uint8_t buffer[16384];
+  int full = 0;  // the last read got all it asked for: more may be waiting
+  for (;;) {
+    size_t wanted = 0;
+    zvRexxParse state =
+        ParseRexxFrame(reinterpret_cast<const uint8_t*>(c->bytes.data()), c->bytes.size(), frame, &wanted);
+    if (state == ZV_REXX_MALFORMED) return -1;
+    if (state == ZV_REXX_COMPLETE) {
+      // Anything after the frame, sent before its reply, is refused too.
+      if (!full) return 1;
+      ssize_t n = recv(c->fd, buffer, 1, MSG_DONTWAIT | MSG_PEEK);
+      return n > 0 ? -1 : 1;
+    }
+    size_t room = wanted > c->bytes.size() ? wanted - c->bytes.size() + 1 : sizeof buffer;
+    if (room > sizeof buffer) room = sizeof buffer;
+    ssize_t n = recv(c->fd, buffer, room, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (n <= 0) return -1;  // the sender went away before its message was whole
+    full = size_t(n) == room;
+    c->bytes.append(reinterpret_cast<const char*>(buffer), size_t(n));
+  }
+}
+
+zvRexxMessage* GetPortMessage(zvRexxPort* port) {
+  AcceptConnections(port);
+  for (size_t i = 0; i < port->pending.size();) {
+    zvRexxConnection& c = port->pending[i];
+    zvRexxFrame frame;
+    int state = ReadConnection(&c, &frame);
+    if (state == 0) {
+      i++;
+      continue;
+    }
+    int fd = c.fd;
+    port->pending.erase(port->pending.begin() + long(i));
+    if (state < 0) {
+      close(fd);
+      continue;
+    }
+    zvRexxMessage* message = new zvRexxMessage;
+    message->fd = fd;
+    message->frame = std::move(frame);
+    message->port = port;
+    port->taken.push_back(message);
+    return message;
+  }
+  return nullptr;
+}
+
+// 0 when the bytes went out whole, -1 when the sender went away or stopped
+// reading for a while.
+static int SendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, 5000) > 0) continue;
+    }
+    return -1;
+  }
+  return 0;
+}
+
+void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, const std::string* text) {
+  if ((message->frame.action & RXFF_NONRET) == 0) {
+    zvRexxFrame reply;
+    reply.result1 = result1;
+    reply.result2 = result2;
+    if (text != nullptr && (message->frame.action & RXFF_RESULT) != 0) {
+      reply.action = RXFF_RESULT;
+      reply.text = text->size() > ZV_REXX_MAX_TEXT ? text->substr(0, ZV_REXX_MAX_TEXT) : *text;
+    }
+    // The connection waits for the sender's next message.
+    zvRexxPort* port = message->port;
+    if (SendAll(message->fd, EncodeRexxFrame(reply)) == 0 && port != nullptr && !port->closing) {
+      AddPending(port, message->fd);
+      message->fd = -1;
+    }
+  }
+  DropPortMessage(message);
+}
+
+void DetachPortMessage(zvRexxMessage* message) {
+  if (message->port == nullptr) return;
+  std::vector<zvRexxMessage*>& taken = message->port->taken;
+  for (size_t i = 0; i < taken.size(); i++)
+    if (taken[i] == message) {
+      taken.erase(taken.begin() + long(i));
+      break;
+    }
+  message->port = nullptr;
+}
+
+void DropPortMessage(zvRexxMessage* message) {
+  DetachPortMessage(message);
+  if (message->fd >= 0) close(message->fd);
+  delete message;
+}
+
+void ClosePublicPort(zvRexxPort* port) {
+  if (port == nullptr) return;
+  static const std::string empty;
+  port->closing = 1;
+  while (zvRexxMessage* m = GetPortMessage(port)) ReplyPortMessage(m, 0, 0, &empty);
+  // Messages still out end with their connections when answered.
+  for (zvRexxMessage* m : port->taken) m->port = nullptr;
+  for (zvRexxConnection& c : port->pending) close(c.fd);
+  close(port->listenFd);
+  unlink(port->path.c_str());
+  delete port;
+}
+
+// ---- The sender's side -----------------------------------------------------------
+
+void StartExchange(zvRexxExchange* exchange, int fd, const zvRexxFrame& frame) {
+  exchange->fd = fd;
+  exchange->out = EncodeRexxFrame(frame);
+  exchange->in.clear();
+  exchange->undelivered = 0;
+}
+
+int KeptConnectionOpen(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  do {
+    n = poll(&p, 1, 0);
+  } while (n < 0 && errno == EINTR);
+  return n == 0;
+}
+
+short ExchangeEvents(const zvRexxExchange* exchange) { return exchange->out.empty() ? POLLIN : POLLOUT; }
+
+void CloseExchange(zvRexxExchange* exchange) {
+  if (exchange->fd >= 0) close(exchange->fd);
+  exchange->fd = -1;
+}
+
+zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
+  if (!exchange->out.empty()) {
+    while (!exchange->out.empty()) {
+      ssize_t n = send(exchange->fd, exchange->out.data(), exchange->out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n > 0) {
+        exchange->out.erase(0, size_t(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
+      exchange->undelivered = 1;  // the port cannot act on half a frame
+      CloseExchange(exchange);
+      return ZV_REXX_FAILED;
+    }
+    return ZV_REXX_WAITING;  // sent: the reply is yet to come
+  }
+  // Bytes after the reply that come in the same read make it garbage; later
+  // ones make the kept connection useless (KeptConnectionOpen).
+  uint8_t buffer[16384];
+  for (;;) {
+    size_t wanted = 0;
+    zvRexxParse state = ParseRexxFrame(reinterpret_cast<const uint8_t*>(exchange->in.data()), exchange->in.size(),
+                                       reply, &wanted);
+    if (state == ZV_REXX_COMPLETE && exchange->keep) return ZV_REXX_REPLIED;
+    if (state != ZV_REXX_NEED_MORE) {
+      CloseExchange(exchange);
+      return state == ZV_REXX_COMPLETE ? ZV_REXX_REPLIED : ZV_REXX_FAILED;
+    }
+    size_t room = wanted > exchange->in.size() ? wanted - exchange->in.size() : sizeof buffer;
+    if (room > sizeof buffer) room = sizeof buffer;
+    ssize_t n = recv(exchange->fd, buffer, room, MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ZV_REXX_WAITING;
+    if (n <= 0) {
+      // A reset: the port closed the connection with bytes of ours unread.
+      exchange->undelivered = n < 0 && errno == ECONNRESET && exchange->in.empty();
+      CloseExchange(exchange);
+      return ZV_REXX_FAILED;
+    }
+    exchange->in.append(reinterpret_cast<const char*>(buffer), size_t(n));
+  }
+}
+
+int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply) {
+  zvRexxExchange exchange;
+  StartExchange(&exchange, fd, frame);
+  for (;;) {
+    zvRexxStep step = StepExchange(&exchange, reply);
+    if (step != ZV_REXX_WAITING) return step == ZV_REXX_REPLIED ? 0 : -1;
+    pollfd p{exchange.fd, ExchangeEvents(&exchange), 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+      CloseExchange(&exchange);
+      return -1;
+    }
+  }
+}

@@ -1,0 +1,46 @@
+// The clock seam.
+#include "player/platform/system/clock.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+static std::atomic<int> clockKind{ZV_CLOCK_MONOTONIC};
+static std::atomic<int64_t> virtualNow{ZV_VIRTUAL_CLOCK_START_US};
+static std::atomic<void (*)(int64_t)> clockListener{nullptr};
+
+void SelectClock(zvClockKind kind) {
+  virtualNow.store(ZV_VIRTUAL_CLOCK_START_US);
+  clockKind.store(kind);
+}
+
+void SelectClockFromEnvironment() {
+  const char* v = std::getenv("ZV_VIRTUAL_CLOCK");
+  SelectClock(v != nullptr && std::strcmp(v, "1") == 0 ? ZV_CLOCK_VIRTUAL : ZV_CLOCK_MONOTONIC);
+}
+
+int ClockIsVirtual() { return clockKind.load() == ZV_CLOCK_VIRTUAL; }
+
+int64_t ClockNowUs() {
+  if (ClockIsVirtual()) return virtualNow.load();
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+void AdvanceVirtualClockTo(int64_t us) {
+  if (!ClockIsVirtual()) return;
+  int64_t now = virtualNow.load();
+  while (us > now && !virtualNow.compare_exchange_weak(now, us)) {
+  }
+  if (us > now) {
+    if (void (*listener)(int64_t) = clockListener.load()) listener(us);
+  }
+}
+
+void SetVirtualClockListener(void (*listener)(int64_t now)) { clockListener.store(listener); }
+
+void AdvanceVirtualClock(int64_t us) {
+  if (us > 0) AdvanceVirtualClockTo(virtualNow.load() + us);
+}

@@ -1,0 +1,3 @@
+#include "player/platform/system/pump_pending.h"
+
+std::atomic<int> PumpPendingFlag{0};

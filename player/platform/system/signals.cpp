@@ -1,0 +1,206 @@
+// The main task's signals. Raising one sets its bit and writes to an
+// eventfd; the sleeping main task waits on that eventfd with ppoll.
+#include "player/platform/system/signals.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <ctime>
+
+#include "player/platform/system/clock.h"
+#include "player/platform/system/pump_pending.h"
+#include "vm/state.h"
+
+static std::atomic<uint32_t> pendingSignals{0};
+static std::atomic<int> wakeFd{-1};
+static uint32_t allocatedSignals = 0;
+static std::atomic<int> breakSignal{0};
+static std::atomic<uint32_t> breakCount{0};
+
+// Descriptors of the main task whose readiness raises signals (the ARexx
+// ports); only the main task adds, removes and polls them.
+struct zvWatchedDescriptor {
+  int fd = -1;
+  short events = 0;
+  uint32_t mask = 0;
+};
+enum { ZV_MAX_WATCHED = 80 };
+static zvWatchedDescriptor Watched[ZV_MAX_WATCHED];
+
+// The signals that end the script as a break does, and those the player
+// ignores so that the failing write reports its error instead (a closed
+// pipe, the file-size limit). Installed without SA_RESTART: a blocked open
+// or read returns with EINTR, and the caller sees the pending break.
+// A hang-up that the player was started to ignore (nohup) stays ignored.
+struct zvHostSignal {
+  int number;
+  bool ends;  // a break; otherwise ignored
+  bool keepsIgnore;
+};
+static const zvHostSignal HostSignals[] = {{SIGINT, true, false},  {SIGTERM, true, false},  {SIGHUP, true, true},
+                                           {SIGQUIT, true, false}, {SIGPIPE, false, false}, {SIGXFSZ, false, false}};
+enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
+static struct sigaction previousActions[ZV_HOST_SIGNALS];
+static bool actionInstalled[ZV_HOST_SIGNALS];
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the break handler needs lock-free atomics");
+
+static void Wake() {
+  int fd = wakeFd.load();
+  if (fd < 0) return;
+  uint64_t one = 1;
+  ssize_t n = write(fd, &one, sizeof one);
+  (void)n;  // a full counter already wakes the sleeper
+}
+
+static void DrainWake() {
+  int fd = wakeFd.load();
+  if (fd < 0) return;
+  uint64_t count;
+  ssize_t n = read(fd, &count, sizeof count);
+  (void)n;
+}
+
+static void OnInterrupt(int number) {
+  int saved = errno;
+  breakSignal.store(number);
+  breakCount.fetch_add(1);
+  SignalMainTask(SIGBREAKF_CTRL_C);
+  errno = saved;
+}
+
+int OpenSignals() {
+  CloseSignals();
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0) return 1301;
+  wakeFd.store(fd);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    action.sa_handler = HostSignals[i].ends ? OnInterrupt : SIG_IGN;
+    actionInstalled[i] = sigaction(HostSignals[i].number, &action, &previousActions[i]) == 0;
+    if (actionInstalled[i] && HostSignals[i].keepsIgnore && previousActions[i].sa_handler == SIG_IGN) {
+      sigaction(HostSignals[i].number, &previousActions[i], nullptr);
+      actionInstalled[i] = false;
+    }
+  }
+  return 0;
+}
+
+void CloseSignals() {
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    if (actionInstalled[i]) sigaction(HostSignals[i].number, &previousActions[i], nullptr);
+    actionInstalled[i] = false;
+  }
+  breakSignal.store(0);
+  int fd = wakeFd.exchange(-1);
+  if (fd >= 0) close(fd);
+  pendingSignals.store(0);
+  allocatedSignals = 0;
+}
+
+int AllocSignal(int wanted) {
+  if (wanted >= 0) {
+    if (wanted < 16 || wanted > 31 || (allocatedSignals & (1u << wanted)) != 0) return -1;
+    allocatedSignals |= 1u << wanted;
+    TakeSignals(1u << wanted);
+    return wanted;
+  }
+  for (int n = 31; n >= 16; n--) {
+    if ((allocatedSignals & (1u << n)) == 0) return AllocSignal(n);
+  }
+  return -1;
+}
+
+void FreeSignal(int n) {
+  if (n < 16 || n > 31) return;
+  allocatedSignals &= ~(1u << n);
+  TakeSignals(1u << n);
+}
+
+void SignalMainTask(uint32_t mask) {
+  pendingSignals.fetch_or(mask);
+  MarkPumpPending();
+  Wake();
+}
+
+uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
+  uint32_t old = pendingSignals.load();
+  while (!pendingSignals.compare_exchange_weak(old, (old & ~mask) | (newBits & mask))) {
+  }
+  if ((newBits & mask) != 0) {
+    MarkPumpPending();
+    Wake();
+  }
+  return old;
+}
+
+uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
+
+int BreakPending() { return (pendingSignals.load() & SIGBREAKF_CTRL_C) != 0 || vmEngine.QuitFlag != 0; }
+
+uint32_t BreakSignalCount() { return breakCount.load(); }
+
+int BreakSignalNumber() {
+  int number = breakSignal.load();
+  return number != 0 ? number : SIGINT;
+}
+
+int TakeBreakSignal() {
+  if ((pendingSignals.load() & SIGBREAKF_CTRL_C) == 0) return 0;
+  if (TakeSignals(SIGBREAKF_CTRL_C) == 0) return 0;
+  vmEngine.QuitFlag = 1;
+  return 1;
+}
+
+void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
+  if ((pendingSignals.load() & mask) != 0) return;
+  int64_t now = ClockNowUs();
+  if (deadlineUs != ZV_NO_DEADLINE && ClockIsVirtual()) {
+    AdvanceVirtualClockTo(deadlineUs);
+    return;
+  }
+  int64_t waitUs = -1;
+  if (deadlineUs != ZV_NO_DEADLINE) waitUs = deadlineUs > now ? deadlineUs - now : 0;
+  if (sliceMs >= 0 && (waitUs < 0 || waitUs > int64_t(sliceMs) * 1000)) waitUs = int64_t(sliceMs) * 1000;
+  int fd = wakeFd.load();
+  if (fd < 0) {
+    // No wake-up without the system layer: only the time can pass.
+    if (waitUs < 0) return;
+    timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
+    return;
+  }
+  pollfd p[1 + ZV_MAX_WATCHED];
+  p[0] = {fd, POLLIN, 0};
+  int count = 1;
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd >= 0) p[count++] = {Watched[i].fd, short(Watched[i].events), 0};
+  timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+  ppoll(p, nfds_t(count), waitUs < 0 ? nullptr : &ts, nullptr);
+  DrainWake();
+  for (int i = 1; i < count; i++) {
+    if (p[i].revents == 0) continue;
+    for (int w = 0; w < ZV_MAX_WATCHED; w++)
+      if (Watched[w].fd == p[i].fd) pendingSignals.fetch_or(Watched[w].mask);
+  }
+}
+
+int WatchDescriptor(int fd, short events, uint32_t mask) {
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd == fd || Watched[i].fd < 0) {
+      Watched[i] = {fd, events, mask};
+      return 0;
+    }
+  return -1;
+}
+
+void UnwatchDescriptor(int fd) {
+  for (int i = 0; i < ZV_MAX_WATCHED; i++)
+    if (Watched[i].fd == fd) Watched[i] = zvWatchedDescriptor{};
+}
