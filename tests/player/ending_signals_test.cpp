@@ -34,14 +34,19 @@ struct SignalScratch {
   SignalScratch() { std::filesystem::create_directory(tmp); }
 
   // Runs source (compiled as name) in the scratch folder; the signal is
-  // sent once the file "ready" exists, again and again until the player ends.
-  PlayerRun Run(const std::string& source, const std::string& name, int signal) {
+  // sent once the file "ready" exists, and with repeat again and again until
+  // the player ends (for a break that must reach a blocked call). A script
+  // that looks at the break by itself gets it once: a second signal could
+  // come after the player has given the signal back to the system on its
+  // way out, and end it as the system does.
+  PlayerRun Run(const std::string& source, const std::string& name, int signal, bool repeat) {
     WriteFileBytes(dir.File(name + ".zva"), SimpleApplet(source, name));
     PlayerLaunch launch;
     launch.args = {dir.File(name + ".zva"), "-DEBUGDEVICE", "1"};
     launch.env = {"TMPDIR=" + tmp};
     launch.cwd = dir.path();
     launch.signal = signal;
+    launch.repeatSignal = repeat;
     std::string ready = dir.File("ready");
     launch.signalReady = [ready] { return access(ready.c_str(), F_OK) == 0; };
     return LaunchPlayer(launch);
@@ -64,7 +69,7 @@ TEST_P(EndingSignal, EndsABusyScriptWithItsBufferedLinesWritten) {
                        "while 1 do\n"
                        "  n = n + 1\n"
                        "end\n";
-  PlayerRun run = s.Run(source, "busy.zvs", GetParam());
+  PlayerRun run = s.Run(source, "busy.zvs", GetParam(), false);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
@@ -89,6 +94,7 @@ TEST_P(EndingSignal, RemovesTheFileOfACopyUnderWay) {
   launch.env = {"TMPDIR=" + s.tmp};
   launch.cwd = s.dir.path();
   launch.signal = GetParam();
+  launch.repeatSignal = false;  // the copy looks at the break between its blocks
   std::string dest = s.dir.File("dest");
   launch.signalReady = [dest] { return !std::filesystem::is_empty(dest); };
   PlayerRun run = LaunchPlayer(launch);
@@ -124,7 +130,7 @@ TEST(PlayerBreak, EndsACallThatIsBlocked) {
     int writer = c.holdWriter ? open(s.dir.File("fifo").c_str(), O_RDWR | O_CLOEXEC) : -1;
     std::string source = std::string("OpenFile(1, \"log.txt\", #MODE_WRITE)\n") + "WriteLine(1, \"before\")\n" +
                          kReady + c.call + "\nWriteLine(1, \"after\")\n";
-    PlayerRun run = s.Run(source, "blocked.zvs", SIGINT);
+    PlayerRun run = s.Run(source, "blocked.zvs", SIGINT, true);
     if (writer >= 0) close(writer);
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(run.output, "") << c.what;

@@ -7,7 +7,6 @@
 #include "player/platform/display/frame_log.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/system/clock.h"
-#include "player/platform/system/pump_pending.h"
 #include "player/platform/system/waits.h"
 
 int32_t FramePacingMode = 0;
@@ -40,11 +39,7 @@ void ResetFramePacing() {
 
 static void SleepUntil(int64_t us) {
   if (ClockIsVirtual()) {
-    // Time moved without a wait that looks at the host: the next pump
-    // takes what came due meanwhile (timed input), whether or not the
-    // host's tick has run in real time.
     AdvanceVirtualClockTo(us);
-    MarkPumpPending();
     return;
   }
   for (;;) {

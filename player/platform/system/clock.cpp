@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "player/platform/system/pump_pending.h"
+
 static std::atomic<int> clockKind{ZV_CLOCK_MONOTONIC};
 static std::atomic<int64_t> virtualNow{ZV_VIRTUAL_CLOCK_START_US};
 static std::atomic<void (*)(int64_t)> clockListener{nullptr};
@@ -36,6 +38,9 @@ void AdvanceVirtualClockTo(int64_t us) {
   }
   if (us > now) {
     if (void (*listener)(int64_t) = clockListener.load()) listener(us);
+    // What came due meanwhile (timed input, timers) is the pump's to take,
+    // whether or not the host's tick has run in real time.
+    MarkPumpPending();
   }
 }
 
