@@ -132,12 +132,7 @@ TEST_F(PictureApplet, SavingWhereTheUserMayNotWriteLeavesNoFile) {
   WriteFileBytes(dir.File("save.zva"), SimpleApplet(source, "save.zvs"));
   GiveToUnprivilegedUser(dir.path());
   ASSERT_EQ(mkdir(dir.File("locked").c_str(), 0555), 0);
-  PlayerLaunch launch;
-  launch.args = {dir.File("save.zva"), "-DEBUGDEVICE", "1"};
-  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-  launch.cwd = dir.path();
-  launch.wrapper = UnprivilegedWrapper();
-  PlayerRun run = LaunchPlayer(launch);
+  PlayerRun run = RunAppletUnprivileged(dir.File("save.zva"), dir.path());
   EXPECT_NE(run.output.find("@_zverror3:save.zvs*"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("not reached"), std::string::npos) << run.output;
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("locked")));

@@ -17,8 +17,9 @@
 #include "player/platform/files/assigns.h"
 
 // Makes a new file in the folder with a name of the prefix and six hex
-// digits of its own, with the modes a new file gets; its descriptor, or -1.
-static int MakeUniqueFile(int directory, char* name, size_t size) {
+// digits of its own, created with the given modes (less the umask); its
+// descriptor, or -1.
+static int MakeUniqueFile(int directory, mode_t mode, char* name, size_t size) {
   static std::atomic<uint32_t> counter{0};
   for (int attempt = 0; attempt < 100; attempt++) {
     struct timespec now;
@@ -26,7 +27,7 @@ static int MakeUniqueFile(int directory, char* name, size_t size) {
     uint32_t n = uint32_t(now.tv_nsec) ^ (uint32_t(getpid()) << 12) ^ counter.fetch_add(0x9E37u);
     std::snprintf(name, size, "%s%06x", ZV_REPLACEMENT_PREFIX, unsigned(n & 0xFFFFFF));
     int fd;
-    do fd = openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    do fd = openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -64,7 +65,17 @@ bool CreateReplacementFile(const char* target, zvReplacement* r) {
   if (!ResolveAssignPath(target, host, sizeof host)) return false;
   r->directory = OpenFolderOf(host, r->target, sizeof r->target);
   if (r->directory < 0) return false;
-  int fd = MakeUniqueFile(r->directory, r->name, sizeof r->name);
+  // A file that is replaced keeps its modes: the new one is made private and
+  // then given them, before anything is written. A new target gets the
+  // modes of any new file.
+  struct stat old;
+  bool replaces = fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
+  int fd = MakeUniqueFile(r->directory, replaces ? 0600 : 0666, r->name, sizeof r->name);
+  if (fd >= 0 && replaces && fchmod(fd, old.st_mode & 0777) != 0) {
+    unlinkat(r->directory, r->name, 0);
+    close(fd);
+    fd = -1;
+  }
   if (fd >= 0) r->file = WrapChunkFileDescriptor(fd);
   if (r->file == nullptr) {
     if (fd >= 0) unlinkat(r->directory, r->name, 0);

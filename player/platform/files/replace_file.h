@@ -25,8 +25,10 @@ struct zvReplacement {
 };
 
 // Makes a new, empty file with a name of its own in the folder of target (a
-// path, assigns resolved) and opens it for writing. False, with nothing
-// made, when it cannot be made.
+// path, assigns resolved) and opens it for writing. It has the permission
+// bits of the file it is to replace (never its set-id bits), or, when target
+// is no file yet (or a symbolic link), those of any new file (0666 less the
+// umask). False, with nothing made, when it cannot be made.
 bool CreateReplacementFile(const char* target, zvReplacement* r);
 // Writes out what the file still buffers, flushes it to the disk, renames it
 // over the target (a file or symbolic link there, never a folder) and flushes

@@ -183,6 +183,15 @@ std::vector<std::string> UnprivilegedWrapper() {
   return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
 }
 
+PlayerRun RunAppletUnprivileged(const std::string& applet, const std::string& cwd) {
+  PlayerLaunch launch;
+  launch.args = {applet, "-DEBUGDEVICE", "1"};
+  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  launch.cwd = cwd;
+  launch.wrapper = UnprivilegedWrapper();
+  return LaunchPlayer(launch);
+}
+
 void GiveToUnprivilegedUser(const std::string& path) {
   if (geteuid() != 0) return;
   struct passwd* user = getpwnam("nobody");

@@ -55,5 +55,8 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch);
 // The wrapper that runs the player as the unprivileged user nobody when the
 // test runs as root; none otherwise (the test is unprivileged already).
 std::vector<std::string> UnprivilegedWrapper();
+// Runs the applet with "-DEBUGDEVICE 1" in the folder cwd, headless, as the
+// unprivileged user (see UnprivilegedWrapper).
+PlayerRun RunAppletUnprivileged(const std::string& applet, const std::string& cwd);
 // Makes path and what it holds belong to nobody when the test runs as root.
 void GiveToUnprivilegedUser(const std::string& path);
