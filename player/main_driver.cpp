@@ -202,10 +202,7 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   // chains here once those libraries exist.
   SetAttribute(nullptr, ZVA_NOSOUND, state->noSound);
   SetAttribute(nullptr, ZVA_MASTER_VOLUME, state->masterVolume);
-  if (DumpFileName != nullptr) {
-    DumpCommandTables(DumpFileName);
-    return 0;
-  }
+  if (DumpFileName != nullptr) return DumpCommandTables(DumpFileName);
   if ((code = Protected(L, ReadAppletStep, &step)) != 0) return code;
 
   int chunkFlag = 0;

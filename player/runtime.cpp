@@ -11,6 +11,7 @@
 #include "player/broker.h"
 #include "player/event_queue.h"
 #include "player/line_range.h"
+#include "player/platform/files/replace_file.h"
 #include "player/platform/system/signals.h"
 #include "vm/call.h"
 #include "vm/debug.h"
@@ -105,17 +106,32 @@ void FreeCommandRegistry() {
   }
 }
 
-void DumpCommandTables(const char* fileName) {
-  std::FILE* f = std::fopen(fileName, "wb");
-  if (f == nullptr) return;
+int DumpCommandTables(const char* fileName) {
+  SetErrorArgText(fileName);
+  zvReplacement out;
+  if (!CreateReplacementFile(fileName, &out)) return 1052;
+  bool ok = true;
+  auto put = [&](const char* text) {
+    int32_t n = int32_t(std::strlen(text));
+    ok = ok && WriteChunkFileBuffered(out.file, text, n) == n;
+  };
+  char line[96];
   for (zvCommandLibrary* lib = CommandRegistryHead; lib != nullptr; lib = lib->next) {
     long count = 0;
     for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) count++;
-    std::fprintf(f, "::%s\n%ld\n", lib->name, count);
-    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) std::fprintf(f, "%s\n", e->name);
+    std::snprintf(line, sizeof line, "::%s\n%ld\n", lib->name, count);
+    put(line);
+    for (const zvCommandEntry* e = lib->entries; e->name != nullptr; e++) {
+      put(e->name);
+      put("\n");
+    }
   }
-  std::fputs("::end\n", f);
-  std::fclose(f);
+  put("::end\n");
+  if (!ok) {
+    DiscardReplacementFile(&out);
+    return 1052;
+  }
+  return CommitReplacementFile(&out) ? 0 : 1052;
 }
 
 int32_t CallScriptCommand(VmThread* L, const char* name, std::initializer_list<zvScriptArg> args) {

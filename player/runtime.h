@@ -33,8 +33,9 @@ extern zvCommandLibrary* CommandRegistryHead;
 
 int RegisterCommandTable(const zvCommandEntry* entries, const char* libraryName);
 void FreeCommandRegistry();
-// Writes the command-table dump; nothing when the file cannot be opened.
-void DumpCommandTables(const char* fileName);
+// Writes the command-table dump, replacing the file whole. 0, or 1052
+// (ErrorArgText the name) when it cannot be written.
+int DumpCommandTables(const char* fileName);
 
 enum zvScriptArgType { ZV_ARG_INT = 0, ZV_ARG_STRING = 1, ZV_ARG_UINT = 2 };
 struct zvScriptArg {

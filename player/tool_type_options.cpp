@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
+#include "player/options.h"
 #include "player/platform/files/icon_file.h"
 #include "player/runtime.h"
 
@@ -25,35 +27,90 @@ static bool PutText(char* out, size_t size, size_t* used, const char* text) {
   return Put(out, size, used, text, std::strlen(text));
 }
 
-// One tool type; false when it does not fit.
-static bool AppendToolType(const char* t, char* out, size_t size, size_t* used) {
-  while (IsBlank(*t)) t++;
-  if (*t == '\0' || *t == '(') return true;
-  const char* equals = std::strchr(t, '=');
-  if (equals == nullptr) {
-    size_t n = 0;
-    while (t[n] != '\0' && !IsBlank(t[n])) n++;
-    return PutText(out, size, used, " -") && Put(out, size, used, t, n);
-  }
-  if (!PutText(out, size, used, " -")) return false;
-  for (const char* k = t; k < equals; k++)
-    if (!IsBlank(*k) && !Put(out, size, used, k, 1)) return false;
-  const char* value = equals + 1;
-  while (IsBlank(*value)) value++;
-  if (!PutText(out, size, used, " ")) return false;
-  if (*value == '"') {
-    const char* close = std::strchr(value + 1, '"');
-    if (close != nullptr) return Put(out, size, used, value, size_t(close - value) + 1);
-    return PutText(out, size, used, value) && PutText(out, size, used, "\"");
-  }
-  size_t n = 0;
-  while (value[n] != '\0' && !IsBlank(value[n])) n++;
-  return PutText(out, size, used, "\"") && Put(out, size, used, value, n) && PutText(out, size, used, "\"");
+static bool IsNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-int AppendToolTypeOptions(const char* const* toolTypes, int count, char* out, size_t size, size_t* used) {
+// Why a tool type is not used; nullptr when it is.
+static const char* RefusedToolType(const char* key, size_t keyLength) {
+  if (keyLength == 0) return "it names no option";
+  for (size_t i = 0; i < keyLength; i++)
+    if (!IsNameChar(key[i])) return "its name is no option name";
+  for (const zvOption* o = OptionTable; o->name != nullptr; o++) {
+    if (std::strlen(o->name) != keyLength || strncasecmp(o->name, key, keyLength) != 0) continue;
+    // An icon comes with the applet, from wherever that came from: it may
+    // shape how the applet is shown and heard, never make the player write
+    // files, read others or change how errors are reported.
+    switch (o->slot) {
+      case OPT_PRIVATE1:
+      case OPT_COMPILE:
+      case OPT_LINKFILES:
+      case OPT_DEBUGDEVICE: return "an icon may not set this option";
+      default: return nullptr;
+    }
+  }
+  return nullptr;  // the applet's own argument
+}
+
+// Says on standard error that a tool type is not used: the icon, the tool
+// type's first characters (controls shown as '?') and why.
+static void SayRefused(const char* iconName, const char* toolType, const char* why) {
+  char shown[48];
+  size_t n = 0;
+  for (; toolType[n] != '\0' && n + 1 < sizeof shown; n++) {
+    unsigned char c = static_cast<unsigned char>(toolType[n]);
+    shown[n] = c < 0x20 || c == 0x7F ? '?' : char(c);
+  }
+  shown[n] = '\0';
+  std::fprintf(stderr, "ZorvanePlayer: %s.info: the tool type \"%s%s\" is not used: %s\n",
+               iconName != nullptr ? iconName : "", shown, toolType[n] != '\0' ? "..." : "", why);
+}
+
+// One tool type; false when it does not fit. A tool type that would set an
+// option an icon may not set, or whose words would read otherwise than
+// written, is said and left out.
+static bool AppendToolType(const char* t, const char* iconName, char* out, size_t size, size_t* used) {
+  while (IsBlank(*t)) t++;
+  if (*t == '\0' || *t == '(') return true;
+  char key[ZV_OPTION_STRING_SIZE];
+  size_t keyLength = 0;
+  const char* equals = std::strchr(t, '=');
+  const char* keyEnd = equals;
+  if (equals == nullptr) {
+    keyEnd = t;
+    while (*keyEnd != '\0' && !IsBlank(*keyEnd)) keyEnd++;
+  }
+  for (const char* k = t; k < keyEnd && keyLength + 1 < sizeof key; k++)
+    if (!IsBlank(*k)) key[keyLength++] = *k;
+  key[keyLength] = '\0';
+  if (const char* why = RefusedToolType(key, keyLength)) {
+    SayRefused(iconName, t, why);
+    return true;
+  }
+  if (equals == nullptr) return PutText(out, size, used, " -") && PutText(out, size, used, key);
+  const char* value = equals + 1;
+  while (IsBlank(*value)) value++;
+  size_t n = 0;
+  if (*value == '"') {
+    // Quoted: up to the closing quote (one is added when missing).
+    value++;
+    while (value[n] != '\0' && value[n] != '"') n++;
+  } else {
+    // Plain: up to the first blank; a quote in it would end the word early.
+    while (value[n] != '\0' && !IsBlank(value[n])) n++;
+    if (std::memchr(value, '"', n) != nullptr) {
+      SayRefused(iconName, t, "its value holds a double quote");
+      return true;
+    }
+  }
+  return PutText(out, size, used, " -") && PutText(out, size, used, key) && PutText(out, size, used, " \"") &&
+         Put(out, size, used, value, n) && PutText(out, size, used, "\"");
+}
+
+int AppendToolTypeOptions(const char* const* toolTypes, int count, const char* iconName, char* out, size_t size,
+                          size_t* used) {
   for (int i = 0; i < count; i++)
-    if (toolTypes[i] != nullptr && !AppendToolType(toolTypes[i], out, size, used)) return 1060;
+    if (toolTypes[i] != nullptr && !AppendToolType(toolTypes[i], iconName, out, size, used)) return 1060;
   return 0;
 }
 
@@ -78,7 +135,7 @@ int BuildToolTypeOptions(const zvStartupMessage* message, char* buffer, size_t s
                    IconErrorText(error));
     return 0;
   }
-  int code = AppendToolTypeOptions(icon->toolTypes, icon->toolTypeCount, buffer, size, &used);
+  int code = AppendToolTypeOptions(icon->toolTypes, icon->toolTypeCount, arg->name, buffer, size, &used);
   FreeDiskObject(icon);
   return code;
 }

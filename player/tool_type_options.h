@@ -26,11 +26,18 @@ struct zvStartupMessage {
 // directory cannot be entered.
 int BuildToolTypeOptions(const zvStartupMessage* message, char* buffer, size_t size);
 
-// Appends the option words of the tool types to out (used bytes so far in
-// *used): "KEY=VALUE" gives ' -KEY "VALUE"', a word without '=' gives
-// ' -WORD'; empty ones and those starting with '(' are left out. 0, or 1060
-// when it does not fit.
-int AppendToolTypeOptions(const char* const* toolTypes, int count, char* out, size_t size, size_t* used);
+// Appends the option words of the tool types of the icon iconName.info to
+// out (used bytes so far in *used): "KEY=VALUE" gives ' -KEY "VALUE"' (blanks
+// in KEY dropped; a quoted VALUE up to its closing quote, a plain one up to
+// its first blank), a word without '=' gives ' -WORD'; empty ones and those
+// starting with '(' are left out. An icon may set the options that shape
+// how the applet is shown and heard and the applet's own arguments, never
+// PRIVATE1, COMPILE, LINKFILES or DEBUGDEVICE; a tool type setting one of
+// these, with a name of characters that are no option name's, or with a
+// plain value holding a double quote (which would end its quoting) is left
+// out with one line on standard error. 0, or 1060 when it does not fit.
+int AppendToolTypeOptions(const char* const* toolTypes, int count, const char* iconName, char* out, size_t size,
+                          size_t* used);
 
 // The command-line words of a desktop start: "--desktop-start" first, then
 // the file (as the desktop entry passes it). Fills the message with the

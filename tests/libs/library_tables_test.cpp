@@ -44,7 +44,7 @@ TEST_F(LibraryTables, TheDumpListsBothTablesInOrder) {
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
   close(fd);
-  DumpCommandTables(path);
+  EXPECT_EQ(DumpCommandTables(path), 0);
   std::ifstream f(path);
   std::stringstream text;
   text << f.rdbuf();

@@ -1,6 +1,9 @@
 // The real player program on applets built at test time.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -106,6 +109,31 @@ TEST(PlayerProgram, CommandTableDumpListsTheLibrariesInOrder) {
     at = found + 1;
   }
   EXPECT_EQ(dump.substr(dump.size() - 6), "::end\n");
+}
+
+TEST(PlayerProgram, TheDumpReplacesItsFileWholeAndSaysWhenItCannot) {
+  TempDir dir;
+  WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local a = 1\n", "ok.zvs"));
+  const std::string victim = dir.Write("victim.txt", {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(symlink(victim.c_str(), dir.File("link.txt").c_str()), 0);
+  // A link in the dump's place is replaced, not written through.
+  PlayerRun run = RunPlayerProgram({"ok.zva", "-PRIVATE1", "link.txt"}, dir.path());
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(ReadText(victim), "keep");
+  struct stat st;
+  ASSERT_EQ(lstat(dir.File("link.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(ReadText(dir.File("link.txt")).substr(0, 9), "::string\n");
+  // A dump that cannot be written is reported.
+  struct Case {
+    const char* target;
+  } cases[] = {{"missing/dump.txt"}, {"."}, {"victim.txt/dump.txt"}};
+  for (const Case& c : cases) {
+    PlayerRun failed = RunPlayerProgram({"ok.zva", "-PRIVATE1", c.target}, dir.path());
+    EXPECT_EQ(failed.errors, std::string("ZorvanePlayer: Cannot write to file ") + c.target + " !\nFile:  (current line: 0)\n")
+        << c.target;
+  }
+  EXPECT_EQ(ReadText(victim), "keep");
 }
 
 TEST(PlayerProgram, AnAppletInAnotherFolderIsFound) {

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ std::string Options(const std::vector<const char*>& toolTypes, size_t size = 409
   std::vector<char> out(size, 'x');
   out[0] = '\0';
   size_t used = 0;
-  int result = AppendToolTypeOptions(toolTypes.data(), int(toolTypes.size()), out.data(), size, &used);
+  int result = AppendToolTypeOptions(toolTypes.data(), int(toolTypes.size()), "a.zva", out.data(), size, &used);
   if (code != nullptr) *code = result;
   return std::string(out.data(), used);
 }
@@ -41,6 +43,48 @@ TEST(ToolTypeOptions, EachToolTypeBecomesAnOptionWord) {
     {{"FULLSCREEN", "DEPTH=16"}, " -FULLSCREEN -DEPTH \"16\""},
   };
   for (const Case& c : cases) EXPECT_EQ(Options(c.toolTypes), c.words) << c.toolTypes[0];
+}
+
+TEST(ToolTypeOptions, AToolTypeThatWouldWriteReadOrSmuggleIsSaidAndLeftOut) {
+  struct Case {
+    const char* toolType;
+    const char* why;
+  };
+  const Case cases[] = {
+    {"PRIVATE1=/some/file", "an icon may not set this option"},
+    {"private 1 = \"/some/file\"", "an icon may not set this option"},
+    {"Compile=out.zva", "an icon may not set this option"},
+    {"LINKFILES=links.txt", "an icon may not set this option"},
+    {"DEBUGDEVICE", "an icon may not set this option"},
+    // The lexer would read the name up to the '!' and the rest as its value.
+    {"PRIVATE1!/some/file", "its name is no option name"},
+    {"A.B=1", "its name is no option name"},
+    {"=1", "it names no option"},
+    // The quote would end the value's quoting and start an option word.
+    {"A=b\"-PRIVATE1\"/dir/x", "its value holds a double quote"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int code = -1;
+    std::string words = Options({"WINDOW", c.toolType, "NOSOUND"}, 4096, &code);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0) << c.toolType;
+    EXPECT_EQ(words, " -WINDOW -NOSOUND") << c.toolType;
+    EXPECT_EQ(said, std::string("ZorvanePlayer: a.zva.info: the tool type \"") + c.toolType + "\" is not used: " + c.why +
+                        "\n");
+  }
+  // The words that are made never end their own quoting: every option the
+  // lexer finds is one an icon may set, with the value written.
+  const char* quoted[] = {"PICXPOS=\"-PRIVATE1 /x\"", "TITLE=\"a\"-PRIVATE1\"/x\""};
+  for (const char* t : quoted) {
+    std::string text = "\"a.zva\"" + Options({t});
+    zvOptionValues values{};
+    zvCommandLineArg* args = nullptr;
+    ParseOptionString(text.c_str(), &values, &args);
+    EXPECT_FALSE(values.given[OPT_PRIVATE1]) << t;
+    FreeOptionValues(&values);
+    FreeCommandLineArgs(&args);
+  }
 }
 
 TEST(ToolTypeOptions, ToolTypesThatDoNotFitAreRefused) {
@@ -119,12 +163,50 @@ TEST(DesktopStart, TheOptionsComeFromTheToolTypesOfTheApplet) {
   DesktopRun applet(dir);
   IconSpec icon;
   icon.hasToolTypes = true;
-  icon.toolTypes = {"DEBUGDEVICE=1", "Level = 3", "(OFF=1)", "flag", "NAME=\"a b\" rest", "NOSOUND"};
+  icon.toolTypes = {"Level = 3", "(OFF=1)", "flag", "NAME=\"a b\" rest", "NOSOUND"};
   WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
   PlayerRun run = applet.Run(dir);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, "Level=3\nflag=\nNAME=a b\n3 " + dir.File("demo/a b.zva") + " 1\n");
+}
+
+TEST(DesktopStart, AnIconCannotMakeThePlayerWriteReadOrReportElsewhere) {
+  struct Case {
+    std::string toolType;
+  };
+  TempDir dir;
+  DesktopRun applet(dir);
+  const std::string victim = dir.Write("victim.txt", {'k', 'e', 'e', 'p'});
+  std::filesystem::create_directory(dir.File("demo/dir"));
+  const Case cases[] = {
+    {"PRIVATE1=" + victim},
+    {"private1 = \"" + victim + "\""},
+    {"PRIVATE1!" + victim},
+    {"A=b\"-PRIVATE1\"" + dir.File("demo/dir/x")},
+    {"COMPILE=" + victim},
+    {"LINKFILES=" + victim},
+    {"DEBUGDEVICE=1"},
+  };
+  for (const Case& c : cases) {
+    IconSpec icon;
+    icon.hasToolTypes = true;
+    icon.toolTypes = {"Level=3", c.toolType};
+    WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+    PlayerRun run = applet.Run(dir);
+    // The applet runs with the rest of its tool types; the refused one is
+    // named in one line.
+    EXPECT_EQ(run.output, "Level=3\n1 " + dir.File("demo/a b.zva") + " 1\n") << c.toolType;
+    EXPECT_EQ(run.errors, "ZorvanePlayer: a b.zva.info: the tool type \"" + c.toolType.substr(0, 47) +
+                              (c.toolType.size() > 47 ? "..." : "") + "\" is not used: " +
+                              (c.toolType[0] == 'A'   ? "its value holds a double quote"
+                               : c.toolType[8] == '!' ? "its name is no option name"
+                                                      : "an icon may not set this option") +
+                              "\n")
+        << c.toolType;
+    EXPECT_EQ(ReadFileText(victim), "keep") << c.toolType;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("demo/dir"))) << c.toolType;
+  }
 }
 
 TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
