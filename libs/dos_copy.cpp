@@ -111,7 +111,7 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   char sourcePath[ZV_DESCRIPTOR_PATH_SIZE];
   DescriptorPath(source->fd, sourcePath, sizeof sourcePath);
   SetErrorArgText(sourceFull);
-  zvChunkFile* in = OpenChunkFile(sourcePath, ZV_FILE_READ);
+  zvChunkFile* in = OpenChunkFile(sourcePath, ZV_FILE_READ_ANY);
   if (in == nullptr) return DOS_CANNOT_READ_FILE;
   zvReplacement out;
   if (!CreateReplacementFile(target, &out)) {

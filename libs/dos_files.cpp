@@ -150,7 +150,7 @@ VmCommandResult DosOpenFile(VmThread* L) {
   ShowStatusLine(LookupCatalogText(MSG_OPENING_FILE), given, 1);
   SetErrorArgText(given);
   // A name with a zero byte inside names no file.
-  zvChunkFile* file = std::strlen(given) == length ? OpenChunkFile(name, mode) : nullptr;
+  zvChunkFile* file = std::strlen(given) == length ? OpenChunkFile(name, mode == ZV_HANDLE_READ ? ZV_FILE_READ_ANY : mode) : nullptr;
   if (file == nullptr) return DOS_CANNOT_READ_FILE;
   // The length: a file too long for a 32-bit position is refused.
   if (SeekChunkFile(file, 0, 2) < 0) {

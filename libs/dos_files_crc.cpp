@@ -32,7 +32,7 @@ VmCommandResult DosCRC32(VmThread* L) {
   uint8_t* block = static_cast<uint8_t*>(std::malloc(CRC_BLOCK_SIZE));
   if (block == nullptr) return DOS_OUT_OF_MEMORY;
   SetErrorArgText(name);
-  zvChunkFile* file = std::strlen(name) == length ? OpenChunkFile(name, ZV_FILE_READ) : nullptr;
+  zvChunkFile* file = std::strlen(name) == length ? OpenChunkFile(name, ZV_FILE_READ_ANY) : nullptr;
   if (file == nullptr) {
     std::free(block);
     return DOS_CANNOT_READ_FILE;

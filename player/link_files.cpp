@@ -5,32 +5,29 @@
 #include <strings.h>
 
 #include "player/options.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
 
 static bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
   SetErrorArgText(fileName);
-  std::FILE* f = std::fopen(fileName, "rb");
+  // A FIFO or device named here would hold the start up: regular files only.
+  zvChunkFile* f = OpenChunkFile(fileName, ZV_FILE_READ);
   if (f == nullptr) return 1045;
-  if (std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
-    return 1045;
-  }
-  long size = std::ftell(f);
-  std::rewind(f);
-  if (size < 0 || size > (1L << 30)) {
-    std::fclose(f);
+  int32_t size = f->size;
+  if (size < 0 || size > (1 << 30)) {
+    CloseChunkFile(f);
     return 1045;
   }
   char* buffer = static_cast<char*>(std::calloc(size_t(size) + 2, 1));
   if (buffer == nullptr) {
-    std::fclose(f);
+    CloseChunkFile(f);
     return 1000;
   }
-  size_t got = std::fread(buffer, 1, size_t(size), f);
-  std::fclose(f);
-  if (got != size_t(size)) {
+  int32_t got = ReadChunkFile(f, buffer, size);
+  CloseChunkFile(f);
+  if (got != size) {
     std::free(buffer);
     return 1045;
   }

@@ -2,6 +2,8 @@
 // transfers, byte-order helpers, sub-file names and copying.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -355,6 +357,41 @@ TEST_F(ChunkFileTest, CopyFailuresNameTheFile) {
 // error when a read reaches that position, buffered or not; a regular file
 // that ends exactly there reads to its end. The reads start 10 bytes before
 // the largest position and ask for 100.
+TEST(ChunkFileKinds, ThePlayersOwnReadsTakeRegularFilesOnlyTheScriptsAnyFile) {
+  TempDir dir;
+  std::string regular = dir.Write("plain.bin", {1, 2, 3});
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A writer is held open, so that no open below can wait for one.
+  int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  struct Case {
+    std::string name;
+    int mode;
+    bool opens;
+  } cases[] = {
+    {regular, ZV_FILE_READ, true},
+    {fifo, ZV_FILE_READ, false},
+    {dir.path(), ZV_FILE_READ, false},
+    {"/dev/zero", ZV_FILE_READ, false},
+    {":::chunk0:1@" + fifo, ZV_FILE_READ, false},
+    {":::chunk0:1@" + regular, ZV_FILE_READ, true},
+    {regular, ZV_FILE_READ_ANY, true},
+    {fifo, ZV_FILE_READ_ANY, true},
+    {"/dev/zero", ZV_FILE_READ_ANY, true},
+    {dir.path(), ZV_FILE_READ_ANY, false},
+  };
+  for (const Case& c : cases) {
+    zvChunkFile* f = OpenChunkFile(c.name.c_str(), c.mode);
+    EXPECT_EQ(f != nullptr, c.opens) << c.name << " mode " << c.mode;
+    if (f == nullptr) continue;
+    // What opens reads as usual: nothing was left non-blocking.
+    EXPECT_EQ(fcntl(f->fd, F_GETFL) & O_NONBLOCK, 0) << c.name;
+    CloseChunkFile(f);
+  }
+  close(writer);
+}
+
 TEST(ChunkFileLimit, AReadThatReachesTheLargestPositionOfAnEndlessFileFails) {
   TempDir dir;
   std::string sparse = dir.File("sparse.bin");
@@ -376,7 +413,7 @@ TEST(ChunkFileLimit, AReadThatReachesTheLargestPositionOfAnEndlessFileFails) {
       {sparse, true, 10},
   };
   for (const Case& c : cases) {
-    zvChunkFile* f = OpenChunkFile(c.path.c_str(), ZV_FILE_READ);
+    zvChunkFile* f = OpenChunkFile(c.path.c_str(), ZV_FILE_READ_ANY);
     ASSERT_NE(f, nullptr) << c.path;
     ASSERT_GE(SeekChunkFile(f, INT32_MAX - 10, 1), 0) << c.path;
     std::vector<uint8_t> buffer(100);

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "player/platform/files/assigns.h"
+#include "player/platform/files/regular_file.h"
 #include "player/platform/system/signals.h"
 
 // ---- Raw transfers ------------------------------------------------------------
@@ -146,7 +147,7 @@ static zvChunkFile* OpenView(const char* name) {
   int32_t offset, size;
   const char* host;
   if (!ParseViewName(name, &offset, &size, &host)) return nullptr;
-  int fd = OpenHost(host, O_RDONLY);
+  int fd = OpenRegularFile(AT_FDCWD, host);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(offset) + size > int64_t(st.st_size) ||
@@ -172,7 +173,9 @@ zvChunkFile* OpenChunkFile(const char* name, int mode) {
               : mode == ZV_FILE_READWRITE ? O_RDWR | O_CREAT
                                           : O_RDONLY;
   char host[ZV_HOST_PATH_SIZE];  // a leading assign names a host directory
-  int fd = ResolveAssignPath(name, host, sizeof host) ? OpenHost(host, flags) : -1;
+  int fd = -1;
+  if (ResolveAssignPath(name, host, sizeof host))
+    fd = flags != O_RDONLY || mode == ZV_FILE_READ_ANY ? OpenHost(host, flags) : OpenRegularFile(AT_FDCWD, host);
   if (fd < 0) return nullptr;
   int32_t size = -1;
   if (flags == O_RDONLY) {

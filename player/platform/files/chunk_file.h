@@ -9,7 +9,7 @@
 
 struct VmThread;
 
-enum zvChunkFileMode { ZV_FILE_READ = 0, ZV_FILE_WRITE = 1, ZV_FILE_READWRITE = 2 };
+enum zvChunkFileMode { ZV_FILE_READ = 0, ZV_FILE_WRITE = 1, ZV_FILE_READWRITE = 2, ZV_FILE_READ_ANY = 3 };
 
 enum { ZV_CHUNK_BUFFER_SIZE = 4096 };
 
@@ -31,8 +31,11 @@ inline constexpr char ZV_CHUNK_PREFIX[] = ":::chunk";
 // Room for any name BuildChunkFileName writes, terminator included.
 enum { ZV_CHUNK_NAME_SIZE = 1152, ZV_CHUNK_EXTENSION_MAX = 63 };
 
-// Modes: 1 write a new file, 2 read and write (created when missing), any
-// other value reads. A view name opens only for reading. Null on failure.
+// Modes: 1 write a new file, 2 read and write (created when missing), 3
+// reads any kind of file (a FIFO or a device too, as a script may mean one;
+// the open may wait), any other value reads a regular file only, opened
+// without waiting (what the player reads for itself). A view name opens only
+// for reading, over a regular file. Null on failure.
 zvChunkFile* OpenChunkFile(const char* name, int mode);
 // A handle for writing over a descriptor the caller opened (the handle
 // takes it over and closes it; on failure it is closed at once).

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "player/platform/files/regular_file.h"
+
 enum {
   ZV_ICON_HEADER = 78,
   ZV_ICON_DRAWER_DATA = 56,
@@ -128,7 +130,7 @@ int ReadDiskObject(const uint8_t* bytes, size_t size, zvDiskObject** out) {
 int GetDiskObjectAt(int dirFd, const char* name, zvDiskObject** out) {
   *out = nullptr;
   std::string path = std::string(name) + ".info";
-  int fd = openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenRegularFile(dirFd, path.c_str());
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZV_ICON_NOT_FOUND : ZV_ICON_UNREADABLE;
   struct stat st {};
   int error = ZV_ICON_OK;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/platform/files/regular_file.h"
 #include "player/platform/locale/catalogs.h"
 
 static uint32_t LoadBE32(const uint8_t* p) {
@@ -201,7 +202,7 @@ const char* GetCatalogStr(const zvCatalog* catalog, int32_t id, const char* defa
 // ---- Files -----------------------------------------------------------------------
 
 zvCatalog* OpenCatalogFile(const char* hostPath) {
-  int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
+  int fd = OpenRegularFile(AT_FDCWD, hostPath);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
