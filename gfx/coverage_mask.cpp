@@ -133,42 +133,45 @@ void ReturnCoverageScratch(zvCoverageMask* mask, int32_t x0, int32_t y0, int32_t
   for (int32_t y = y0; y <= y1; y++) memset(mask->data + (size_t)y * mask->rowStep + x0, 0, (size_t)(x1 - x0 + 1));
 }
 
-void RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                       int32_t antialias, int32_t thickness) {
-  if (!mask) return;
-  zvRasterTarget t = MaskTarget(mask);
-  RasterizeLineTarget(&t, x1, y1, x2, y2, antialias, thickness);
-}
-
-void RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
+int32_t RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t antialias,
                           int32_t thickness) {
-  if (!mask) return;
+  if (!mask) return 0;
   zvRasterTarget t = MaskTarget(mask);
-  RasterizePolygonTarget(&t, points, count, antialias, thickness);
+  return RasterizeLineTarget(&t, x1, y1, x2, y2, antialias, thickness);
 }
 
-void RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                         int32_t antialias, int32_t thickness) {
-  if (!TargetUsable(target) || thickness < 1 || thickness > COVERAGE_MAX_THICKNESS) return;
-  const zvOpenCVCalls* cv = OpenCVCalls();
-  if (cv != nullptr) cv->line(target, x1, y1, x2, y2, antialias, thickness);  // refused: nothing drawn
+int32_t RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
+                             int32_t thickness) {
+  if (!mask) return 0;
+  zvRasterTarget t = MaskTarget(mask);
+  return RasterizePolygonTarget(&t, points, count, antialias, thickness);
 }
 
-void RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
-                            int32_t thickness) {
-  if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return;
-  if (thickness < 0 || thickness > COVERAGE_MAX_THICKNESS) return;
+int32_t RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            int32_t antialias, int32_t thickness) {
+  if (!TargetUsable(target) || thickness < 1 || thickness > COVERAGE_MAX_THICKNESS) return 0;
   const zvOpenCVCalls* cv = OpenCVCalls();
-  if (cv == nullptr) return;
+  if (cv == nullptr) return COVERAGE_NO_MODULE;
+  cv->line(target, x1, y1, x2, y2, antialias, thickness);  // refused: nothing drawn
+  return 0;
+}
+
+int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
+                               int32_t thickness) {
+  if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return 0;
+  if (thickness < 0 || thickness > COVERAGE_MAX_THICKNESS) return 0;
+  const zvOpenCVCalls* cv = OpenCVCalls();
+  if (cv == nullptr) return COVERAGE_NO_MODULE;
   if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {
     std::vector<zvPoint> contour;
     try {
       contour = ClippedContour(points, count, target->width, target->height);
     } catch (...) {
-      return;  // no memory for the clipped contour: nothing drawn
+      return 0;  // no memory for the clipped contour: nothing drawn
     }
     if (!contour.empty()) cv->polygon(target, contour.data(), int32_t(contour.size()), antialias, thickness);
-    return;
+    return 0;
   }
   cv->polygon(target, points, count, antialias, thickness);
+  return 0;
 }

@@ -2,6 +2,7 @@
 // and up to 255 where a shape covers the pixel, rasterised by OpenCV. Rows
 // are aligned to 4 bytes. Every OpenCV call is checked beforehand and runs
 // inside a try block: an error draws nothing and never reaches the caller.
+// Only a drawing module that cannot be loaded is reported.
 #pragma once
 
 #include <cstdint>
@@ -39,16 +40,20 @@ struct zvRasterTarget {
   int32_t width, height, rowStep, bytesPerPixel;
   uint8_t value[4];
 };
-void RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                         int32_t antialias, int32_t thickness);
-void RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
-                            int32_t thickness);
+// The rasterising calls return 0, also when their arguments make them draw
+// nothing, or COVERAGE_NO_MODULE when the drawing module cannot be loaded
+// (nothing drawn; the next call tries again).
+enum : int32_t { COVERAGE_NO_MODULE = 1025 };
+int32_t RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            int32_t antialias, int32_t thickness);
+int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
+                               int32_t thickness);
 
 // One line (round ends for thickness 2 and more), 8-connected or antialiased.
 // A thickness below 1 or above COVERAGE_MAX_THICKNESS draws nothing.
-void RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                       int32_t antialias, int32_t thickness);
+int32_t RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t antialias,
+                          int32_t thickness);
 // One contour: thickness 0 fills it, 1..COVERAGE_MAX_THICKNESS strokes it as
 // a closed polyline; other thicknesses and counts below 1 draw nothing.
-void RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
-                          int32_t thickness);
+int32_t RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
+                             int32_t thickness);

@@ -40,19 +40,21 @@ void DrawnBox(const zvPoint* points, int32_t count, const zvSegment* segment, in
   box[3] = (int32_t)std::clamp<int64_t>(y1 + margin, 0, h - 1);
 }
 
-void Rasterize(zvCoverageMask* cover, const zvPoint* points, int32_t count, const zvSegment* segment, int32_t filled,
-               int32_t thickness, int32_t antialias) {
-  if (segment) RasterizeLineMask(cover, segment->x1, segment->y1, segment->x2, segment->y2, antialias, thickness);
-  else if (filled) RasterizePolygonMask(cover, points, count, 0, 0);
-  else RasterizePolygonMask(cover, points, count, antialias, thickness < 1 ? 1 : thickness);
+int32_t Rasterize(zvCoverageMask* cover, const zvPoint* points, int32_t count, const zvSegment* segment,
+                  int32_t filled, int32_t thickness, int32_t antialias) {
+  if (segment) return RasterizeLineMask(cover, segment->x1, segment->y1, segment->x2, segment->y2, antialias, thickness);
+  if (filled) return RasterizePolygonMask(cover, points, count, 0, 0);
+  return RasterizePolygonMask(cover, points, count, antialias, thickness < 1 ? 1 : thickness);
 }
 
 // A plain opaque drawing of colour into a bare picture, with the mask's
 // rectangle wholly inside the picture and the clip rectangle, makes the same
 // pixels when OpenCV draws straight into the picture: every covered pixel
-// gets the colour's native value.
+// gets the colour's native value. False when the drawing cannot go that
+// way; else true, with the rasteriser's result in *result.
 bool DrawDirect(const zvPlotState* s, int32_t x, int32_t y, int32_t w, int32_t h, const zvPoint* points,
-                int32_t count, const zvSegment* segment, int32_t filled, int32_t thickness, int32_t antialias) {
+                int32_t count, const zvSegment* segment, int32_t filled, int32_t thickness, int32_t antialias,
+                int32_t* result) {
   if (s->bytesPerPixel < 2 || s->texturePixels || s->opacity != 255 || s->alphaPlane || s->maskPlane) return false;
   if (s->clipMask || (antialias && (segment || !filled)) || w < 1 || h < 1) return false;
   if (x < 0 || y < 0 || (int64_t)x + w > s->limitWidth || (int64_t)y + h > s->limitHeight) return false;
@@ -73,9 +75,9 @@ bool DrawDirect(const zvPlotState* s, int32_t x, int32_t y, int32_t w, int32_t h
   } else {
     StorePixelValue(t.value, t.bytesPerPixel, s->nativePixel);
   }
-  if (segment) RasterizeLineTarget(&t, segment->x1, segment->y1, segment->x2, segment->y2, 0, thickness);
-  else if (filled) RasterizePolygonTarget(&t, points, count, 0, 0);
-  else RasterizePolygonTarget(&t, points, count, 0, thickness < 1 ? 1 : thickness);
+  if (segment) *result = RasterizeLineTarget(&t, segment->x1, segment->y1, segment->x2, segment->y2, 0, thickness);
+  else if (filled) *result = RasterizePolygonTarget(&t, points, count, 0, 0);
+  else *result = RasterizePolygonTarget(&t, points, count, 0, thickness < 1 ? 1 : thickness);
   return true;
 }
 
@@ -154,14 +156,15 @@ int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap
     if (antialias) DrawWuLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
     else DrawThickLine(&s, segment->x1, segment->y1, segment->x2, segment->y2);
   } else if ((segment || (points && count > 0)) &&
-             !DrawDirect(&s, x, y, width, height, points, count, segment, filled, thickness, antialias)) {
+             !DrawDirect(&s, x, y, width, height, points, count, segment, filled, thickness, antialias, &result)) {
     if (zvCoverageMask* cover = AcquireCoverageScratch(width, height)) {
       int32_t box[4];
       DrawnBox(points, count, segment, thickness, width, height, box);
-      Rasterize(cover, points, count, segment, filled, thickness, antialias);
+      result = Rasterize(cover, points, count, segment, filled, thickness, antialias);
       // Only the box can hold coverage: composite that part.
-      CompositeCoverage(cover->data + (size_t)box[1] * cover->rowStep + box[0], x + box[0], y + box[1], &s,
-                        box[2] - box[0] + 1, box[3] - box[1] + 1, cover->rowStep, !antialias);
+      if (result == 0)
+        CompositeCoverage(cover->data + (size_t)box[1] * cover->rowStep + box[0], x + box[0], y + box[1], &s,
+                          box[2] - box[0] + 1, box[3] - box[1] + 1, cover->rowStep, !antialias);
       ReturnCoverageScratch(cover, box[0], box[1], box[2], box[3]);
     } else if (width > 0 && height > 0) {
       result = ZV_PAINT_NO_MEMORY;  // a mask of that size cannot be had: nothing drawn

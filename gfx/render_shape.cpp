@@ -46,13 +46,13 @@ struct Coverage {
     FreePlane(plane);
     ReleaseCoverageMask(mask);
   }
-  bool Make(const zvPoint* points, int32_t count, int32_t w, int32_t h) {
+  // 0, 1000 without memory, or the rasteriser's error.
+  int32_t Make(const zvPoint* points, int32_t count, int32_t w, int32_t h) {
     mask = CreateCoverageMask(w, h);
-    if (!mask) return false;
+    if (!mask) return 1000;
     plane = WrapPlane(mask->data, w, h, mask->rowStep);
-    if (!plane) return false;
-    RasterizePolygonMask(mask, points, count, 1, 0);
-    return true;
+    if (!plane) return 1000;
+    return RasterizePolygonMask(mask, points, count, 1, 0);
   }
 };
 
@@ -160,13 +160,13 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
 
   // Antialiased fills through coverage planes.
   Coverage shapeCover, edgeCover, shadowCover;
-  bool ok = shapeCover.Make(lines.outline, lines.outlineCount, iw, ih);
-  if (ok && shape->edgeOn) ok = edgeCover.Make(lines.edge, lines.edgeCount, iw, ih);
-  if (ok && shape->shadowOn) ok = shadowCover.Make(shadow, behindCount, iw, ih);
-  if (!ok) {
+  int32_t made = shapeCover.Make(lines.outline, lines.outlineCount, iw, ih);
+  if (made == 0 && shape->edgeOn) made = edgeCover.Make(lines.edge, lines.edgeCount, iw, ih);
+  if (made == 0 && shape->shadowOn) made = shadowCover.Make(shadow, behindCount, iw, ih);
+  if (made != 0) {
     DisposeBitmap(fill);
     FreeShapePicture(out);
-    return 1000;
+    return made;
   }
   zvBitmap* bm = out->bitmap;
   zvPlane* alpha = out->alpha;

@@ -107,8 +107,8 @@ enum : int32_t { SHAPE_REACH_MARGIN = 4 };
 // Draws the shape with the draw style into a new picture (RasterizeShape, the
 // picture's growth for antialiasing and wide outlines, fill, shadow, edge and
 // shape). 0, 1055 for a shape without size or points, 1000 when a picture,
-// plane, fill bitmap or coverage mask cannot be had (nothing is left
-// allocated then). With a reach, the picture, its planes and its coverage are
+// plane, fill bitmap or coverage mask cannot be had, 1025 when the drawing
+// module cannot be loaded (nothing is left allocated then). With a reach, the picture, its planes and its coverage are
 // only the part of the whole picture inside it and its margin (at least one
 // pixel), and the
 // working fields say where that part lies: a picture that is blitted and

@@ -282,7 +282,7 @@ VmCommandResult DrawLine(VmThread* L) {
   if (int32_t err = PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask,
                                 picture.alpha, &inside, nullptr, &seg, thickness, antialias)) {
     FreeShapePicture(&picture);
-    return err;
+    return DrawingError(err);
   }
   return PlaceDrawnPicture(OBJ_LINE, (int32_t)left, (int32_t)top, &picture);
 }

@@ -2,12 +2,14 @@
 #include "libs/draw_target_access.h"
 
 #include "gfx/plane.h"
+#include "gfx/plotter.h"
 #include "gfx/position.h"
 #include "objects/blit_rect.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/object_types.h"
+#include "player/platform/system/error_args.h"
 
 bool DrawClipBox(zvPlotClip* clip) {
   const zvBGPic* t = CurrentTarget;
@@ -57,6 +59,11 @@ int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* pi
   return 0;
 }
 
+int32_t DrawingError(int32_t code) {
+  if (code == ZV_PAINT_NO_MODULE) SetErrorArgText("drawing module");
+  return code;
+}
+
 int32_t DrawShape(zvShape* shape) {
   int32_t err = PrepareDrawing();
   if (err) return err;
@@ -70,6 +77,6 @@ int32_t DrawShape(zvShape* shape) {
   zvShapeReach reach = {0, 0, tw, th};
   if (DrawnPictureBecomesLayer()) reach = zvShapeReach{-tw, -th, 3 * tw, 3 * th};
   err = RenderShapePicture(shape, &DrawStyle, x0, y0, &picture, &reach);
-  if (err) return err;
+  if (err) return DrawingError(err);
   return PlaceDrawnPicture(shape->kind, shape->pictureX, shape->pictureY, &picture);
 }

@@ -19,5 +19,8 @@ bool InDrawClip(const zvPlotClip* clip, int32_t x, int32_t y);
 // brush, mask or alpha channel selected) it becomes a layer that owns it and
 // is shown through a redraw; otherwise it is blitted and freed. 0 or an error.
 int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* picture);
+// An error of the drawing with its argument: a drawing module that cannot be
+// loaded is named (1025 "Cannot open %s !").
+int32_t DrawingError(int32_t code);
 // DrawShape: the drawing of Box (general path), Circle, Ellipse, Arc and Polygon.
 int32_t DrawShape(zvShape* shape);

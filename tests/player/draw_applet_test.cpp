@@ -65,3 +65,48 @@ TEST_F(DrawApplet, BadArgumentsEndTheApplet) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the applet built from source under prlimit with the limit given.
+PlayerRun PlayLimited(const TempDir& dir, const std::string& source, const std::string& limit) {
+  WriteFileBytes(dir.File("limited.zva"), SimpleApplet(source, "limited.zvs"));
+  PlayerLaunch launch;
+  launch.args = {dir.File("limited.zva"), "-DEBUGDEVICE", "1"};
+  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  launch.cwd = dir.path();
+  launch.wrapper = {"/usr/bin/prlimit", limit, "--"};
+  return LaunchPlayer(launch);
+}
+
+TEST(DrawModule, AShapeThatCannotBeDrawnIsAnErrorAtItsLine) {
+  TempDir dir;
+  // Files of at most 1 KiB: the drawing module can be put nowhere.
+  PlayerRun run = PlayLimited(dir,
+                              "SetFillStyle(#FILLCOLOR)\n"
+                              "DebugPrint('before')\n"
+                              "Polygon(100, 10, {0, 0, 40, 0, 20, 30}, 3, #BLUE)\n"
+                              "DebugPrint('not reached')\n",
+                              "--fsize=1024");
+  EXPECT_EQ(run.output, "before\n@_zverror3:limited.zvs*Cannot open drawing module !\n") << run.errors;
+}
+
+TEST(DrawModule, AShapeShortOfDescriptorsDrawsOnceTheScriptHasClosedFiles) {
+  TempDir dir;
+  dir.Write("a.txt", {'a'});
+  PlayerRun run = PlayLimited(dir,
+                              "ExitOnError(0)\n"
+                              "local n = 0\n"
+                              "repeat n = n + 1 OpenFile(n, 'a.txt') until GetLastError() ~= 0\n"
+                              "SetFillStyle(#FILLCOLOR)\n"
+                              "Circle(10, 10, 20, #RED)\n"
+                              "DebugPrint(GetLastError(), ReadPixel(30, 30))\n"
+                              "for i = 1, n - 1 do CloseFile(i) end\n"
+                              "ExitOnError(1)\n"
+                              "Circle(10, 10, 20, #RED)\n"
+                              "DebugPrint(ReadPixel(30, 30))\n",
+                              "--nofile=256");
+  EXPECT_EQ(run.output, "1025 0\n" + std::to_string(0xFF0000) + "\n") << run.errors;
+}
+
+}  // namespace
