@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "fuzz/fuzz_files.h"
 #include "player/options.h"
@@ -29,11 +30,16 @@ static void CheckIcon(const zvDiskObject* icon) {
 
   char options[ZV_OPTION_STRING_SIZE] = "\"a\"";
   size_t used = std::strlen(options);
-  if (AppendToolTypeOptions(icon->toolTypes, icon->toolTypeCount, options, sizeof options, &used) != 0) return;
+  if (AppendToolTypeOptions(icon->toolTypes, icon->toolTypeCount, "a", options, sizeof options, &used) != 0) return;
   if (used >= sizeof options || options[used] != '\0') FuzzFail("an option string beyond its buffer");
   zvOptionValues values{};
   zvCommandLineArg* args = nullptr;
   ParseOptionString(options, &values, &args);
+  // Whatever the tool types hold, an icon never sets these.
+  for (int slot : {OPT_PRIVATE1, OPT_COMPILE, OPT_LINKFILES, OPT_DEBUGDEVICE})
+    if (values.given[slot]) FuzzFail("an icon set an option it may not");
+  if (values.value[OPT_PATH] == nullptr || std::strcmp(values.value[OPT_PATH], "a") != 0)
+    FuzzFail("tool types changed the applet's name");
   FreeOptionValues(&values);
   FreeCommandLineArgs(&args);
 }
