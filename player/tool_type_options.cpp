@@ -80,8 +80,11 @@ static bool AppendToolType(const char* t, const char* iconName, char* out, size_
     keyEnd = t;
     while (*keyEnd != '\0' && !IsBlank(*keyEnd)) keyEnd++;
   }
-  for (const char* k = t; k < keyEnd && keyLength + 1 < sizeof key; k++)
-    if (!IsBlank(*k)) key[keyLength++] = *k;
+  for (const char* k = t; k < keyEnd; k++) {
+    if (IsBlank(*k)) continue;
+    if (keyLength + 1 >= sizeof key) return false;  // no option string holds it
+    key[keyLength++] = *k;
+  }
   key[keyLength] = '\0';
   if (const char* why = RefusedToolType(key, keyLength)) {
     SayRefused(iconName, t, why);
