@@ -5,7 +5,7 @@
 
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/ilbm.h"
 
 enum { DELTA_PLANE_SLOTS = 16 };
