@@ -105,7 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Gif", "ppmpat -gingham3 37 11 | ppmtogif > pic", "giftopnm pic", false},
         FormatCase{"Bmp", "ppmpat -camo 37 11 | ppmtobmp > pic", "bmptopnm pic", false},
         FormatCase{"Bmp24", TRUE_COLOUR "ppmtobmp tc.ppm > pic", "bmptopnm pic", false},
-        FormatCase{"Tga", TRUE_COLOUR "pamtotga tc.ppm > pic", "tgatoppm pic", false, "pic.tga"}),
+        FormatCase{"Tga", TRUE_COLOUR "pamtotga tc.ppm > pic", "tgatoppm pic", false, "pic.tga"},
+        FormatCase{"Pcx", "ppmpat -gingham3 37 11 | ppmtopcx -8bit > pic", "pcxtoppm pic", false},
+        FormatCase{"Pcx24", TRUE_COLOUR "ppmtopcx -24bit tc.ppm > pic", "pcxtoppm pic", false},
+        FormatCase{"Tiff", TRUE_COLOUR "pamtotiff tc.ppm > pic", "tifftopnm pic", false},
+        FormatCase{"Ppm", TRUE_COLOUR "cp tc.ppm pic", "cat pic", false},
+        FormatCase{"PlainPgm", "pgmramp -lr 37 5 | pamtopnm -plain > pic", "pamtopnm pic", false},
+        FormatCase{"Pbm", "pbmmake -g 21 6 > pic", "cat pic", false},
+        FormatCase{"Xpm", "ppmpat -gingham3 37 11 | ppmtoxpm > pic", "xpmtoppm pic", false},
+        FormatCase{"WebpLossless", TRUE_COLOUR "convert tc.ppm -define webp:lossless=true webp:pic",
+                   "convert pic ppm:-", false},
+        // Colours stored beside an unassociated alpha are read as stored, not
+        // multiplied by the alpha (the file's LZW strips included).
+        FormatCase{"TiffUnassociatedAlpha",
+                   TRUE_COLOUR "pgmramp -lr 32 16 > a.pgm && convert tc.ppm a.pgm -compose CopyOpacity "
+                   "-composite -define tiff:alpha=unassociated -compress lzw tiff:pic",
+                   "convert pic pam:-", true}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 IlbmSpec PaletteSpec(int32_t planes, std::vector<uint32_t> palette) {
