@@ -306,6 +306,52 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
   }
 }
 
+// The formats no netpbm writer makes load at their size: ImageMagick's
+// icons, cursors and JPEG, and XV thumbnails and XCF written here (an XCF
+// without layers is a picture of its size all the same).
+TEST(PictureFiles, EveryOtherFormatLoadsAtItsSize) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell(Sh(dir, "ppmpat -gingham3 9 5 > p.ppm && convert p.ppm ico:a.ico && "
+                               "convert p.ppm cur:a.cur && convert p.ppm -quality 90 jpeg:a.jpg")));
+  std::string xv = "P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n5 3 255\n";
+  xv.append(15, '\x1C');
+  dir.Write("a.xv", std::vector<uint8_t>(xv.begin(), xv.end()));
+  std::vector<uint8_t> xcf = {'g', 'i', 'm', 'p', ' ', 'x', 'c', 'f', ' ', 'f', 'i', 'l', 'e', 0,
+                              0,   0,   0,   7,   0,   0,   0,   4,   0,   0,   0,   0};
+  xcf.resize(xcf.size() + 12, 0);  // no properties, layers or channels
+  dir.Write("a.xcf", xcf);
+  const struct {
+    const char* file;
+    int32_t width, height;
+  } cases[] = {{"a.ico", 9, 5}, {"a.cur", 9, 5}, {"a.jpg", 9, 5}, {"a.xv", 5, 3}, {"a.xcf", 7, 4}};
+  for (const auto& c : cases) {
+    Loaded got = Load(dir.File(c.file));
+    EXPECT_EQ(got.rc, 0) << c.file;
+    EXPECT_EQ(got.width, c.width) << c.file;
+    EXPECT_EQ(got.height, c.height) << c.file;
+  }
+}
+
+// A QOI file of every kind of pixel run decodes to exactly its pixels, its
+// alpha kept.
+TEST(PictureFiles, QoiDecodesToItsPixels) {
+  TempDir dir;
+  std::vector<uint8_t> qoi = {'q', 'o', 'i', 'f', 0, 0, 0, 3, 0, 0, 0, 2, 4, 0};
+  const uint32_t pixels[] = {0x80102030, 0xFF405060, 0x00708090, 0xC0A0B0C0, 0x11223344, 0xFFFFFFFF};
+  for (uint32_t p : pixels)
+    qoi.insert(qoi.end(), {0xFF, (uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p, (uint8_t)(p >> 24)});
+  qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+  dir.Write("a.qoi", qoi);
+  Loaded got = Load(dir.File("a.qoi"), -1, 0, nullptr, 1);
+  ASSERT_EQ(got.rc, 0);
+  ASSERT_EQ(got.width, 3);
+  ASSERT_EQ(got.height, 2);
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(got.pixels[i], pixels[i]) << "pixel " << i;
+    EXPECT_EQ(got.alpha[i], pixels[i] >> 24) << "pixel " << i;
+  }
+}
+
 TEST(PictureFiles, QueryGivesSizeAndDepth) {
   TempDir dir;
   ASSERT_TRUE(RunShell(Sh(dir, TRUE_COLOUR "ppmpat -gingham2 16 5 | ppmtogif > four.gif && pnmtopng tc.ppm > rgb.png && "
