@@ -291,6 +291,9 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
   dir.Write("a.ilbm", WriteIlbm(PaletteSpec(1, {0, 0xFFFFFF})));
   dir.Write("text.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   dir.Write("bad.ilbm", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'});
+  // SDL2_image would draw it, but its size is known only once it is drawn.
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"4\"><rect width=\"8\" height=\"4\"/></svg>\n";
+  dir.Write("a.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
   struct {
     const char* file;
     bool picture;
@@ -298,7 +301,7 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
   } cases[] = {{"a.png", true, 0},   {"a.gif", true, 0},           {"a.bmp", true, 0},
                {"a.tga", true, 0},   {"a.ilbm", true, 0},          {"p.ppm", true, 0},
                {"text.txt", false, 1044}, {"tga-without-extension", false, 1044},
-               {"bad.ilbm", true, 1044}, {"missing.png", false, 1045}};
+               {"bad.ilbm", true, 1044}, {"missing.png", false, 1045}, {"a.svg", false, 1044}};
   for (const auto& c : cases) {
     EXPECT_EQ(IsPictureFile(dir.File(c.file).c_str()), c.picture) << c.file;
     EXPECT_EQ(Load(dir.File(c.file)).rc, c.loadCode) << c.file;

@@ -62,5 +62,6 @@ int64_t MostPixelsPerByte(int32_t format);
 // TIFF through libtiff, with the colours the file stores (unassociated alpha
 // is not multiplied in): 0, 1044 or 1000.
 int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* picture);
-// True when SDL2_image knows the format of the file (read from its start).
+// True when the file is in a format the loader reads (its header tells its
+// size; read from its start).
 bool IsSdlPictureFile(zvChunkFile* file, const char* name);

@@ -50,16 +50,10 @@ static bool IsTgaName(const char* name) {
   return strcasecmp(ext, "tga") == 0;
 }
 
+// The formats the loader reads: those whose header tells the size.
 bool IsSdlPictureFile(zvChunkFile* file, const char* name) {
-  if (SeekChunkFile(file, 0, 1) < 0) return false;
-  SDL_RWops* rw = ChunkFileRWops(file);
-  if (rw == nullptr) return false;
-  bool known = IMG_isPNG(rw) || IMG_isJPG(rw) || IMG_isGIF(rw) || IMG_isBMP(rw) ||
-               IMG_isPCX(rw) || IMG_isTIF(rw) || IMG_isWEBP(rw) || IMG_isPNM(rw) ||
-               IMG_isXPM(rw) || IMG_isXCF(rw) || IMG_isXV(rw) || IMG_isQOI(rw) ||
-               IMG_isAVIF(rw) || IMG_isJXL(rw) || IMG_isICO(rw) || IMG_isCUR(rw);
-  SDL_RWclose(rw);
-  return known || IsTgaName(name);
+  zvPictureHeader header;
+  return PeekPictureHeader(file, IsTgaName(name), &header);
 }
 
 // The pen of pixel x in a row of an indexed surface; -1 for layouts we do
