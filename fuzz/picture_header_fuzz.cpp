@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     if (header.format <= ZV_FORMAT_UNKNOWN || header.format > ZV_FORMAT_XV) FuzzFail("a format out of range");
     if (header.width < 0 || header.height < 0 || header.tableBytes < 0) FuzzFail("a negative claim");
-    if (header.width * header.height <= (1 << 14)) {
+    if (header.width <= (1 << 14) && header.height <= (1 << 14) && header.width * header.height <= (1 << 14)) {
       zvDecodedPicture picture;
       if (DecodePicture(file, tga ? "fuzz.tga" : "fuzz", ZV_DECODE_PIXELS, &picture) == 0) {
         if (picture.width > header.width || picture.height > header.height)

@@ -89,7 +89,8 @@ bool PeekXpm(TextReader* in, const uint8_t* head, zvPictureHeader* header) {
   int64_t width, height, colours, perPixel;
   if (!ScanInt(&at, &width) || !ScanInt(&at, &height) || !ScanInt(&at, &colours) || !ScanInt(&at, &perPixel))
     return false;
-  if (width <= 0 || height <= 0 || colours <= 0 || perPixel <= 0) return false;
+  // No picture needs a million characters a pixel.
+  if (width <= 0 || height <= 0 || colours <= 0 || perPixel <= 0 || perPixel > (1 << 20)) return false;
   header->tableBytes = colours * (perPixel + 48) + width * perPixel;
   return ClaimPicture(header, ZV_FORMAT_XPM, width, height);
 }
