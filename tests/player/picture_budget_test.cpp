@@ -315,10 +315,10 @@ TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
       {"claim.pcx", ClaimingPcx(), true},
       {"claim.tga", ClaimingTga(), true},
       {"claim.xv", Text("P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n" + side + " 255\n\1\2"), true},
-      {"claim.xcf", ClaimingXcf(), false},
+      {"claim.xcf", ClaimingXcf(), true},  // XCF is not read at all
       {"claim.xpm",
        Text("/* XPM */\nstatic char *c[] = {\n\"" + side + " 2 1\",\n\"a c #000000\",\n\"b c #FFFFFF\",\n\"ab\"\n};\n"),
-       false},
+       true},  // its rows are read before it is decoded
       {"claim.webp", ClaimingWebp('X'), false},
       {"lossless.webp", ClaimingWebp('L'), false},
       {"claim.ico", ClaimingIcon(1), false},

@@ -310,8 +310,7 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
 }
 
 // The formats no netpbm writer makes load at their size: ImageMagick's
-// icons, cursors and JPEG, and XV thumbnails and XCF written here (an XCF
-// without layers is a picture of its size all the same).
+// icons, cursors and JPEG, and XV thumbnails written here.
 TEST(PictureFiles, EveryOtherFormatLoadsAtItsSize) {
   TempDir dir;
   ASSERT_TRUE(RunShell(Sh(dir, "ppmpat -gingham3 9 5 > p.ppm && convert p.ppm ico:a.ico && "
@@ -319,14 +318,10 @@ TEST(PictureFiles, EveryOtherFormatLoadsAtItsSize) {
   std::string xv = "P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n5 3 255\n";
   xv.append(15, '\x1C');
   dir.Write("a.xv", std::vector<uint8_t>(xv.begin(), xv.end()));
-  std::vector<uint8_t> xcf = {'g', 'i', 'm', 'p', ' ', 'x', 'c', 'f', ' ', 'f', 'i', 'l', 'e', 0,
-                              0,   0,   0,   7,   0,   0,   0,   4,   0,   0,   0,   0};
-  xcf.resize(xcf.size() + 12, 0);  // no properties, layers or channels
-  dir.Write("a.xcf", xcf);
   const struct {
     const char* file;
     int32_t width, height;
-  } cases[] = {{"a.ico", 9, 5}, {"a.cur", 9, 5}, {"a.jpg", 9, 5}, {"a.xv", 5, 3}, {"a.xcf", 7, 4}};
+  } cases[] = {{"a.ico", 9, 5}, {"a.cur", 9, 5}, {"a.jpg", 9, 5}, {"a.xv", 5, 3}};
   for (const auto& c : cases) {
     Loaded got = Load(dir.File(c.file));
     EXPECT_EQ(got.rc, 0) << c.file;

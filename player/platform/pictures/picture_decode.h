@@ -34,11 +34,12 @@ int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDeco
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
 
 // The formats whose size the header tells before anything is decoded: the
-// only ones handed to a decoder.
+// only ones handed to a decoder. (XCF is not among them: its decoder takes
+// counts deeper in the file for allocations it does not check.)
 enum zvPictureFormat : int32_t {
   ZV_FORMAT_UNKNOWN = 0,
   ZV_FORMAT_PNG, ZV_FORMAT_GIF, ZV_FORMAT_BMP, ZV_FORMAT_ICO, ZV_FORMAT_CUR, ZV_FORMAT_JPEG,
-  ZV_FORMAT_TGA, ZV_FORMAT_PCX, ZV_FORMAT_TIFF, ZV_FORMAT_QOI, ZV_FORMAT_XCF, ZV_FORMAT_WEBP,
+  ZV_FORMAT_TGA, ZV_FORMAT_PCX, ZV_FORMAT_TIFF, ZV_FORMAT_QOI, ZV_FORMAT_WEBP,
   ZV_FORMAT_PNM, ZV_FORMAT_XPM, ZV_FORMAT_XV
 };
 

@@ -1,5 +1,5 @@
 // Pictures in the formats SDL2_image reads (PNG, JPEG, GIF, BMP, ICO, CUR,
-// TGA, PCX, QOI, XCF, WebP, PNM, XPM, XV), through an SDL_RWops over the
+// TGA, PCX, QOI, WebP, PNM, XPM, XV), through an SDL_RWops over the
 // zvChunkFile; TIFF through libtiff. Only a format whose header tells its
 // size is decoded, and only after that size is charged.
 #include <SDL2/SDL.h>
@@ -142,10 +142,9 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
 
 // What a decoder allocates beside the ARGB array (which is charged when
 // it is made), a pixel: its surface and the copy in our pixel format, for
-// XCF the composed layers too, for WebP the library's own picture.
+// WebP the library's own picture too.
 static int64_t DecoderBytesPerPixel(int32_t format) {
   switch (format) {
-    case ZV_FORMAT_XCF: return 12;
     case ZV_FORMAT_WEBP: return 16;
     default: return 8;
   }
@@ -179,7 +178,6 @@ static SDL_Surface* LoadFormat(SDL_RWops* rw, int32_t format) {
     case ZV_FORMAT_TGA: return IMG_LoadTGA_RW(rw);
     case ZV_FORMAT_PCX: return IMG_LoadPCX_RW(rw);
     case ZV_FORMAT_QOI: return IMG_LoadQOI_RW(rw);
-    case ZV_FORMAT_XCF: return IMG_LoadXCF_RW(rw);
     case ZV_FORMAT_WEBP: return IMG_LoadWEBP_RW(rw);
     case ZV_FORMAT_PNM: return IMG_LoadPNM_RW(rw);
     case ZV_FORMAT_XPM: return IMG_LoadXPM_RW(rw);

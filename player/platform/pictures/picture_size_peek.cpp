@@ -38,12 +38,6 @@ bool PeekQoi(const uint8_t* head, zvPictureHeader* header) {
   return ClaimPicture(header, ZV_FORMAT_QOI, LoadBE32(head + 4), LoadBE32(head + 8));
 }
 
-// "gimp xcf " and a version of 14 bytes in all, then width and height.
-bool PeekXcf(const uint8_t* head, zvPictureHeader* header) {
-  if (std::memcmp(head, "gimp xcf ", 9) != 0) return false;
-  return ClaimPicture(header, ZV_FORMAT_XCF, LoadBE32(head + 14), LoadBE32(head + 18));
-}
-
 // The first chunk after "WEBP": a lossy frame, a lossless one, or the
 // extended header with the canvas.
 bool PeekWebp(const uint8_t* head, zvPictureHeader* header) {
@@ -85,7 +79,7 @@ bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header) {
   bool known = (tga && PeekTga(head, header)) || PeekPng(head, header) || PeekGif(file, head, header) ||
                PeekBmp(head, header) || PeekJpeg(file, head, header) || PeekIcon(file, head, header) ||
                PeekPcx(head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
-               PeekXcf(head, header) || PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
+               PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
   SeekChunkFile(file, 0, 1);
   if (!known) *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
   return known;

@@ -2,9 +2,12 @@
 // them: PNM ("P1".."P6", numbers between white space and comments), XPM
 // (the first quoted string: width, height, colours, characters a pixel) and
 // XV thumbnails ("P7 332", the size on the line after "#END_OF_COMMENTS").
-// No header may take more than kMostHeaderBytes of the file.
+// No header may take more than kMostHeaderBytes of the file; an XPM is read
+// to its last row, as its decoder trusts its rows' lengths.
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "player/platform/pictures/picture_peek.h"
 
@@ -16,9 +19,10 @@ const int64_t kMostHeaderBytes = 1 << 20;
 struct TextReader {
   zvChunkFile* file;
   int64_t read;
-  // The next byte, or -1 at the end of the file or of the header's room.
+  int64_t most;  // how many may be read
+  // The next byte, or -1 at the end of the file or of the room given.
   int32_t Next() {
-    if (read >= kMostHeaderBytes) return -1;
+    if (read >= most) return -1;
     read++;
     return GetChunkFileByte(file);
   }
@@ -70,20 +74,55 @@ bool ScanInt(const char** at, int64_t* value) {
   return true;
 }
 
+// Skips to the next quoted string and reads past it: its length (with
+// at most keep of its bytes in out), or -1 when the file ends first.
+int64_t XpmString(TextReader* in, char* out, size_t keep) {
+  int32_t c;
+  do c = in->Next();
+  while (c >= 0 && c != '"');
+  int64_t n = 0;
+  for (c = in->Next(); c >= 0 && c != '"'; c = in->Next()) {
+    if ((size_t)n < keep) out[n] = (char)c;
+    n++;
+  }
+  return c < 0 ? -1 : n;
+}
+
+// The decoder reads every row as width x characters-a-pixel bytes after its
+// opening quote and 3 more, without looking, and trusts every pixel's key to
+// be a colour's (it crashes on one that is not): its rows must be exactly
+// that long with the closing quote where it belongs and no quote in the two
+// bytes after it, and hold only keys of its colours. The colour strings come
+// first, each at least the characters of its key.
+bool XpmBodyHoldsTogether(TextReader* in, int64_t width, int64_t height, int64_t colours, int64_t perPixel) {
+  if (colours > in->most || width * perPixel > in->most || height > in->most) return false;
+  std::unordered_set<std::string> keys;
+  std::string text;
+  for (int64_t i = 0; i < colours; i++) {
+    text.resize((size_t)perPixel);
+    if (XpmString(in, text.data(), text.size()) < perPixel) return false;
+    keys.insert(text);
+  }
+  std::string row((size_t)(width * perPixel), '\0');
+  for (int64_t y = 0; y < height; y++) {
+    if (XpmString(in, row.data(), row.size()) != width * perPixel) return false;
+    for (int64_t x = 0; x < width; x++) {
+      text.assign(row, (size_t)(x * perPixel), (size_t)perPixel);
+      if (keys.count(text) == 0) return false;
+    }
+    for (int k = 0; k < 2; k++)
+      if (int32_t c = in->Next(); c < 0 || c == '"') return false;
+  }
+  return true;
+}
+
 // The decoder takes a table of every colour and a line of every row's
 // characters beside its pixels.
 bool PeekXpm(TextReader* in, const uint8_t* head, zvPictureHeader* header) {
   if (std::memcmp(head, "/* XPM */", 9) != 0) return false;
-  int32_t c;
-  do c = in->Next();
-  while (c >= 0 && c != '"');
   char line[256];
-  size_t n = 0;
-  for (c = in->Next(); c >= 0 && c != '"'; c = in->Next()) {
-    if (n + 1 >= sizeof line) return false;
-    line[n++] = (char)c;
-  }
-  if (c < 0) return false;
+  int64_t n = XpmString(in, line, sizeof line);
+  if (n < 0 || n + 1 > (int64_t)sizeof line) return false;
   line[n] = '\0';
   const char* at = line;
   int64_t width, height, colours, perPixel;
@@ -91,6 +130,8 @@ bool PeekXpm(TextReader* in, const uint8_t* head, zvPictureHeader* header) {
     return false;
   // No picture needs a million characters a pixel.
   if (width <= 0 || height <= 0 || colours <= 0 || perPixel <= 0 || perPixel > (1 << 20)) return false;
+  in->most = in->file->size;
+  if (!XpmBodyHoldsTogether(in, width, height, colours, perPixel)) return false;
   header->tableBytes = colours * (perPixel + 48) + width * perPixel;
   return ClaimPicture(header, ZV_FORMAT_XPM, width, height);
 }
@@ -134,6 +175,6 @@ bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHead
   bool xpm = std::memcmp(head, "/* XPM */", 9) == 0, xv = std::memcmp(head, "P7 332", 6) == 0;
   if (!pnm && !xpm && !xv) return false;
   if (SeekChunkFile(file, 0, 1) < 0) return false;
-  TextReader in{file, 0};
+  TextReader in{file, 0, kMostHeaderBytes};
   return PeekPnm(&in, head, header) || PeekXpm(&in, head, header) || PeekXv(&in, head, header);
 }
