@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_files.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_datatype.h"
 #include "player/platform/pictures/anim_file.h"
 #include "player/platform/pictures/animation_datatype.h"

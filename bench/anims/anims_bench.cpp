@@ -12,7 +12,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_file.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/support/anim_writer.h"

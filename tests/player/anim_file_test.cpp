@@ -13,7 +13,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_datatype.h"
 #include "player/platform/pictures/anim_file.h"
 #include "player/support/anim_writer.h"
@@ -81,6 +81,29 @@ std::vector<Pens> MakeFrames(int32_t width, int32_t height, int32_t pens, int32_
   return frames;
 }
 
+// A block that walks over a still background and is drawn afresh in each
+// frame: what a frame covers the next one gives back, so the frame before
+// the last differs from the last where the one before it does not.
+std::vector<Pens> MakeWalkingFrames(int32_t width, int32_t height, int32_t pens, int32_t count,
+                                    uint32_t seed) {
+  Lcg rng{seed};
+  Pens background((size_t)width * height);
+  for (auto& p : background) p = rng.Next((uint32_t)pens);
+  int32_t bw = std::max(1, width / 3), bh = std::max(1, height / 2);
+  std::vector<Pens> frames;
+  for (int32_t k = 0; k < count; k++) {
+    Pens next = background;
+    int32_t x0 = (k * (bw / 2 + 1)) % (width - bw + 1), y0 = k % (height - bh + 1);
+    for (int32_t y = y0; y < y0 + bh; y++)
+      for (int32_t x = x0; x < x0 + bw; x++) {
+        uint32_t& p = next[(size_t)y * width + x];
+        p = (p + 1 + rng.Next((uint32_t)pens - 1)) % (uint32_t)pens;
+      }
+    frames.push_back(next);
+  }
+  return frames;
+}
+
 // The colours of pens as each back end shows them.
 std::vector<uint32_t> Expected(const Backend& b, const Pens& pens, std::vector<uint32_t> palette,
                                int32_t width, int32_t height, int32_t planes, uint32_t camg) {
@@ -136,6 +159,7 @@ struct Case {
   int32_t cmapFrame;     // delta frame that brings a new CMAP, or 0
   bool noOpBytes;
   int32_t masking;
+  bool walking = false;  // MakeWalkingFrames instead of MakeFrames
 };
 
 const Case kCases[] = {
@@ -150,6 +174,12 @@ const Case kCases[] = {
     {"mask_rows_dropped", 10, 3, 3, 1, 0, 0, 3, 8, 0, false, 1},
     {"one_pixel", 1, 1, 1, 0, 0, 0, 3, 2, 0, false, 0},
     {"tall_columns", 8, 300, 2, 1, 1, 0, 3, 4, 0, false, 0},
+    {"walking_double_buffered", 40, 6, 3, 1, 0, 0, 7, 8, 0, false, 0, true},
+    {"walking_xor", 40, 6, 3, 1, 1, 0, 7, 8, 0, false, 0, true},
+    {"walking_interleave_two", 40, 6, 3, 1, 2, 0, 7, 8, 0, false, 0, true},
+    {"walking_interleave_two_ham8", 48, 5, 8, 0, 2, 0x800, 6, 64, 3, false, 0, true},
+    {"walking_interleave_two_one_plane", 33, 4, 1, 0, 2, 0, 5, 2, 0, false, 0, true},
+    {"interleave_two_growing", 21, 7, 4, 1, 2, 0, 7, 16, 0, false, 0},
 };
 
 struct Written {
@@ -161,7 +191,9 @@ struct Written {
 Written MakeAnim(const Case& c) {
   Written w;
   uint32_t pens = 1u << c.planes;
-  w.frames = MakeFrames(c.width, c.height, (int32_t)pens, c.frames, (uint32_t)c.width * 31 + c.planes);
+  uint32_t seed = (uint32_t)c.width * 31 + c.planes;
+  w.frames = c.walking ? MakeWalkingFrames(c.width, c.height, (int32_t)pens, c.frames, seed)
+                       : MakeFrames(c.width, c.height, (int32_t)pens, c.frames, seed);
   IlbmSpec& f = w.spec.first;
   f.width = c.width, f.height = c.height, f.planes = c.planes, f.compression = c.compression;
   f.camg = c.camg, f.noOpBytes = c.noOpBytes, f.masking = c.masking;

@@ -122,6 +122,114 @@ Bytes HugeIlbm() {
   return WrapForm("ILBM", chunks);
 }
 
+void PutBE32(Bytes* b, uint32_t v) {
+  PutBE16(b, v >> 16);
+  PutBE16(b, v & 0xFFFF);
+}
+void Put(Bytes* b, const std::string& text) { b->insert(b->end(), text.begin(), text.end()); }
+
+const uint32_t kSide = 16384;  // every header below claims kSide x kSide pixels
+
+Bytes ClaimingQoi() {
+  Bytes b;
+  Put(&b, "qoif");
+  PutBE32(&b, kSide);
+  PutBE32(&b, kSide);
+  b.insert(b.end(), {4, 0, 0xFE, 10, 20, 30, 0xFD});  // one colour, one run of 62
+  b.insert(b.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+  return b;
+}
+
+// A little-endian TIFF of 8-bit RGB in one stored strip of a few bytes.
+Bytes ClaimingTiff() {
+  Bytes b = {'I', 'I', 42, 0};
+  PutLE32(&b, 8);
+  const uint32_t entries[][3] = {{256, 4, kSide}, {257, 4, kSide}, {258, 3, 8},   {259, 3, 1}, {262, 3, 2},
+                                 {273, 4, 200},   {277, 3, 3},     {278, 4, kSide}, {279, 4, 16}};
+  PutLE16(&b, 9);
+  for (const auto& e : entries) {
+    PutLE16(&b, e[0]);
+    PutLE16(&b, e[1]);
+    PutLE32(&b, 1);
+    PutLE32(&b, e[2]);
+  }
+  PutLE32(&b, 0);
+  b.resize(216, 0x33);
+  return b;
+}
+
+// ZSoft PCX, version 5, run-length rows of 8-bit pens.
+Bytes ClaimingPcx() {
+  Bytes b = {10, 5, 1, 8};
+  for (uint32_t v : {0u, 0u, kSide - 1, kSide - 1, 72u, 72u}) PutLE16(&b, v);
+  b.resize(65, 0);
+  b.push_back(1);  // planes
+  PutLE16(&b, kSide);
+  b.resize(128, 0);
+  b.insert(b.end(), {0xFF, 7, 0xFF, 7});
+  return b;
+}
+
+Bytes ClaimingTga() {
+  Bytes b = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // run-length true colour
+  PutLE16(&b, kSide);
+  PutLE16(&b, kSide);
+  b.insert(b.end(), {24, 0x20, 0xFF, 1, 2, 3});
+  return b;
+}
+
+Bytes ClaimingXcf() {
+  Bytes b;
+  Put(&b, std::string("gimp xcf file", 14));
+  PutBE32(&b, kSide);
+  PutBE32(&b, kSide);
+  PutBE32(&b, 0);  // RGB
+  PutBE32(&b, 0);  // the end of the properties
+  PutBE32(&b, 0);
+  PutBE32(&b, 0);  // no layers
+  PutBE32(&b, 0);  // no channels
+  return b;
+}
+
+Bytes ClaimingWebp(char kind) {
+  Bytes chunk;
+  if (kind == 'X') {
+    chunk = {0, 0, 0, 0};
+    for (int i = 0; i < 2; i++) chunk.insert(chunk.end(), {0xFF, 0x3F, 0});  // 16383 + 1
+  } else {
+    chunk = {0x2F};
+    PutLE32(&chunk, (kSide - 1) | (kSide - 1) << 14 | 1u << 28);
+    chunk.insert(chunk.end(), {0, 0, 0});
+  }
+  Bytes b;
+  Put(&b, "RIFF");
+  PutLE32(&b, (uint32_t)chunk.size() + 12);
+  Put(&b, std::string("WEBPVP8") + kind);
+  PutLE32(&b, (uint32_t)chunk.size());
+  b.insert(b.end(), chunk.begin(), chunk.end());
+  return b;
+}
+
+// An icon (type 1) or cursor (2) whose one bitmap claims the size.
+Bytes ClaimingIcon(uint32_t type) {
+  Bytes b;
+  PutLE16(&b, 0);
+  PutLE16(&b, type);
+  PutLE16(&b, 1);
+  b.insert(b.end(), {0, 0, 0, 0, 1, 0, 32, 0});
+  PutLE32(&b, 40);
+  PutLE32(&b, 22);  // the bitmap's offset
+  PutLE32(&b, 40);
+  PutLE32(&b, kSide);
+  PutLE32(&b, 2 * kSide);  // with the mask
+  PutLE16(&b, 1);
+  PutLE16(&b, 32);
+  b.resize(80, 0);
+  return b;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
 // Under AddressSanitizer freed blocks wait in a quarantine of 256 MiB that
 // counts as resident: kept small, the peak shows what the player holds.
 std::string SmallQuarantine() {
@@ -185,6 +293,54 @@ TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
     EXPECT_EQ(run.errors, "") << c.what;
     // What the budget allows, and the sanitizer's shadow of it (an eighth).
     EXPECT_LT(run.peakKilobytes, baseline + c.budgetMiB * 1024L * 9 / 8) << c.what;
+  }
+}
+
+// Tiny files of every format the player decodes through a library whose
+// headers claim 16384 x 16384 pixels: each is refused (it cannot hold so
+// many) or charged to the budget before anything is decoded, at its line.
+TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
+  struct HeaderCase {
+    const char* file;
+    Bytes bytes;
+    bool refused;  // "Cannot load picture", else "Out of memory!"
+  };
+  const std::string side = std::to_string(kSide) + " " + std::to_string(kSide);
+  const HeaderCase cases[] = {
+      {"claim.qoi", ClaimingQoi(), false},
+      {"claim.tif", ClaimingTiff(), false},
+      {"claim.ppm", Text("P6\n" + side + "\n255\n\1\2\3\4\5\6"), true},
+      {"claim.pgm", Text("P2\n# plain\n" + side + " 255\n0 1 2 3\n"), true},
+      {"claim.pbm", Text("P4 " + side + "\n\xFF\x00\xFF"), true},
+      {"claim.pcx", ClaimingPcx(), true},
+      {"claim.tga", ClaimingTga(), true},
+      {"claim.xv", Text("P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n" + side + " 255\n\1\2"), true},
+      {"claim.xcf", ClaimingXcf(), true},  // XCF is not read at all
+      {"claim.xpm",
+       Text("/* XPM */\nstatic char *c[] = {\n\"" + side + " 2 1\",\n\"a c #000000\",\n\"b c #FFFFFF\",\n\"ab\"\n};\n"),
+       true},  // its rows are read before it is decoded
+      {"claim.webp", ClaimingWebp('X'), false},
+      {"lossless.webp", ClaimingWebp('L'), false},
+      {"claim.ico", ClaimingIcon(1), false},
+      {"claim.cur", ClaimingIcon(2), false},
+  };
+  const int32_t budgetMiB = 64;
+  const long baseline = BaselinePeak();
+  for (const HeaderCase& c : cases) {
+    TempDir dir;
+    dir.Write(c.file, c.bytes);
+    WriteFileBytes(dir.File("budget.zva"),
+                   SimpleApplet(std::string("local n = 1\nLoadBrush(1, \"") + c.file + "\")\n", "budget.zvs"));
+    PlayerLaunch launch;
+    launch.args = {dir.File("budget.zva"), "-DEBUGDEVICE", "1"};
+    launch.cwd = dir.path();
+    launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB), SmallQuarantine()};
+    PlayerRun run = LaunchPlayer(launch);
+    std::string report = std::string("@_zverror2:budget.zvs*") +
+                         (c.refused ? std::string("Cannot load picture ") + c.file + "!" : "Out of memory!\n");
+    EXPECT_EQ(run.output.substr(0, report.size()), report) << c.file << ": " << run.output;
+    EXPECT_EQ(run.errors, "") << c.file;
+    EXPECT_LT(run.peakKilobytes, baseline + budgetMiB * 1024L * 9 / 8) << c.file;
   }
 }
 

@@ -105,7 +105,22 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Gif", "ppmpat -gingham3 37 11 | ppmtogif > pic", "giftopnm pic", false},
         FormatCase{"Bmp", "ppmpat -camo 37 11 | ppmtobmp > pic", "bmptopnm pic", false},
         FormatCase{"Bmp24", TRUE_COLOUR "ppmtobmp tc.ppm > pic", "bmptopnm pic", false},
-        FormatCase{"Tga", TRUE_COLOUR "pamtotga tc.ppm > pic", "tgatoppm pic", false, "pic.tga"}),
+        FormatCase{"Tga", TRUE_COLOUR "pamtotga tc.ppm > pic", "tgatoppm pic", false, "pic.tga"},
+        FormatCase{"Pcx", "ppmpat -gingham3 37 11 | ppmtopcx -8bit > pic", "pcxtoppm pic", false},
+        FormatCase{"Pcx24", TRUE_COLOUR "ppmtopcx -24bit tc.ppm > pic", "pcxtoppm pic", false},
+        FormatCase{"Tiff", TRUE_COLOUR "pamtotiff tc.ppm > pic", "tifftopnm pic", false},
+        FormatCase{"Ppm", TRUE_COLOUR "cp tc.ppm pic", "cat pic", false},
+        FormatCase{"PlainPgm", "pgmramp -lr 37 5 | pamtopnm -plain > pic", "pamtopnm pic", false},
+        FormatCase{"Pbm", "pbmmake -g 21 6 > pic", "cat pic", false},
+        FormatCase{"Xpm", "ppmpat -gingham3 37 11 | ppmtoxpm > pic", "xpmtoppm pic", false},
+        FormatCase{"WebpLossless", TRUE_COLOUR "convert tc.ppm -define webp:lossless=true webp:pic",
+                   "convert pic ppm:-", false},
+        // Colours stored beside an unassociated alpha are read as stored, not
+        // multiplied by the alpha (the file's LZW strips included).
+        FormatCase{"TiffUnassociatedAlpha",
+                   TRUE_COLOUR "pgmramp -lr 32 16 > a.pgm && convert tc.ppm a.pgm -compose CopyOpacity "
+                   "-composite -define tiff:alpha=unassociated -compress lzw tiff:pic",
+                   "convert pic pam:-", true}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 IlbmSpec PaletteSpec(int32_t planes, std::vector<uint32_t> palette) {
@@ -276,6 +291,9 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
   dir.Write("a.ilbm", WriteIlbm(PaletteSpec(1, {0, 0xFFFFFF})));
   dir.Write("text.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
   dir.Write("bad.ilbm", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'});
+  // SDL2_image would draw it, but its size is known only once it is drawn.
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"4\"><rect width=\"8\" height=\"4\"/></svg>\n";
+  dir.Write("a.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
   struct {
     const char* file;
     bool picture;
@@ -283,11 +301,52 @@ TEST(PictureFiles, RecognisesPicturesAndRefusesTheRest) {
   } cases[] = {{"a.png", true, 0},   {"a.gif", true, 0},           {"a.bmp", true, 0},
                {"a.tga", true, 0},   {"a.ilbm", true, 0},          {"p.ppm", true, 0},
                {"text.txt", false, 1044}, {"tga-without-extension", false, 1044},
-               {"bad.ilbm", true, 1044}, {"missing.png", false, 1045}};
+               {"bad.ilbm", true, 1044}, {"missing.png", false, 1045}, {"a.svg", false, 1044}};
   for (const auto& c : cases) {
     EXPECT_EQ(IsPictureFile(dir.File(c.file).c_str()), c.picture) << c.file;
     EXPECT_EQ(Load(dir.File(c.file)).rc, c.loadCode) << c.file;
     EXPECT_EQ(std::string(vmEngine.ErrorArgText), dir.File(c.file));
+  }
+}
+
+// The formats no netpbm writer makes load at their size: ImageMagick's
+// icons, cursors and JPEG, and XV thumbnails written here.
+TEST(PictureFiles, EveryOtherFormatLoadsAtItsSize) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell(Sh(dir, "ppmpat -gingham3 9 5 > p.ppm && convert p.ppm ico:a.ico && "
+                               "convert p.ppm cur:a.cur && convert p.ppm -quality 90 jpeg:a.jpg")));
+  std::string xv = "P7 332\n#XVVERSION:Version 2.28\n#END_OF_COMMENTS\n5 3 255\n";
+  xv.append(15, '\x1C');
+  dir.Write("a.xv", std::vector<uint8_t>(xv.begin(), xv.end()));
+  const struct {
+    const char* file;
+    int32_t width, height;
+  } cases[] = {{"a.ico", 9, 5}, {"a.cur", 9, 5}, {"a.jpg", 9, 5}, {"a.xv", 5, 3}};
+  for (const auto& c : cases) {
+    Loaded got = Load(dir.File(c.file));
+    EXPECT_EQ(got.rc, 0) << c.file;
+    EXPECT_EQ(got.width, c.width) << c.file;
+    EXPECT_EQ(got.height, c.height) << c.file;
+  }
+}
+
+// A QOI file of every kind of pixel run decodes to exactly its pixels, its
+// alpha kept.
+TEST(PictureFiles, QoiDecodesToItsPixels) {
+  TempDir dir;
+  std::vector<uint8_t> qoi = {'q', 'o', 'i', 'f', 0, 0, 0, 3, 0, 0, 0, 2, 4, 0};
+  const uint32_t pixels[] = {0x80102030, 0xFF405060, 0x00708090, 0xC0A0B0C0, 0x11223344, 0xFFFFFFFF};
+  for (uint32_t p : pixels)
+    qoi.insert(qoi.end(), {0xFF, (uint8_t)(p >> 16), (uint8_t)(p >> 8), (uint8_t)p, (uint8_t)(p >> 24)});
+  qoi.insert(qoi.end(), {0, 0, 0, 0, 0, 0, 0, 1});
+  dir.Write("a.qoi", qoi);
+  Loaded got = Load(dir.File("a.qoi"), -1, 0, nullptr, 1);
+  ASSERT_EQ(got.rc, 0);
+  ASSERT_EQ(got.width, 3);
+  ASSERT_EQ(got.height, 2);
+  for (size_t i = 0; i < 6; i++) {
+    EXPECT_EQ(got.pixels[i], pixels[i]) << "pixel " << i;
+    EXPECT_EQ(got.alpha[i], pixels[i] >> 24) << "pixel " << i;
   }
 }
 

@@ -232,4 +232,28 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
   ExpectColours(dump, {{15, 15, kRed}, {0, 0, kRoot}, {400, 300, kRoot}}, "display");
 }
 
+// A snapshot of a desktop larger than the script's memory budget ends the
+// script with "Out of memory!" at its line, before the server's image of it
+// is asked for: the player never holds anything near the screen's size.
+TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
+  XvfbServer server(kDisplay, {"-screen", "0", "16384x16384x24"});
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  ASSERT_EQ(RunOnX("xdpyinfo | grep -c 'dimensions: *16384x16384'"), "1\n") << "the screen is not 16384x16384";
+  TempDir dir;
+  const std::string script = "local n = 1\nSaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n";
+  WriteFileBytes(dir.File("grab.zva"), SimpleApplet(script, "grab.zvs"));
+  const int64_t budgetMiB = 64;
+  PlayerLaunch launch;
+  launch.args = {dir.File("grab.zva"), "-DEBUGDEVICE", "1"};
+  launch.cwd = dir.path();
+  launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB)};
+  AddPlayerOnDisplay(&launch.env, kDisplay);
+  PlayerRun run = LaunchPlayer(launch);
+  const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
+  EXPECT_EQ(run.output.substr(0, report.size()), report) << run.output << run.errors;
+  // The player's own start-up plus the budget; the screen alone is 1 GiB.
+  EXPECT_LT(run.peakKilobytes, 512 * 1024L) << "the grab was made";
+  EXPECT_TRUE(ReadFileText(dir.File("desk.png")).empty());
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "gfx/argb.h"
+#include "gfx/bitmap.h"
+#include "gfx/memory_charge.h"
 #include "player/platform/display/x11_host.h"
 #include "player/platform/display/x11_link.h"
 
@@ -76,11 +78,18 @@ zvBitmap* X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, i
     if (y2 > a.height) y2 = a.height;
     if (x2 > x1 && y2 > y1) {
       int32_t w = int32_t(x2 - x1), h = int32_t(y2 - y1);
-      BeginX11Trap(link.display);  // also waits until the window's last frame is drawn
-      XImage* image = XGetImage(link.display, root, int(x1), int(y1), unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-      bool failed = EndX11Trap(link.display);
-      if (image != nullptr && !failed) grab = ImageToBitmap(image, w, h);
-      if (image != nullptr) XDestroyImage(image);
+      // The server's image (at most 4 bytes a pixel) is charged before it
+      // is asked for: a screen beyond the budget or the limits is not
+      // grabbed, and the caller's fallback meets the same budget.
+      uint64_t imageBytes = 4 * uint64_t(w) * uint64_t(h);
+      if (BitmapSizeAllowed(w, h) && ChargeMemory(imageBytes)) {
+        BeginX11Trap(link.display);  // also waits until the window's last frame is drawn
+        XImage* image = XGetImage(link.display, root, int(x1), int(y1), unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        bool failed = EndX11Trap(link.display);
+        if (image != nullptr && !failed) grab = ImageToBitmap(image, w, h);
+        if (image != nullptr) XDestroyImage(image);
+        ReleaseMemory(imageBytes);
+      }
       if (grab != nullptr) {
         *outW = w;
         *outH = h;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_datatype.h"
 
 int32_t OpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width, int32_t* height,

@@ -2,7 +2,7 @@
 // and frame count, decode frame n into an ARGB array, close it, and tell
 // whether a file is an animation. Two back ends serve it: the animation
 // datatype (IFF ANIM and animated GIF; the os4 flavour) and the player's own
-// IFF ANIM reader (morphos/iff_anim.h; the morphos flavour). ZV_FLAVOUR picks
+// IFF ANIM reader (iff_anim.h; the morphos flavour). ZV_FLAVOUR picks
 // the one behind OpenAnimFile and IsAnimFile; a handle remembers its back end,
 // so ReadAnimFrame and CloseAnimFile serve handles of either.
 #pragma once

@@ -7,7 +7,7 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/gif_anim.h"
 
 // All frames of an animated GIF are decoded when it opens; beyond this many

@@ -32,9 +32,37 @@ void FreeDecodedPicture(zvDecodedPicture* picture);
 // The back ends.
 int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDecodedPicture* picture);
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
-// The size the header of a PNG, GIF, BMP, JPEG or (with tga) TGA file
-// claims; false for other formats or a header cut short. Leaves the file at
+
+// The formats whose size the header tells before anything is decoded: the
+// only ones handed to a decoder. (XCF is not among them: its decoder takes
+// counts deeper in the file for allocations it does not check.)
+enum zvPictureFormat : int32_t {
+  ZV_FORMAT_UNKNOWN = 0,
+  ZV_FORMAT_PNG, ZV_FORMAT_GIF, ZV_FORMAT_BMP, ZV_FORMAT_ICO, ZV_FORMAT_CUR, ZV_FORMAT_JPEG,
+  ZV_FORMAT_TGA, ZV_FORMAT_PCX, ZV_FORMAT_TIFF, ZV_FORMAT_QOI, ZV_FORMAT_WEBP,
+  ZV_FORMAT_PNM, ZV_FORMAT_XPM, ZV_FORMAT_XV
+};
+
+// What a picture's header claims.
+struct zvPictureHeader {
+  int32_t format;        // zvPictureFormat
+  int64_t width, height; // the largest the decoder can make of the header
+  int64_t tableBytes;    // what the decoder allocates beside its pixels (colour tables)
+};
+
+// Reads the header of the picture in file with bounded reads: the format (TGA,
+// which has no signature, only with tga) and the size it claims. False for a
+// format not listed or a header cut short or malformed. Leaves the file at
 // its start.
-bool PeekPictureSize(zvChunkFile* file, bool tga, int64_t* width, int64_t* height);
-// True when SDL2_image knows the format of the file (read from its start).
+bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header);
+// The text formats (PNM, XPM, XV), from the file's first bytes in head.
+bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
+// The most pixels one byte of a file of the format can stand for; 0 when
+// there is no such bound.
+int64_t MostPixelsPerByte(int32_t format);
+// TIFF through libtiff, with the colours the file stores (unassociated alpha
+// is not multiplied in): 0, 1044 or 1000.
+int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* picture);
+// True when the file is in a format the loader reads (its header tells its
+// size; read from its start).
 bool IsSdlPictureFile(zvChunkFile* file, const char* name);

@@ -1,5 +1,7 @@
-// Pictures in the formats SDL2_image reads (PNG, JPEG, GIF, BMP, TGA, PCX,
-// TIFF, WebP, ...), through an SDL_RWops over the zvChunkFile.
+// Pictures in the formats SDL2_image reads (PNG, JPEG, GIF, BMP, ICO, CUR,
+// TGA, PCX, QOI, WebP, PNM, XPM, XV), through an SDL_RWops over the
+// zvChunkFile; TIFF through libtiff. Only a format whose header tells its
+// size is decoded, and only after that size is charged.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <strings.h>
@@ -48,16 +50,10 @@ static bool IsTgaName(const char* name) {
   return strcasecmp(ext, "tga") == 0;
 }
 
+// The formats the loader reads: those whose header tells the size.
 bool IsSdlPictureFile(zvChunkFile* file, const char* name) {
-  if (SeekChunkFile(file, 0, 1) < 0) return false;
-  SDL_RWops* rw = ChunkFileRWops(file);
-  if (rw == nullptr) return false;
-  bool known = IMG_isPNG(rw) || IMG_isJPG(rw) || IMG_isGIF(rw) || IMG_isBMP(rw) ||
-               IMG_isPCX(rw) || IMG_isTIF(rw) || IMG_isWEBP(rw) || IMG_isPNM(rw) ||
-               IMG_isXPM(rw) || IMG_isXCF(rw) || IMG_isXV(rw) || IMG_isQOI(rw) ||
-               IMG_isAVIF(rw) || IMG_isJXL(rw) || IMG_isICO(rw) || IMG_isCUR(rw);
-  SDL_RWclose(rw);
-  return known || IsTgaName(name);
+  zvPictureHeader header;
+  return PeekPictureHeader(file, IsTgaName(name), &header);
 }
 
 // The pen of pixel x in a row of an indexed surface; -1 for layouts we do
@@ -144,47 +140,70 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   return 0;
 }
 
-// The most pixels one byte of a file can stand for in each format (runs,
-// skips and the best deflate or LZW can do); a header promising more than
-// its file's bytes can give is refused before anything is decoded.
-static int64_t MostPixelsPerByte(const uint8_t* head, bool tga) {
-  if (head[0] == 0x89 && head[1] == 'P') return 8256;      // deflate's 1032:1, eight pixels a byte
-  if (head[0] == 'G' && head[1] == 'I') return 2731;       // a 4096-pixel LZW string in 12 bits
-  if (head[0] == 'B' && head[1] == 'M') return 16384;      // RLE skips of 255 x 255 in 4 bytes
-  if (head[0] == 0xFF && head[1] == 0xD8) return 1 << 20;  // progressive runs of empty blocks
-  return tga ? 128 : 0;                                    // 128-pixel runs; others: no rule
+// What a decoder allocates beside the ARGB array (which is charged when
+// it is made), a pixel: its surface and the copy in our pixel format, for
+// WebP the library's own picture too.
+static int64_t DecoderBytesPerPixel(int32_t format) {
+  switch (format) {
+    case ZV_FORMAT_WEBP: return 16;
+    default: return 8;
+  }
 }
 
-// The size check before SDL2_image decodes: 0, or the error for a picture
-// whose header is beyond the bitmap limits (1000), beyond what its file can
-// hold (1044) or beyond the memory budget (1000).
-static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, int64_t* decoderBytes) {
-  int64_t w, h;
-  uint8_t head[2] = {0, 0};
+// The size check before a decoder runs: 0, or the error for a picture whose
+// format does not tell its size (1044), whose header is beyond the bitmap
+// limits (1000), beyond what its file can hold (1044) or beyond the memory
+// budget (1000). Charges what the decoder will allocate.
+static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, zvPictureHeader* header,
+                                int64_t* decoderBytes) {
   *decoderBytes = 0;
-  if (!PeekPictureSize(file, tga, &w, &h)) return 0;
+  if (!PeekPictureHeader(file, tga, header)) return ZV_PICTURE_BAD;
+  int64_t w = header->width, h = header->height;
   if (!BitmapSizeAllowed(w, h)) return w == 0 || h == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
-  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, head, 2) != 2) return ZV_PICTURE_BAD;
-  int64_t perByte = MostPixelsPerByte(head, tga);
+  int64_t perByte = MostPixelsPerByte(header->format);
   if (perByte != 0 && (int64_t)file->size * perByte < w * h) return ZV_PICTURE_BAD;
-  // The decoder's surface and its ARGB copy, at most 4 bytes a pixel each.
-  *decoderBytes = 2 * 4 * w * h;
+  *decoderBytes = DecoderBytesPerPixel(header->format) * w * h + header->tableBytes;
   return ChargeMemory((uint64_t)*decoderBytes) ? 0 : ZV_PICTURE_NO_MEMORY;
+}
+
+// The decoder of the format the header was read as, never another one.
+static SDL_Surface* LoadFormat(SDL_RWops* rw, int32_t format) {
+  switch (format) {
+    case ZV_FORMAT_PNG: return IMG_LoadPNG_RW(rw);
+    case ZV_FORMAT_GIF: return IMG_LoadGIF_RW(rw);
+    case ZV_FORMAT_BMP: return IMG_LoadBMP_RW(rw);
+    case ZV_FORMAT_ICO: return IMG_LoadICO_RW(rw);
+    case ZV_FORMAT_CUR: return IMG_LoadCUR_RW(rw);
+    case ZV_FORMAT_JPEG: return IMG_LoadJPG_RW(rw);
+    case ZV_FORMAT_TGA: return IMG_LoadTGA_RW(rw);
+    case ZV_FORMAT_PCX: return IMG_LoadPCX_RW(rw);
+    case ZV_FORMAT_QOI: return IMG_LoadQOI_RW(rw);
+    case ZV_FORMAT_WEBP: return IMG_LoadWEBP_RW(rw);
+    case ZV_FORMAT_PNM: return IMG_LoadPNM_RW(rw);
+    case ZV_FORMAT_XPM: return IMG_LoadXPM_RW(rw);
+    case ZV_FORMAT_XV: return IMG_LoadXV_RW(rw);
+    default: return nullptr;
+  }
 }
 
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* out) {
   // A size beyond the limits, the file or the budget is refused before the
-  // loader allocates.
-  bool tga = IsTgaName(name);
+  // decoder allocates.
+  zvPictureHeader header;
   int64_t decoderBytes = 0;
-  int32_t rc = CheckClaimedSize(file, tga, &decoderBytes);
+  int32_t rc = CheckClaimedSize(file, IsTgaName(name), &header, &decoderBytes);
   if (rc != 0) return rc;
+  if (header.format == ZV_FORMAT_TIFF) {
+    rc = DecodeTiffPicture(file, decoderBytes, what, out);
+    ReleaseMemory((uint64_t)decoderBytes);
+    return rc;
+  }
   SDL_Surface* s = nullptr;
   SDL_RWops* rw = nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;
   else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_PICTURE_NO_MEMORY;
-  else if ((s = IMG_LoadTyped_RW(rw, 1, tga ? "TGA" : nullptr)) == nullptr) rc = ZV_PICTURE_BAD;
-  else if (!BitmapSizeAllowed(s->w, s->h)) {
+  else if ((s = LoadFormat(rw, header.format)) == nullptr) rc = ZV_PICTURE_BAD;
+  else if (!BitmapSizeAllowed(s->w, s->h) || s->w > header.width || s->h > header.height) {
     rc = ZV_PICTURE_NO_MEMORY;
   } else {
     out->width = s->w;
@@ -192,6 +211,7 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
     rc = IsPenFormat(s) ? TakePens(s, what, out) : TakeARGB(s, what, out);
   }
   SDL_FreeSurface(s);
+  if (rw != nullptr) SDL_RWclose(rw);
   ReleaseMemory((uint64_t)decoderBytes);
   return rc;
 }

@@ -1,102 +1,103 @@
-// The size a picture's header claims, read before a loader allocates for it:
-// PNG, GIF (the first image), BMP, JPEG (the first frame header) and TGA.
+// The size a picture's header claims, read before a decoder allocates for
+// it. The formats whose size stands at a fixed place are read here; the
+// walkers are in picture_walk_peek.cpp, the text formats in
+// picture_text_peek.cpp.
 #include <cstring>
 
 #include "gfx/bytes.h"
-#include "player/platform/pictures/picture_decode.h"
+#include "player/platform/pictures/picture_peek.h"
 
 namespace {
 
-// Reads n bytes at offset; false when the file ends first.
-bool ReadAt(zvChunkFile* file, int64_t offset, uint8_t* out, int32_t n) {
+uint32_t LoadLE24(const uint8_t* p) { return (uint32_t)p[2] << 16 | LoadLE16(p); }
+
+bool PeekPng(const uint8_t* head, zvPictureHeader* header) {
+  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+  return ClaimPicture(header, ZV_FORMAT_PNG, LoadBE32(head + 16), LoadBE32(head + 20));
+}
+
+bool PeekBmp(const uint8_t* head, zvPictureHeader* header) {
+  if (head[0] != 'B' || head[1] != 'M') return false;
+  if (LoadPeekLE32(head + 14) == 12)
+    return ClaimPicture(header, ZV_FORMAT_BMP, LoadLE16(head + 18), LoadLE16(head + 20));
+  int32_t width = (int32_t)LoadPeekLE32(head + 18), height = (int32_t)LoadPeekLE32(head + 22);
+  return ClaimPicture(header, ZV_FORMAT_BMP, width < 0 ? -(int64_t)width : width,
+                      height < 0 ? -(int64_t)height : height);
+}
+
+// ZSoft, version 5, stored or run-length rows; the corners are signed.
+bool PeekPcx(const uint8_t* head, zvPictureHeader* header) {
+  if (head[0] != 10 || head[1] != 5 || head[2] > 1) return false;
+  int64_t width = (int64_t)(int16_t)LoadLE16(head + 8) - (int16_t)LoadLE16(head + 4) + 1;
+  int64_t height = (int64_t)(int16_t)LoadLE16(head + 10) - (int16_t)LoadLE16(head + 6) + 1;
+  return ClaimPicture(header, ZV_FORMAT_PCX, width < 0 ? 0 : width, height < 0 ? 0 : height);
+}
+
+bool PeekQoi(const uint8_t* head, zvPictureHeader* header) {
+  if (std::memcmp(head, "qoif", 4) != 0) return false;
+  return ClaimPicture(header, ZV_FORMAT_QOI, LoadBE32(head + 4), LoadBE32(head + 8));
+}
+
+// The first chunk after "WEBP": a lossy frame, a lossless one, or the
+// extended header with the canvas.
+bool PeekWebp(const uint8_t* head, zvPictureHeader* header) {
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBPVP8", 7) != 0) return false;
+  const uint8_t* data = head + 20;
+  switch (head[15]) {
+    case ' ':
+      if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A) return false;
+      return ClaimPicture(header, ZV_FORMAT_WEBP, LoadLE16(data + 6) & 0x3FFF, LoadLE16(data + 8) & 0x3FFF);
+    case 'L': {
+      if (data[0] != 0x2F) return false;
+      uint32_t bits = LoadPeekLE32(data + 1);
+      return ClaimPicture(header, ZV_FORMAT_WEBP, (bits & 0x3FFF) + 1, (bits >> 14 & 0x3FFF) + 1);
+    }
+    case 'X':
+      return ClaimPicture(header, ZV_FORMAT_WEBP, (int64_t)LoadLE24(data + 4) + 1,
+                          (int64_t)LoadLE24(data + 7) + 1);
+    default: return false;
+  }
+}
+
+bool PeekTga(const uint8_t* head, zvPictureHeader* header) {
+  return ClaimPicture(header, ZV_FORMAT_TGA, LoadLE16(head + 12), LoadLE16(head + 14));
+}
+
+}  // namespace
+
+bool ReadPictureBytes(zvChunkFile* file, int64_t offset, uint8_t* out, int32_t n) {
   if (offset < 0 || offset > INT32_MAX) return false;
   if (SeekChunkFile(file, (int32_t)offset, 1) < 0) return false;
   return ReadChunkFileBuffered(file, out, n) == n;
 }
 
-bool PeekPng(zvChunkFile* file, const uint8_t* head, int64_t* w, int64_t* h) {
-  if (std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
-  *w = LoadBE32(head + 16);
-  *h = LoadBE32(head + 20);
-  (void)file;
-  return true;
-}
-
-// Walks the blocks up to the first image descriptor.
-bool PeekGif(zvChunkFile* file, const uint8_t* head, int64_t* w, int64_t* h) {
-  if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return false;
-  int64_t at = 13;
-  if (head[10] & 0x80) at += 3 * (2 << (head[10] & 7));
-  for (int blocks = 0; blocks < 4096; blocks++) {
-    uint8_t b[10];
-    if (!ReadAt(file, at, b, 1)) return false;
-    if (b[0] == 0x2C) {
-      if (!ReadAt(file, at, b, 10)) return false;
-      *w = LoadLE16(b + 5);
-      *h = LoadLE16(b + 7);
-      return true;
-    }
-    if (b[0] != 0x21) return false;
-    at += 2;  // introducer and label, then sub-blocks up to an empty one
-    for (;;) {
-      if (!ReadAt(file, at, b, 1)) return false;
-      at += 1 + b[0];
-      if (b[0] == 0) break;
-    }
-  }
-  return false;
-}
-
-bool PeekBmp(const uint8_t* head, int64_t* w, int64_t* h) {
-  if (head[0] != 'B' || head[1] != 'M') return false;
-  uint32_t dib = LoadLE16(head + 14) | LoadLE16(head + 16) << 16;
-  if (dib == 12) {
-    *w = LoadLE16(head + 18);
-    *h = LoadLE16(head + 20);
-    return true;
-  }
-  int32_t width = (int32_t)(LoadLE16(head + 18) | LoadLE16(head + 20) << 16);
-  int32_t height = (int32_t)(LoadLE16(head + 22) | LoadLE16(head + 24) << 16);
-  *w = width < 0 ? -(int64_t)width : width;
-  *h = height < 0 ? -(int64_t)height : height;
-  return true;
-}
-
-// Walks the markers up to the first frame header (SOF0..SOF15 but DHT, JPG, DAC).
-bool PeekJpeg(zvChunkFile* file, const uint8_t* head, int64_t* w, int64_t* h) {
-  if (head[0] != 0xFF || head[1] != 0xD8) return false;
-  int64_t at = 2;
-  for (int markers = 0; markers < 4096; markers++) {
-    uint8_t m[9];
-    if (!ReadAt(file, at, m, 4) || m[0] != 0xFF) return false;
-    if (m[1] == 0xFF) {
-      at++;
-      continue;
-    }
-    uint32_t kind = m[1];
-    if (kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC) {
-      if (!ReadAt(file, at, m, 9)) return false;
-      *h = LoadBE16(m + 5);
-      *w = LoadBE16(m + 7);
-      return true;
-    }
-    at += 2 + LoadBE16(m + 2);
-  }
-  return false;
-}
-
-}  // namespace
-
-bool PeekPictureSize(zvChunkFile* file, bool tga, int64_t* width, int64_t* height) {
-  uint8_t head[26];
-  if (!ReadAt(file, 0, head, sizeof head)) return false;
-  bool known = PeekPng(file, head, width, height) || PeekGif(file, head, width, height) ||
-               PeekBmp(head, width, height) || PeekJpeg(file, head, width, height);
-  if (!known && tga) {
-    *width = LoadLE16(head + 12);
-    *height = LoadLE16(head + 14);
-    known = true;
-  }
+bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header) {
+  *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
+  uint8_t head[32] = {};
+  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFileBuffered(file, head, sizeof head) < 0) return false;
+  // A file named as TGA is one (TGA has no signature, so its name decides).
+  bool known = (tga && PeekTga(head, header)) || PeekPng(head, header) || PeekGif(file, head, header) ||
+               PeekBmp(head, header) || PeekJpeg(file, head, header) || PeekIcon(file, head, header) ||
+               PeekPcx(head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
+               PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
   SeekChunkFile(file, 0, 1);
+  if (!known) *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
   return known;
+}
+
+// Runs, skips and the best deflate or LZW can do; the readers of the other
+// formats either have no bound (a TIFF's strips may share their bytes, a
+// truncated QOI repeats its last pixel) or have not been given one.
+int64_t MostPixelsPerByte(int32_t format) {
+  switch (format) {
+    case ZV_FORMAT_PNG: return 8256;      // deflate's 1032:1, eight pixels a byte
+    case ZV_FORMAT_GIF: return 2731;      // a 4096-pixel LZW string in 12 bits
+    case ZV_FORMAT_BMP: return 16384;     // RLE skips of 255 x 255 in 4 bytes
+    case ZV_FORMAT_JPEG: return 1 << 20;  // progressive runs of empty blocks
+    case ZV_FORMAT_TGA: return 128;       // 128-pixel runs
+    case ZV_FORMAT_PCX: return 256;       // runs of 63 bytes of 8 pixels in 2 bytes
+    case ZV_FORMAT_PNM: return 8;         // one bit a pixel
+    case ZV_FORMAT_XV: return 1;          // one byte a pixel
+    default: return 0;
+  }
 }

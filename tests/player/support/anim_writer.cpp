@@ -116,13 +116,13 @@ std::vector<uint8_t> WriteAnim(const AnimSpec& spec) {
   std::vector<uint8_t> body = WriteIlbm(first);
   uint32_t size = (uint32_t)(body.size() - 8) + (uint32_t)spec.firstFormSizeError;
   for (int i = 0; i < 4; i++) body[4 + i] = (uint8_t)(size >> (24 - 8 * i));
-  // Frame n builds on frame n - 2 (interleave 0; frame 0 stands for frame
-  // -1) or on frame n - 1 (interleave 1).
+  // Frame n builds on frame n - 1 with interleave 1, else on frame n - 2
+  // (frame 0 stands for frame -1).
   std::vector<std::vector<uint8_t>> planes = {AnimPlanes(spec.first, spec.first.pixels)};
   for (size_t i = 0; i < spec.frames.size(); i++) {
     planes.push_back(AnimPlanes(spec.first, spec.frames[i]));
     size_t n = i + 1;
-    size_t base = spec.interleave == 0 ? (n >= 2 ? n - 2 : 0) : n - 1;
+    size_t base = spec.interleave == 1 ? n - 1 : (n >= 2 ? n - 2 : 0);
     std::vector<uint8_t> dlta = EncodeDelta(planes[base], planes[n], spec.first, spec.interleave == 1);
     std::vector<uint32_t> palette = i < spec.palettes.size() ? spec.palettes[i] : std::vector<uint32_t>{};
     std::vector<uint8_t> frame = DeltaFrame(AnimHeaderBytes(spec.operation, spec.interleave), dlta, palette);

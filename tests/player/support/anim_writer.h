@@ -1,6 +1,7 @@
 // Writes small IFF ANIM files for the tests: an ILBM first frame and
-// byte-vertical (operation 5) deltas, double-buffered (interleave 0) or
-// each against the previous frame (interleave 1, combined by exclusive or).
+// byte-vertical (operation 5) deltas, double-buffered (interleave 0 or 2,
+// each against the frame two back) or each against the previous frame
+// (interleave 1, combined by exclusive or).
 #pragma once
 
 #include <cstdint>

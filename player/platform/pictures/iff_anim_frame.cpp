@@ -6,7 +6,7 @@
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/pixel_convert.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/ilbm.h"
 
 // Back to frame 0: both delta buffers hold frame 0's planes, the palette is

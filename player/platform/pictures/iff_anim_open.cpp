@@ -7,7 +7,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/ilbm.h"
 
 static bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_file.h"
 #include "player/platform/system/error_args.h"
 

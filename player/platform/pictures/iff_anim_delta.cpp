@@ -5,7 +5,7 @@
 
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "morphos/iff_anim.h"
+#include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/ilbm.h"
 
 enum { DELTA_PLANE_SLOTS = 16 };
@@ -111,9 +111,10 @@ const uint8_t* DecodeAnimDelta(zvAnimReader* r) {
       if (delta == nullptr) return nullptr;
       bool ok = ReadIffAnimBytes(r, data, delta, length);
       uint8_t* target = r->deltaBuffers[r->deltaIndex];
-      // Interleave 0: the buffers take turns, each delta building on the
-      // frame two steps back; 1: one buffer takes every delta.
-      if (interleave == 0) r->deltaIndex ^= 1;
+      // Interleave 1: one buffer takes every delta, each building on the
+      // frame before. Any other (0 and 2 mean the same): the buffers take
+      // turns, each delta building on the frame two steps back.
+      if (interleave != 1) r->deltaIndex ^= 1;
       ok = ok && ApplyDeltaChunk(delta, length, target, r->planeCount, r->bytesPerRow, r->height,
                                  r->planeSize, interleave == 1, &r->lastArea);
       FreeCharged(delta);
