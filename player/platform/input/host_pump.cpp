@@ -12,6 +12,7 @@
 #include "player/platform/input/host_events.h"
 #include "player/platform/input/input_script.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
 #include "player/platform/system/pump_pending.h"
@@ -101,7 +102,10 @@ static int HostHasMessages() {
 int OpenHostEvents() {
   InstallCommodity();
   ResetHostKeys();
-  if (LoadInputScript() != 0) return 1003;
+  if (LoadInputScript() != 0) {
+    NoteErrorReport();  // reported on standard error
+    return 1003;
+  }
   HostSignal = AllocSignal(-1);
   if (HostSignal >= 0) {
     SetHostMessageCheck(HostHasMessages, 1u << HostSignal);
