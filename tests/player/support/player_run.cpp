@@ -78,6 +78,22 @@ static bool HandlesSignal(pid_t pid, int signal) {
   return (handled >> (signal - 1)) & 1;
 }
 
+// Whether the signal waits in /proc for its delivery to the process pid.
+static bool SignalPending(pid_t pid, int signal) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  unsigned long long pending = 0;
+  while (std::getline(f, line)) {
+    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+      pending |= std::stoull(line.substr(7), nullptr, 16);
+  }
+  return (pending >> (signal - 1)) & 1;
+}
+
+bool FileHoldsText(const std::string& path, const std::string& text) {
+  return ReadFileText(path).find(text) != std::string::npos;
+}
+
 // Whether the file at fd holds the text.
 static bool FileHolds(int fd, const std::string& text) {
   if (text.empty()) return true;
@@ -92,16 +108,30 @@ static bool FileHolds(int fd, const std::string& text) {
 // the child handles it (the default action would end it before the player
 // runs), ready (when given) says so and its standard output (at outFd) holds
 // waitFor. A child that has not ended after 30 s is killed.
+// Then the steps, in order.
 static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
-                          const std::string& waitFor, struct rusage* usage) {
+                          const std::string& waitFor, const std::vector<PlayerSignalStep>& steps,
+                          struct rusage* usage) {
   int status = 0;
   bool sent = false;
+  size_t step = 0;
+  int lastSignal = 0;
   for (int round = 0; round < 1500; round++) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
     bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
       sent = true;
+      lastSignal = signal;
+    }
+    if ((signal == 0 || sent) && step < steps.size()) {
+      const PlayerSignalStep& next = steps[step];
+      bool delivered = lastSignal == 0 || !SignalPending(pid, lastSignal);
+      if (delivered && (!next.ready || next.ready()) && HandlesSignal(pid, next.signal)) {
+        kill(pid, next.signal);
+        lastSignal = next.signal;
+        step++;
+      }
     }
     usleep(20000);
   }
@@ -119,7 +149,7 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   int pipeFds[2] = {-1, -1};
   if (launch.closedOutput && pipe2(pipeFds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
   std::vector<std::string> words(launch.wrapper);
-  words.push_back(ZV_PLAYER_PATH);
+  words.push_back(launch.program.empty() ? std::string(ZV_PLAYER_PATH) : launch.program);
   words.insert(words.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -146,7 +176,8 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   if (rc == 0) {
     struct rusage usage = {};
     int status =
-        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, &usage);
+        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, launch.steps,
+                       &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakKilobytes = usage.ru_maxrss;
   }
