@@ -66,29 +66,23 @@ static std::string ReadAll(int fd) {
   return text;
 }
 
-// Whether the process pid ignores or catches the signal, from /proc.
-static bool HandlesSignal(pid_t pid, int signal) {
+// Whether the signal is in one of the two signal masks of the process pid
+// that /proc/pid/status lists under those names.
+static bool SignalInMasks(pid_t pid, int signal, const char* first, const char* second) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
-  unsigned long long handled = 0;
+  unsigned long long mask = 0;
   while (std::getline(f, line)) {
-    if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
-      handled |= std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind(first, 0) == 0 || line.rfind(second, 0) == 0) mask |= std::stoull(line.substr(7), nullptr, 16);
   }
-  return (handled >> (signal - 1)) & 1;
+  return (mask >> (signal - 1)) & 1;
 }
 
-// Whether the signal waits in /proc for its delivery to the process pid.
-static bool SignalPending(pid_t pid, int signal) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  unsigned long long pending = 0;
-  while (std::getline(f, line)) {
-    if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
-      pending |= std::stoull(line.substr(7), nullptr, 16);
-  }
-  return (pending >> (signal - 1)) & 1;
-}
+// Whether the process pid ignores or catches the signal.
+static bool HandlesSignal(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigIgn:", "SigCgt:"); }
+
+// Whether the signal waits for its delivery to the process pid.
+static bool SignalPending(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigPnd:", "ShdPnd:"); }
 
 bool FileHoldsText(const std::string& path, const std::string& text) {
   return ReadFileText(path).find(text) != std::string::npos;
@@ -127,7 +121,8 @@ static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& re
     if ((signal == 0 || sent) && step < steps.size()) {
       const PlayerSignalStep& next = steps[step];
       bool delivered = lastSignal == 0 || !SignalPending(pid, lastSignal);
-      if (delivered && (!next.ready || next.ready()) && HandlesSignal(pid, next.signal)) {
+      bool due = delivered && (!next.ready || next.ready()) && FileHolds(outFd, next.waitFor);
+      if (due && HandlesSignal(pid, next.signal)) {
         kill(pid, next.signal);
         lastSignal = next.signal;
         step++;

@@ -40,11 +40,12 @@ PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int 
                                       const std::vector<std::string>& env = {}, const std::string& waitFor = "");
 
 // One signal of a sequence: sent once, when ready says so (none: at once),
-// the player handles the signal, and the step before it has reached the
-// player (it is no longer pending in /proc).
+// standard output holds waitFor, the player handles the signal, and the
+// step before it has reached the player (it is no longer pending in /proc).
 struct PlayerSignalStep {
   int signal = 0;
   std::function<bool()> ready;
+  std::string waitFor;
 };
 
 // How a test starts the player when it needs more than the above.
