@@ -1,8 +1,6 @@
-// The program's command libraries. A library whose commands are not built
-// yet opens with an empty command table: it registers its name and offers
-// nothing. This file belongs to the program, not to the player core: the
-// libraries depend on the core, and the core reaches them only through the
-// table that main hands to RunPlayer.
+// The program's command libraries. This file belongs to the program, not to
+// the player core: the libraries depend on the core, and the core reaches
+// them only through the table that main hands to RunPlayer.
 #include "app/library_table.h"
 
 #include "gfx/image_ops.h"
@@ -16,49 +14,39 @@
 #include "sound/sound_library.h"
 #include "transitions/transitionfx.h"
 
-template <const char* Name>
-static int OpenEmptyLibrary(VmThread* L) {
-  static const zvCommandEntry noCommands[] = {{nullptr, nullptr}};
-  RegisterCommandTable(noCommands, Name);
-  return 0;
-}
-
-static constexpr char kString[] = "string", kMath[] = "math", kGraphics[] = "graphics", kDraw[] = "draw",
-                      kMoveObject[] = "moveobject", kDos[] = "dos", kEvent[] = "event", kSystem[] = "system",
-                      kLayers[] = "layers", kText[] = "text", kAnim[] = "anim", kDisplay[] = "display",
-                      kSound[] = "sound", kBrush[] = "brush", kBgpic[] = "bgpic", kTransitionFx[] = "transitionfx",
-                      kSprite[] = "sprite", kMemblock[] = "memblock", kArexx[] = "arexx";
-
 static const zvLibrary LibraryTable[] = {
-  {kString, OpenStringLibrary},
-  {kMath, OpenMathLibrary},
-  {kGraphics, OpenGraphicsLibrary},
-  {kDraw, OpenDrawLibrary},
-  {kMoveObject, OpenMoveObjectLibrary},
-  {kDos, OpenDosLibrary},
-  {kEvent, OpenEventLibrary},
-  {kSystem, OpenSystemLibrary},
-  {kLayers, OpenLayersLibrary},
-  {kText, OpenTextLibrary},
-  {kAnim, OpenAnimLibrary},
-  {kDisplay, OpenDisplayLibrary},
-  {kSound, OpenSoundLibrary},
-  {kBrush, OpenBrushLibrary},
-  {kBgpic, OpenBGPicLibrary},
-  {kTransitionFx, OpenTransitionFXLibrary},
-  {kSprite, OpenSpriteLibrary},
-  {kMemblock, OpenMemBlockLibrary},
-  {kArexx, OpenARexxLibrary},
+  {"string", OpenStringLibrary},
+  {"math", OpenMathLibrary},
+  {"graphics", OpenGraphicsLibrary},
+  {"draw", OpenDrawLibrary},
+  {"moveobject", OpenMoveObjectLibrary},
+  {"dos", OpenDosLibrary},
+  {"event", OpenEventLibrary},
+  {"system", OpenSystemLibrary},
+  {"layers", OpenLayersLibrary},
+  {"text", OpenTextLibrary},
+  {"anim", OpenAnimLibrary},
+  {"display", OpenDisplayLibrary},
+  {"sound", OpenSoundLibrary},
+  {"brush", OpenBrushLibrary},
+  {"bgpic", OpenBGPicLibrary},
+  {"transitionfx", OpenTransitionFXLibrary},
+  {"sprite", OpenSpriteLibrary},
+  {"memblock", OpenMemBlockLibrary},
+  {"arexx", OpenARexxLibrary},
 };
 
 static void CleanupLibraries(VmThread* L) {
-  // In this order: pixel-engine scaling tables, all sound stopped, graphics,
-  // draw, display, brushes, background pictures, sprites, system, text,
-  // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
-  // no objects yet have none.
+  // In this order: the pixel engine's scaling tables, all sound stopped,
+  // graphics, draw (it keeps no buffers between commands, so it has no
+  // clean-up of its own), the display, brushes, background pictures,
+  // sprites, system, text, anims, layers, dos, memblock, arexx, event,
+  // sound. The string, math, moveobject and transitionfx libraries have
+  // none.
   FreeScaleTables();
   StopAllSound(L);
   FreeGraphicsResources(L);
+  CloseDisplay();
   FreeAllBrushes();
   FreeAllBGPics();
   FreeAllSprites();
@@ -74,4 +62,4 @@ static void CleanupLibraries(VmThread* L) {
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),
-                                      CleanupLibraries, OpenDisplay, CloseDisplay, RegisterSpecialLabel};
+                                      CleanupLibraries, OpenDisplay, RegisterSpecialLabel};

@@ -513,7 +513,6 @@ void StopPlayer(VmThread* L, zvPlayerState* state) {
   vmEngine.QuitFlag = 0;
   SetAttribute(L, ZVA_PRELOADING, 0);
   PlayerLibraries.cleanup(L);
-  PlayerLibraries.closeDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
   FreeRuntimeLists();
   VmClose(L);

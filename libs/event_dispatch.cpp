@@ -13,6 +13,7 @@
 #include "player/event_queue.h"
 #include "player/platform/audio/sound_events.h"
 #include "player/platform/display/host_values.h"
+#include "player/platform/system/signals.h"
 #include "player/platform/system/system_time.h"
 #include "vm/aux.h"
 
@@ -218,6 +219,7 @@ static int32_t DispatchLabelEvents(VmThread* L, int* ran) {
       if (!r->enabled || !LabelOfEntry(r, &e, name)) continue;
       if (PrepareLabelJump(L, name)) {
         RemoveQueuedEvents(L, i, 0);
+        if (e.type == ZV_EVENT_CLOSE) EndQuitRequest();  // the script has it now
         *ran = 1;
         return -1;
       }
@@ -341,6 +343,7 @@ static int32_t DispatchInputEvents(VmThread* L, int* ran) {
       if (ReadQueuedEvent(L, 0, &e) == 0) return 0;
       RemoveQueuedEvents(L, 0, 0);
     }
+    if (e.type == ZV_EVENT_CLOSE) EndQuitRequest();  // the script has it now
     int32_t code = HandleInputEvent(L, &e, ran);
     if (code != 0) return code;
   }

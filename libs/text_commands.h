@@ -29,10 +29,11 @@ VmCommandResult TextFreeTextObject(VmThread* L);
 
 VmCommandResult TextInKeyStr(VmThread* L);
 
-// The layer store's part in text output. Until layers exist these stay
-// null and text is drawn straight into the target: DisplayTextObject blits
-// the object, and InKeyStr puts back the pixels each echoed character
-// covered instead of removing its PRINT layer.
+// The layer store's part in text output, set by the layers library when it
+// opens. While they are null (the layers library not open) or layers are
+// off, text is drawn straight into the target: DisplayTextObject blits the
+// object, and InKeyStr puts back the pixels each echoed character covered
+// instead of removing its PRINT layer.
 struct zvTextLayerHooks {
   // Adds a layer linked to the text object (0 or an error).
   int (*addTextObjectLayer)(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);

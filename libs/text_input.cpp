@@ -2,11 +2,10 @@
 // is typed, then printed once as a whole.
 //
 // Each accepted character is echoed through the formatter. The echo's
-// drawing is watched through the text target: with the layer store it is a
-// PRINT layer, removed again for a backspace and at the end, one removal per
-// layer the echo made. Without layers (the only case until the layer store
-// exists) the echo draws straight into the target, so the pixels it covers
-// are kept and put back instead.
+// drawing is watched through the text target: with layers on it is a PRINT
+// layer, removed again for a backspace and at the end, one removal per
+// layer the echo made. With layers off the echo draws straight into the
+// target, so the pixels it covers are kept and put back instead.
 #include <cstdlib>
 #include <cstring>
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "app/library_table.h"
 #include "gfx/memory_charge.h"
 #include "player/applet_reader.h"
 #include "player/broker.h"
 #include "player/error_report.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
+#include "player/library_set.h"
 #include "player/line_range.h"
 #include "player/link_record.h"
 #include "player/memory_budget.h"
@@ -20,6 +20,7 @@
 #include "player/platform/display/display_host.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/memory_info.h"
 #include "player/preload.h"
 #include "player/preload_runner.h"
@@ -95,6 +96,7 @@ static int Protected(VmThread* L, VmProtectedBody body, StartStep* step) {
 static void ReportError(VmThread* L, int code, zvPlayerState* state) {
   const char* file = "";
   int line = 0;
+  NoteErrorReport();
   FormatErrorMessage(L, code, state->message, &file, &line);
   if (DebugDeviceFlag) {
     std::printf("@_zverror%d:%s*%s\n", line, file, state->message);
@@ -108,7 +110,6 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, state->quiet);
   if (Libraries != nullptr) Libraries->cleanup(L);
-  if (Libraries != nullptr && Libraries->closeDisplay != nullptr) Libraries->closeDisplay();
   FreeCommandLineArgs(&state->commandLineArgs);
   FreePreloadList();
   std::free(state->scriptBuffer);
@@ -133,7 +134,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   std::free(state);
   CloseSystem();
   DebugDeviceFlag = 0;
-  return 0;
+  return RunExitStatus();
 }
 
 // Hands every label name of the applet to the event library, which waits
@@ -183,6 +184,9 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
     } else if (state->linkedImageBase != 0) {
       std::memcpy(state->scriptFile, state->programPath, sizeof state->scriptFile);
     } else {
+      // Nothing to run: say how to start the player, and end as a failure.
+      std::fputs("Usage: ZorvanePlayer APPLET [-OPTION [VALUE]]...\n", stderr);
+      NoteErrorReport();
       code = 1003;
     }
   }
@@ -226,18 +230,18 @@ int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
   if (state == nullptr) {
     std::puts("Not enough memory.");
-    return 0;
+    return ZV_EXIT_FAILED;
   }
   VmThread* L = VmOpen();
   if (L == nullptr) {
     std::puts("Not enough memory.");
     std::free(state);
-    return 0;
+    return ZV_EXIT_FAILED;
   }
   state->startDirFd = -1;
   ResetBroker();
   InstallRuntimeHooks();
+  ResetExitStatus();
   int code = StartPlayer(argc, argv, L, state);
-  ShutdownPlayer(code, L, state);
-  return 0;
+  return ShutdownPlayer(code, L, state);
 }

@@ -21,7 +21,9 @@ enum {
   ZV_MODULE_HALF_FRAMES = 2400,
 };
 
-// Starts the streaming task: 0, 1239 when it cannot run, 1297.
+// Starts the streaming task: 0, or 1239 when it cannot run. (The module
+// player's lock is a mutex that cannot fail to exist, so 1297 "Error
+// allocating semaphore object!" never comes from here.)
 int32_t StartAudioBackend();
 // Stops the streaming task first, then the output; frees what the output holds.
 void ShutdownAudioBackend();

@@ -464,7 +464,7 @@ TEST(DosCopyInThePlayer, TreesAreCopiedAndDeletedFromTheAppletsDirectory) {
       "CopyFile('missing', 'dest')\n";
   WriteFileBytes(dir.File("d.zva"), SimpleApplet(source, "d.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("d.zva"), "-DEBUGDEVICE", "1"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.output, "@_zverror3:d.zvs*Error locking missing!\n");
   EXPECT_EQ(TreePaths(SnapshotTree(dir.path())),
             (std::vector<std::string>{"d.zva", "dest", "dest/a.txt", "dest/sub", "dest/sub/b.txt", "old", "src",

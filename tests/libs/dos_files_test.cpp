@@ -582,7 +582,7 @@ TEST(DosFilesInThePlayer, BufferedBytesReachTheFileAtTheEnd) {
                        "local c = ReadChr(5)\n";
   WriteFileBytes(dir.File("d.zva"), SimpleApplet(source, "d.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("d.zva"), "-DEBUGDEVICE", "1"});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.output, "@_zverror7:d.zvs*Could not find file handle 5!\n");
   EXPECT_EQ(Text(dir.Read("out.txt")), "kept\nABCD");
 }

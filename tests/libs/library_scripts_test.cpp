@@ -18,7 +18,8 @@ std::string RunApplet(const std::string& source) {
   TempDir dir;
   WriteFileBytes(dir.File("lib.zva"), SimpleApplet(source, "lib.zvs"));
   PlayerRun run = RunPlayerProgram({dir.File("lib.zva"), "-DEBUGDEVICE", "1"});
-  EXPECT_EQ(run.status, 0);
+  // A run that ends with its DEBUGDEVICE line exits with 10.
+  EXPECT_EQ(run.status, run.output.find("@_zverror") != std::string::npos ? 10 : 0) << run.output;
   EXPECT_EQ(run.errors, "");
   return run.output;
 }

@@ -27,7 +27,8 @@ void ExpectCases(const std::vector<RequestCase>& cases) {
   for (const RequestCase& c : cases) {
     TempDir dir;
     PlayerRun run = RunWithAnswers(dir, c.source, c.answers);
-    EXPECT_EQ(run.status, 0) << c.source;
+    // A run that ends with an error report exits with 10.
+    EXPECT_EQ(run.status, c.output.find("@_zverror") != std::string::npos ? 10 : 0) << c.source;
     EXPECT_EQ(run.output, c.output) << c.source << "\nanswers:\n" << c.answers;
     EXPECT_EQ(run.errors, "") << c.source;
   }

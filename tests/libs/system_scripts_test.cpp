@@ -20,7 +20,8 @@ PlayerRun RunSystemApplet(const TempDir& dir, const std::string& source, const s
   std::vector<std::string> args = {dir.File("sys.zva"), "-DEBUGDEVICE", "1"};
   args.insert(args.end(), extra.begin(), extra.end());
   PlayerRun run = env.empty() ? RunPlayerProgram(args) : RunPlayerProgramUntilSignal(args, 0, env);
-  EXPECT_EQ(run.status, 0);
+  // A run that ends with its DEBUGDEVICE line exits with 10.
+  EXPECT_EQ(run.status, run.output.find("@_zverror") != std::string::npos ? 10 : 0) << run.output;
   EXPECT_EQ(run.errors, "");
   return run;
 }

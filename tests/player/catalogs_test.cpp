@@ -497,7 +497,7 @@ TEST(CatalogProgram, TheReportSpeaksTheCatalogsLanguage) {
                  Bytes(german.begin(), german.end() - 1));
   run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
   EXPECT_EQ(run.output, "@_zverror2:err.zvs*Division by zero!\n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
 }
 
 }  // namespace

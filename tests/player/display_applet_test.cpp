@@ -94,6 +94,7 @@ TEST_F(DisplayApplet, DisplayCommandErrors) {
     if (c.message.empty()) {
       EXPECT_EQ(run.status, 0) << c.line << run.output;
     } else {
+      EXPECT_EQ(run.status, 10) << c.line << run.output;
       EXPECT_NE(run.output.find(c.message), std::string::npos) << c.line << ": " << run.output;
     }
   }

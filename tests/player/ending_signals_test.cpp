@@ -1,8 +1,11 @@
-// The host's signals and the real player program: SIGTERM, SIGHUP, SIGQUIT
-// and SIGINT end a script as a quit does (buffered output written, a copy
-// under way removed, the private T: directory gone, no report); a break
-// ends an open or a read that is blocked and a program that Execute waits
-// for; SIGPIPE and SIGXFSZ only make the write in question fail.
+// The host's signals and the real player program: SIGHUP, SIGQUIT and
+// SIGINT end a script as a quit does (buffered output written, a copy under
+// way removed, the private T: directory gone, no report), and so does
+// SIGTERM, the commodity's quit: a close request that ends a script without
+// a CloseWindow handler, and a break when it comes again while that request
+// is pending; a break ends an open or a read that is blocked and a program
+// that Execute waits for; SIGPIPE and SIGXFSZ only make the write in
+// question fail.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -97,6 +100,9 @@ TEST_P(EndingSignal, RemovesTheFileOfACopyUnderWay) {
   launch.repeatSignal = false;  // the copy looks at the break between its blocks
   std::string dest = s.dir.File("dest");
   launch.signalReady = [dest] { return !std::filesystem::is_empty(dest); };
+  // SIGTERM's close request waits for the pump, which the copy does not
+  // call; the second SIGTERM, while that request is pending, is the break.
+  if (GetParam() == SIGTERM) launch.steps.push_back({SIGTERM, nullptr, ""});
   PlayerRun run = LaunchPlayer(launch);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
@@ -189,7 +195,7 @@ TEST(PlayerSignals, TheFileSizeLimitFailsTheWriteWithItsError) {
     launch.cwd = s.dir.path();
     launch.wrapper = {"/usr/bin/prlimit", "--fsize=65536", "--"};
     PlayerRun run = LaunchPlayer(launch);
-    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.status, 10) << c.what;
     EXPECT_EQ(run.output.rfind(c.line, 0), 0u) << c.what << ": " << run.output;
     if (std::filesystem::exists(s.dir.File("dest"))) EXPECT_TRUE(IsEmptyDirectory(s.dir.File("dest"))) << Listing(s.dir.File("dest"));
   }

@@ -12,6 +12,7 @@
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/host_values.h"
 #include "player/platform/input/host_keys.h"
+#include "player/platform/system/signals.h"
 #include "tests/player/support/host_fixture.h"
 #include "vm/state.h"
 
@@ -283,6 +284,52 @@ TEST_F(HostEvents, CommoditySignalsHideAndShowUnlessNoHide) {
   raise(SIGUSR1);
   EXPECT_EQ(Pump(), Entries{});
   EXPECT_EQ(DisplayHidden, 0);
+}
+
+// SIGTERM is the commodity's quit, a close request: with a CloseWindow
+// handler only event 7, without one the end of the run. NOHIDE leaves it on.
+TEST_F(HostEvents, TheCommodityQuitIsACloseRequest) {
+  const struct {
+    int32_t handled, noHide;
+    Entries entries;
+    int quits;
+  } cases[] = {
+      {1, 0, {{7, 0, 0, 0}}, 0},
+      {0, 0, {}, 1},
+      {1, 1, {{7, 0, 0, 0}}, 0},
+      {0, 1, {}, 1},
+  };
+  for (const auto& c : cases) {
+    CloseDisplayHost();
+    state.noHide = c.noHide;
+    Reopen();
+    SetHostValue(nullptr, 17, c.handled);
+    raise(SIGTERM);
+    EXPECT_EQ(Pump(), c.entries) << c.handled << c.noHide;
+    EXPECT_EQ(vmEngine.QuitFlag, c.quits) << c.handled << c.noHide;
+    EXPECT_EQ(BreakPending(), c.quits) << c.handled << c.noHide;
+    vmEngine.QuitFlag = 0;
+    EndQuitRequest();
+  }
+}
+
+// A quit while the close request of the last one is pending is a break;
+// once the script has taken the request, the next quit is a request again.
+TEST_F(HostEvents, ASecondQuitWhileTheRequestIsPendingIsABreak) {
+  SetHostValue(nullptr, 17, 1);
+  raise(SIGTERM);
+  EXPECT_EQ(Pump(), (Entries{{7, 0, 0, 0}}));
+  EXPECT_EQ(BreakPending(), 0);
+  raise(SIGTERM);
+  EXPECT_EQ(Pump(), Entries{});
+  EXPECT_EQ(BreakPending(), 1);
+  EXPECT_EQ(BreakSignalNumber(), SIGTERM);
+  EXPECT_EQ(TakeBreakSignal(), 1);
+  vmEngine.QuitFlag = 0;
+  EndQuitRequest();
+  raise(SIGTERM);
+  EXPECT_EQ(Pump(), (Entries{{7, 0, 0, 0}}));
+  EXPECT_EQ(BreakPending(), 0);
 }
 
 TEST_F(HostEvents, DrawingWhileHiddenDoesNothing) {

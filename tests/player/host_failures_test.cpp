@@ -155,7 +155,7 @@ TEST(HostFailures, TheMemoryBudgetEndsARunawayScriptAtItsLine) {
   for (const BudgetCase& c : cases) {
     TempDir dir;
     PlayerRun run = RunIn(dir, c.source, "grow.zvs", {}, {"ZV_MEMORY_BUDGET=32"});
-    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.status, 10) << c.what;
     EXPECT_EQ(run.output, c.report) << c.what;
     EXPECT_EQ(run.errors, "") << c.what;
   }

@@ -141,7 +141,7 @@ TEST(InputScript, AMalformedLineStopsThePlayerNamingTheLine) {
   std::ofstream(dir.File("input.txt")) << "10 move 1 2\n\n20 key nosuchkey down\n";
   PlayerRun run = RunPlayerProgramUntilSignal({dir.File("in.zva"), "-DEBUGDEVICE", "1"}, 0,
                                               {"ZV_INPUT_SCRIPT=" + dir.File("input.txt")});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);  // the line is reported on standard error
   EXPECT_EQ(run.output, "");  // the script never ran
   EXPECT_NE(run.errors.find("input.txt, line 3: unknown key \"nosuchkey\": 20 key nosuchkey down"),
             std::string::npos)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,11 +21,11 @@ std::string ReadText(const std::string& path) {
   return s.str();
 }
 
-TEST(PlayerProgram, NoArgumentsEndsQuietly) {
+TEST(PlayerProgram, NoArgumentsSayHowToStartThePlayer) {
   PlayerRun run = RunPlayerProgram({});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.errors, "Usage: ZorvanePlayer APPLET [-OPTION [VALUE]]...\n");
 }
 
 TEST(PlayerProgram, AScriptRunsToItsEnd) {
@@ -52,7 +53,7 @@ TEST(PlayerProgram, ScriptErrorsAreReportedWithFileLineAndMessage) {
     TempDir dir;
     WriteFileBytes(dir.File("err.zva"), SimpleApplet(c.source, "err.zvs"));
     PlayerRun run = RunPlayerProgram({dir.File("err.zva"), "-DEBUGDEVICE", "1"});
-    EXPECT_EQ(run.status, 0) << c.source;
+    EXPECT_EQ(run.status, 10) << c.source;
     EXPECT_EQ(run.output, c.line) << c.source;
   }
 }
@@ -87,7 +88,7 @@ TEST(PlayerProgram, StartUpRefusals) {
   };
   for (const Case& c : cases) {
     PlayerRun run = RunPlayerProgram(c.args);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 10) << c.args[0];
     EXPECT_EQ(run.output, c.line) << c.args[0];
   }
   PlayerRun twoPaths = RunPlayerProgram({"a", "b"});
@@ -164,7 +165,9 @@ TEST(PlayerProgram, AStandAloneProgramRunsItsAppendedApplet) {
   // A path given on the command line is ignored: the appended applet runs.
   std::string out = dir.File("out.txt");
   std::string command = dir.File("own") + " -DEBUGDEVICE 1 ignored.zva > " + out + " 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 10);  // the run ended with an error report
   EXPECT_EQ(ReadText(out), "@_zverror2:own.zvs*Table field \"x\" was not initialized!\n");
 }
 

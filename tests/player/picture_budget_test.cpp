@@ -288,7 +288,7 @@ TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
     launch.cwd = dir.path();
     launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(c.budgetMiB), SmallQuarantine()};
     PlayerRun run = LaunchPlayer(launch);
-    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(run.status, 10) << c.what;
     EXPECT_EQ(run.output.substr(0, c.report.size()), c.report) << c.what << ": " << run.output;
     EXPECT_EQ(run.errors, "") << c.what;
     // What the budget allows, and the sanitizer's shadow of it (an eighth).

@@ -436,7 +436,7 @@ TEST(PreloadRunnerProgram, AFailingEntryIsReportedAtItsLineOfItsSourceFile) {
     w.Script(CompileForTest(source, "main.zvs"));
     WriteFileBytes(dir.File("pre.zva"), w.Build());
     PlayerRun run = RunPlayerProgram({dir.File("pre.zva"), "-DEBUGDEVICE", "1"});
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 10);
     EXPECT_EQ(run.output.rfind(c.report, 0), 0u) << run.output;
     EXPECT_EQ(run.errors, "");
   }

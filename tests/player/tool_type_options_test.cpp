@@ -217,7 +217,7 @@ TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
   icon.toolTypes = {"MASTERVOLUME=loud"};
   WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
   PlayerRun run = applet.Run(dir);
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected!\nFile:  (current line: 0)\n");
 }
@@ -239,7 +239,7 @@ TEST(DesktopStart, AnIconTheUserMayNotReadIsSaidAndLeftOut) {
 TEST(DesktopStart, AFolderThatCannotBeEnteredIsReported) {
   TempDir dir;
   PlayerRun run = RunPlayerProgram({"--desktop-start", dir.File("gone/a.zva")}, dir.path());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.errors, "ZorvanePlayer: Cannot read file " + dir.File("gone") + " !\nFile:  (current line: 0)\n");
 }
 

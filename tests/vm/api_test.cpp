@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "tests/vm/support/api_machine.h"
 #include "vm/api.h"
+#include "vm/error.h"
 #include "vm/table.h"
 
 class Api : public ApiMachine {};
@@ -547,6 +549,18 @@ TEST_F(Api, AtPanicReplacesTheHook) {
   VmPanicHook old = VmAtPanic(L, CountPanic);
   EXPECT_NE(old, nullptr);
   EXPECT_EQ(VmAtPanic(L, old), &CountPanic);
+}
+
+static int SayPanic(VmThread*) {
+  std::fputs("panic\n", stderr);
+  return 0;
+}
+
+// An error raised outside every protected call runs the panic hook and
+// ends the program with status 20.
+TEST_F(Api, AnErrorOutsideEveryProtectedCallEndsTheProgramWith20) {
+  VmAtPanic(L, SayPanic);
+  EXPECT_EXIT(VmRaiseError(L, 1000), ::testing::ExitedWithCode(20), "^panic\n$");
 }
 
 TEST_F(Api, XMoveWithinOneThreadChangesNothing) {

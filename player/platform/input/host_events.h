@@ -1,7 +1,8 @@
 // The event pump's host side: SDL's window, key, text and mouse events
 // turned into the event queue's entries, the key-state table, the button
 // states and the mouse-moved flag; the hide, show, mode-switch and quit
-// paths; commodity hide and show through SIGUSR1 and SIGUSR2.
+// paths; the commodity's hide and show (SIGUSR1, SIGUSR2) and quit
+// (SIGTERM).
 #pragma once
 
 #include <SDL.h>

@@ -8,10 +8,12 @@
 #include "player/event_queue.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_values.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/input/input_script.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
 #include "player/platform/system/pump_pending.h"
@@ -19,7 +21,8 @@
 #include "player/platform/system/waits.h"
 #include "vm/state.h"
 
-// Commodity hide and show: SIGUSR1 hides, SIGUSR2 shows.
+// Commodity hide and show: SIGUSR1 hides, SIGUSR2 shows; its quit is
+// SIGTERM (the system service's signals).
 static std::atomic<int> CommodityHide{0}, CommodityShow{0};
 static struct sigaction PreviousUsr1, PreviousUsr2;
 static int CommodityInstalled = 0;
@@ -42,9 +45,18 @@ static void InstallCommodity() {
   CommodityInstalled = 1;
 }
 
-// Step 2 of a pump call: the commodity's messages, unless NOHIDE took
-// hide and show away from it.
-static void PumpCommodity(VmThread* thread) {
+// Step 2 of a pump call: the commodity's messages. Its quit is a close
+// request: with a CloseWindow handler only event 7, which the script
+// answers; without one the end of the pass ends the run. NOHIDE takes hide
+// and show away from it.
+static void PumpCommodity(VmThread* thread, zvPumpPass* pass) {
+  if (TakeQuitRequest()) {
+    pass->closeRequest = 1;
+    if (CloseWindowHandled) {
+      QueueEvent(ZV_EVENT_CLOSE, 0, 0, 0);
+      TraceHost("event %d 0 0 0\n", int(ZV_EVENT_CLOSE));
+    }
+  }
   int hide = CommodityHide.exchange(0), show = CommodityShow.exchange(0);
   if ((hide | show) == 0 || NoHideKey || DisplayPicture() == nullptr) return;
   int mark = -1;
@@ -71,11 +83,11 @@ static void PumpTrayIcon(VmThread* thread) {
 
 int PumpHostEvents(VmThread* thread) {
   PumpThread = thread;
+  zvPumpPass pass{};
   PumpTrayIcon(thread);
-  PumpCommodity(thread);
+  PumpCommodity(thread, &pass);
   InjectDueInput();
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
-  zvPumpPass pass{};
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
     TranslateHostEvent(thread, &e, &pass);
@@ -91,7 +103,7 @@ int PumpHostEvents(VmThread* thread) {
 }
 
 static int HostHasMessages() {
-  if (CommodityHide.load() || CommodityShow.load()) return 1;
+  if (CommodityHide.load() || CommodityShow.load() || QuitRequestArrived()) return 1;
   if (TrayIconPending()) return 1;
   if (NextInputDue() <= ClockNowUs()) return 1;
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_PumpEvents();
@@ -101,7 +113,10 @@ static int HostHasMessages() {
 int OpenHostEvents() {
   InstallCommodity();
   ResetHostKeys();
-  if (LoadInputScript() != 0) return 1003;
+  if (LoadInputScript() != 0) {
+    NoteErrorReport();  // reported on standard error
+    return 1003;
+  }
   HostSignal = AllocSignal(-1);
   if (HostSignal >= 0) {
     SetHostMessageCheck(HostHasMessages, 1u << HostSignal);

@@ -20,6 +20,9 @@ static std::atomic<int> wakeFd{-1};
 static uint32_t allocatedSignals = 0;
 static std::atomic<int> breakSignal{0};
 static std::atomic<uint32_t> breakCount{0};
+// The commodity's quit (SIGTERM): arrived until the pump takes it, pending
+// until the script has taken the close request it became.
+static std::atomic<int> quitArrived{0}, quitPending{0};
 
 // Descriptors of the main task whose readiness raises signals (the ARexx
 // ports); only the main task adds, removes and polls them.
@@ -31,18 +34,23 @@ struct zvWatchedDescriptor {
 enum { ZV_MAX_WATCHED = 80 };
 static zvWatchedDescriptor Watched[ZV_MAX_WATCHED];
 
-// The signals that end the script as a break does, and those the player
-// ignores so that the failing write reports its error instead (a closed
-// pipe, the file-size limit). Installed without SA_RESTART: a blocked open
-// or read returns with EINTR, and the caller sees the pending break.
-// A hang-up that the player was started to ignore (nohup) stays ignored.
+static void OnInterrupt(int number);
+static void OnQuit(int number);
+
+// The signals that end the script as a break does, the commodity's quit,
+// and those the player ignores so that the failing write reports its error
+// instead (a closed pipe, the file-size limit). Installed without
+// SA_RESTART: a blocked open or read returns with EINTR, and the caller
+// sees the pending break. A hang-up that the player was started to ignore
+// (nohup) stays ignored.
 struct zvHostSignal {
   int number;
-  bool ends;  // a break; otherwise ignored
+  void (*handler)(int);  // SIG_IGN: ignored
   bool keepsIgnore;
 };
-static const zvHostSignal HostSignals[] = {{SIGINT, true, false},  {SIGTERM, true, false},  {SIGHUP, true, true},
-                                           {SIGQUIT, true, false}, {SIGPIPE, false, false}, {SIGXFSZ, false, false}};
+static const zvHostSignal HostSignals[] = {{SIGINT, OnInterrupt, false},  {SIGTERM, OnQuit, false},
+                                           {SIGHUP, OnInterrupt, true},   {SIGQUIT, OnInterrupt, false},
+                                           {SIGPIPE, SIG_IGN, false},     {SIGXFSZ, SIG_IGN, false}};
 enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
 static struct sigaction previousActions[ZV_HOST_SIGNALS];
 static bool actionInstalled[ZV_HOST_SIGNALS];
@@ -74,6 +82,19 @@ static void OnInterrupt(int number) {
   errno = saved;
 }
 
+// The first quit asks the pump for a close request; one that comes while
+// that request is still pending is a break, so the player stays killable.
+static void OnQuit(int number) {
+  if (quitPending.exchange(1) != 0) {
+    OnInterrupt(number);
+    return;
+  }
+  int saved = errno;
+  quitArrived.store(1);
+  SignalMainTask(0);
+  errno = saved;
+}
+
 int OpenSignals() {
   CloseSignals();
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -82,7 +103,7 @@ int OpenSignals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
-    action.sa_handler = HostSignals[i].ends ? OnInterrupt : SIG_IGN;
+    action.sa_handler = HostSignals[i].handler;
     actionInstalled[i] = sigaction(HostSignals[i].number, &action, &previousActions[i]) == 0;
     if (actionInstalled[i] && HostSignals[i].keepsIgnore && previousActions[i].sa_handler == SIG_IGN) {
       sigaction(HostSignals[i].number, &previousActions[i], nullptr);
@@ -98,6 +119,8 @@ void CloseSignals() {
     actionInstalled[i] = false;
   }
   breakSignal.store(0);
+  quitArrived.store(0);
+  quitPending.store(0);
   int fd = wakeFd.exchange(-1);
   if (fd >= 0) close(fd);
   pendingSignals.store(0);
@@ -141,6 +164,14 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
 }
 
 uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
+
+int QuitRequestArrived() { return quitArrived.load(); }
+
+int TakeQuitRequest() { return quitArrived.exchange(0); }
+
+void EndQuitRequest() {
+  if (quitArrived.load() == 0) quitPending.store(0);
+}
 
 int BreakPending() { return (pendingSignals.load() & SIGBREAKF_CTRL_C) != 0 || vmEngine.QuitFlag != 0; }
 

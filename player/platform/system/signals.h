@@ -11,12 +11,12 @@ enum : uint32_t { SIGBREAKB_CTRL_C = 12, SIGBREAKF_CTRL_C = 1u << SIGBREAKB_CTRL
 // A deadline that never comes.
 constexpr int64_t ZV_NO_DEADLINE = INT64_MAX;
 
-// The wake-up of the main task and the host's signals: SIGINT, SIGTERM,
-// SIGHUP and SIGQUIT become the break (SIGBREAKF_CTRL_C), which ends the
-// script as a quit does; SIGPIPE and SIGXFSZ are ignored, so that the write
-// that met a closed pipe or the file-size limit fails with its error. System
-// calls are not restarted after the signals. 0, or 1301 when the wake-up
-// cannot be made.
+// The wake-up of the main task and the host's signals: SIGINT, SIGHUP and
+// SIGQUIT become the break (SIGBREAKF_CTRL_C), which ends the script as a
+// quit does; SIGTERM is the commodity's quit (below); SIGPIPE and SIGXFSZ
+// are ignored, so that the write that met a closed pipe or the file-size
+// limit fails with its error. System calls are not restarted after the
+// signals. 0, or 1301 when the wake-up cannot be made.
 int OpenSignals();
 // Restores the signal handling found at OpenSignals and forgets every
 // pending and allocated signal. Other threads must have stopped signalling.
@@ -35,6 +35,15 @@ uint32_t SetSignals(uint32_t newBits, uint32_t mask);
 uint32_t TakeSignals(uint32_t mask);
 // A pending break is taken and sets QuitFlag; returns 1 when there was one.
 int TakeBreakSignal();
+// The commodity's quit (SIGTERM). The first one wakes the main task and
+// waits for the pump, which takes it (TakeQuitRequest) as a close request.
+// It stays pending until the script has taken that request (EndQuitRequest,
+// once a close event has reached the script); a quit that comes while one
+// is pending is a break.
+int QuitRequestArrived();
+int TakeQuitRequest();
+void EndQuitRequest();
+
 // 1 while a break is pending or the script is ending (QuitFlag): a blocking
 // call that returned with EINTR then gives up instead of starting again.
 int BreakPending();

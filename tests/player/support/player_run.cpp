@@ -66,16 +66,26 @@ static std::string ReadAll(int fd) {
   return text;
 }
 
-// Whether the process pid ignores or catches the signal, from /proc.
-static bool HandlesSignal(pid_t pid, int signal) {
+// Whether the signal is in one of the two signal masks of the process pid
+// that /proc/pid/status lists under those names.
+static bool SignalInMasks(pid_t pid, int signal, const char* first, const char* second) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/status");
   std::string line;
-  unsigned long long handled = 0;
+  unsigned long long mask = 0;
   while (std::getline(f, line)) {
-    if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigCgt:", 0) == 0)
-      handled |= std::stoull(line.substr(7), nullptr, 16);
+    if (line.rfind(first, 0) == 0 || line.rfind(second, 0) == 0) mask |= std::stoull(line.substr(7), nullptr, 16);
   }
-  return (handled >> (signal - 1)) & 1;
+  return (mask >> (signal - 1)) & 1;
+}
+
+// Whether the process pid ignores or catches the signal.
+static bool HandlesSignal(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigIgn:", "SigCgt:"); }
+
+// Whether the signal waits for its delivery to the process pid.
+static bool SignalPending(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigPnd:", "ShdPnd:"); }
+
+bool FileHoldsText(const std::string& path, const std::string& text) {
+  return ReadFileText(path).find(text) != std::string::npos;
 }
 
 // Whether the file at fd holds the text.
@@ -92,16 +102,31 @@ static bool FileHolds(int fd, const std::string& text) {
 // the child handles it (the default action would end it before the player
 // runs), ready (when given) says so and its standard output (at outFd) holds
 // waitFor. A child that has not ended after 30 s is killed.
+// Then the steps, in order.
 static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
-                          const std::string& waitFor, struct rusage* usage) {
+                          const std::string& waitFor, const std::vector<PlayerSignalStep>& steps,
+                          struct rusage* usage) {
   int status = 0;
   bool sent = false;
+  size_t step = 0;
+  int lastSignal = 0;
   for (int round = 0; round < 1500; round++) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
     bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
       sent = true;
+      lastSignal = signal;
+    }
+    if ((signal == 0 || sent) && step < steps.size()) {
+      const PlayerSignalStep& next = steps[step];
+      bool delivered = lastSignal == 0 || !SignalPending(pid, lastSignal);
+      bool due = delivered && (!next.ready || next.ready()) && FileHolds(outFd, next.waitFor);
+      if (due && HandlesSignal(pid, next.signal)) {
+        kill(pid, next.signal);
+        lastSignal = next.signal;
+        step++;
+      }
     }
     usleep(20000);
   }
@@ -119,7 +144,7 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   int pipeFds[2] = {-1, -1};
   if (launch.closedOutput && pipe2(pipeFds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
   std::vector<std::string> words(launch.wrapper);
-  words.push_back(ZV_PLAYER_PATH);
+  words.push_back(launch.program.empty() ? std::string(ZV_PLAYER_PATH) : launch.program);
   words.insert(words.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -146,7 +171,8 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   if (rc == 0) {
     struct rusage usage = {};
     int status =
-        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, &usage);
+        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, launch.steps,
+                       &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakKilobytes = usage.ru_maxrss;
   }

@@ -23,6 +23,8 @@ std::vector<uint8_t> CompileForTest(const std::string& source, const std::string
 AppletLineRange WholeFileRange(const std::string& source, const std::string& name);
 // The whole contents of the file at path ("" when it cannot be read).
 std::string ReadFileText(const std::string& path);
+// Whether the file at path holds the text.
+bool FileHoldsText(const std::string& path, const std::string& text);
 // Writes bytes to path.
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A minimal applet: the script with its line range, nothing else.
@@ -37,8 +39,18 @@ PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::stri
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
                                       const std::vector<std::string>& env = {}, const std::string& waitFor = "");
 
+// One signal of a sequence: sent once, when ready says so (none: at once),
+// standard output holds waitFor, the player handles the signal, and the
+// step before it has reached the player (it is no longer pending in /proc).
+struct PlayerSignalStep {
+  int signal = 0;
+  std::function<bool()> ready;
+  std::string waitFor;
+};
+
 // How a test starts the player when it needs more than the above.
 struct PlayerLaunch {
+  std::string program;               // the program to run (empty: the player)
   std::vector<std::string> args;     // the player's arguments
   std::vector<std::string> env;      // extra environment entries ("NAME=value")
   std::string cwd;                   // its current folder (empty: this one)
@@ -48,6 +60,7 @@ struct PlayerLaunch {
   std::string waitFor;               // when given, the signal waits until standard output holds it
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
   bool closedOutput = false;         // standard output is a pipe nobody reads
+  std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
 };
 // Runs the player as launch says; one that has not ended after 30 s is
 // killed (status 128 + SIGKILL).
