@@ -64,12 +64,18 @@ enum zvStreamCommandCode {
   ZV_STREAM_RESULT = 3,
   ZV_STREAM_QUIT = 4,
   ZV_STREAM_SEEK = 5,
+  ZV_STREAM_TIME = 8,  // the stream's position in ms comes back as the value
 };
 int32_t StartStreamingTask();
 void StopStreamingTask();
 int StreamingTaskRunning();
-// Hands the command to the task and waits for its answer: the result code.
+// Hands the command to the task and waits for its answer: the result code,
+// or for ZV_STREAM_TIME the value.
 int32_t SendStreamCommand(uint32_t command, void* object, int32_t value);
+// A stream's position in ms. The streaming task reads and decodes the
+// stream a music plays (an MPEG decoder is no object for two threads), so
+// while the task runs the position is read by the task itself.
+int64_t StreamPositionMs(zvSoundStream* stream);
 // From the sound hook: the half just queued is to be filled.
 void SignalStreamBuffer();
 // Under the virtual clock: waits until the task has filled what was asked.

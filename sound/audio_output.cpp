@@ -80,6 +80,7 @@ int32_t StartAudioBackend() {
   for (zvAudioChannel& c : Audio.channels) ClearChannel(&c);
   Audio.open = 0;
   Audio.queuedCount = 0;
+  PrepareAudioCapture();
   return StartStreamingTask();
 }
 
@@ -114,6 +115,7 @@ void ShutdownAudioBackend() {
     CloseSoundEventPools();
     Audio.open = 0;
   }
+  ReleaseAudioCapture();
   for (zvAudioChannel& c : Audio.channels) ClearChannel(&c);
   std::memset(Audio.soundSlots, 0, sizeof Audio.soundSlots);
 }

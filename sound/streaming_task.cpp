@@ -181,6 +181,7 @@ void HandleCommand(zvStreamCommand* m) {
       FillsPending.store(0);
       break;
     case ZV_STREAM_SEEK: SeekStream(static_cast<zvSoundStream*>(m->object), uint32_t(m->value)); break;
+    case ZV_STREAM_TIME: m->value = int32_t(StreamTimeMs(static_cast<zvSoundStream*>(m->object))); break;
     default: break;
   }
 }
@@ -238,7 +239,13 @@ int32_t SendStreamCommand(uint32_t command, void* object, int32_t value) {
   }
   Wake.release();
   Answered.acquire();
+  if (command == ZV_STREAM_TIME) return m.value;
   return m.command == ZV_STREAM_RESULT ? m.result : 0;
+}
+
+int64_t StreamPositionMs(zvSoundStream* s) {
+  if (!Running.load()) return StreamTimeMs(s);
+  return SendStreamCommand(ZV_STREAM_TIME, s, 0);
 }
 
 void StopStreamingTask() {
