@@ -41,6 +41,10 @@ struct zvAudioOutput {
   // The music double buffer: one set, one music at a time.
   uint8_t* halves[2];
   int32_t halfIndex;  // the half to fill next
+  // The streaming task's work area of one half: a half is made in it and
+  // copied into place under the mixer's lock, so that the mixer never reads
+  // a half while it is written and sees every fill whole.
+  uint8_t* fill;
   // Streams: the frame each half begins with and the play it belongs to,
   // so that a pause goes on from the frame that was heard; UINT32_MAX for
   // a half of silence after the end.

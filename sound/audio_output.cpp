@@ -96,6 +96,7 @@ int32_t OpenAudio(int32_t masterVolume) {
     Audio.masterVolume = int32_t(MASTER_SCALE / 64 * masterVolume);
     Audio.mixer.masterVolume = Audio.masterVolume;
     Audio.halves[0] = Audio.halves[1] = nullptr;
+    Audio.fill = nullptr;
     Audio.halfIndex = 0;
   }
   if (OpenAudioDevice(&Audio.mixer, SettleStreamBuffers) != 0) {
