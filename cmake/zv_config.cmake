@@ -17,6 +17,15 @@ if(ZV_SANITIZE)
   target_compile_options(zv_config INTERFACE ${ZV_SAN_FLAGS})
   target_link_options(zv_config INTERFACE ${ZV_SAN_FLAGS})
 endif()
+# ThreadSanitizer, for runs of the threaded tests (the tsan preset).
+if(ZV_SANITIZE_THREAD)
+  if(ZV_SANITIZE)
+    message(FATAL_ERROR "ZV_SANITIZE_THREAD cannot be combined with ZV_SANITIZE")
+  endif()
+  set(ZV_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(zv_config INTERFACE ${ZV_TSAN_FLAGS})
+  target_link_options(zv_config INTERFACE ${ZV_TSAN_FLAGS})
+endif()
 
 # One static library per subsystem folder, made of every source file in it
 # but those of the sub-folders named after EXCLUDE.

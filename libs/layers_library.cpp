@@ -227,18 +227,9 @@ static int AddTextObjectLayer(VmThread*, int32_t id, int32_t x, int32_t y, int32
   return AddLayer(OBJ_TEXTOBJECT, id, x, y, width, height, nullptr, nullptr, nullptr, nullptr);
 }
 
-// InKeyStr takes an echo back: the top layer, when it is printed text.
-static int RemoveTopPrintLayer(VmThread* L, int redraw) {
-  zvBGPic* t = CurrentTarget;
-  zvLayer* top = t != nullptr ? t->layers.last : nullptr;
-  if (top == nullptr || top->kind != OBJ_PRINT) return 0;
-  const int32_t x = top->x, y = top->y, w = top->width, h = top->height;
-  FreeLayerButtons(L, t, top);
-  FreeLayerContents(top, 1);
-  UnlinkLayer(t, top);
-  std::free(top);
-  if (redraw) RefreshLayerArea(x, y, w, h);
-  return 0;
+// InKeyStr takes an echo back: the top-most PRINT layer, as Undo would.
+static int RemoveTopPrintLayer(VmThread*, int redraw) {
+  return RemoveLayerEntry(0, OBJ_PRINT, 0, 1, !redraw, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 int OpenLayersLibrary(VmThread* L) {

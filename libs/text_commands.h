@@ -29,11 +29,10 @@ VmCommandResult TextFreeTextObject(VmThread* L);
 
 VmCommandResult TextInKeyStr(VmThread* L);
 
-// The layer store's part in text output, set by the layers library when it
-// opens. While they are null (the layers library not open) or layers are
-// off, text is drawn straight into the target: DisplayTextObject blits the
-// object, and InKeyStr puts back the pixels each echoed character covered
-// instead of removing its PRINT layer.
+// The layers library's part in text output, set when that library opens:
+// DisplayTextObject's linked layer and InKeyStr's taking back of its echoes.
+// While they are null the object is blitted into the target and the echoes
+// stay.
 struct zvTextLayerHooks {
   // Adds a layer linked to the text object (0 or an error).
   int (*addTextObjectLayer)(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);

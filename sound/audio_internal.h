@@ -41,6 +41,10 @@ struct zvAudioOutput {
   // The music double buffer: one set, one music at a time.
   uint8_t* halves[2];
   int32_t halfIndex;  // the half to fill next
+  // The streaming task's work area of one half: a half is made in it and
+  // copied into place under the mixer's lock, so that the mixer never reads
+  // a half while it is written and sees every fill whole.
+  uint8_t* fill;
   // Streams: the frame each half begins with and the play it belongs to,
   // so that a pause goes on from the frame that was heard; UINT32_MAX for
   // a half of silence after the end.
@@ -64,12 +68,18 @@ enum zvStreamCommandCode {
   ZV_STREAM_RESULT = 3,
   ZV_STREAM_QUIT = 4,
   ZV_STREAM_SEEK = 5,
+  ZV_STREAM_TIME = 8,  // the stream's position in ms comes back as the value
 };
 int32_t StartStreamingTask();
 void StopStreamingTask();
 int StreamingTaskRunning();
-// Hands the command to the task and waits for its answer: the result code.
+// Hands the command to the task and waits for its answer: the result code,
+// or for ZV_STREAM_TIME the value.
 int32_t SendStreamCommand(uint32_t command, void* object, int32_t value);
+// A stream's position in ms. The streaming task reads and decodes the
+// stream a music plays (an MPEG decoder is no object for two threads), so
+// while the task runs the position is read by the task itself.
+int64_t StreamPositionMs(zvSoundStream* stream);
 // From the sound hook: the half just queued is to be filled.
 void SignalStreamBuffer();
 // Under the virtual clock: waits until the task has filled what was asked.

@@ -8,20 +8,24 @@
 #include "sound/music_file.h"
 #include "sound/sound_stream.h"
 
-// Makes the two halves and loads them as sounds 1 and 2: 0 or 1000.
+// Makes the two halves (loaded as sounds 1 and 2) and the streaming task's
+// work area: 0 or 1000.
 static int32_t AllocStreamBuffers(int32_t type, int32_t framesPerHalf, int32_t bytesPerFrame) {
   int64_t bytes = int64_t(framesPerHalf) * bytesPerFrame;
   if (bytes <= 0 || bytes > (int64_t(1) << 26)) return 1000;
   uint8_t* a = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
   uint8_t* b = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
-  if (a == nullptr || b == nullptr) {
+  uint8_t* fill = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
+  if (a == nullptr || b == nullptr || fill == nullptr) {
     std::free(a);
     std::free(b);
+    std::free(fill);
     return 1000;
   }
   std::lock_guard<std::mutex> hold(Audio.mixer.lock);
   Audio.halves[0] = a;
   Audio.halves[1] = b;
+  Audio.fill = fill;
   LoadMixerSound(&Audio.mixer, 1, type, a, framesPerHalf);
   LoadMixerSound(&Audio.mixer, 2, type, b, framesPerHalf);
   return 0;

@@ -80,6 +80,7 @@ int32_t StartAudioBackend() {
   for (zvAudioChannel& c : Audio.channels) ClearChannel(&c);
   Audio.open = 0;
   Audio.queuedCount = 0;
+  PrepareAudioCapture();
   return StartStreamingTask();
 }
 
@@ -95,6 +96,7 @@ int32_t OpenAudio(int32_t masterVolume) {
     Audio.masterVolume = int32_t(MASTER_SCALE / 64 * masterVolume);
     Audio.mixer.masterVolume = Audio.masterVolume;
     Audio.halves[0] = Audio.halves[1] = nullptr;
+    Audio.fill = nullptr;
     Audio.halfIndex = 0;
   }
   if (OpenAudioDevice(&Audio.mixer, SettleStreamBuffers) != 0) {
@@ -114,6 +116,7 @@ void ShutdownAudioBackend() {
     CloseSoundEventPools();
     Audio.open = 0;
   }
+  ReleaseAudioCapture();
   for (zvAudioChannel& c : Audio.channels) ClearChannel(&c);
   std::memset(Audio.soundSlots, 0, sizeof Audio.soundSlots);
 }

@@ -7,6 +7,7 @@
 
 #include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
+#include "sound/audio_internal.h"
 #include "sound/module_player.h"
 #include "sound/sound_readers.h"
 #include "sound/sound_stream.h"
@@ -117,8 +118,7 @@ int64_t QueryMusic(int32_t query, int32_t kind, void* object, const char** text)
     case ZV_MUSIC_DURATION:
       return Milliseconds(s->frames, s->rate);
     case ZV_MUSIC_POSITION:
-      if (s->kind == ZV_SOUND_DECODER) return PlatformDecoderTime(s);
-      return Milliseconds(s->position, s->rate);
+      return StreamPositionMs(s);
     case ZV_MUSIC_FORMAT_NAME:
       if (text != nullptr) *text = SoundKindName(s->kind);
       return 0;

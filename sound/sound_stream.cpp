@@ -138,6 +138,11 @@ void SeekStream(zvSoundStream* s, uint32_t frame) {
   }
 }
 
+int64_t StreamTimeMs(zvSoundStream* s) {
+  if (s->kind == ZV_SOUND_DECODER) return PlatformDecoderTime(s);
+  return s->rate > 0 ? int64_t(uint32_t(uint64_t(s->position) * 1000 / uint64_t(s->rate))) : 0;
+}
+
 void CloseStream(zvSoundStream* s) {
   if (s == nullptr) return;
   ClosePlatformDecoder(s);

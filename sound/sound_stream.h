@@ -66,6 +66,9 @@ int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out);
 // were left.
 int32_t ReadStreamFrames(zvSoundStream* stream, uint8_t* buffer, int32_t frames, int32_t* end);
 void SeekStream(zvSoundStream* stream, uint32_t frame);
+// The position in ms: the next frame to read, or for a platform decoder the
+// frame it has reached. Only for the thread that reads the stream.
+int64_t StreamTimeMs(zvSoundStream* stream);
 void CloseStream(zvSoundStream* stream);
 
 // 0 gives 1, 1 and 2 give 2, 3 gives 4, others 0.

@@ -47,6 +47,7 @@ int32_t EndStage = 0;
 // halves and clears the channel; the halves are freed afterwards.
 void ReleaseMusicChannel(int32_t channel) {
   uint8_t* halves[2];
+  uint8_t* fill;
   {
     std::lock_guard<std::mutex> hold(Audio.mixer.lock);
     SetMixerSound(&Audio.mixer, channel, ZV_MIXER_NOSOUND, 0, 0, 1);
@@ -56,9 +57,12 @@ void ReleaseMusicChannel(int32_t channel) {
     halves[0] = Audio.halves[0];
     halves[1] = Audio.halves[1];
     Audio.halves[0] = Audio.halves[1] = nullptr;
+    fill = Audio.fill;
+    Audio.fill = nullptr;
   }
   std::free(halves[0]);
   std::free(halves[1]);
+  std::free(fill);
   Current = -1;
   EndStage = 0;
 }
@@ -94,17 +98,27 @@ int32_t ReadStreamHalf(zvAudioChannel* c, uint8_t* half) {
   return got;
 }
 
+// The half made in the work area goes into place under the mixer's lock.
+void PublishHalf(int32_t index, size_t bytes) {
+  std::lock_guard<std::mutex> hold(Audio.mixer.lock);
+  if (Audio.halves[index] != nullptr && Audio.fill != nullptr) std::memcpy(Audio.halves[index], Audio.fill, bytes);
+}
+
 void FillHalf(int32_t index) {
   if (Current < 0) return;
   zvAudioChannel* c = &Audio.channels[Current];
-  uint8_t* half = Audio.halves[index];
-  if (half == nullptr) return;
+  uint8_t* work = Audio.fill;
+  if (Audio.halves[index] == nullptr || work == nullptr) return;
   if (c->state == ZV_CHANNEL_MODULE) {
-    std::lock_guard<std::mutex> hold(Audio.moduleLock);
-    RenderModuleFrames(c->module, reinterpret_cast<int16_t*>(half), c->framesPerHalf);
+    {
+      std::lock_guard<std::mutex> hold(Audio.moduleLock);
+      RenderModuleFrames(c->module, reinterpret_cast<int16_t*>(work), c->framesPerHalf);
+    }
+    PublishHalf(index, size_t(c->framesPerHalf) * 4);
     return;
   }
   if (c->state != ZV_CHANNEL_STREAM) return;
+  const size_t bytes = size_t(int64_t(c->framesPerHalf) * c->bytesPerFrame);
   switch (EndStage) {
     case 2: {
       // The silent half after the tail has begun: the tail was heard whole.
@@ -116,16 +130,17 @@ void FillHalf(int32_t index) {
       return;
     }
     case 1:
-      std::memset(half, 0, size_t(int64_t(c->framesPerHalf) * c->bytesPerFrame));
+      std::memset(work, 0, bytes);
       Audio.halfStart[index] = UINT32_MAX;
       EndStage = 2;
-      return;
+      break;
     default:
       Audio.halfStart[index] = c->stream->position;
       Audio.halfPlay[index] = c->passesStarted;
-      ReadStreamHalf(c, half);
-      return;
+      ReadStreamHalf(c, work);
+      break;
   }
+  PublishHalf(index, bytes);
 }
 
 // Where a paused stream goes on: the frame the mixer has reached in the
@@ -181,6 +196,7 @@ void HandleCommand(zvStreamCommand* m) {
       FillsPending.store(0);
       break;
     case ZV_STREAM_SEEK: SeekStream(static_cast<zvSoundStream*>(m->object), uint32_t(m->value)); break;
+    case ZV_STREAM_TIME: m->value = int32_t(StreamTimeMs(static_cast<zvSoundStream*>(m->object))); break;
     default: break;
   }
 }
@@ -238,7 +254,13 @@ int32_t SendStreamCommand(uint32_t command, void* object, int32_t value) {
   }
   Wake.release();
   Answered.acquire();
+  if (command == ZV_STREAM_TIME) return m.value;
   return m.command == ZV_STREAM_RESULT ? m.result : 0;
+}
+
+int64_t StreamPositionMs(zvSoundStream* s) {
+  if (!Running.load()) return StreamTimeMs(s);
+  return SendStreamCommand(ZV_STREAM_TIME, s, 0);
 }
 
 void StopStreamingTask() {

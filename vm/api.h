@@ -145,6 +145,11 @@ uint32_t VmGetGCCount(VmThread* L);      // kilobytes allocated
 void VmSetGCThreshold(VmThread* L, uint32_t kilobytes);
 // Replaces the panic hook, returning the old one.
 VmPanicHook VmAtPanic(VmThread* L, VmPanicHook panic);
+// Pushes a new thread that shares the globals table of L (and the registry
+// and the collector), returning it. It lives while it is reachable like any
+// other value; its stack starts empty, and VmCall, VmProtectedCall and
+// VmXMove work on it as on the main thread.
+VmThread* VmNewThread(VmThread* L);
 // Protected call of f with one light-userdata argument and no results. Returns
 // 0, the raised code, or the error code f returned. The stack is left as it was.
 int32_t VmCPCall(VmThread* L, VmNativeFunction f, void* ud);

@@ -1,5 +1,5 @@
-// The embedding interface: the collector's threshold, the panic hook and the
-// protected call of a bare native function.
+// The embedding interface: the collector's threshold, the panic hook, new
+// threads and the protected call of a bare native function.
 #include "vm/api_index.h"
 #include "vm/error.h"
 
@@ -23,6 +23,13 @@ VmPanicHook VmAtPanic(VmThread* L, VmPanicHook panic) {
   VmPanicHook old = L->global->panic;
   L->global->panic = panic;
   return old;
+}
+
+VmThread* VmNewThread(VmThread* L) {
+  VmCollectionStep(L);
+  VmThread* th = VmNewThreadObject(L);
+  VmSetThread(VmPushSlot(L), th);
+  return th;
 }
 
 struct CPCallData {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "vm/api_index.h"
 #include "vm/error.h"
 #include "vm/opcodes.h"
 #include "vm/table.h"
@@ -121,6 +122,37 @@ static const char* LocalName(const VmProto* p, int n, int pc) {
     }
   }
   return nullptr;
+}
+
+// The script frame ar names (null for a native frame, a lost tail call or
+// a frame that has ended), with its slot of local n.
+static VmCallFrame* LocalFrame(VmThread* L, const VmDebugInfo* ar, int n, const char** name) {
+  *name = nullptr;
+  if (ar->frameNumber <= 0 || ar->frameNumber > VmFrameIndex(L, L->frame)) return nullptr;
+  VmCallFrame* f = L->frames + ar->frameNumber;
+  VmScriptClosure* cl = VmFrameScriptClosure(f);
+  if (cl == nullptr) return nullptr;
+  *name = LocalName(cl->proto, n, VmFrameCurrentPc(L, f));
+  return f;
+}
+
+const char* VmGetLocal(VmThread* L, const VmDebugInfo* ar, int n) {
+  const char* name;
+  VmCallFrame* f = LocalFrame(L, ar, n, &name);
+  if (name != nullptr) {
+    VmValue v = f->base[n - 1];  // pushing may move the stack
+    *VmPushSlot(L) = v;
+  }
+  return name;
+}
+
+const char* VmSetLocal(VmThread* L, const VmDebugInfo* ar, int n) {
+  L->top--;
+  const char* name;
+  VmCallFrame* f = LocalFrame(L, ar, n, &name);
+  if (name == nullptr || name[0] == '(') return nullptr;
+  f->base[n - 1] = *L->top;
+  return name;
 }
 
 static const char* ConstantName(const VmProto* p, int c) {

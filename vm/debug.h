@@ -42,6 +42,15 @@ int VmGetInfo(VmThread* L, const char* options, VmDebugInfo* ar);
 // Name of the value in register `reg` of a script frame at its current
 // instruction; null when none is found. *kind receives the name kind.
 const char* VmVariableName(VmThread* L, VmCallFrame* frame, int reg, const char** kind);
+// Local variable n (from 1) of the frame that VmGetStack put into ar, as it
+// stands at the frame's current instruction: pushes its value and returns
+// its name, or returns null and pushes nothing when the frame is no script
+// frame or has no such local active.
+const char* VmGetLocal(VmThread* L, const VmDebugInfo* ar, int n);
+// Pops the top value and stores it into that local, returning its name; null
+// (the value is still popped) when there is none, or when it is one of the
+// compiler's own locals, whose names start with "(".
+const char* VmSetLocal(VmThread* L, const VmDebugInfo* ar, int n);
 void VmCallHook(VmThread* L, int event, int line);
 // VmCallHook for a line event, when a hook is installed.
 void VmCallLineHook(VmThread* L, int line);

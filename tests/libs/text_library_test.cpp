@@ -260,7 +260,9 @@ TEST_F(TextLibrary, InKeyStrEndsByItselfAfter1024Characters) {
 
 // The display after an input equals the display after printing its result
 // at the same place: backspaces put back exactly what their echoes covered,
-// also over text drawn before, and the password form shows stars.
+// also over text drawn before, and the password form shows stars. A typed
+// space echoes nothing (print mode trims trailing spaces), so taking it back
+// takes back no layer: text printed before stays.
 TEST_F(TextLibrary, InKeyStrLeavesOnlyTheLinePrintedOnce) {
   struct Case {
     const char* call;
@@ -270,8 +272,12 @@ TEST_F(TextLibrary, InKeyStrLeavesOnlyTheLinePrintedOnce) {
       {"InKeyStr(#ALL)", {"abc", "key BACKSPACE", "key BACKSPACE", "key BACKSPACE", "key RETURN"}, ""},
       {"InKeyStr(#ALL)", {"WWW", "key BACKSPACE", "key BACKSPACE", "i", "key RETURN"}, "Wi"},
       {"InKeyStr(#ALL, 0, True)", {"secret", "key BACKSPACE", "key RETURN"}, "*****"},
+      {"InKeyStr(#ALL)", {"a b", "key BACKSPACE", "key BACKSPACE", "key BACKSPACE", "key RETURN"}, ""},
+      {"InKeyStr(#ALL)", {"x", "key SPACE", "key SPACE", "key BACKSPACE", "key RETURN"}, "x "},
+      {"InKeyStr(#ALL)", {"key SPACE", "key RETURN"}, " "},
   };
-  const std::string before = "SetFontColor($00FF00)\nTextOut(8, 8, \"########\")\nSetFontColor($FFFFFF)\nLocate(12, 8)\n";
+  const std::string before = "SetFontColor($FF0000)\nLocate(100, 40)\nPrint(\"P\")\n"
+                             "SetFontColor($00FF00)\nTextOut(8, 8, \"########\")\nSetFontColor($FFFFFF)\nLocate(12, 8)\n";
   const std::string layers = "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n";
   // With layers on, the text is layers: each echo is taken back as its layer,
   // and the layers left are those of the text printed once.
@@ -301,6 +307,46 @@ TEST_F(TextLibrary, PrintedTextIsALayerWithLayersOn) {
   PnmImage shown = ReadPicture("shown.png"), hidden = ReadPicture("hidden.png");
   ExpectBoxes(shown, {{0, 0, 16, 8}}, {0xFFFFFF}, {0xFFFFFF}, "printed");
   ExpectBoxes(hidden, {{40, 0, 8, 8}}, {0xFFFFFF}, {0xFFFFFF}, "first layer hidden");
+}
+
+// Layers are on for the whole input, also when the script has them off:
+// each echo is a layer, and taking one back recomposes its place from the
+// display's picture and the layers it holds. Here a red layer lies under a
+// green box drawn with layers off: a backspace's place shows the layer
+// again, while the line printed once at the end goes (with layers off again)
+// into the display's picture and shows over the green box; the rest of the
+// box stays green, and the layers flag is off after the input (RemoveLayer
+// refuses with 1078).
+TEST_F(TextLibrary, InKeyStrEchoesAsLayersWhileLayersAreOff) {
+  struct Case {
+    std::vector<std::string> keys;
+    const char* typed;
+    const char* cells;  // per 8-pixel cell of the box: r red, g green, t white text over green
+  } cases[] = {
+      {{"a", "key BACKSPACE", "key RETURN"}, "", "rggg"},
+      {{"ab", "key BACKSPACE", "key BACKSPACE", "key RETURN"}, "", "rrgg"},
+      {{"ab", "key BACKSPACE", "key RETURN"}, "a", "trgg"},
+      {{"key RETURN"}, "", "gggg"},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = Play("EnableLayers()\nSetFillStyle(#FILLCOLOR)\nBox(0, 0, 32, 9, $FF0000)\nDisableLayers()\n"
+                         "Box(0, 0, 32, 9, $00FF00)\nLocate(0, 0)\nlocal s = InKeyStr(#ALL)\n" +
+                             Snap("after.png") + "DebugPrint(\"[\" .. s .. \"]\", GetAttribute(#DISPLAY, 0, #ATTRLAYERS))\n"
+                             "RemoveLayer(1)\n",
+                         160, 80, Keys(c.keys));
+    EXPECT_EQ(run.output, std::string("[") + c.typed + "] 1\n@_zverror10:text.zvs*This function requires enabled layers!\n")
+        << c.cells;
+    PnmImage p = ReadPicture("after.png");
+    for (int32_t cell = 0; cell < 4; cell++) {
+      std::set<uint32_t> seen;
+      for (int32_t y = 0; y < 9; y++)
+        for (int32_t x = cell * 8; x < cell * 8 + 8; x++) seen.insert(AppletTest::At(p, x, y));
+      std::set<uint32_t> want = c.cells[cell] == 'r'   ? std::set<uint32_t>{0xFF0000}
+                                : c.cells[cell] == 'g' ? std::set<uint32_t>{0x00FF00}
+                                                       : std::set<uint32_t>{0x00FF00, 0xFFFFFF};
+      EXPECT_EQ(seen, want) << c.cells << ": cell " << cell;
+    }
+  }
 }
 
 TEST_F(TextLibrary, InKeyStrRefusesWhileDoubleBuffering) {

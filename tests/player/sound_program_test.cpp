@@ -1,6 +1,8 @@
 // The sound library in the real player, on the virtual clock, with the
 // mixed output captured: what scripts play is checked in the capture.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -230,6 +232,58 @@ TEST_F(SoundProgram, ModulePositionWaitsReturnWhenNoModulePlays) {
                       "DebugPrint(\"after\")\n"
                       "SeekMusic(2, 10000)\n");
   EXPECT_EQ(run.output, "-1 -1\nafter\n@_zverror12:app.zvs*Specified seek position is out of range!\n");
+}
+
+// ZV_AUDIO_CAPTURE names its file as every setting does: a relative path is
+// taken from the folder the player was started in, not from the applet's.
+// A capture that cannot be made is said in one line on standard error as
+// the player starts, sound or not, and the applet runs on; a run without
+// sound records an empty capture.
+TEST_F(SoundProgram, TheCaptureIsTakenFromTheStartFolderAndAFailureIsSaid) {
+  ASSERT_EQ(mkdir(dir.File("applet").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.File("start").c_str(), 0700), 0);
+  const std::string played = std::string(kSine) + "PlaySample(1)\nWaitSampleEnd(1)\nDebugPrint(\"ran\")\n";
+  const std::string silent = "DebugPrint(\"ran\")\n";
+  struct Case {
+    std::string setting;
+    const std::string& script;
+    std::string written;  // the capture that must exist afterwards ("" none)
+    bool said;            // the failure line on standard error
+    bool sound;           // the capture holds sound
+  } cases[] = {
+      {"out.wav", played, "start/out.wav", false, true},
+      {"../start/up.wav", played, "start/up.wav", false, true},
+      {dir.File("absolute.wav"), played, "absolute.wav", false, true},
+      {"quiet.wav", silent, "start/quiet.wav", false, false},
+      {"missing/out.wav", played, "", true, false},
+      {"missing/out.wav", silent, "", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.setting);
+    WriteFileBytes(dir.File("applet/app.zva"), SimpleApplet(c.script, "app.zvs"));
+    PlayerLaunch launch;
+    launch.args = {dir.File("applet/app.zva"), "-DEBUGDEVICE", "1"};
+    launch.env = {"ZV_VIRTUAL_CLOCK=1", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                  "ZV_AUDIO_CAPTURE=" + c.setting};
+    launch.cwd = dir.File("start");
+    PlayerRun run = LaunchPlayer(launch);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "ran\n");
+    EXPECT_EQ(run.errors, c.said ? "ZorvanePlayer: cannot write the audio capture " + c.setting + "\n" : "");
+    // Nothing lands beside the applet.
+    std::vector<std::string> beside;
+    if (DIR* d = opendir(dir.File("applet").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') beside.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_EQ(beside, std::vector<std::string>{"app.zva"});
+    if (c.written.empty()) continue;
+    CapturedSound sound;
+    ASSERT_TRUE(ReadCapturedSound(dir.File(c.written), &sound));
+    EXPECT_EQ(sound.left.empty(), !c.sound);
+    std::remove(dir.File(c.written).c_str());
+  }
 }
 
 }  // namespace

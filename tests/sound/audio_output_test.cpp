@@ -295,6 +295,27 @@ TEST_F(AudioOutput, PausedStreamsGoOnWhereTheyStoppedAndStoppedOnesStartAgain) {
   EXPECT_EQ(Sounding(s.left), 4800u + 1440u + 4800u);
 }
 
+// While a stream plays, the streaming task reads it; its position, asked
+// for meanwhile, comes from the task: from 0 on it never goes back, keeps
+// ahead of what was heard by at most the two buffer halves, and after a
+// stop is the start again.
+TEST_F(AudioOutput, APlayingStreamsPositionFollowsWhatWasRead) {
+  void* stream = Stream(48000, 8000);  // 1 s
+  EXPECT_EQ(QueryMusic(ZV_MUSIC_POSITION, 1, stream, nullptr), 0);
+  ASSERT_EQ(StartMusicChannel(1, stream, 1, 1, 64), 0);
+  int64_t last = 0;
+  for (int64_t heard = 10; heard <= 500; heard += 10) {
+    RunFor(10);
+    int64_t at = QueryMusic(ZV_MUSIC_POSITION, 1, stream, nullptr);
+    EXPECT_GE(at, last) << heard;
+    EXPECT_GE(at, heard) << heard;
+    EXPECT_LE(at, heard + 2 * ZV_STREAM_HALF_FRAMES * 1000 / 48000 + 1) << heard;
+    last = at;
+  }
+  StopMusicOutput(1, stream);
+  EXPECT_EQ(QueryMusic(ZV_MUSIC_POSITION, 1, stream, nullptr), 0);
+}
+
 TEST_F(AudioOutput, SeekingAPlayingStreamShortensWhatIsLeft) {
   void* stream = Stream(9600, 8000);  // 200 ms
   ASSERT_EQ(StartMusicChannel(1, stream, 3, 1, 64), 0);

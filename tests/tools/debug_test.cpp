@@ -479,6 +479,97 @@ TEST_F(DebugInterface, TheHookNeverRunsInsideItself) {
   for (int line : hookLines) EXPECT_TRUE(line >= 1 && line <= 5) << line;
 }
 
+// ---- Local variables ------------------------------------------------------
+
+// Locals(level): "name=value" for each local of the level's frame that
+// VmGetLocal finds, from 1 up to the first it does not find, joined by
+// blanks. Each found local pushes exactly one value, a miss none.
+VmCommandResult Locals(VmThread* L) {
+  VmDebugInfo ar{};
+  std::string out;
+  if (VmGetStack(L, int(VmToNumber(L, 1)), &ar)) {
+    for (int n = 1; n < 50; n++) {
+      int top = VmGetTop(L);
+      const char* name = VmGetLocal(L, &ar, n);
+      if (name == nullptr) {
+        EXPECT_EQ(VmGetTop(L), top) << n;
+        break;
+      }
+      EXPECT_EQ(VmGetTop(L), top + 1) << name;
+      const char* text = VmToString(L, -1);
+      out += std::string(out.empty() ? "" : " ") + name + "=" + (text != nullptr ? text : VmTypeName(VmType(L, -1)));
+      VmPop(L, 1);
+    }
+  }
+  VmPushString(L, out.c_str());
+  return 1;
+}
+
+// SetLocal(level, n, value): the name VmSetLocal gives ("" for none); the
+// value is popped either way.
+VmCommandResult SetLocal(VmThread* L) {
+  VmDebugInfo ar{};
+  const char* name = nullptr;
+  if (VmGetStack(L, int(VmToNumber(L, 1)), &ar)) {
+    VmPushValue(L, 3);
+    int top = VmGetTop(L);
+    name = VmSetLocal(L, &ar, int(VmToNumber(L, 2)));
+    EXPECT_EQ(VmGetTop(L), top - 1);
+  }
+  VmPushString(L, name != nullptr ? name : "");
+  return 1;
+}
+
+TEST_F(DebugInterface, GetLocalReadsTheLocalsActiveInAFrame) {
+  Register("locals", Locals);
+  struct Case {
+    const char* script;
+    const char* locals;
+  } cases[] = {
+      {"function work(a, b)\n  local c = a .. b\n  r = Locals(1)\nend\nwork(1, 2)\n", "a=1 b=2 c=12"},
+      // Only locals whose scope has begun, and those of a closed block no more.
+      {"local before = 5\ndo local inner = 1 end\nr = Locals(1)\nlocal after = 6\n", "before=5"},
+      {"local t = {}\nr = Locals(1)\n", "t=table"},
+      {"for i = 4, 9, 2 do r = Locals(1) break end\n", "i=4 (for limit)=9 (for step)=2"},
+      // The command's own frame, a lost tail call and a level beyond the stack.
+      {"r = Locals(0)\n", ""},
+      {"function g() r = Locals(2) end\nfunction f() return g() end\nf()\n", ""},
+      {"r = Locals(3)\n", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(RunScript(c.script), 0) << c.script;
+    EXPECT_EQ(Global("r"), ZStr(c.locals)) << c.script;
+  }
+}
+
+TEST_F(DebugInterface, SetLocalChangesTheRunningScriptsLocal) {
+  Register("setlocal", SetLocal);
+  ASSERT_EQ(RunScript("function work(a, b)\n"
+                      "  named = SetLocal(1, 2, 'new')\n"
+                      "  missing = SetLocal(1, 5, 1)\n"
+                      "  return a, b\n"
+                      "end\n"
+                      "x, y = work(1, 2)\n"
+                      "passes = 0\n"
+                      "for i = 1, 10 do\n"
+                      "  passes = passes + 1\n"
+                      "  limit = SetLocal(1, 2, 100)\n"
+                      "  counter = SetLocal(1, 1, 10)\n"
+                      "end\n"
+                      "native = SetLocal(0, 1, 3)\n"),
+            0);
+  EXPECT_EQ(Global("x"), ZNum(1));
+  EXPECT_EQ(Global("y"), ZStr("new"));
+  EXPECT_EQ(Global("named"), ZStr("b"));
+  EXPECT_EQ(Global("missing"), ZStr(""));
+  // The compiler's own loop locals are refused; the loop's counter is not,
+  // and set to its limit it ends the loop after this pass.
+  EXPECT_EQ(Global("limit"), ZStr(""));
+  EXPECT_EQ(Global("counter"), ZStr("i"));
+  EXPECT_EQ(Global("passes"), ZNum(1));
+  EXPECT_EQ(Global("native"), ZStr(""));
+}
+
 TEST_F(DebugInterface, SetHookWithANullHookOrZeroMaskRemovesIt) {
   EXPECT_EQ(VmSetHook(L, RecordLine, VM_MASK_LINE, 3), 1);
   EXPECT_EQ(VmGetHook(L), RecordLine);

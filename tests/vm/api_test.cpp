@@ -628,3 +628,73 @@ TEST_F(Api, SizedTablesHaveRoomForTheirFieldsAndItems) {
     VmSetTop(L, 0);
   }
 }
+
+// ---- Threads ----------------------------------------------------------------------
+
+static VmCommandResult AddsItsArguments(VmThread* T) {
+  VmPushNumber(T, VmToNumber(T, 1) + VmToNumber(T, 2));
+  return 1;
+}
+
+TEST_F(Api, NewThreadSharesGlobalsAndRegistryAndRunsCallsOnItsOwnStack) {
+  VmPushNumber(L, 7);  // stays below the new thread on the main stack
+  VmThread* th = VmNewThread(L);
+  ASSERT_NE(th, nullptr);
+  ASSERT_NE(th, L);
+  EXPECT_EQ(VmGetTop(L), 2);
+  EXPECT_EQ(VmType(L, -1), VM_TTHREAD);
+  EXPECT_EQ(VmToThread(L, -1), th);
+  EXPECT_EQ(VmToPointer(L, -1), static_cast<const void*>(th));
+  EXPECT_STREQ(VmTypeName(VmType(L, -1)), "thread");
+  EXPECT_EQ(VmGetTop(th), 0);
+  EXPECT_EQ(VmToPointer(th, VM_GLOBALSINDEX), VmToPointer(L, VM_GLOBALSINDEX));
+  EXPECT_EQ(VmToPointer(th, VM_REGISTRYINDEX), VmToPointer(L, VM_REGISTRYINDEX));
+
+  // A global set through the new thread is the main thread's global.
+  VmPushString(th, "shared");
+  VmPushNumber(th, 42);
+  VmSetTable(th, VM_GLOBALSINDEX);
+  VmPushString(L, "shared");
+  VmGetTable(L, VM_GLOBALSINDEX);
+  EXPECT_EQ(VmToNumber(L, -1), 42);
+  VmPop(L, 1);
+
+  // A call on the new thread leaves its result there; XMove hands it over.
+  VmPushNativeClosure(th, AddsItsArguments, 0);
+  VmPushNumber(th, 3);
+  VmPushNumber(th, 4);
+  ASSERT_EQ(VmCall(th, 2, 1), 0u);
+  ASSERT_EQ(VmGetTop(th), 1);
+  VmXMove(th, L, 1);
+  EXPECT_EQ(VmGetTop(th), 0);
+  ASSERT_EQ(VmGetTop(L), 3);
+  EXPECT_EQ(VmToNumber(L, -1), 7);
+  EXPECT_EQ(VmToNumber(L, 1), 7);
+
+  // An error raised on the new thread unwinds only its own protected call.
+  VmPushNativeClosure(th, RaisesFromInside, 0);
+  EXPECT_EQ(VmProtectedCall(th, 0, 0, 0), 1131);
+  EXPECT_EQ(VmGetTop(L), 3);
+  EXPECT_EQ(VmToThread(L, 2), th);
+}
+
+TEST_F(Api, ANewThreadAndWhatItsStackHoldsLiveWhileItIsReachable) {
+  finalized = 0;
+  VmThread* th = VmNewThread(L);
+  VmNewUserdata(th, 16);
+  VmNewTable(th);
+  VmPushString(th, "__gc");
+  VmPushNativeClosure(th, CountFinalizer, 0);
+  VmRawSet(th, -3);
+  VmSetMetatable(th, -2);
+  VmPushString(th, "kept on the thread's stack");
+  VmSetGCThreshold(L, 0);  // collects at once
+  EXPECT_EQ(finalized, 0);
+  EXPECT_EQ(StringAt(th, 2), "kept on the thread's stack");
+  EXPECT_EQ(VmType(th, 1), VM_TUSERDATA);
+  uint32_t reachable = VmGetGCCount(L);
+  VmPop(L, 1);  // the thread was its only anchor
+  VmSetGCThreshold(L, 0);
+  EXPECT_EQ(finalized, 1);
+  EXPECT_LE(VmGetGCCount(L), reachable);
+}

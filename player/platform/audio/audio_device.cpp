@@ -3,10 +3,15 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "player/platform/audio/audio_mixer.h"
 #include "player/platform/audio/wave_capture.h"
+#include "player/platform/files/assigns.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_trace.h"
@@ -29,6 +34,24 @@ struct zvAudioDevice {
 
 zvAudioDevice Device;
 bool DeviceOpen = false;
+
+// The capture ZV_AUDIO_CAPTURE names, opened by PrepareAudioCapture and
+// taken by the device when it opens.
+enum { ZV_CAPTURE_PATH_SIZE = 4096 };
+zvWaveCapture* PreparedCapture = nullptr;
+bool CaptureTried = false;
+
+// The host path of name: assigns resolved, a relative path made absolute
+// against the current directory. False when it cannot be had.
+bool CapturePath(const char* name, char* out) {
+  char host[ZV_CAPTURE_PATH_SIZE];
+  if (!ResolveAssignPath(name, host, sizeof host)) return false;
+  if (host[0] == '/') return std::snprintf(out, ZV_CAPTURE_PATH_SIZE, "%s", host) < ZV_CAPTURE_PATH_SIZE;
+  char cwd[ZV_CAPTURE_PATH_SIZE];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+  const char* slash = cwd[std::strlen(cwd) - 1] == '/' ? "" : "/";
+  return std::snprintf(out, ZV_CAPTURE_PATH_SIZE, "%s%s%s", cwd, slash, host) < ZV_CAPTURE_PATH_SIZE;
+}
 
 void MixToCapture(zvAudioDevice* d, int16_t* out, int32_t frames) {
   RenderMixer(d->mixer, out, frames);
@@ -73,6 +96,22 @@ int64_t NextHookDue() {
 
 }  // namespace
 
+void PrepareAudioCapture() {
+  if (CaptureTried) return;
+  CaptureTried = true;
+  const char* name = std::getenv("ZV_AUDIO_CAPTURE");
+  if (name == nullptr || *name == 0) return;
+  char path[ZV_CAPTURE_PATH_SIZE];
+  if (CapturePath(name, path)) PreparedCapture = OpenWaveCapture(path, ZV_MIXER_RATE);
+  if (PreparedCapture == nullptr) std::fprintf(stderr, "ZorvanePlayer: cannot write the audio capture %s\n", name);
+}
+
+void ReleaseAudioCapture() {
+  CloseWaveCapture(PreparedCapture);
+  PreparedCapture = nullptr;
+  CaptureTried = false;
+}
+
 int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
   if (DeviceOpen) return 0;
   zvAudioDevice* d = &Device;
@@ -83,7 +122,9 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
   d->framesDone = 0;
   d->virtualClock = ClockIsVirtual();
   d->bufferFrames = d->virtualClock ? int32_t(ZV_VIRTUAL_BLOCK_FRAMES) : int32_t(ZV_AUDIO_BUFFER_FRAMES);
-  if (const char* path = std::getenv("ZV_AUDIO_CAPTURE")) d->capture = OpenWaveCapture(path, ZV_MIXER_RATE);
+  PrepareAudioCapture();
+  d->capture = PreparedCapture;
+  PreparedCapture = nullptr;
   if (d->virtualClock) {
     d->startUs = ClockNowUs();
     DeviceOpen = true;
@@ -132,6 +173,7 @@ void CloseAudioDevice() {
   DeviceOpen = false;
   CloseWaveCapture(d->capture);
   d->capture = nullptr;
+  CaptureTried = false;
 }
 
 int32_t AudioDeviceBufferFrames() { return Device.bufferFrames; }
