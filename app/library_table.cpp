@@ -54,8 +54,8 @@ static const zvLibrary LibraryTable[] = {
 static void CleanupLibraries(VmThread* L) {
   // In this order: pixel-engine scaling tables, all sound stopped, graphics,
   // draw, display, brushes, background pictures, sprites, system, text,
-  // anims, layers, dos, memblock, arexx, event, sound. Libraries that hold
-  // no objects yet have none.
+  // anims, layers, dos, memblock, arexx, event, sound, and the transition
+  // effects' worker threads. Libraries that hold no objects yet have none.
   FreeScaleTables();
   StopAllSound(L);
   FreeGraphicsResources(L);
@@ -71,6 +71,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseARexxLibrary(L);
   CloseEventLibrary(L);
   CloseSoundLibrary(L);
+  CloseTransitionFXLibrary();
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),

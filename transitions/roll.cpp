@@ -5,7 +5,8 @@
 //
 // The roll is a band of lines just ahead of the flat part: line j of the
 // band shows the picture's line offsets[j] further on, so that the band
-// looks like the picture wound on a cylinder.
+// looks like the picture wound on a cylinder. A band of columns reaches
+// every row: it is copied in runs of rows on the frame workers.
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
 
@@ -66,6 +68,45 @@ void DrawBand(Roll* r, int32_t first, int32_t count) {
   DrawLines(r, r->band, r->bandMask, r->bandAlpha, first, first + count - 1);
 }
 
+// Rows of a column band, copied in pieces on the frame workers: each piece is
+// the same job on a run of rows, so every piece copies the same strips and
+// reports the same results.
+struct RowPieces {
+  const zvRollJob* job;
+  int32_t rows;  // per piece
+  zvRollJob first;  // the first piece's results
+};
+
+void CopyRowPiece(void* context, int32_t k) {
+  RowPieces* pieces = (RowPieces*)context;
+  zvRollJob job = *pieces->job;
+  const int32_t y0 = k * pieces->rows;
+  const int32_t bytes = job.bytesPerPixel;
+  job.height = job.height - y0 < pieces->rows ? job.height - y0 : pieces->rows;
+  job.sourcePixels += (size_t)y0 * (size_t)job.sourceRowPixels * (size_t)bytes;
+  job.destPixels += (size_t)y0 * (size_t)job.destRowPixels * (size_t)bytes;
+  if (job.sourceMask) job.sourceMask += (size_t)y0 * (size_t)job.sourceMaskBytesPerRow;
+  if (job.destMask) job.destMask += (size_t)y0 * (size_t)job.destMaskBytesPerRow;
+  if (job.sourceAlpha) job.sourceAlpha += (size_t)y0 * (size_t)job.sourceAlphaBytesPerRow;
+  if (job.destAlpha) job.destAlpha += (size_t)y0 * (size_t)job.destAlphaBytesPerRow;
+  CopyRollStrips(&job);
+  if (k == 0) pieces->first = job;
+}
+
+// The column strips over all rows: in pieces of rows on the frame workers.
+void CopyColumnStrips(zvRollJob* job) {
+  const int32_t threads = FrameWorkerThreads();
+  if (threads <= 1 || job->height < 2 * ZV_BLEND_BAND_ROWS) {
+    CopyRollStrips(job);
+    return;
+  }
+  RowPieces pieces{job, ZV_BLEND_BAND_ROWS, {}};
+  RunOnWorkers(FrameWorkers(), (job->height + pieces.rows - 1) / pieces.rows, CopyRowPiece, &pieces);
+  job->copies = pieces.first.copies;
+  job->firstLine = pieces.first.firstLine;
+  job->positionOut = pieces.first.positionOut;
+}
+
 // The band for the position rendered into S; the job's results say which
 // lines it holds.
 void RenderBand(Roll* r, int32_t position) {
@@ -83,7 +124,8 @@ void RenderBand(Roll* r, int32_t position) {
       job->sourceRowPixels = s.rowPixels;
       job->destRowPixels = d.rowPixels;
       job->bytesPerPixel = s.bytesPerPixel;
-      CopyRollStrips(job);
+      if (job->columns) CopyColumnStrips(job);
+      else CopyRollStrips(job);
     }
     UnlockBitmapPixels(&d);
   }

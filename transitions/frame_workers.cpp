@@ -1,0 +1,53 @@
+// The effects' worker pool, started on first use and stopped at clean-up.
+#include "transitions/frame_workers.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+struct zvFrameWorkers {
+  zvWorkerPool* pool = nullptr;
+  bool started = false;
+  int32_t threads = 0;  // 0: the environment or the processor decides
+};
+
+zvFrameWorkers frameWorkers;  // holds a pointer only: the threads belong to the pool it starts
+
+int32_t WantedThreads() {
+  int32_t n = frameWorkers.threads;
+  if (n <= 0) {
+    const char* text = std::getenv("ZV_THREADS");
+    if (text != nullptr && *text != '\0') {
+      char* end = nullptr;
+      long v = std::strtol(text, &end, 10);
+      if (end != nullptr && *end == '\0' && v >= 1) n = v > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : (int32_t)v;
+    }
+  }
+  if (n <= 0) n = (int32_t)std::thread::hardware_concurrency();
+  if (n < 1) n = 1;
+  return n > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : n;
+}
+
+}  // namespace
+
+zvWorkerPool* FrameWorkers() {
+  if (!frameWorkers.started) {
+    frameWorkers.pool = StartWorkerPool(WantedThreads());
+    frameWorkers.started = true;
+  }
+  return frameWorkers.pool;
+}
+
+int32_t FrameWorkerThreads() { return WorkerPoolThreads(FrameWorkers()); }
+
+void SetFrameWorkerThreads(int32_t threads) {
+  StopFrameWorkers();
+  frameWorkers.threads = threads > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : threads;
+}
+
+void StopFrameWorkers() {
+  StopWorkerPool(frameWorkers.pool);
+  frameWorkers.pool = nullptr;
+  frameWorkers.started = false;
+}

@@ -1,0 +1,22 @@
+// The threads the effects share their per-frame pixel work over. The pool
+// belongs to the transition effects: it starts with the first effect that
+// asks for it and is stopped and joined by StopFrameWorkers (the library's
+// clean-up). Its size is the processor count, or ZV_THREADS (1 .. 64) when
+// that is set; with one thread everything runs on the calling thread.
+#pragma once
+
+#include <cstdint>
+
+#include "transitions/worker_pool.h"
+
+enum : int32_t { ZV_MAX_FRAME_THREADS = 64 };
+
+// The pool (started now when it is not yet), NULL for one thread.
+zvWorkerPool* FrameWorkers();
+// The threads frame work is shared over, the caller included (at least 1).
+int32_t FrameWorkerThreads();
+// Stops the pool; the next effect starts it again with `threads` threads
+// (0: as the environment or the processor says).
+void SetFrameWorkerThreads(int32_t threads);
+// Stops and joins the pool's threads.
+void StopFrameWorkers();
