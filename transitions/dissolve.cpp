@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
@@ -99,6 +100,8 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   d.reveal = AllocMaskPlane(p->newPicture, w, h, 1);
   uint8_t* thresholds = (uint8_t*)malloc(pixels);
   uint8_t* done = (uint8_t*)calloc(pixels, 1);
+  AdviseLargeBlock(thresholds, pixels);
+  AdviseLargeBlock(done, pixels);
   int32_t result = 0;
   if (!bands || !d.reveal || !thresholds || !done) {
     result = ZV_ERR_OUT_OF_MEMORY;

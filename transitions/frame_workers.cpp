@@ -51,3 +51,26 @@ void StopFrameWorkers() {
   frameWorkers.pool = nullptr;
   frameWorkers.started = false;
 }
+
+namespace {
+
+struct RowPieces {
+  int32_t rows, piece;
+  void (*run)(void*, int32_t, int32_t);
+  void* context;
+};
+
+void RunPiece(void* context, int32_t k) {
+  const RowPieces* r = (const RowPieces*)context;
+  const int64_t y0 = (int64_t)k * r->piece;
+  r->run(r->context, (int32_t)y0, r->rows - y0 < r->piece ? (int32_t)(r->rows - y0) : r->piece);
+}
+
+}  // namespace
+
+void RunRowPieces(int32_t rows, int32_t piece, void (*run)(void* context, int32_t y0, int32_t count), void* context) {
+  if (rows <= 0) return;
+  if (piece < 1) piece = 1;
+  RowPieces r{rows, piece, run, context};
+  RunOnWorkers(FrameWorkers(), (int32_t)(((int64_t)rows + piece - 1) / piece), RunPiece, &r);
+}

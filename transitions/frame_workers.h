@@ -20,3 +20,8 @@ int32_t FrameWorkerThreads();
 void SetFrameWorkerThreads(int32_t threads);
 // Stops and joins the pool's threads.
 void StopFrameWorkers();
+
+// Calls run(context, y0, count) for runs of `piece` rows (the last may be
+// shorter) that cover rows 0 .. rows - 1, on the frame workers; the runs
+// may go at the same time.
+void RunRowPieces(int32_t rows, int32_t piece, void (*run)(void* context, int32_t y0, int32_t count), void* context);

@@ -68,43 +68,40 @@ void DrawBand(Roll* r, int32_t first, int32_t count) {
   DrawLines(r, r->band, r->bandMask, r->bandAlpha, first, first + count - 1);
 }
 
-// Rows of a column band, copied in pieces on the frame workers: each piece is
-// the same job on a run of rows, so every piece copies the same strips and
-// reports the same results.
-struct RowPieces {
+// Rows of a column band, copied in runs on the frame workers: each run is
+// the same job on its rows, so every run copies the same strips and reports
+// the same results.
+struct RowRuns {
   const zvRollJob* job;
-  int32_t rows;  // per piece
-  zvRollJob first;  // the first piece's results
+  zvRollJob first;  // the first run's results
 };
 
-void CopyRowPiece(void* context, int32_t k) {
-  RowPieces* pieces = (RowPieces*)context;
-  zvRollJob job = *pieces->job;
-  const int32_t y0 = k * pieces->rows;
-  const int32_t bytes = job.bytesPerPixel;
-  job.height = job.height - y0 < pieces->rows ? job.height - y0 : pieces->rows;
-  job.sourcePixels += (size_t)y0 * (size_t)job.sourceRowPixels * (size_t)bytes;
-  job.destPixels += (size_t)y0 * (size_t)job.destRowPixels * (size_t)bytes;
+void CopyRowRun(void* context, int32_t y0, int32_t rows) {
+  RowRuns* runs = (RowRuns*)context;
+  zvRollJob job = *runs->job;
+  const size_t bytes = (size_t)job.bytesPerPixel;
+  job.height = rows;
+  job.sourcePixels += (size_t)y0 * (size_t)job.sourceRowPixels * bytes;
+  job.destPixels += (size_t)y0 * (size_t)job.destRowPixels * bytes;
   if (job.sourceMask) job.sourceMask += (size_t)y0 * (size_t)job.sourceMaskBytesPerRow;
   if (job.destMask) job.destMask += (size_t)y0 * (size_t)job.destMaskBytesPerRow;
   if (job.sourceAlpha) job.sourceAlpha += (size_t)y0 * (size_t)job.sourceAlphaBytesPerRow;
   if (job.destAlpha) job.destAlpha += (size_t)y0 * (size_t)job.destAlphaBytesPerRow;
   CopyRollStrips(&job);
-  if (k == 0) pieces->first = job;
+  if (y0 == 0) runs->first = job;
 }
 
-// The column strips over all rows: in pieces of rows on the frame workers.
+// The column strips over all rows: in runs of rows on the frame workers.
 void CopyColumnStrips(zvRollJob* job) {
-  const int32_t threads = FrameWorkerThreads();
-  if (threads <= 1 || job->height < 2 * ZV_BLEND_BAND_ROWS) {
+  if (FrameWorkerThreads() <= 1 || job->height < 2 * ZV_BLEND_BAND_ROWS) {
     CopyRollStrips(job);
     return;
   }
-  RowPieces pieces{job, ZV_BLEND_BAND_ROWS, {}};
-  RunOnWorkers(FrameWorkers(), (job->height + pieces.rows - 1) / pieces.rows, CopyRowPiece, &pieces);
-  job->copies = pieces.first.copies;
-  job->firstLine = pieces.first.firstLine;
-  job->positionOut = pieces.first.positionOut;
+  RowRuns runs{job, {}};
+  RunRowPieces(job->height, ZV_BLEND_BAND_ROWS, CopyRowRun, &runs);
+  job->copies = runs.first.copies;
+  job->firstLine = runs.first.firstLine;
+  job->positionOut = runs.first.positionOut;
 }
 
 // The band for the position rendered into S; the job's results say which

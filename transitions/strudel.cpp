@@ -6,11 +6,13 @@
 // shown in order.
 #include <cstdlib>
 
+#include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
 
@@ -89,6 +91,10 @@ bool DrawSwirl(void* context, const zvTransitionParams* p, const zvPictureLocks*
   return true;
 }
 
+void BuildDistanceRows(void* context, int32_t y0, int32_t rows) {
+  BuildSwirlDistanceRows((const zvSwirlJob*)context, y0, rows);
+}
+
 }  // namespace
 
 int32_t PlayStrudel(zvTransitionParams* p) {
@@ -114,12 +120,19 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   // falloff values (eight), and draws the same; and only those of the rows
   // down to the centre row, whose mirrors below have the same.
   job.distanceRows = h / 2 + 1;
-  job.distances = (uint16_t*)malloc((size_t)w * (size_t)job.distanceRows * sizeof(uint16_t));
+  const size_t distanceBytes = (size_t)w * (size_t)job.distanceRows * sizeof(uint16_t);
+  AdviseLargeBlock(job.distances = (uint16_t*)malloc(distanceBytes), distanceBytes);
   int32_t result = 0;
   if (!bands || !job.distances || !job.sine || !job.cosine) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
+    // The sines and cosines here, the distances in runs of rows on the
+    // frame workers.
+    uint16_t* distances = job.distances;
+    job.distances = nullptr;
     BuildSwirlTables(&job);
+    job.distances = distances;
+    RunRowPieces(job.distanceRows, ZV_BLEND_BAND_ROWS, BuildDistanceRows, &job);
     const zvRenderedFrames frames = {&s, NextAngle, DrawSwirl};
     PlayRenderedFrames(p, &frames);
   }

@@ -5,11 +5,13 @@
 // workers, and shown in order.
 #include <cstdlib>
 
+#include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
 
@@ -69,6 +71,17 @@ bool DrawWave(void* context, const zvTransitionParams* p, const zvPictureLocks* 
   return true;
 }
 
+// The quarter distance table, filled in runs of rows on the frame workers.
+struct QuarterRows {
+  int32_t* distances;
+  int32_t width;
+};
+
+void BuildQuarterRows(void* context, int32_t y0, int32_t rows) {
+  const QuarterRows* q = (const QuarterRows*)context;
+  BuildWaveDistanceRows(q->distances, q->width, y0, rows);
+}
+
 }  // namespace
 
 int32_t PlayWater(zvTransitionParams* p) {
@@ -92,7 +105,8 @@ int32_t PlayWater(zvTransitionParams* p) {
   // column. The table holds that quarter; the row distances index it.
   const int32_t quarterWidth = (w / 2 > w - 1 - w / 2 ? w / 2 : w - 1 - w / 2) + 1;
   const int32_t quarterHeight = (h / 2 > h - 1 - h / 2 ? h / 2 : h - 1 - h / 2) + 1;
-  if (job.type == 1) job.distances = (int32_t*)malloc((size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t));
+  const size_t quarterBytes = (size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t);
+  if (job.type == 1) AdviseLargeBlock(job.distances = (int32_t*)malloc(quarterBytes), quarterBytes);
   int32_t result = 0;
   if (!bands || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
     result = ZV_ERR_OUT_OF_MEMORY;
@@ -102,11 +116,8 @@ int32_t PlayWater(zvTransitionParams* p) {
     BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
     job.distances = distances;
     if (distances) {
-      zvWaveJob quarter{};
-      quarter.distances = distances;
-      quarter.width = quarterWidth;
-      quarter.height = quarterHeight;
-      BuildWaveTables(&quarter, 0, 0);
+      QuarterRows quarter{distances, quarterWidth};
+      RunRowPieces(quarterHeight, ZV_BLEND_BAND_ROWS, BuildQuarterRows, &quarter);
       for (int32_t k = 0; k < h; k++) job.rowDistances[k] = quarterWidth * std::abs(k - h / 2);
     }
     const zvRenderedFrames frames = {&water, NextWave, DrawWave};

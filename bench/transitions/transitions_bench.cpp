@@ -45,6 +45,13 @@ double CpuMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The processor time of all the program's threads.
+double ProcessCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // Frames are timed on the wall clock: their work is shared over threads.
 double WallMs() {
   timespec ts;
@@ -58,6 +65,7 @@ double BudgetMs(int32_t w, int32_t h) { return (int64_t)w * h > 1920 * 1080 ? 16
 struct FrameTimes {
   double last;
   std::vector<double> frames;
+  double lastCpu = 0, cpu = 0;  // processor time of all threads: at the last frame, and in all
   size_t shotAt = SIZE_MAX;  // the frame whose picture is written to shotName
   std::string shotName;
 };
@@ -74,6 +82,9 @@ void OnFrame(void* context) {
     FreeARGB(argb);
   }
   t->frames.push_back(now - t->last);
+  double cpu = ProcessCpuMs();
+  t->cpu += cpu - t->lastCpu;
+  t->lastCpu = cpu;
   t->last = WallMs();
 }
 
@@ -126,7 +137,8 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, bool* over, 
     p.oldPicture = AllocScreenBitmap(w, h);
     BlitBitmap(window, 0, 0, p.oldPicture, 0, 0, w, h);
   }
-  FrameTimes t{WallMs(), {}, shotAt, shotName};
+  FrameTimes t{WallMs(), {}, 0, 0, shotAt, shotName};
+  t.lastCpu = ProcessCpuMs();
   SetFrameObserver(OnFrame, &t);
   int32_t code = routine(&p);
   SetFrameObserver(nullptr, nullptr);
@@ -139,10 +151,14 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, bool* over, 
   size_t n = t.frames.size();
   const double budget = BudgetMs(w, h);
   *over = worst > budget || first > budget;
+  // Besides the wall clock: the processor time of all threads per frame,
+  // what the frame would cost on one thread (it tells a loaded machine's
+  // waits from the work).
   if (shotAt == SIZE_MAX)
-    std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms%s%s\n",
-                effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst, *over ? "  OVER BUDGET" : "",
-                code != 0 ? "  (error)" : "");
+    std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms  "
+                "(all threads' CPU %7.3f ms a frame)%s%s\n",
+                effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst, n > 0 ? t.cpu / (double)n : 0.0,
+                *over ? "  OVER BUDGET" : "", code != 0 ? "  (error)" : "");
   SetWindowBitmap(nullptr, 0, 0);
   DisposeBitmap(window);
   DisposeBitmap(pic);
