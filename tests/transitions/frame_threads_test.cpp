@@ -106,8 +106,8 @@ class FrameThreads : public EffectTest {
   }
 };
 
+TEST_F(FrameThreads, TheWholeDisplayOnOneThreadAndOnSeveral) { Compare(kCases[0], {4}); }
 // Three threads give rounds of bands that end part way.
-TEST_F(FrameThreads, TheWholeDisplayOnOneThreadAndOnSeveral) { Compare(kCases[0], {4, 3}); }
-TEST_F(FrameThreads, AMaskedObjectPartlyOffTheDisplay) { Compare(kCases[1], {4}); }
+TEST_F(FrameThreads, AMaskedObjectPartlyOffTheDisplay) { Compare(kCases[1], {3}); }
 TEST_F(FrameThreads, ATranslucentObjectGoingOffTheLeftEdge) { Compare(kCases[2], {4}); }
 TEST_F(FrameThreads, AMaskedObjectGoing) { Compare(kCases[3], {4}); }
