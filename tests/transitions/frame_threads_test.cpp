@@ -86,10 +86,11 @@ class FrameThreads : public EffectTest {
     return ids;
   }
 
-  // Plays every effect id for the object with one thread and with each
-  // count of several, and compares every frame.
-  void Compare(const ObjectCase& c, std::initializer_list<int32_t> counts) {
+  // Plays every effect id from first to last for the object with one thread
+  // and with each count of several, and compares every frame.
+  void Compare(const ObjectCase& c, int32_t first, int32_t last, std::initializer_list<int32_t> counts) {
     for (int32_t effect : Effects()) {
+      if (effect < first || effect > last) continue;
       std::vector<uint64_t> one = Frames(1, c, effect);
       EXPECT_FALSE(one.empty()) << "effect " << effect << ", " << c.name << " drew no frame";
       for (int32_t threads : counts) {
@@ -106,8 +107,13 @@ class FrameThreads : public EffectTest {
   }
 };
 
-TEST_F(FrameThreads, TheWholeDisplayOnOneThreadAndOnSeveral) { Compare(kCases[0], {4}); }
+// In two halves of the ids, so that each test is short.
+TEST_F(FrameThreads, TheWholeDisplayFirstIds) { Compare(kCases[0], 0, 69, {4}); }
+TEST_F(FrameThreads, TheWholeDisplayLastIds) { Compare(kCases[0], 70, 139, {4}); }
 // Three threads give rounds of bands that end part way.
-TEST_F(FrameThreads, AMaskedObjectPartlyOffTheDisplay) { Compare(kCases[1], {3}); }
-TEST_F(FrameThreads, ATranslucentObjectGoingOffTheLeftEdge) { Compare(kCases[2], {4}); }
-TEST_F(FrameThreads, AMaskedObjectGoing) { Compare(kCases[3], {4}); }
+TEST_F(FrameThreads, AMaskedObjectPartlyOffTheDisplayFirstIds) { Compare(kCases[1], 0, 69, {3}); }
+TEST_F(FrameThreads, AMaskedObjectPartlyOffTheDisplayLastIds) { Compare(kCases[1], 70, 139, {3}); }
+TEST_F(FrameThreads, ATranslucentObjectGoingOffTheLeftEdgeFirstIds) { Compare(kCases[2], 0, 69, {4}); }
+TEST_F(FrameThreads, ATranslucentObjectGoingOffTheLeftEdgeLastIds) { Compare(kCases[2], 70, 139, {4}); }
+TEST_F(FrameThreads, AMaskedObjectGoingFirstIds) { Compare(kCases[3], 0, 69, {4}); }
+TEST_F(FrameThreads, AMaskedObjectGoingLastIds) { Compare(kCases[3], 70, 139, {4}); }
