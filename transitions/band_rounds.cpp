@@ -37,7 +37,8 @@ void RunBandRounds(const zvBandRounds* r) {
   }
 }
 
-int32_t BandSlots(int32_t most) {
+int32_t BandSlots(int32_t most, int32_t width, int32_t height) {
+  if (!FrameWorkersFor((int64_t)width * height)) return 1;
   int32_t n = FrameWorkerThreads();
   if (n > most) n = most;
   return n < 1 ? 1 : n;

@@ -20,6 +20,7 @@ struct zvBandRounds {
 
 void RunBandRounds(const zvBandRounds* rounds);
 
-// The slots an effect gives its bands: one per frame worker thread, at most
-// `most`, at least 1.
-int32_t BandSlots(int32_t most);
+// The slots an effect gives the bands of a picture of width x height: one
+// per frame worker thread, at most `most`; 1 when the picture is not shared
+// out (FrameWorkersFor).
+int32_t BandSlots(int32_t most, int32_t width, int32_t height);

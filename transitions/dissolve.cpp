@@ -94,7 +94,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   const int32_t bandRows = h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS;
   Dissolve d{};
   d.p = p;
-  d.slots = BandSlots(kMostSlots);
+  d.slots = BandSlots(kMostSlots, w, h);
   bool bands = true;
   for (int32_t k = 0; k < d.slots; k++) bands = (d.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
   d.reveal = AllocMaskPlane(p->newPicture, w, h, 1);

@@ -10,6 +10,7 @@ struct zvFrameWorkers {
   zvWorkerPool* pool = nullptr;
   bool started = false;
   int32_t threads = 0;  // 0: the environment or the processor decides
+  int64_t minPixels = ZV_FRAME_WORKER_MIN_PIXELS;
 };
 
 zvFrameWorkers frameWorkers;  // holds a pointer only: the threads belong to the pool it starts
@@ -41,6 +42,10 @@ zvWorkerPool* FrameWorkers() {
 
 int32_t FrameWorkerThreads() { return WorkerPoolThreads(FrameWorkers()); }
 
+bool FrameWorkersFor(int64_t pixels) { return pixels >= frameWorkers.minPixels && FrameWorkerThreads() > 1; }
+
+void SetFrameWorkerMinPixels(int64_t pixels) { frameWorkers.minPixels = pixels < 0 ? 0 : pixels; }
+
 void SetFrameWorkerThreads(int32_t threads) {
   StopFrameWorkers();
   frameWorkers.threads = threads > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : threads;
@@ -68,9 +73,11 @@ void RunPiece(void* context, int32_t k) {
 
 }  // namespace
 
-void RunRowPieces(int32_t rows, int32_t piece, void (*run)(void* context, int32_t y0, int32_t count), void* context) {
+void RunRowPieces(int32_t rows, int32_t piece, int64_t pixels, void (*run)(void* context, int32_t y0, int32_t count),
+                  void* context) {
   if (rows <= 0) return;
   if (piece < 1) piece = 1;
   RowPieces r{rows, piece, run, context};
-  RunOnWorkers(FrameWorkers(), (int32_t)(((int64_t)rows + piece - 1) / piece), RunPiece, &r);
+  RunOnWorkers(FrameWorkersFor(pixels) ? FrameWorkers() : nullptr, (int32_t)(((int64_t)rows + piece - 1) / piece),
+               RunPiece, &r);
 }

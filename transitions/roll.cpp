@@ -93,12 +93,12 @@ void CopyRowRun(void* context, int32_t y0, int32_t rows) {
 
 // The column strips over all rows: in runs of rows on the frame workers.
 void CopyColumnStrips(zvRollJob* job) {
-  if (FrameWorkerThreads() <= 1 || job->height < 2 * ZV_BLEND_BAND_ROWS) {
+  if (!FrameWorkersFor((int64_t)job->width * job->height) || job->height < 2 * ZV_BLEND_BAND_ROWS) {
     CopyRollStrips(job);
     return;
   }
   RowRuns runs{job, {}};
-  RunRowPieces(job->height, ZV_BLEND_BAND_ROWS, CopyRowRun, &runs);
+  RunRowPieces(job->height, ZV_BLEND_BAND_ROWS, (int64_t)job->width * job->height, CopyRowRun, &runs);
   job->copies = runs.first.copies;
   job->firstLine = runs.first.firstLine;
   job->positionOut = runs.first.positionOut;

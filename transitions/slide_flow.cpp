@@ -205,10 +205,14 @@ int32_t PlayFlow(zvTransitionParams* p, bool columns, bool fromEnd) {
   if (p->width < 1 || p->height < 1 || p->newPicture == nullptr) return 0;
   int32_t o = columns ? SpeedToStep(p->speed, p->width, 30, 10, 80) : SpeedToStep(p->speed, p->height, 50, 20, 120);
   o = std::clamp(o, 1, 30);
-  Flow f{p, columns, p->newMask != nullptr || p->newAlpha != nullptr, columns ? p->width : p->height};
+  Flow f{};
+  f.p = p;
+  f.columns = columns;
+  f.masked = p->newMask != nullptr || p->newAlpha != nullptr;
+  f.extent = columns ? p->width : p->height;
   const bool needRows = columns && p->newMask == nullptr && p->newAlpha != nullptr;
   const int32_t bandRows = std::min(p->height, (int32_t)ZV_BLEND_BAND_ROWS);
-  f.slots = BandSlots(kMostSlots);
+  f.slots = BandSlots(kMostSlots, p->width, p->height);
   bool ok = true;
   for (int32_t k = 0; k < f.slots; k++) {
     ok = (f.bands[k] = AllocScreenBitmap(p->width, bandRows)) && ok;

@@ -78,11 +78,13 @@ void ShowPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 int32_t PlayStrangePush(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
   if (W < 1 || H < 1 || p->newPicture == nullptr) return 0;
-  StrangePush s{p, p->effect == 100};
+  StrangePush s{};
+  s.p = p;
+  s.vertical = p->effect == 100;
   const int32_t n = s.vertical ? H : W;
   int32_t step = SpeedToStep(p->speed, n, 60, 120, 30);
   step = step <= 0 ? 2 : step + (step & 1);
-  s.slots = BandSlots(kMostSlots);
+  s.slots = BandSlots(kMostSlots, W, H);
   bool ok = true;
   for (int32_t k = 0; k < s.slots; k++)
     ok = (s.bands[k] = AllocScreenBitmap(W, std::min(H, (int32_t)ZV_BLEND_BAND_ROWS))) && ok;

@@ -107,7 +107,7 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   zvSwirlJob& job = s.job;
   job.width = w;
   job.height = h;
-  s.slots = BandSlots(kMostSlots);
+  s.slots = BandSlots(kMostSlots, w, h);
   bool bands = true;
   for (int32_t k = 0; k < s.slots; k++) {
     bands = (s.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
@@ -132,7 +132,7 @@ int32_t PlayStrudel(zvTransitionParams* p) {
     job.distances = nullptr;
     BuildSwirlTables(&job);
     job.distances = distances;
-    RunRowPieces(job.distanceRows, ZV_BLEND_BAND_ROWS, BuildDistanceRows, &job);
+    RunRowPieces(job.distanceRows, ZV_BLEND_BAND_ROWS, (int64_t)w * h, BuildDistanceRows, &job);
     const zvRenderedFrames frames = {&s, NextAngle, DrawSwirl};
     PlayRenderedFrames(p, &frames);
   }

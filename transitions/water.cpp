@@ -93,7 +93,7 @@ int32_t PlayWater(zvTransitionParams* p) {
   job.frames = slow ? 120 : 60;
   job.width = w;
   job.height = h;
-  water.slots = BandSlots(kMostSlots);
+  water.slots = BandSlots(kMostSlots, w, h);
   bool bands = true;
   for (int32_t k = 0; k < water.slots; k++)
     bands = (water.bands[k] = AllocScreenBitmap(w, h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS)) && bands;
@@ -117,7 +117,7 @@ int32_t PlayWater(zvTransitionParams* p) {
     job.distances = distances;
     if (distances) {
       QuarterRows quarter{distances, quarterWidth};
-      RunRowPieces(quarterHeight, ZV_BLEND_BAND_ROWS, BuildQuarterRows, &quarter);
+      RunRowPieces(quarterHeight, ZV_BLEND_BAND_ROWS, (int64_t)w * h, BuildQuarterRows, &quarter);
       for (int32_t k = 0; k < h; k++) job.rowDistances[k] = quarterWidth * std::abs(k - h / 2);
     }
     const zvRenderedFrames frames = {&water, NextWave, DrawWave};

@@ -36,6 +36,7 @@ class FrameThreads : public EffectTest {
  protected:
   void TearDown() override {
     SetFrameWorkerThreads(0);
+    SetFrameWorkerMinPixels(ZV_FRAME_WORKER_MIN_PIXELS);
     EffectTest::TearDown();
   }
 
@@ -43,6 +44,7 @@ class FrameThreads : public EffectTest {
   // with the number of threads given.
   std::vector<uint64_t> Frames(int32_t threads, const ObjectCase& c, int32_t effect) {
     SetFrameWorkerThreads(threads);
+    SetFrameWorkerMinPixels(0);  // share out this small display too
     EXPECT_EQ(FrameWorkerThreads(), threads);
     OpenEffectDisplay(kWidth, kHeight, 0);
     zvBitmap* old = MakePatternPicture(kWidth, kHeight, 5);

@@ -112,3 +112,25 @@ TEST(FrameWorkers, TheCountIsTheOneAskedForElseZV_THREADSElseTheProcessors) {
   if (saved) setenv("ZV_THREADS", keep.c_str(), 1);
   else unsetenv("ZV_THREADS");
 }
+
+TEST(FrameWorkers, OnlyPicturesOfTheMinimumSizeAreSharedOut) {
+  struct Case {
+    int32_t threads;
+    int64_t minPixels, pixels;
+    bool shared;
+  };
+  const Case cases[] = {
+      {4, ZV_FRAME_WORKER_MIN_PIXELS, 1920 * 1080, true},  {4, ZV_FRAME_WORKER_MIN_PIXELS, 640 * 480, false},
+      {4, ZV_FRAME_WORKER_MIN_PIXELS, ZV_FRAME_WORKER_MIN_PIXELS, true},
+      {1, ZV_FRAME_WORKER_MIN_PIXELS, 3840 * 2160, false}, {4, 0, 333 * 211, true},
+      {1, 0, 333 * 211, false},
+  };
+  for (const Case& c : cases) {
+    SetFrameWorkerThreads(c.threads);
+    SetFrameWorkerMinPixels(c.minPixels);
+    EXPECT_EQ(FrameWorkersFor(c.pixels), c.shared) << c.threads << " threads, minimum " << c.minPixels << ", "
+                                                   << c.pixels << " pixels";
+  }
+  SetFrameWorkerThreads(0);
+  SetFrameWorkerMinPixels(ZV_FRAME_WORKER_MIN_PIXELS);
+}
