@@ -41,8 +41,8 @@ static void CleanupLibraries(VmThread* L) {
   // graphics, draw (it keeps no buffers between commands, so it has no
   // clean-up of its own), the display, brushes, background pictures,
   // sprites, system, text, anims, layers, dos, memblock, arexx, event,
-  // sound. The string, math, moveobject and transitionfx libraries have
-  // none.
+  // sound, and the transition effects' worker threads. The string, math and
+  // moveobject libraries have none.
   FreeScaleTables();
   StopAllSound(L);
   FreeGraphicsResources(L);
@@ -59,6 +59,7 @@ static void CleanupLibraries(VmThread* L) {
   CloseARexxLibrary(L);
   CloseEventLibrary(L);
   CloseSoundLibrary(L);
+  CloseTransitionFXLibrary();
 }
 
 const zvLibrarySet PlayerLibraries = {LibraryTable, int(sizeof LibraryTable / sizeof LibraryTable[0]),

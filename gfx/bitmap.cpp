@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/large_pages.h"
 #include "gfx/memory_charge.h"
 #include "gfx/pixel_format.h"
 
@@ -31,6 +32,9 @@ static zvBitmap* NewChargedHeader(size_t count, size_t size, uint8_t** memory) {
   if (!ChargeMemory(bytes)) return nullptr;
   zvBitmap* bm = NewHeader();
   *memory = bm ? (uint8_t*)calloc(count, size) : nullptr;
+  // A whole-screen picture is first written within one frame: large pages
+  // make that a few faults instead of thousands.
+  AdviseLargeBlock(*memory, (size_t)bytes);
   if (!*memory) {
     free(bm);
     ReleaseMemory(bytes);

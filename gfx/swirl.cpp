@@ -74,6 +74,23 @@ void BuildSwirlTables(zvSwirlJob* job) {
   free(run);
 }
 
+void BuildSwirlDistanceRows(const zvSwirlJob* job, int32_t firstRow, int32_t rows) {
+  const int32_t w = job->width, h = job->height;
+  if (!job->distances || !BitmapSizeAllowed(w, h) || firstRow < 0) return;
+  if (job->distanceRows > 0 && job->distanceRows < h / 2 + 1) return;
+  const int32_t cw = w / 2, ch = h / 2, reach = (cw > w - 1 - cw ? cw : w - 1 - cw) + 1;
+  const int32_t held = job->distanceRows > 0 && job->distanceRows < h ? job->distanceRows : h;
+  uint16_t* run = (uint16_t*)malloc((size_t)reach * sizeof(uint16_t));
+  if (!run) return;
+  for (int32_t i = firstRow; i < firstRow + rows && i < held; i++) {
+    uint16_t* row = job->distances + (size_t)i * (size_t)w;
+    // A row below the centre has the distances of its mirror above.
+    DistanceRun((i > ch ? 2 * ch - i : i) - ch, reach, run);
+    for (int32_t j = 0; j < w; j++) row[j] = run[j < cw ? cw - j : j - cw];
+  }
+  free(run);
+}
+
 // v mod m in 0 .. m - 1; v mostly lies within a few m of the range.
 static inline int64_t Wrap(int64_t v, int64_t m) {
   if (v < 0) v += m;

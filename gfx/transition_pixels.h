@@ -105,6 +105,10 @@ struct zvWaveJob {
 
 // Fills the job's four tables (the caller allocates them at the sizes above).
 void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step);
+// Rows firstRow .. firstRow + rows - 1 of a distance table `width` wide (as
+// BuildWaveTables fills it), each row at its own place in the table; runs
+// of rows may be filled at the same time.
+void BuildWaveDistanceRows(int32_t* distances, int32_t width, int32_t firstRow, int32_t rows);
 // The frame's ripple, blended from the old picture toward the new one by
 // frame * 255 / frames. Frames outside 0 .. frames - 1 draw nothing.
 void RenderWaveFrame24(const zvWaveJob* job);
@@ -152,6 +156,10 @@ inline const uint16_t* SwirlDistanceRow(const zvSwirlJob* job, int32_t i) {
 // Fills the falloff, sine and cosine tables (allocated by the caller), and
 // the distance table when there is one (its rows as the job says).
 void BuildSwirlTables(zvSwirlJob* job);
+// Rows firstRow .. firstRow + rows - 1 of the job's distance table (those
+// rows of it that it holds), as BuildSwirlTables fills them; runs of rows
+// may be filled at the same time.
+void BuildSwirlDistanceRows(const zvSwirlJob* job, int32_t firstRow, int32_t rows);
 // The picture turned about its centre, most there and less with the
 // distance, blended from the old picture toward the new one by angle * 255 / 720.
 void RenderSwirlFrame24(const zvSwirlJob* job);

@@ -26,11 +26,15 @@ static void DistanceRow(int64_t i, int32_t width, int32_t* out) {
   }
 }
 
+void BuildWaveDistanceRows(int32_t* distances, int32_t width, int32_t firstRow, int32_t rows) {
+  if (distances == nullptr || width < 1 || firstRow < 0) return;
+  for (int32_t i = firstRow; i < firstRow + rows; i++) DistanceRow(i, width, distances + (size_t)i * (size_t)width);
+}
+
 void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step) {
   int32_t w = job->width, h = job->height;
   if (!BitmapSizeAllowed(w, h)) return;
-  if (job->distances)
-    for (int32_t i = 0; i < h; i++) DistanceRow(i, w, job->distances + (size_t)i * (size_t)w);
+  if (job->distances) BuildWaveDistanceRows(job->distances, w, 0, h);
   if (job->offsets && job->frames > 0) {
     // The sine depends on k - f alone: one per difference, -(frames - 1) .. h - 1.
     const int32_t first = 1 - job->frames;

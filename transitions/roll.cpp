@@ -5,7 +5,8 @@
 //
 // The roll is a band of lines just ahead of the flat part: line j of the
 // band shows the picture's line offsets[j] further on, so that the band
-// looks like the picture wound on a cylinder.
+// looks like the picture wound on a cylinder. A band of columns reaches
+// every row: it is copied in runs of rows on the frame workers.
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
 
@@ -66,6 +68,42 @@ void DrawBand(Roll* r, int32_t first, int32_t count) {
   DrawLines(r, r->band, r->bandMask, r->bandAlpha, first, first + count - 1);
 }
 
+// Rows of a column band, copied in runs on the frame workers: each run is
+// the same job on its rows, so every run copies the same strips and reports
+// the same results.
+struct RowRuns {
+  const zvRollJob* job;
+  zvRollJob first;  // the first run's results
+};
+
+void CopyRowRun(void* context, int32_t y0, int32_t rows) {
+  RowRuns* runs = (RowRuns*)context;
+  zvRollJob job = *runs->job;
+  const size_t bytes = (size_t)job.bytesPerPixel;
+  job.height = rows;
+  job.sourcePixels += (size_t)y0 * (size_t)job.sourceRowPixels * bytes;
+  job.destPixels += (size_t)y0 * (size_t)job.destRowPixels * bytes;
+  if (job.sourceMask) job.sourceMask += (size_t)y0 * (size_t)job.sourceMaskBytesPerRow;
+  if (job.destMask) job.destMask += (size_t)y0 * (size_t)job.destMaskBytesPerRow;
+  if (job.sourceAlpha) job.sourceAlpha += (size_t)y0 * (size_t)job.sourceAlphaBytesPerRow;
+  if (job.destAlpha) job.destAlpha += (size_t)y0 * (size_t)job.destAlphaBytesPerRow;
+  CopyRollStrips(&job);
+  if (y0 == 0) runs->first = job;
+}
+
+// The column strips over all rows: in runs of rows on the frame workers.
+void CopyColumnStrips(zvRollJob* job) {
+  if (!FrameWorkersFor((int64_t)job->width * job->height) || job->height < 2 * ZV_BLEND_BAND_ROWS) {
+    CopyRollStrips(job);
+    return;
+  }
+  RowRuns runs{job, {}};
+  RunRowPieces(job->height, ZV_BLEND_BAND_ROWS, (int64_t)job->width * job->height, CopyRowRun, &runs);
+  job->copies = runs.first.copies;
+  job->firstLine = runs.first.firstLine;
+  job->positionOut = runs.first.positionOut;
+}
+
 // The band for the position rendered into S; the job's results say which
 // lines it holds.
 void RenderBand(Roll* r, int32_t position) {
@@ -83,7 +121,8 @@ void RenderBand(Roll* r, int32_t position) {
       job->sourceRowPixels = s.rowPixels;
       job->destRowPixels = d.rowPixels;
       job->bytesPerPixel = s.bytesPerPixel;
-      CopyRollStrips(job);
+      if (job->columns) CopyColumnStrips(job);
+      else CopyRollStrips(job);
     }
     UnlockBitmapPixels(&d);
   }

@@ -60,8 +60,8 @@ static void FillPixelRun(uint8_t* dst, const uint8_t* src, int32_t bpp, int32_t 
 
 void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
                  const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
-                 zvPlane* rowAlpha) {
-  if (col < 0 || col >= srcW || col >= picture->Width) return;
+                 zvPlane* rowAlpha, int32_t firstRow) {
+  if (col < 0 || col >= srcW || col >= picture->Width || firstRow < 0) return;
   first = std::max(first, 0);
   last = std::min(last, work->Width - 1);
   if (first > last) return;
@@ -75,28 +75,30 @@ void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t src
                                                         : true);
   if (!byRows) {
     for (int32_t c = first; c <= last; c++)
-      BlitRect(picture, col, 0, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
+      BlitRect(picture, col, firstRow, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask,
+               alpha);
     return;
   }
   const int32_t bpp = work->BytesPerPixel;
-  const int32_t rows = std::min({srcH, picture->Height, work->Height});
-  for (int32_t y = 0; y < rows; y++) {
+  const int32_t rows = std::min({srcH - firstRow, picture->Height - firstRow, work->Height});
+  for (int32_t wy = 0; wy < rows; wy++) {
+    const int32_t y = firstRow + wy;
     const uint8_t* pixel = BitmapPixel(picture, col, y);
     if (mask != nullptr) {
       // Only where the column's bit is set, as a masked copy would.
       if (col >= mask->Width || y >= mask->Height ||
           !MaskBit(mask->Planes[0] + (size_t)y * (size_t)mask->BytesPerRow, col))
         continue;
-      FillPixelRun(BitmapPixel(work, first, y), pixel, bpp, count);
+      FillPixelRun(BitmapPixel(work, first, wy), pixel, bpp, count);
     } else if (alpha != nullptr) {
       if (col >= alpha->Width || y >= alpha->Height) continue;
       FillPixelRun(BitmapPixel(rowPicture, 0, 0), pixel, bpp, count);
       std::memset(rowAlpha->Planes[0], alpha->Planes[0][(size_t)y * (size_t)alpha->BytesPerRow + (size_t)col],
                   (size_t)count);
-      BlitRect(rowPicture, 0, 0, work, first, y, count, 1, count, 1, work->Width, work->Height, kWorkFlags, nullptr,
+      BlitRect(rowPicture, 0, 0, work, first, wy, count, 1, count, 1, work->Width, work->Height, kWorkFlags, nullptr,
                rowAlpha);
     } else {
-      FillPixelRun(BitmapPixel(work, first, y), pixel, bpp, count);
+      FillPixelRun(BitmapPixel(work, first, wy), pixel, bpp, count);
     }
   }
 }

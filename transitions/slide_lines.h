@@ -13,11 +13,12 @@ void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, 
               const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last);
 
 // Column col of the picture into each column first..last of the work bitmap,
-// the same way, built row by row: a plain row is filled with that row's pixel
+// the same way, built row by row, the work bitmap's rows being the picture's
+// rows from firstRow on: a plain row is filled with that row's pixel
 // of the column; through a mask only where the column's bit is set; through an
 // alpha channel a row of rowPicture filled with the pixel goes in through a row
 // of rowAlpha filled with its alpha value (both at least as wide as the work
 // bitmap; without them each column is blitted on its own).
 void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
                  const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
-                 zvPlane* rowAlpha);
+                 zvPlane* rowAlpha, int32_t firstRow = 0);

@@ -1,22 +1,30 @@
 // STRUDEL: the picture turned about its centre, most there and less toward
 // the edges, one full turn out and back while the old picture blends into
-// the new one; then the new picture itself. Each frame is rendered and shown
-// a band of rows of the upper half at a time, together with the rows that
-// mirror them through the centre.
+// the new one; then the new picture itself. Each frame is rendered a band
+// of rows of the upper half at a time, together with the rows that mirror
+// them through the centre, the bands of a round on the frame workers, and
+// shown in order.
 #include <cstdlib>
 
+#include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
+#include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
+
+enum : int32_t { kMostSlots = 16 };
 
 struct Strudel {
   zvSwirlJob job;
   int32_t step;
-  zvBitmap* band;    // rows of the upper half
-  zvBitmap* mirror;  // the rows that mirror them
+  int32_t slots;
+  zvBitmap* bands[kMostSlots];    // rows of the upper half
+  zvBitmap* mirrors[kMostSlots];  // the rows that mirror them
+  const zvTransitionParams* p;
 };
 
 bool NextAngle(void* context) {
@@ -34,43 +42,57 @@ void RenderSwirl(zvSwirlJob* job, int32_t bytesPerPixel) {
   }
 }
 
+void BuildSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  Strudel* s = (Strudel*)context;
+  zvSwirlJob job = s->job;
+  zvBitmapLock out, mirror;
+  if (!LockBitmapPixels(s->bands[slot], &out)) return;
+  if (LockBitmapPixels(s->mirrors[slot], &mirror)) {
+    job.outPixels = out.base;
+    job.outRowPixels = out.rowPixels;
+    job.mirrorPixels = mirror.base;
+    job.firstRow = y0;
+    job.rowCount = rows;
+    RenderSwirl(&job, out.bytesPerPixel);
+    UnlockBitmapPixels(&mirror);
+  }
+  UnlockBitmapPixels(&out);
+}
+
+void ShowSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  Strudel* s = (Strudel*)context;
+  const zvTransitionParams* p = s->p;
+  const int32_t w = p->width, h = p->height, ch = h / 2;
+  BlitToDisplay(p, s->bands[slot], 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  // The mirrored rows: below the centre row, inside the picture.
+  const int32_t last = 2 * ch - y0 < h - 1 ? 2 * ch - y0 : h - 1;
+  const int32_t first = 2 * ch - (y0 + rows) + 1 > ch + 1 ? 2 * ch - (y0 + rows) + 1 : ch + 1;
+  if (last >= first)
+    BlitToDisplay(p, s->mirrors[slot], 0, 0, p->x, p->y + first, w, last - first + 1, w, last - first + 1, nullptr,
+                  nullptr);
+}
+
 bool DrawSwirl(void* context, const zvTransitionParams* p, const zvPictureLocks* locks) {
   Strudel* s = (Strudel*)context;
   zvSwirlJob* job = &s->job;
   // Both pictures are read at one index: only with rows of one length.
   if (locks->nw.rowPixels != locks->old.rowPixels) return false;
-  const int32_t w = p->width, h = p->height, ch = h / 2, bandRows = s->band->Height;
+  // The bands are built in the pictures' own format, or not at all.
+  for (int32_t k = 0; k < s->slots; k++)
+    if (s->bands[k]->Format != locks->nw.format || s->mirrors[k]->Format != locks->nw.format) return false;
   job->newPixels = locks->nw.base;
   job->oldPixels = locks->old.base;
   job->newRowPixels = locks->nw.rowPixels;
   job->oldRowPixels = locks->old.rowPixels;
   job->format = locks->nw.format;
-  for (int32_t y0 = 0; y0 <= ch; y0 += bandRows) {
-    zvBitmapLock out, mirror;
-    if (!LockBitmapPixels(s->band, &out)) return false;
-    if (!LockBitmapPixels(s->mirror, &mirror)) {
-      UnlockBitmapPixels(&out);
-      return false;
-    }
-    const bool same = out.format == locks->nw.format && mirror.format == out.format;
-    job->outPixels = out.base;
-    job->outRowPixels = out.rowPixels;
-    job->mirrorPixels = mirror.base;
-    job->firstRow = y0;
-    job->rowCount = ch + 1 - y0 < bandRows ? ch + 1 - y0 : bandRows;
-    if (same) RenderSwirl(job, locks->nw.bytesPerPixel);
-    UnlockBitmapPixels(&mirror);
-    UnlockBitmapPixels(&out);
-    if (!same) return false;
-    BlitToDisplay(p, s->band, 0, 0, p->x, p->y + y0, w, job->rowCount, w, job->rowCount, nullptr, nullptr);
-    // The mirrored rows: below the centre row, inside the picture.
-    const int32_t last = 2 * ch - y0 < h - 1 ? 2 * ch - y0 : h - 1;
-    const int32_t first = 2 * ch - (y0 + job->rowCount) + 1 > ch + 1 ? 2 * ch - (y0 + job->rowCount) + 1 : ch + 1;
-    if (last >= first)
-      BlitToDisplay(p, s->mirror, 0, 0, p->x, p->y + first, w, last - first + 1, w, last - first + 1, nullptr,
-                    nullptr);
-  }
+  s->p = p;
+  const zvBandRounds rounds = {s, p->height / 2 + 1, s->bands[0]->Height, s->slots, BuildSwirlBand, ShowSwirlBand};
+  RunBandRounds(&rounds);
   return true;
+}
+
+void BuildDistanceRows(void* context, int32_t y0, int32_t rows) {
+  BuildSwirlDistanceRows((const zvSwirlJob*)context, y0, rows);
 }
 
 }  // namespace
@@ -85,8 +107,12 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   zvSwirlJob& job = s.job;
   job.width = w;
   job.height = h;
-  s.band = AllocScreenBitmap(w, bandRows);
-  s.mirror = AllocScreenBitmap(w, bandRows);
+  s.slots = BandSlots(kMostSlots, w, h);
+  bool bands = true;
+  for (int32_t k = 0; k < s.slots; k++) {
+    bands = (s.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
+    bands = (s.mirrors[k] = AllocScreenBitmap(w, bandRows)) && bands;
+  }
   job.sine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   job.cosine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   // The falloff of a pixel follows from its whole distance from the centre:
@@ -94,17 +120,26 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   // falloff values (eight), and draws the same; and only those of the rows
   // down to the centre row, whose mirrors below have the same.
   job.distanceRows = h / 2 + 1;
-  job.distances = (uint16_t*)malloc((size_t)w * (size_t)job.distanceRows * sizeof(uint16_t));
+  const size_t distanceBytes = (size_t)w * (size_t)job.distanceRows * sizeof(uint16_t);
+  AdviseLargeBlock(job.distances = (uint16_t*)malloc(distanceBytes), distanceBytes);
   int32_t result = 0;
-  if (!s.band || !s.mirror || !job.distances || !job.sine || !job.cosine) {
+  if (!bands || !job.distances || !job.sine || !job.cosine) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
+    // The sines and cosines here, the distances in runs of rows on the
+    // frame workers.
+    uint16_t* distances = job.distances;
+    job.distances = nullptr;
     BuildSwirlTables(&job);
+    job.distances = distances;
+    RunRowPieces(job.distanceRows, ZV_BLEND_BAND_ROWS, (int64_t)w * h, BuildDistanceRows, &job);
     const zvRenderedFrames frames = {&s, NextAngle, DrawSwirl};
     PlayRenderedFrames(p, &frames);
   }
-  DisposeBitmap(s.band);
-  DisposeBitmap(s.mirror);
+  for (int32_t k = 0; k < s.slots; k++) {
+    DisposeBitmap(s.bands[k]);
+    DisposeBitmap(s.mirrors[k]);
+  }
   free(job.sine);
   free(job.cosine);
   free(job.distances);

@@ -16,3 +16,5 @@ int32_t BuildLayerFXParams(VmThread* L, int32_t kind, zvTransitionParams* p);
 void BuildObjectFXParams(VmThread* L, int32_t kind, zvTransitionParams* p);
 
 int OpenTransitionFXLibrary(VmThread* L);
+// The library's clean-up: stops and joins the effects' frame workers.
+void CloseTransitionFXLibrary();

@@ -4,6 +4,7 @@
 
 #include "libs/layer_commands.h"
 #include "player/runtime.h"
+#include "transitions/frame_workers.h"
 #include "transitions/transition_constants.h"
 #include "transitions/transition_run.h"
 #include "vm/aux.h"
@@ -107,3 +108,5 @@ int OpenTransitionFXLibrary(VmThread* L) {
   RegisterConstants(L, TransitionFxConstants);
   return 0;
 }
+
+void CloseTransitionFXLibrary() { StopFrameWorkers(); }

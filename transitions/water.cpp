@@ -1,19 +1,28 @@
 // WATER1 to WATER4: the old picture ripples into the new one, radially
 // (WATER1, WATER2) or as a horizontal wave (WATER3, WATER4), over 60 or 120
 // frames; the last frame shows the new picture itself. Each frame is
-// rendered and shown a band of rows at a time.
+// rendered a band of rows at a time, the bands of a round on the frame
+// workers, and shown in order.
 #include <cstdlib>
 
+#include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
+#include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
+#include "transitions/frame_workers.h"
 
 namespace {
 
+enum : int32_t { kMostSlots = 16 };
+
 struct Water {
   zvWaveJob job;
-  zvBitmap* band;
+  zvBitmap* bands[kMostSlots];
+  int32_t slots;
+  const zvTransitionParams* p;
+  bool failed;  // a band that could not be built (a lock or another format)
 };
 
 bool NextWave(void* context) {
@@ -21,35 +30,56 @@ bool NextWave(void* context) {
   return ++job->frame < job->frames;
 }
 
+void BuildWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  Water* water = (Water*)context;
+  zvWaveJob job = water->job;
+  zvBitmapLock out;
+  if (!LockBitmapPixels(water->bands[slot], &out)) return;
+  job.outPixels = out.base;
+  job.outRowPixels = out.rowPixels;
+  job.firstRow = y0;
+  job.rowCount = rows;
+  switch (out.bytesPerPixel) {
+    case 3: RenderWaveFrame24(&job); break;
+    case 4: RenderWaveFrame32(&job); break;
+    case 2: RenderWaveFrame16(&job); break;
+    default: break;
+  }
+  UnlockBitmapPixels(&out);
+}
+
+void ShowWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  Water* water = (Water*)context;
+  const zvTransitionParams* p = water->p;
+  BlitToDisplay(p, water->bands[slot], 0, 0, p->x, p->y + y0, p->width, rows, p->width, rows, nullptr, nullptr);
+}
+
 bool DrawWave(void* context, const zvTransitionParams* p, const zvPictureLocks* locks) {
   Water* water = (Water*)context;
   zvWaveJob* job = &water->job;
-  const int32_t h = p->height, bandRows = water->band->Height;
+  // The bands are built in the pictures' own format, or not at all.
+  for (int32_t k = 0; k < water->slots; k++)
+    if (water->bands[k]->Format != locks->nw.format) return false;
   job->newPixels = locks->nw.base;
   job->oldPixels = locks->old.base;
   job->newRowPixels = locks->nw.rowPixels;
   job->oldRowPixels = locks->old.rowPixels;
   job->format = locks->nw.format;
-  for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
-    zvBitmapLock out;
-    if (!LockBitmapPixels(water->band, &out)) return false;
-    const bool same = out.format == locks->nw.format;
-    job->outPixels = out.base;
-    job->outRowPixels = out.rowPixels;
-    job->firstRow = y0;
-    job->rowCount = h - y0 < bandRows ? h - y0 : bandRows;
-    switch (same ? locks->nw.bytesPerPixel : 0) {
-      case 3: RenderWaveFrame24(job); break;
-      case 4: RenderWaveFrame32(job); break;
-      case 2: RenderWaveFrame16(job); break;
-      default: break;
-    }
-    UnlockBitmapPixels(&out);
-    if (!same) return false;
-    BlitToDisplay(p, water->band, 0, 0, p->x, p->y + y0, p->width, job->rowCount, p->width, job->rowCount, nullptr,
-                  nullptr);
-  }
+  water->p = p;
+  const zvBandRounds rounds = {water, p->height, water->bands[0]->Height, water->slots, BuildWaveBand, ShowWaveBand};
+  RunBandRounds(&rounds);
   return true;
+}
+
+// The quarter distance table, filled in runs of rows on the frame workers.
+struct QuarterRows {
+  int32_t* distances;
+  int32_t width;
+};
+
+void BuildQuarterRows(void* context, int32_t y0, int32_t rows) {
+  const QuarterRows* q = (const QuarterRows*)context;
+  BuildWaveDistanceRows(q->distances, q->width, y0, rows);
 }
 
 }  // namespace
@@ -63,7 +93,10 @@ int32_t PlayWater(zvTransitionParams* p) {
   job.frames = slow ? 120 : 60;
   job.width = w;
   job.height = h;
-  water.band = AllocScreenBitmap(w, h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS);
+  water.slots = BandSlots(kMostSlots, w, h);
+  bool bands = true;
+  for (int32_t k = 0; k < water.slots; k++)
+    bands = (water.bands[k] = AllocScreenBitmap(w, h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS)) && bands;
   job.offsets = (int32_t*)malloc((size_t)job.frames * (size_t)h * sizeof(int32_t));
   job.rowDistances = (int32_t*)malloc((size_t)h * sizeof(int32_t));
   job.columnDistances = (int32_t*)malloc((size_t)w * sizeof(int32_t));
@@ -72,9 +105,10 @@ int32_t PlayWater(zvTransitionParams* p) {
   // column. The table holds that quarter; the row distances index it.
   const int32_t quarterWidth = (w / 2 > w - 1 - w / 2 ? w / 2 : w - 1 - w / 2) + 1;
   const int32_t quarterHeight = (h / 2 > h - 1 - h / 2 ? h / 2 : h - 1 - h / 2) + 1;
-  if (job.type == 1) job.distances = (int32_t*)malloc((size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t));
+  const size_t quarterBytes = (size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t);
+  if (job.type == 1) AdviseLargeBlock(job.distances = (int32_t*)malloc(quarterBytes), quarterBytes);
   int32_t result = 0;
-  if (!water.band || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
+  if (!bands || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
     result = ZV_ERR_OUT_OF_MEMORY;
   } else {
     int32_t* distances = job.distances;
@@ -82,17 +116,14 @@ int32_t PlayWater(zvTransitionParams* p) {
     BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
     job.distances = distances;
     if (distances) {
-      zvWaveJob quarter{};
-      quarter.distances = distances;
-      quarter.width = quarterWidth;
-      quarter.height = quarterHeight;
-      BuildWaveTables(&quarter, 0, 0);
+      QuarterRows quarter{distances, quarterWidth};
+      RunRowPieces(quarterHeight, ZV_BLEND_BAND_ROWS, (int64_t)w * h, BuildQuarterRows, &quarter);
       for (int32_t k = 0; k < h; k++) job.rowDistances[k] = quarterWidth * std::abs(k - h / 2);
     }
     const zvRenderedFrames frames = {&water, NextWave, DrawWave};
     PlayRenderedFrames(p, &frames);
   }
-  DisposeBitmap(water.band);
+  for (int32_t k = 0; k < water.slots; k++) DisposeBitmap(water.bands[k]);
   free(job.offsets);
   free(job.rowDistances);
   free(job.columnDistances);

@@ -1,16 +1,21 @@
-// CPU time per frame of every effect routine, at 640x480 and 1920x1080: the
-// time from one frame wait to the next (the first frame from the routine's
-// start), on the calling thread's CPU clock, with the virtual clock so that
-// the waits themselves cost nothing. Beside it: one memcpy of a whole frame.
+// Time per frame of every effect routine, at 640x480, 1920x1080 and
+// 3840x2160: the time from one frame wait to the next (the first frame from
+// the routine's start, its set-up included), on the monotonic clock, since
+// the effects share their pixel work over the frame workers (ZV_THREADS=n
+// chooses their number), with the virtual clock so that the waits themselves
+// cost nothing. Beside it: one memcpy of a whole frame. Each size ends with
+// the effect ids over their budget (8 ms a frame at 1920x1080 and below,
+// 16.7 ms at 3840x2160).
 //
 // Then the runner's own work at 1920x1080 for each effect id: the preparation
 // (RunTransition up to the effect's first frame: the checks, the new picture,
 // its flattening, the snapshot) and the bookkeeping after the last frame, for
 // a background picture, a brush with a mask and a layer that is hidden.
 //
-//   zv_bench_transitions [effect ...]     (all ids when none is given)
+//   zv_bench_transitions [-s WxH] [effect ...]   (all ids and sizes when none is given)
 //   ZV_FX_SHOTS=dir writes the middle frame of each effect at 640x480 there.
 //   ZV_CPU_LEVEL=0|1 caps the vector paths (0 SSE2, 1 AVX2) to measure older processors.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +33,7 @@
 #include "player/platform/display/frame_log.h"
 #include "player/platform/pictures/png_save.h"
 #include "player/platform/system/clock.h"
+#include "transitions/frame_workers.h"
 #include "transitions/transition.h"
 #include "transitions/transition_run.h"
 
@@ -39,16 +45,34 @@ double CpuMs() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// The processor time of all the program's threads.
+double ProcessCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Frames are timed on the wall clock: their work is shared over threads.
+double WallMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// The budget of one frame at a size.
+double BudgetMs(int32_t w, int32_t h) { return (int64_t)w * h > 1920 * 1080 ? 16.7 : 8.0; }
+
 struct FrameTimes {
   double last;
   std::vector<double> frames;
+  double lastCpu = 0, cpu = 0;  // processor time of all threads: at the last frame, and in all
   size_t shotAt = SIZE_MAX;  // the frame whose picture is written to shotName
   std::string shotName;
 };
 
 void OnFrame(void* context) {
   FrameTimes* t = static_cast<FrameTimes*>(context);
-  double now = CpuMs();
+  double now = WallMs();
   if (t->frames.size() == t->shotAt) {
     int32_t left = 0, top = 0;
     zvBitmap* w = WindowBitmap(&left, &top);
@@ -58,7 +82,10 @@ void OnFrame(void* context) {
     FreeARGB(argb);
   }
   t->frames.push_back(now - t->last);
-  t->last = CpuMs();
+  double cpu = ProcessCpuMs();
+  t->cpu += cpu - t->lastCpu;
+  t->lastCpu = cpu;
+  t->last = WallMs();
 }
 
 // The new picture: orange and white squares with a grey ramp, so that it
@@ -81,10 +108,12 @@ zvBitmap* Picture(int32_t w, int32_t h, uint32_t seed) {
 }
 
 // Plays the effect once and prints its frame times; with a shot name the
-// picture of frame shotAt is written there instead. The frame count.
-size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotAt = SIZE_MAX,
+// picture of frame shotAt is written there instead. The frame count; *over
+// is set when a frame went over the size's budget.
+size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, bool* over, size_t shotAt = SIZE_MAX,
                const std::string& shotName = "") {
   zvEffectRoutine routine = EffectRoutine(effect);
+  *over = false;
   if (routine == nullptr) return 0;
   zvBitmap* bg = Picture(w, h, 3);
   AddBGPicRecord(1, w, h, nullptr, bg, nullptr, -1, nullptr);
@@ -108,7 +137,8 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotA
     p.oldPicture = AllocScreenBitmap(w, h);
     BlitBitmap(window, 0, 0, p.oldPicture, 0, 0, w, h);
   }
-  FrameTimes t{CpuMs(), {}, shotAt, shotName};
+  FrameTimes t{WallMs(), {}, 0, 0, shotAt, shotName};
+  t.lastCpu = ProcessCpuMs();
   SetFrameObserver(OnFrame, &t);
   int32_t code = routine(&p);
   SetFrameObserver(nullptr, nullptr);
@@ -119,10 +149,16 @@ size_t Measure(int32_t effect, int32_t w, int32_t h, int32_t speed, size_t shotA
     if (t.frames[i] > worst) worst = t.frames[i];
   }
   size_t n = t.frames.size();
+  const double budget = BudgetMs(w, h);
+  *over = worst > budget || first > budget;
+  // Besides the wall clock: the processor time of all threads per frame,
+  // what the frame would cost on one thread (it tells a loaded machine's
+  // waits from the work).
   if (shotAt == SIZE_MAX)
-    std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms%s%s\n",
-              effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst,
-              worst > 8.0 || first > 8.0 ? "  OVER 8 ms" : "", code != 0 ? "  (error)" : "");
+    std::printf("%4d  %4dx%-4d  %5zu frames  first (with set-up) %7.3f ms  later: mean %7.3f ms  worst %7.3f ms  "
+                "(all threads' CPU %7.3f ms a frame)%s%s\n",
+                effect, w, h, n, first, n > 1 ? sum / (double)(n - 1) : 0.0, worst, n > 0 ? t.cpu / (double)n : 0.0,
+                *over ? "  OVER BUDGET" : "", code != 0 ? "  (error)" : "");
   SetWindowBitmap(nullptr, 0, 0);
   DisposeBitmap(window);
   DisposeBitmap(pic);
@@ -242,27 +278,44 @@ int main(int argc, char** argv) {
   if (const char* level = std::getenv("ZV_CPU_LEVEL")) LimitCpuLevel(std::atoi(level));
   std::srand(1);
   std::vector<int32_t> effects;
-  for (int i = 1; i < argc; i++) effects.push_back(std::atoi(argv[i]));
+  std::vector<std::array<int32_t, 2>> sizes;
+  for (int i = 1; i < argc; i++) {
+    int32_t w = 0, h = 0;
+    if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d", &w, &h) == 2 && w > 0 &&
+        h > 0) {
+      sizes.push_back({w, h});
+      i++;
+    } else {
+      effects.push_back(std::atoi(argv[i]));
+    }
+  }
   if (effects.empty())
     for (int32_t e = 0; e < ZV_FX_EFFECT_COUNT; e++) effects.push_back(e);
-  const int32_t sizes[][2] = {{640, 480}, {1920, 1080}};
+  if (sizes.empty()) sizes = {{640, 480}, {1920, 1080}, {3840, 2160}};
+  std::printf("frame workers: %d thread(s)\n", FrameWorkerThreads());
   for (const auto& s : sizes) {
     std::vector<uint8_t> a((size_t)s[0] * s[1] * 4, 1), b(a.size());
-    double t0 = CpuMs();
+    double t0 = WallMs();
     for (int i = 0; i < 20; i++) {
       std::memcpy(b.data(), a.data(), a.size());
       a[i] = b[i + 1];
     }
-    std::printf("memcpy of one %dx%d frame: %.3f ms\n", s[0], s[1], (CpuMs() - t0) / 20);
+    std::printf("memcpy of one %dx%d frame: %.3f ms\n", s[0], s[1], (WallMs() - t0) / 20);
+    std::string overList;
     for (int32_t e : effects) {
-      size_t n = Measure(e, s[0], s[1], -1);
+      bool over = false, ignored = false;
+      size_t n = Measure(e, s[0], s[1], -1, &over);
+      if (over) overList += " " + std::to_string(e);
       // ZV_FX_SHOTS=dir: the middle frame of every effect at the smaller size,
       // as dir/fx-<id>.png, to look at.
       const char* shots = std::getenv("ZV_FX_SHOTS");
       if (shots != nullptr && n > 0 && s[0] == 640)
-        Measure(e, s[0], s[1], -1, n / 2, std::string(shots) + "/fx-" + std::to_string(e) + ".png");
+        Measure(e, s[0], s[1], -1, &ignored, n / 2, std::string(shots) + "/fx-" + std::to_string(e) + ".png");
     }
+    std::printf("over %.1f ms at %dx%d:%s\n", BudgetMs(s[0], s[1]), s[0], s[1],
+                overList.empty() ? " none" : overList.c_str());
   }
   MeasureRunner(effects);
+  StopFrameWorkers();
   return 0;
 }

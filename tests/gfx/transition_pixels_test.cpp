@@ -798,3 +798,37 @@ TEST(TransitionBands, BandsGiveTheRowsOfTheWholeFrame) {
       for (zvBitmap* b : {nw, old, whole, band, mirror}) DisposeBitmap(b);
     }
 }
+
+// ---- Distance tables in runs of rows ----------------------------------------
+
+TEST(DistanceRows, RunsOfRowsFillTheTablesAsTheWholeBuildDoes) {
+  struct Size {
+    int32_t width, height;
+  };
+  const Size sizes[] = {{1, 1}, {7, 3}, {40, 41}, {33, 120}, {257, 18}};
+  for (const Size& s : sizes) {
+    // The wave's distance table.
+    zvWaveJob whole{};
+    std::vector<int32_t> want((size_t)s.width * s.height), got(want.size(), -1);
+    whole.distances = want.data();
+    whole.width = s.width;
+    whole.height = s.height;
+    BuildWaveTables(&whole, 0, 0);
+    for (int32_t y0 = s.height - 1; y0 >= 0; y0 -= 5)
+      BuildWaveDistanceRows(got.data(), s.width, std::max(y0 - 4, 0), std::min(5, y0 + 1));
+    EXPECT_EQ(got, want) << "wave distances " << s.width << "x" << s.height;
+    // The swirl's, whole and with the rows down to the centre only.
+    for (int32_t held : {s.height, s.height / 2 + 1}) {
+      zvSwirlJob job{};
+      job.width = s.width;
+      job.height = s.height;
+      job.distanceRows = held == s.height ? 0 : held;
+      std::vector<uint16_t> swant((size_t)s.width * held), sgot(swant.size(), 0xFFFF);
+      job.distances = swant.data();
+      BuildSwirlTables(&job);
+      job.distances = sgot.data();
+      for (int32_t y0 = 0; y0 < held; y0 += 3) BuildSwirlDistanceRows(&job, y0, 3);
+      EXPECT_EQ(sgot, swant) << "swirl distances " << s.width << "x" << s.height << ", " << held << " rows";
+    }
+  }
+}
