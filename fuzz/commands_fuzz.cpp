@@ -70,7 +70,7 @@ namespace {
 
 // Virtual time one call may take before the break ends it.
 enum { ZV_DISPLAY_WIDTH = 160, ZV_DISPLAY_HEIGHT = 120, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
-       ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32 };
+       ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32, ZV_WATCH_MS = 5 };
 constexpr uint64_t MEMORY_BUDGET = uint64_t(64) << 20;
 
 const char* const RefusedCommands[] = {"execute", "run"};
@@ -307,9 +307,11 @@ struct Watch {
 };
 Watch W;
 
+// The watcher looks every ZV_WATCH_MS: a wake-up costs a system call or two,
+// which a look every millisecond made a good part of an input's time.
 void WatchCalls() {
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ZV_WATCH_MS));
     std::lock_guard<std::mutex> hold(W.lock);
     if (ClockNowUs() >= W.virtualDeadlineUs || std::chrono::steady_clock::now() >= W.realDeadline)
       SignalMainTask(SIGBREAKF_CTRL_C);
@@ -375,8 +377,9 @@ VmCommandResult Callback(VmThread* L) {
 // ---- The player -----------------------------------------------------------------------
 
 // Removes everything below the directory fd (which it closes), without
-// following links; directories a command shut are opened again first.
-void EmptyDirectory(int fd) {
+// following links; directories a command shut are opened again first. With
+// keep, the folders it names stay (emptied, with their mode put back).
+void EmptyDirectory(int fd, const char* const* keep = nullptr) {
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     close(fd);
@@ -384,25 +387,31 @@ void EmptyDirectory(int fd) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (unlinkat(fd, e->d_name, 0) == 0) continue;
+    bool kept = false;
+    for (const char* const* k = keep; k != nullptr && *k != nullptr; k++) kept = kept || std::strcmp(e->d_name, *k) == 0;
+    if (!kept && unlinkat(fd, e->d_name, 0) == 0) continue;
     fchmodat(fd, e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
     int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (sub >= 0) EmptyDirectory(sub);
-    unlinkat(fd, e->d_name, AT_REMOVEDIR);
+    if (kept && sub >= 0) continue;
+    if (unlinkat(fd, e->d_name, AT_REMOVEDIR) != 0) unlinkat(fd, e->d_name, 0);
   }
   closedir(dir);
 }
 
 std::string Under(const char* sub) { return std::string(H.scratch) + "/" + sub; }
 
+// The folders behind the assigns and the environment.
+const char* const ScratchFolders[] = {"tmp", "run", "data", "program", nullptr};
+
 // The scratch directory as every input starts: empty but for the folders
-// behind the assigns, and current.
+// behind the assigns (kept, not made again), and current.
 void ResetScratch() {
   if (chdir(H.scratch) != 0) std::abort();
   fchmodat(AT_FDCWD, H.scratch, 0700, 0);
   int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) EmptyDirectory(fd);
-  for (const char* sub : {"tmp", "run", "data", "program"}) mkdir(Under(sub).c_str(), 0700);
+  if (fd >= 0) EmptyDirectory(fd, ScratchFolders);
+  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) mkdir(Under(*sub).c_str(), 0700);
   if (const char* t = TemporaryDirectory()) mkdir(t, 0700);
 }
 
@@ -425,7 +434,7 @@ void SetUp() {
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "ZV_ASSIGNS", "ZV_INPUT_SCRIPT", "ZV_REQUESTER_ANSWERS",
                         "ZV_AUDIO_CAPTURE", "ZV_DUMP_DISPLAY", "ZV_FRAME_LOG", "ZV_HOST_TRACE"})
     unsetenv(v);
-  for (const char* sub : {"tmp", "run", "data", "program"}) mkdir(Under(sub).c_str(), 0700);
+  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) mkdir(Under(*sub).c_str(), 0700);
   setenv("TMPDIR", Under("tmp").c_str(), 1);
   setenv("XDG_RUNTIME_DIR", Under("run").c_str(), 1);
   setenv("XDG_DATA_HOME", Under("data").c_str(), 1);

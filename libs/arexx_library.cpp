@@ -75,13 +75,15 @@ static int32_t MakeReplyPort() {
   return Rexx.replySignal < 0 ? ZV_NO_MESSAGE_PORT : 0;
 }
 
-// The port's descriptors change as connections come and go.
+// The port's descriptors change as connections come and go, and so do their
+// events: a reply that did not go out whole waits for its socket to take
+// more, which wakes the wait like a message does.
 static void WatchPort() {
   for (int fd : Rexx.watched) UnwatchDescriptor(fd);
   Rexx.watched.clear();
   if (Rexx.RexxPublicPort == nullptr) return;
-  for (int fd : PortDescriptors(Rexx.RexxPublicPort))
-    if (WatchDescriptor(fd, POLLIN, 1u << Rexx.portSignal) == 0) Rexx.watched.push_back(fd);
+  for (const pollfd& p : PortDescriptors(Rexx.RexxPublicPort))
+    if (WatchDescriptor(p.fd, p.events, 1u << Rexx.portSignal) == 0) Rexx.watched.push_back(p.fd);
 }
 
 // ---- Messages at the program's port ------------------------------------------
@@ -98,7 +100,10 @@ const char* RexxMessageCommand(const zvRexxMessage* message, size_t* length) {
   return message->frame.text.c_str();
 }
 
-void ReplyRexxMessage(zvRexxMessage* message, const std::string& result) { ReplyPortMessage(message, 0, 0, &result); }
+void ReplyRexxMessage(zvRexxMessage* message, const std::string& result) {
+  ReplyPortMessage(message, 0, 0, &result);
+  WatchPort();
+}
 
 int32_t ServiceRexxPort(VmThread* L, int callbacksAllowed, int* callbackRan) {
   while (zvRexxMessage* message = GetRexxMessage()) {
@@ -184,7 +189,7 @@ static uint32_t WaitForReply(VmThread* L, const zvRexxExchange* exchange, uint32
   // it): wait on the descriptors alone.
   std::vector<pollfd> fds{{exchange->fd, ExchangeEvents(exchange), 0}};
   if (Rexx.RexxPublicPort != nullptr)
-    for (int fd : PortDescriptors(Rexx.RexxPublicPort)) fds.push_back({fd, POLLIN, 0});
+    for (const pollfd& p : PortDescriptors(Rexx.RexxPublicPort)) fds.push_back(p);
   if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return replyMask;
   for (size_t i = 1; i < fds.size(); i++)
     if (fds[i].revents != 0) got |= portMask;

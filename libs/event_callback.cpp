@@ -81,9 +81,10 @@ static void SetHostPair(VmThread* L, zvFieldName a, int32_t typeA, zvFieldName b
 }
 
 // The command line as an OnARexx handler sees it (SplitRexxArguments):
-// "command", "rawargs", "args" (NUL-separated) and "argc".
-static int32_t SetRexxFields(VmThread* L, const char* command) {
-  const zvRexxArguments a = SplitRexxArguments(command, std::strlen(command));
+// "command", "rawargs", "args" (NUL-separated) and "argc". The line is taken
+// whole: a NUL in it is a byte like any other.
+static int32_t SetRexxFields(VmThread* L, const char* command, size_t length) {
+  const zvRexxArguments a = SplitRexxArguments(command, length);
   SetStringField(L, ZV_F_COMMAND, a.command.data(), a.command.size());
   SetStringField(L, ZV_F_ARGS, a.args.data(), a.args.size());
   SetStringField(L, ZV_F_RAWARGS, a.rawargs.data(), a.rawargs.size());
@@ -124,7 +125,9 @@ static int32_t FillMessageTable(VmThread* L, const zvEventMessage* m) {
         SetNumberField(L, ZV_F_STARTS, m->soundStarts);
       }
       break;
-    case ZV_MSG_AREXX: return SetRexxFields(L, m->rexxCommand != nullptr ? m->rexxCommand : "");
+    case ZV_MSG_AREXX:
+      if (m->rexxCommand == nullptr) return SetRexxFields(L, "", 0);
+      return SetRexxFields(L, m->rexxCommand, m->rexxCommandLength);
     default: break;
   }
   return 0;
@@ -178,6 +181,7 @@ int32_t InvokeEventCallback(VmThread* L, zvEventMessage* m) {
       } else {
         std::memcpy(m->rexxReply, reply, length);
         m->rexxReply[length] = '\0';
+        m->rexxReplyLength = length;
       }
     }
   }

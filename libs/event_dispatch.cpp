@@ -122,10 +122,11 @@ int32_t RunOnARexxHandler(VmThread* L, const char* command, size_t length, std::
   const std::string line(command, length);
   zvEventMessage m =
       Message(ZV_MSG_AREXX, ZV_ON_AREXX_ACTION, EventHandlerTable[ZV_ON_AREXX], EventHandlerTable[ZV_HANDLER_USERDATA]);
-  m.rexxCommand = line.c_str();
+  m.rexxCommand = line.data();
+  m.rexxCommandLength = line.size();
   int32_t code = InvokeEventCallback(L, &m);
   if (m.rexxReply != nullptr) {
-    reply->assign(m.rexxReply);
+    reply->assign(m.rexxReply, m.rexxReplyLength);
     std::free(m.rexxReply);
   }
   return code;

@@ -99,8 +99,10 @@ struct zvEventMessage {
   char action[32];
   char key[32];
   int32_t soundTime, soundStarts;
-  const char* rexxCommand;
-  char* rexxReply;  // allocated; the caller frees it
+  const char* rexxCommand;  // rexxCommandLength bytes, NULs and all
+  size_t rexxCommandLength;
+  char* rexxReply;  // allocated (rexxReplyLength bytes and a NUL); the caller frees it
+  size_t rexxReplyLength;
 };
 
 // Builds the message table and calls the function through one protected

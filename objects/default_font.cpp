@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 
 #include <cstring>
+#include <vector>
 
 #include "objects/font_bytes.h"
 #include "objects/text_font.h"
@@ -38,15 +39,13 @@ void SampleGlyph(FT_GlyphSlot slot, int32_t ppem, uint8_t rows[8]) {
   }
 }
 
-// Fills glyph rows from the outline; false when it cannot be read.
-bool RowsFromOutline(const char* path, uint8_t rows[GLYPHS][8], bool present[GLYPHS]) {
-  zvFontBytes bytes;
-  if (!path || ReadFontBytes(path, ZV_FONT_FILE_MAX, &bytes) != 0) return false;
+// Renders the glyph rows from the outline's bytes; false when they are no
+// usable outline font.
+bool RenderOutline(const zvFontBytes& bytes, uint8_t rows[GLYPHS][8], bool present[GLYPHS]) {
+  memset(rows, 0, GLYPHS * 8);
+  memset(present, 0, GLYPHS * sizeof(bool));
   FT_Library lib;
-  if (FT_Init_FreeType(&lib) != 0) {
-    FreeFontBytes(&bytes);
-    return false;
-  }
+  if (FT_Init_FreeType(&lib) != 0) return false;
   FT_Face face;
   bool ok = FT_New_Memory_Face(lib, bytes.data, (FT_Long)bytes.size, 0, &face) == 0;
   if (ok) {
@@ -62,9 +61,33 @@ bool RowsFromOutline(const char* path, uint8_t rows[GLYPHS][8], bool present[GLY
     FT_Done_Face(face);
   }
   FT_Done_FreeType(lib);
-  FreeFontBytes(&bytes);
   // A file without the letters is not the font we know.
   return ok && present['A' - FIRST] && present['a' - FIRST];
+}
+
+// The rows rendered from the outline last time and the bytes they came
+// from: the same bytes again give the same rows without rendering them.
+struct RenderedOutline {
+  std::vector<uint8_t> bytes;
+  uint8_t rows[GLYPHS][8];
+  bool present[GLYPHS];
+  bool ok = false;
+};
+RenderedOutline lastOutline;
+
+// Fills glyph rows from the outline; false when it cannot be read.
+bool RowsFromOutline(const char* path, uint8_t rows[GLYPHS][8], bool present[GLYPHS]) {
+  zvFontBytes bytes;
+  if (!path || ReadFontBytes(path, ZV_FONT_FILE_MAX, &bytes) != 0) return false;
+  RenderedOutline& last = lastOutline;
+  if (bytes.size != last.bytes.size() || bytes.size == 0 || memcmp(bytes.data, last.bytes.data(), bytes.size) != 0) {
+    last.ok = RenderOutline(bytes, last.rows, last.present);
+    last.bytes.assign(bytes.data, bytes.data + bytes.size);
+  }
+  FreeFontBytes(&bytes);
+  memcpy(rows, last.rows, sizeof last.rows);
+  memcpy(present, last.present, sizeof last.present);
+  return last.ok;
 }
 
 }  // namespace

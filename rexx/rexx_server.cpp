@@ -179,9 +179,7 @@ int main(int argc, char** argv) {
     return 20;
   }
   while (!Stopping) {
-    std::vector<int> fds = PortDescriptors(port);
-    std::vector<pollfd> p;
-    for (int fd : fds) p.push_back({fd, POLLIN, 0});
+    std::vector<pollfd> p = PortDescriptors(port);
     if (poll(p.data(), p.size(), -1) < 0) continue;
     while (zvRexxMessage* message = GetPortMessage(port)) {
       pid_t child = fork();
@@ -190,7 +188,7 @@ int main(int argc, char** argv) {
         // A script still running when the server stops ends with it.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() == 1) _exit(0);
-        for (int fd : PortDescriptors(port)) close(fd);
+        for (const pollfd& d : PortDescriptors(port)) close(d.fd);
         port->pending.clear();
         DetachPortMessage(message);  // the connection ends with this process
         Handle(message);

@@ -48,7 +48,7 @@ struct ServedPort {
       while (!stop) {
         pollfd fds[ZV_REXX_MAX_PENDING + 1];
         nfds_t n = 0;
-        for (int fd : PortDescriptors(port)) fds[n++] = {fd, POLLIN, 0};
+        for (const pollfd& p : PortDescriptors(port)) fds[n++] = p;
         poll(fds, n, 50);
         while (zvRexxMessage* m = GetPortMessage(port)) ReplyPortMessage(m, 0, 0, &result);
       }

@@ -4,6 +4,7 @@
 // players sending to each other at the same time.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -163,6 +165,153 @@ TEST_F(ARexxScripts, AnOnARexxHandlerAnswersWhatArrivesAtItsPort) {
   EXPECT_EQ(runB.output, "OnARexx|play|\"two words\" x|2\nbye\n") << runB.errors;
   EXPECT_EQ(runA.status, 0) << runA.errors;
   EXPECT_EQ(runB.status, 0);
+}
+
+// An applet that opens the port and, after setup, answers what arrives there
+// with the handler's body answer (m is the message) until "quit" comes,
+// which it answers with "bye".
+std::string AnsweringApplet(const std::string& port, const std::string& setup, const std::string& answer) {
+  return "CreateRexxPort('" + port + "')\n" + setup +
+         "done = 0\n"
+         "local function heard(m)\n"
+         "  if m.command == 'quit' then done = 1 return 'bye' end\n" +
+         answer +
+         "\nend\n"
+         "InstallEventHandler({onarexx = heard})\n"
+         "while done == 0 do WaitEvent() end\n";
+}
+
+// Waits until fd has bytes to read or was closed; false after a generous deadline.
+bool AwaitReadable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 60000) == 1;
+}
+
+// 1 once the other end closed the connection (with or without bytes left to read).
+int HungUp(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Sends text (asking for a result) on a connection kept open and waits for
+// the reply, a minute at most.
+zvRexxStep SendOnKept(int fd, const std::string& text, zvRexxFrame* reply) {
+  zvRexxFrame message;
+  message.action = RXCOMM | RXFF_RESULT;
+  message.text = text;
+  zvRexxExchange exchange;
+  exchange.keep = 1;
+  StartExchange(&exchange, fd, message);
+  zvRexxStep step = StepExchange(&exchange, reply);
+  for (int i = 0; step == ZV_REXX_WAITING && i < 600; i++) {
+    pollfd p{fd, ExchangeEvents(&exchange), 0};
+    poll(&p, 1, 100);
+    step = StepExchange(&exchange, reply);
+  }
+  return step;
+}
+
+// Reads a whole reply frame from fd a few kilobytes at a time.
+zvRexxParse ReadReplySlowly(int fd, zvRexxFrame* reply, size_t* received) {
+  std::string got;
+  zvRexxParse state = ZV_REXX_NEED_MORE;
+  char buffer[4096];
+  while (state == ZV_REXX_NEED_MORE && AwaitReadable(fd)) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
+    if (n > 0) got.append(buffer, size_t(n));
+    state = ParseRexxFrame(reinterpret_cast<const uint8_t*>(got.data()), got.size(), reply);
+  }
+  *received = got.size();
+  return state;
+}
+
+// Every byte of a command line reaches the script's OnARexx handler, and
+// every byte of the string it returns goes back.
+TEST_F(ARexxScripts, CommandsAndResultsKeepTheirNulBytes) {
+  PlayerLaunch a = Applet(
+      "nul", AnsweringApplet("PN", "", "return m.command .. '|' .. m.rawargs .. '|' .. m.args .. '|' .. m.argc .. '|a\\0b'"));
+  PlayerRun run;
+  std::thread player([&] { run = LaunchPlayer(a); });
+  for (int i = 0; i < 3000 && !PublicPortExists("PN"); i++) usleep(10000);
+  int fd = ConnectPublicPort("PN");
+  ASSERT_GE(fd, 0) << "the player's port";
+  using namespace std::string_literals;
+  const struct {
+    std::string command;
+    std::string reply;
+  } cases[] = {
+      {"X\0Y tail"s, "X\0Y|tail|tail|1|a\0b"s},
+      {"GO a\0b \"c\0 d\""s, "GO|a\0b \"c\0 d\"|a\0b\0c\0 d|2|a\0b"s},
+      {"\0"s, "\0|||0|a\0b"s},
+  };
+  for (const auto& c : cases) {
+    zvRexxFrame reply;
+    ASSERT_EQ(SendOnKept(fd, c.command, &reply), ZV_REXX_REPLIED) << "the reply to " << c.command;
+    EXPECT_EQ(reply.text, c.reply) << c.command;
+  }
+  zvRexxFrame reply;
+  EXPECT_EQ(SendOnKept(fd, "quit", &reply), ZV_REXX_REPLIED) << "the reply to quit";
+  close(fd);
+  player.join();
+  EXPECT_EQ(reply.text, "bye");
+  EXPECT_EQ(run.status, 0) << run.errors;
+}
+
+// A sender that asks for a large result and never reads it holds nothing up:
+// the script goes on answering others, replies piling up cost the oldest
+// such senders their connections, and a sender that reads slowly still gets
+// its whole result.
+TEST_F(ARexxScripts, SendersThatDoNotReadTheirResultsNeverHoldTheScriptUp) {
+  PlayerLaunch a = Applet("big", AnsweringApplet("PB", "big = 'x'\nfor i = 1, 20 do big = big .. big end\nsteps = 0\n",
+                                                 "if m.command == 'big' then return big end\n"
+                                                 "steps = steps + 1\n"
+                                                 "return 'step ' .. steps"));
+  PlayerRun run;
+  std::thread player([&] { run = LaunchPlayer(a); });
+  for (int i = 0; i < 3000 && !PublicPortExists("PB"); i++) usleep(10000);
+  zvRexxFrame ask;
+  ask.action = RXCOMM | RXFF_RESULT;
+  ask.text = "big";
+  const std::string askBytes = EncodeRexxFrame(ask);
+  // More stuck senders than the port keeps replies for, however much the
+  // sockets hold.
+  const int stuckCount = 2 * (int(ZV_REXX_MAX_UNSENT) / int(ZV_REXX_MAX_TEXT)) + 2;
+  std::vector<int> stuck;
+  for (int i = 0; i < stuckCount; i++) {
+    int fd = ConnectPublicPort("PB");
+    ASSERT_GE(fd, 0) << "the player's port";
+    stuck.push_back(fd);
+    ASSERT_EQ(send(fd, askBytes.data(), askBytes.size(), MSG_NOSIGNAL), ssize_t(askBytes.size()));
+    ASSERT_TRUE(AwaitReadable(fd)) << "the start of the reply to stuck sender " << i;
+  }
+  int other = ConnectPublicPort("PB");
+  ASSERT_GE(other, 0);
+  for (int i = 1; i <= 10; i++) {
+    zvRexxFrame reply;
+    ASSERT_EQ(SendOnKept(other, "step", &reply), ZV_REXX_REPLIED) << "the answer to step " << i;
+    EXPECT_EQ(reply.text, "step " + std::to_string(i));
+  }
+  // The last stuck sender still has its connection and its reply on the way;
+  // the first one lost it to the newer replies.
+  EXPECT_FALSE(HungUp(stuck.back()));
+  EXPECT_TRUE(HungUp(stuck.front()));
+  // A sender that reads its result a little at a time gets all of it.
+  int slow = ConnectPublicPort("PB");
+  ASSERT_GE(slow, 0);
+  ASSERT_EQ(send(slow, askBytes.data(), askBytes.size(), MSG_NOSIGNAL), ssize_t(askBytes.size()));
+  zvRexxFrame result;
+  size_t received = 0;
+  EXPECT_EQ(ReadReplySlowly(slow, &result, &received), ZV_REXX_COMPLETE) << received << " bytes came";
+  EXPECT_TRUE(result.text == std::string(1 << 20, 'x')) << result.text.size() << " bytes of result";
+  zvRexxFrame bye;
+  EXPECT_EQ(SendOnKept(other, "quit", &bye), ZV_REXX_REPLIED) << "the answer to quit";
+  EXPECT_EQ(bye.text, "bye");
+  for (int fd : stuck) close(fd);
+  close(slow);
+  close(other);
+  player.join();
+  EXPECT_EQ(run.status, 0) << run.errors;
 }
 
 TEST_F(ARexxScripts, APlayersPortShrugsOffGarbageAndHalfMessages) {

@@ -34,11 +34,12 @@ end
 function wrong(m) return {} end
 )"),
             0);
+  // Lines and replies are taken whole: a NUL is a byte like any other.
   struct Case {
-    const char* command;
-    const char* name;
+    std::string command;
+    std::string name;
     std::string args;
-    const char* rawargs;
+    std::string rawargs;
     double argc;
   } cases[] = {
     {"PLAY a \"b c\" d", "PLAY", std::string("a\0b c\0d", 7), "a \"b c\" d", 3},
@@ -46,6 +47,8 @@ function wrong(m) return {} end
     {"GO ", "GO", "", "", 1},
     {"SAY \"one two\"", "SAY", "one two", "\"one two\"", 1},
     {"X a  b", "X", std::string("a\0\0b", 4), "a  b", 3},
+    {std::string("X\0Y tail", 8), std::string("X\0Y", 3), "tail", "tail", 1},
+    {std::string("GO a\0b", 6), "GO", std::string("a\0b", 3), std::string("a\0b", 3), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -55,14 +58,15 @@ function wrong(m) return {} end
     std::strcpy(m.action, "OnARexx");
     m.function = FunctionRef("rexx");
     m.userdata = -1;
-    m.rexxCommand = c.command;
+    m.rexxCommand = c.command.data();
+    m.rexxCommandLength = c.command.size();
     ASSERT_EQ(InvokeEventCallback(L, &m), 0);
     EXPECT_EQ(GlobalBytes("command"), ZStr(c.name));
     EXPECT_EQ(GlobalBytes("args"), ZStr(c.args));
     EXPECT_EQ(GlobalBytes("rawargs"), ZStr(c.rawargs));
     EXPECT_EQ(GlobalBytes("argc"), ZNum(c.argc));
     ASSERT_NE(m.rexxReply, nullptr);
-    EXPECT_EQ(std::string(m.rexxReply), std::string("ok ") + c.name);
+    EXPECT_EQ(std::string(m.rexxReply, m.rexxReplyLength), "ok " + c.name);
     std::free(m.rexxReply);
   }
   zvEventMessage m{};
@@ -71,6 +75,7 @@ function wrong(m) return {} end
   m.function = FunctionRef("wrong");
   m.userdata = -1;
   m.rexxCommand = "PING";
+  m.rexxCommandLength = 4;
   EXPECT_EQ(InvokeEventCallback(L, &m), 1258);
   EXPECT_EQ(m.rexxReply, nullptr);
 }

@@ -2,8 +2,12 @@
 // built-in glyphs when that is missing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "gfx/plane.h"
 #include "objects/default_font.h"
@@ -95,6 +99,52 @@ TEST(DefaultFontTest, BuiltInGlyphsStandInWithoutTheOutline) {
     EXPECT_EQ(GlyphRows(font, 0x05), box);  // below the first character
     FreeTextFont(font);
   }
+}
+
+// The rows rendered from an outline are kept for its bytes, not its name:
+// a file that changes under the same name is read as it is now.
+TEST(DefaultFontTest, AFileThatChangesUnderItsNameIsReadAnew) {
+  if (!OutlineInstalled()) GTEST_SKIP() << "fonts-amiga is not installed";
+  std::FILE* in = std::fopen(ZV_DEFAULT_FONT_OUTLINE, "rb");
+  ASSERT_NE(in, nullptr);
+  std::string outline;
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) outline.append(buffer, n);
+  std::fclose(in);
+  char path[] = "/tmp/zv-default-font-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  auto write = [&](const std::string& bytes) {
+    std::FILE* out = std::fopen(path, "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  };
+  zvTextFont* reference = BuildDefaultFont(ZV_DEFAULT_FONT_OUTLINE);
+  ASSERT_NE(reference, nullptr);
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool fromOutline;
+  } steps[] = {
+      {"the outline", outline, true},
+      {"the outline again", outline, true},
+      {"text", "no font here", false},
+      {"the outline back", outline, true},
+      {"the outline with its tag spoiled", "XXXX" + outline.substr(4), false},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    write(step.bytes);
+    zvTextFont* font = BuildDefaultFont(path);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(DefaultFontFromOutline(), step.fromOutline);
+    for (uint8_t c : {'A', 'g', '#'}) EXPECT_EQ(GlyphRows(font, c) == GlyphRows(reference, c), step.fromOutline) << c;
+    FreeTextFont(font);
+  }
+  FreeTextFont(reference);
+  unlink(path);
 }
 
 }  // namespace

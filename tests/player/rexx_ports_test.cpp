@@ -310,6 +310,162 @@ TEST_F(RexxPorts, IdleKeptConnectionsMakeRoomForNewSenders) {
   EXPECT_EQ(port.handled(), ZV_REXX_MAX_PENDING + 2);
 }
 
+// A port served by the test itself, so that every step is the test's own:
+// the next message that arrives (the test fails without one).
+zvRexxMessage* NextMessage(zvRexxPort* port, const char* awaited) {
+  for (int i = 0; i < 600; i++) {
+    if (zvRexxMessage* m = GetPortMessage(port)) return m;
+    std::vector<pollfd> fds = PortDescriptors(port);
+    poll(fds.data(), fds.size(), 100);
+  }
+  ADD_FAILURE() << "no message came: " << awaited;
+  return nullptr;
+}
+
+// A connection that sent a message asking for a result and then reads nothing.
+int StuckSender(const std::string& port, const std::string& text) {
+  zvRexxFrame message;
+  message.action = RXCOMM | RXFF_RESULT;
+  message.text = text;
+  std::string bytes = EncodeRexxFrame(message);
+  int fd = ConnectPublicPort(port);
+  EXPECT_GE(fd, 0) << port;
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  return fd;
+}
+
+// 1 once the port closed the connection (the sender's end reports a hang-up).
+int HungUp(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// The events the port waits for on the connection, or 0 when it has none.
+short PortEventsFor(const zvRexxPort* port, size_t pendingIndex) {
+  std::vector<pollfd> fds = PortDescriptors(port);
+  return pendingIndex + 1 < fds.size() ? fds[pendingIndex + 1].events : 0;
+}
+
+TEST_F(RexxPorts, AReplyTheSenderDoesNotReadNeverHoldsThePortUp) {
+  zvRexxPort* port = nullptr;
+  ASSERT_EQ(OpenPublicPort("BIG", &port), 0);
+  const std::string big(ZV_REXX_MAX_TEXT, 'r');
+  int stuck = StuckSender("BIG", "give me everything");
+  zvRexxMessage* m = NextMessage(port, "the stuck sender's message");
+  ASSERT_NE(m, nullptr);
+  ReplyPortMessage(m, 0, 0, &big);
+  // The call came back with the reply partly out: the connection is kept,
+  // waiting for its socket to take more, and reads nothing meanwhile.
+  EXPECT_FALSE(HungUp(stuck));
+  ASSERT_EQ(port->pending.size(), 1u);
+  EXPECT_EQ(PortEventsFor(port, 0), POLLOUT);
+  // Other senders are served meanwhile, message after message.
+  int other = ConnectPublicPort("BIG");
+  ASSERT_GE(other, 0);
+  for (int i = 0; i < 5; i++) {
+    zvRexxFrame message, reply;
+    message.action = RXCOMM | RXFF_RESULT;
+    message.text = "m" + std::to_string(i);
+    zvRexxExchange exchange;
+    exchange.keep = 1;
+    StartExchange(&exchange, other, message);
+    zvRexxStep step = StepExchange(&exchange, &reply);
+    ASSERT_EQ(step, ZV_REXX_WAITING) << i;
+    zvRexxMessage* next = NextMessage(port, "the other sender's message");
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->frame.text, message.text);
+    const std::string answer = "a" + std::to_string(i);
+    ReplyPortMessage(next, 0, 0, &answer);
+    for (int tries = 0; step == ZV_REXX_WAITING && tries < 600; tries++) {
+      pollfd p{other, POLLIN, 0};
+      poll(&p, 1, 100);
+      step = StepExchange(&exchange, &reply);
+    }
+    ASSERT_EQ(step, ZV_REXX_REPLIED) << i;
+    EXPECT_EQ(reply.text, answer);
+  }
+  EXPECT_FALSE(HungUp(stuck));
+  // Once the sender has taken nothing for the limit, the port gives it up
+  // when serviced (the limit is cut to nothing here).
+  port->stallLimitMs = 0;
+  EXPECT_EQ(GetPortMessage(port), nullptr);
+  EXPECT_TRUE(HungUp(stuck));
+  EXPECT_EQ(PortEventsFor(port, 0), POLLIN);  // the other sender's connection, idle
+  close(stuck);
+  close(other);
+  ClosePublicPort(port);
+}
+
+TEST_F(RexxPorts, UnsentRepliesPilingUpCostTheOldestTheirConnections) {
+  zvRexxPort* port = nullptr;
+  ASSERT_EQ(OpenPublicPort("PILE", &port), 0);
+  const std::string big(ZV_REXX_MAX_TEXT, 'p');
+  // Far more than the port keeps unsent, however much the sockets hold.
+  const int senders = 2 * (int(ZV_REXX_MAX_UNSENT) / int(ZV_REXX_MAX_TEXT)) + 4;
+  std::vector<int> stuck;
+  for (int i = 0; i < senders; i++) {
+    stuck.push_back(StuckSender("PILE", "more"));
+    zvRexxMessage* m = NextMessage(port, "a stuck sender's message");
+    ASSERT_NE(m, nullptr) << i;
+    ReplyPortMessage(m, 0, 0, &big);
+    size_t unsent = 0;
+    for (const zvRexxConnection& c : port->pending) unsent += c.out.size() - c.sent;
+    EXPECT_LE(unsent, size_t(ZV_REXX_MAX_UNSENT)) << i;
+  }
+  // The first ones went, the newest is kept.
+  EXPECT_TRUE(HungUp(stuck.front()));
+  EXPECT_FALSE(HungUp(stuck.back()));
+  EXPECT_LT(port->pending.size(), size_t(senders));
+  for (int fd : stuck) close(fd);
+  ClosePublicPort(port);
+}
+
+TEST_F(RexxPorts, ASenderThatReadsSlowlyGetsItsWholeReply) {
+  zvRexxPort* port = nullptr;
+  ASSERT_EQ(OpenPublicPort("SLOW", &port), 0);
+  std::string big(ZV_REXX_MAX_TEXT, '\0');
+  for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 131 % 251);
+  int fd = StuckSender("SLOW", "send it");
+  zvRexxMessage* m = NextMessage(port, "the slow sender's message");
+  ASSERT_NE(m, nullptr);
+  ReplyPortMessage(m, 0, 0, &big);
+  // The reader takes a little at a time; each service of the port sends
+  // what the socket takes.
+  std::string got;
+  zvRexxFrame reply;
+  zvRexxParse state = ZV_REXX_NEED_MORE;
+  char buffer[4096];
+  for (int idle = 0; state == ZV_REXX_NEED_MORE && idle < 600;) {
+    ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      got.append(buffer, size_t(n));
+      state = ParseRexxFrame(reinterpret_cast<const uint8_t*>(got.data()), got.size(), &reply);
+      idle = 0;
+    } else {
+      ASSERT_TRUE(n < 0 && errno == EAGAIN) << "the port closed after " << got.size() << " bytes";
+      idle++;
+      pollfd p{fd, POLLIN, 0};
+      poll(&p, 1, 100);
+    }
+    EXPECT_EQ(GetPortMessage(port), nullptr);
+  }
+  ASSERT_EQ(state, ZV_REXX_COMPLETE) << got.size() << " bytes came";
+  EXPECT_TRUE(reply.text == big);
+  // The reply is out: the connection carries the next message.
+  EXPECT_EQ(PortEventsFor(port, 0), POLLIN);
+  zvRexxFrame again;
+  again.action = RXCOMM;
+  again.text = "again";
+  std::string bytes = EncodeRexxFrame(again);
+  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+  zvRexxMessage* next = NextMessage(port, "the next message on the same connection");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->frame.text, "again");
+  DropPortMessage(next);
+  close(fd);
+  ClosePublicPort(port);
+}
+
 TEST_F(RexxPorts, APortTakesNoConnectionFromAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   RexxTestPort port("MINE", Echo);

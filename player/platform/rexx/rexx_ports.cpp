@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,24 +128,67 @@ int OpenPublicPort(const std::string& name, zvRexxPort** port) {
   p->listenFd = fd;
   p->name = name;
   p->path = path;
+  p->stallLimitMs = ZV_REXX_STALL_LIMIT_MS;
   *port = p;
   return 0;
 }
 
-std::vector<int> PortDescriptors(const zvRexxPort* port) {
-  std::vector<int> fds{port->listenFd};
-  for (const zvRexxConnection& c : port->pending) fds.push_back(c.fd);
+std::vector<pollfd> PortDescriptors(const zvRexxPort* port) {
+  std::vector<pollfd> fds{{port->listenFd, POLLIN, 0}};
+  for (const zvRexxConnection& c : port->pending) fds.push_back({c.fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
   return fds;
+}
+
+static int64_t NowMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 // Senders that never finish their message, or keep their connections idle,
 // cannot shut the port: the connection waiting longest makes room.
-static void AddPending(zvRexxPort* port, int fd) {
+static void AddPending(zvRexxPort* port, zvRexxConnection connection) {
   if (port->pending.size() >= ZV_REXX_MAX_PENDING) {
     close(port->pending.front().fd);
     port->pending.erase(port->pending.begin());
   }
-  port->pending.push_back(zvRexxConnection{fd, {}});
+  port->pending.push_back(std::move(connection));
+}
+
+// Sends what the socket takes of the reply without blocking: 1 when it is
+// out whole, 0 while some is left, -1 when the sender went away.
+static int SendReply(zvRexxConnection* c) {
+  while (c->sent < c->out.size()) {
+    ssize_t n = send(c->fd, c->out.data() + c->sent, c->out.size() - c->sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      c->sent += size_t(n);
+      c->movedMs = NowMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return -1;
+  }
+  std::string().swap(c->out);
+  c->sent = 0;
+  return 1;
+}
+
+// Replies that do not go out cannot pile up: past the limit, the
+// connections whose replies waited longest are closed (never the newest).
+static void LimitUnsent(zvRexxPort* port) {
+  size_t unsent = 0;
+  for (const zvRexxConnection& c : port->pending) unsent += c.out.size() - c.sent;
+  for (size_t i = 0; unsent > ZV_REXX_MAX_UNSENT && i + 1 < port->pending.size();) {
+    zvRexxConnection& c = port->pending[i];
+    if (c.out.empty()) {
+      i++;
+      continue;
+    }
+    unsent -= c.out.size() - c.sent;
+    close(c.fd);
+    port->pending.erase(port->pending.begin() + long(i));
+  }
 }
 
 static void AcceptConnections(zvRexxPort* port) {
@@ -159,7 +203,7 @@ static void AcceptConnections(zvRexxPort* port) {
       continue;
     }
     port->accepted++;
-    AddPending(port, fd);
+    AddPending(port, zvRexxConnection{fd, {}, {}, 0, 0});
   }
 }
 
@@ -196,7 +240,13 @@ zvRexxMessage* GetPortMessage(zvRexxPort* port) {
   for (size_t i = 0; i < port->pending.size();) {
     zvRexxConnection& c = port->pending[i];
     zvRexxFrame frame;
-    int state = ReadConnection(&c, &frame);
+    int state = 1;
+    if (!c.out.empty()) {
+      state = SendReply(&c);
+      // A sender that stopped taking its reply is given up, not waited for.
+      if (state == 0 && NowMs() - c.movedMs >= port->stallLimitMs) state = -1;
+    }
+    if (state > 0) state = ReadConnection(&c, &frame);
     if (state == 0) {
       i++;
       continue;
@@ -217,8 +267,8 @@ zvRexxMessage* GetPortMessage(zvRexxPort* port) {
   return nullptr;
 }
 
-// 0 when the bytes went out whole, -1 when the sender went away or stopped
-// reading for a while.
+// 0 when the bytes went out whole, -1 when the sender went away or took
+// nothing for ZV_REXX_STALL_LIMIT_MS.
 static int SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -230,7 +280,7 @@ static int SendAll(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, 5000) > 0) continue;
+      if (poll(&p, 1, ZV_REXX_STALL_LIMIT_MS) > 0) continue;
     }
     return -1;
   }
@@ -246,11 +296,15 @@ void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, 
       reply.action = RXFF_RESULT;
       reply.text = text->size() > ZV_REXX_MAX_TEXT ? text->substr(0, ZV_REXX_MAX_TEXT) : *text;
     }
-    // The connection waits for the sender's next message.
     zvRexxPort* port = message->port;
-    if (SendAll(message->fd, EncodeRexxFrame(reply)) == 0 && port != nullptr && !port->closing) {
-      AddPending(port, message->fd);
+    zvRexxConnection c{message->fd, {}, EncodeRexxFrame(reply), 0, NowMs()};
+    if (port == nullptr) {
+      SendAll(c.fd, c.out);
+    } else if (SendReply(&c) >= 0 && !port->closing) {
+      // The connection waits for the sender's next message once the reply is out.
+      AddPending(port, std::move(c));
       message->fd = -1;
+      LimitUnsent(port);
     }
   }
   DropPortMessage(message);

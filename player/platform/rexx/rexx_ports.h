@@ -10,7 +10,17 @@
 // instead. Either side may close a connection between messages; a sender
 // that finds its kept connection closed connects anew. Both sides check
 // once per connection that the peer runs as the same user.
+//
+// A reply never waits for its sender: what the socket does not take at once
+// stays with the connection and goes out as the socket takes it, each time
+// the port is serviced (PortDescriptors asks for POLLOUT meanwhile). The
+// connection reads no next message before its reply is out. A sender that
+// takes nothing of its reply for ZV_REXX_STALL_LIMIT_MS loses its
+// connection, and so does the one whose reply waited longest when the
+// unsent replies of a port pass ZV_REXX_MAX_UNSENT bytes.
 #pragma once
+
+#include <poll.h>
 
 #include <cstdint>
 #include <string>
@@ -27,7 +37,10 @@ int RexxPortNameValid(const std::string& name);
 // One connection of a port, read as bytes arrive.
 struct zvRexxConnection {
   int fd = -1;
-  std::string bytes;
+  std::string bytes;    // the next message so far
+  std::string out;      // the reply, while some of it is not sent yet
+  size_t sent = 0;      // how much of out went out
+  int64_t movedMs = 0;  // when out last moved (the monotonic clock)
 };
 
 // A message taken from a port; answered with ReplyPortMessage, or dropped
@@ -49,9 +62,14 @@ struct zvRexxPort {
   std::vector<zvRexxMessage*> taken;  // messages not answered yet
   int closing = 0;                    // replies end their connections
   unsigned accepted = 0;              // connections taken from senders so far
+  int stallLimitMs = 0;               // ZV_REXX_STALL_LIMIT_MS when opened
 };
 
-enum { ZV_REXX_MAX_PENDING = 64 };
+enum {
+  ZV_REXX_MAX_PENDING = 64,
+  ZV_REXX_STALL_LIMIT_MS = 10000,
+  ZV_REXX_MAX_UNSENT = 4 << 20,  // room for a few replies of the largest size
+};
 
 // Opens a public port; 0, 1259 when a live port of that name exists, 1255
 // when the socket cannot be made (or the name is no valid port name).
@@ -59,16 +77,24 @@ int OpenPublicPort(const std::string& name, zvRexxPort** port);
 // Replies to every message that is complete with an empty result, drops
 // the rest and removes the port.
 void ClosePublicPort(zvRexxPort* port);
-// The descriptors of the port to wait on: the listening socket and the
-// connections still being read.
-std::vector<int> PortDescriptors(const zvRexxPort* port);
-// Accepts waiting connections and reads what arrived without blocking;
-// returns the next complete message, or null. Connections from another
-// user and malformed messages are closed; the port keeps working.
+// The descriptors of the port to wait on with their events: the listening
+// socket and the connections being read (POLLIN), the connections whose
+// reply is still going out (POLLOUT).
+std::vector<pollfd> PortDescriptors(const zvRexxPort* port);
+// Sends what the sockets take of the replies still going out, accepts
+// waiting connections and reads what arrived, all without blocking; returns
+// the next complete message, or null. Connections from another user,
+// malformed messages and senders that stopped taking their reply are
+// closed; the port keeps working.
 zvRexxMessage* GetPortMessage(zvRexxPort* port);
 // Sends the reply (result1, result2 and, when text is given, the result
 // string) and frees the message; its connection goes back to the port for
-// the next message. A message flagged RXFF_NONRET is only closed. A port
+// the next message, and what the socket did not take of the reply goes out
+// as GetPortMessage is called. While the port closes, a reply gets what the
+// socket takes at once. A message parted from its port (DetachPortMessage)
+// is the one exception: its reply is sent before the call returns, waiting
+// up to ZV_REXX_STALL_LIMIT_MS for the socket (for a process that serves
+// that one message). A message flagged RXFF_NONRET is only closed. A port
 // keeps ZV_REXX_MAX_PENDING connections at most: the one waiting longest
 // (perhaps one kept idle between messages) is closed to make room.
 void ReplyPortMessage(zvRexxMessage* message, int32_t result1, int32_t result2, const std::string* text);

@@ -19,8 +19,7 @@ RexxTestPort::~RexxTestPort() {
 
 void RexxTestPort::Serve() {
   while (!stop_) {
-    std::vector<pollfd> fds;
-    for (int fd : PortDescriptors(port_)) fds.push_back({fd, POLLIN, 0});
+    std::vector<pollfd> fds = PortDescriptors(port_);
     poll(fds.data(), fds.size(), 10);  // a short slice, so that stop_ is seen
     accepted_ = port_->accepted;
     while (zvRexxMessage* message = GetPortMessage(port_)) {
