@@ -37,6 +37,16 @@ int32_t DisplayViewY() { return HostView.viewY; }
 SDL_Window* DisplayHostWindow() { return HostView.window; }
 bool DisplayComposed() { return HostView.composed != 0; }
 
+bool PointOnDisplay(int32_t x, int32_t y) {
+  const zvBitmap* p = HostView.picture;
+  if (p == nullptr || x < 0 || y < 0 || x >= p->Width || y >= p->Height) return false;
+  bool on = false;
+  ForEachShapePart(p->Width, p->Height, [&](int32_t px, int32_t py, int32_t w, int32_t h) {
+    if (x >= px && x < px + w && y >= py && y < py + h) on = true;
+  });
+  return on;
+}
+
 // The screen the window is on; without a window the one chosen last.
 void ReadScreen() {
   SDL_DisplayMode mode;

@@ -66,6 +66,9 @@ SDL_Window* DisplayHostWindow();
 // True while the display is composed into a window over the screen (own
 // screens, backdrops): that window's size is not the display's.
 bool DisplayComposed();
+// Whether the point (display coordinates) lies on what the display shows:
+// inside its inner area and, for a shaped display, inside its shape.
+bool PointOnDisplay(int32_t x, int32_t y);
 // Reads the window's position and borders into WindowGeometry.
 void ReadWindowGeometry();
 
