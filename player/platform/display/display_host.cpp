@@ -115,12 +115,16 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below
-  int32_t x = ResolveX(state->displayX, width, HostScreen.width);
-  int32_t y = ResolveY(state->displayY, height, HostScreen.height);
+  // Positions place the outer box: the inner size with the frame the window
+  // manager draws around a window with borders on the public screen.
+  int32_t frameW = 0, frameH = 0;
+  if (state->windowed != 0 && state->backfillKind == 0 && !state->borderless)
+    MeasureWindowFrame(width, height, state->sizeable, &frameW, &frameH);
+  int32_t x = ResolveX(state->displayX, width + frameW, HostScreen.width);
+  int32_t y = ResolveY(state->displayY, height + frameH, HostScreen.height);
   state->displayX = x;
   state->displayY = y;
   OwnScreenOpen = OwnScreenAtStart = state->windowed == 0 ? 1 : 0;
-  StartDepth = 32;
   if (OpenHostWindow(x, y, width, height) != 0) {
     CloseHostView();
     return 1010;

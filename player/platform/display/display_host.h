@@ -95,6 +95,12 @@ int LockPubScreen(const char* name);
 // becomes the screen's. 0, 1000, 1003, 1010 or 1152.
 int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
 
+// The frame totals (horizontal, vertical) that a window with borders of the
+// inner size width x height gets on the public screen: those of the
+// display's window once it has a frame, else what the window manager says
+// it would draw; 0 where nothing draws a frame.
+void MeasureWindowFrame(int32_t width, int32_t height, int32_t sizeable, int32_t* horizontal, int32_t* vertical);
+
 // Opens the window of the inner size width x height at displayX/displayY of
 // the state (position constants allowed), with the state's style, filled
 // with colour 0xRRGGBB. 0, 1000 or 1010.
@@ -138,6 +144,8 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
 // public screen, fits the desktop.
 bool CheckWindowFits(int32_t width, int32_t height);
 
+// The depth of the public screen (the desktop's display mode).
+int32_t DesktopDepth();
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);

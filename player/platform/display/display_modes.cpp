@@ -22,6 +22,12 @@ static int32_t ModeDepth(const SDL_DisplayMode& m) {
   return bits == 24 && SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bits;
 }
 
+int32_t DesktopDepth() {
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &m) != 0) return 32;
+  return ModeDepth(m);
+}
+
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth) {
   int display = HostScreen.displayIndex;
   int count = SDL_GetNumDisplayModes(display);
