@@ -112,6 +112,9 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.colour = colour & 0xFFFFFF;
   HostView.startStyle = WindowStyle;
   HostView.chosenMode = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
+  HostView.chosenDepth = state->depth > 0 ? state->depth : StartDepth;
+  HostView.hidePointer = state->hidePointer;
+  HostView.fakeFullScreen = state->displayMode == 6;
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below

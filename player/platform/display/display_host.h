@@ -146,6 +146,18 @@ bool CheckWindowFits(int32_t width, int32_t height);
 
 // The depth of the public screen (the desktop's display mode).
 int32_t DesktopDepth();
+// The depth of the screen the display is on: its own screen's mode while
+// that is open, else the public screen's.
+int32_t CurrentScreenDepth();
+// The mode to set for entry index of a display's mode list: its size and
+// refresh rate, with the pixel format of a listed mode of that size, rate
+// and depth when there is one, else its own. False for an index not listed.
+bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int32_t depth, SDL_DisplayMode* out);
+// Sets entry mode of SDL's list (ModeOfDepth with depth) as the full-screen
+// window's display mode; the depth set, 0 when none could be.
+int32_t ApplyScreenMode(SDL_Window* window, int32_t mode, int32_t depth);
+// The depth of a display mode as screens count it (32 for 24 bits in 4 bytes).
+int32_t DisplayModeDepth(const SDL_DisplayMode& mode);
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);

@@ -185,6 +185,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
   if (v.window == nullptr) return 1010;
+  v.screenDepth = 0;
+  if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    // The mode itself: its size, refresh rate and a format of the depth
+    // asked for (DEPTH on the screen it started on, else the desktop's).
+    v.screenDepth = ApplyScreenMode(v.window, v.screenMode, OwnScreenAtStart ? v.chosenDepth : StartDepth);
+  }
   if (OwnScreenOpen) {
     // The own screen is what the window covers; the display sits in its middle.
     int ww = 0, wh = 0;
