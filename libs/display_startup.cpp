@@ -225,9 +225,9 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   if ((code = ChooseScreen(s, first != nullptr ? first->width : 0, first != nullptr ? first->height : 0)) != 0)
     return code;
   ShowStatusLine("Preparing display", nullptr, 0);
-  if ((code = RealizeDeferredAnims()) != 0) return code;
   if ((code = RealizeDeferredBrushes()) != 0) return code;
   if ((code = RealizeDeferredBGPics()) != 0) return code;
+  if ((code = RealizeDeferredAnims()) != 0) return code;
   if ((code = RealizeDeferredSprites()) != 0) return code;
   if (s->backfillKind != 0 && !s->displayDesktop && (code = OpenBackfill(L, s)) != 0) return code;
   ShowStatusDone();

@@ -176,10 +176,12 @@ TEST_F(DisplayApplet, ASizeNoWindowCanShowIsRefusedAtTheCommandsLine) {
   EXPECT_EQ(run.output, "1085\n1085\n1085\ncallback 1085\n30 12\n20 0\n"
                         "@_zverror15:display.zvs*Unable to change display size to 4x16711680 !\n")
       << run.errors;
-  // One switch and one resize: those of the size that fits.
-  // (after the lines of the video driver and of the window's opening)
+  // One switch (whose new window shows the pointer) and one resize: those of
+  // the size that fits (after the lines of the video driver and of the
+  // window's opening).
   std::string lines = ReadFileText(trace);
-  EXPECT_EQ(lines.substr(lines.find('\n', lines.find("\nopen ") + 1) + 1), "mode 0\nresize 20 10\n") << lines;
+  EXPECT_EQ(lines.substr(lines.find('\n', lines.find("\nopen ") + 1) + 1), "mode 0\npointer default\nresize 20 10\n")
+      << lines;
   ExpectFilled(ReadPicture("dump.png"), 20, 10, 0x204060);
 }
 

@@ -16,6 +16,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/pointer.h"
 #include "player/platform/requesters/requester_backend.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/host_fixture.h"
@@ -397,6 +398,94 @@ TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   EXPECT_EQ(vmEngine.QuitFlag, 1);
   EXPECT_EQ(MainWindow, nullptr);
   PresentDisplay(1);  // nothing to present to, and no harm
+}
+
+// A screen of the display's own gets the mode chosen for it: its size and
+// refresh rate, in a pixel format of the depth asked for where the display
+// lists one of that size and rate.
+TEST(ScreenModes, AModeTakesAFormatOfTheDepthAskedForWhereOneIsListed) {
+  const SDL_DisplayMode list[] = {
+      {SDL_PIXELFORMAT_RGB888, 1024, 768, 60, nullptr},   // 0
+      {SDL_PIXELFORMAT_RGB565, 1024, 768, 60, nullptr},   // 1
+      {SDL_PIXELFORMAT_RGB555, 1024, 768, 75, nullptr},   // 2: another rate
+      {SDL_PIXELFORMAT_RGB888, 800, 600, 60, nullptr},    // 3
+      {SDL_PIXELFORMAT_RGB565, 640, 480, 60, nullptr},    // 4: another size
+      {SDL_PIXELFORMAT_ARGB8888, 800, 600, 60, nullptr},  // 5
+  };
+  struct Case {
+    int32_t index, depth;
+    bool listed;
+    uint32_t format;
+  } cases[] = {
+      {0, 32, true, SDL_PIXELFORMAT_RGB888},  {0, 16, true, SDL_PIXELFORMAT_RGB565},
+      {1, 32, true, SDL_PIXELFORMAT_RGB888},  {0, 15, true, SDL_PIXELFORMAT_RGB888},
+      {2, 16, true, SDL_PIXELFORMAT_RGB555},  {2, 15, true, SDL_PIXELFORMAT_RGB555},
+      {3, 16, true, SDL_PIXELFORMAT_RGB888},  {4, 32, true, SDL_PIXELFORMAT_RGB565},
+      {5, 32, true, SDL_PIXELFORMAT_ARGB8888}, {6, 32, false, 0}, {-1, 32, false, 0},
+  };
+  for (const Case& c : cases) {
+    SDL_DisplayMode m{};
+    ASSERT_EQ(ModeOfDepth(list, 6, c.index, c.depth, &m), c.listed) << c.index << " " << c.depth;
+    if (!c.listed) continue;
+    EXPECT_EQ(m.w, list[c.index].w) << c.index << " " << c.depth;
+    EXPECT_EQ(m.h, list[c.index].h) << c.index << " " << c.depth;
+    EXPECT_EQ(m.refresh_rate, list[c.index].refresh_rate) << c.index << " " << c.depth;
+    EXPECT_EQ(m.format, c.format) << c.index << " " << c.depth;
+  }
+}
+
+TEST_F(DisplayHost, AnOwnScreenRunsInItsModeAndLeavesForAWindowOnlyAtTheStartingDepth) {
+  CloseDisplayHost();
+  state.windowed = 0;
+  Reopen();
+  SDL_DisplayMode applied{}, listed{};
+  ASSERT_EQ(SDL_GetWindowDisplayMode(MainWindow, &applied), 0);
+  ASSERT_EQ(SDL_GetDisplayMode(HostScreen.displayIndex, int(state.modeId), &listed), 0);
+  EXPECT_EQ(applied.w, listed.w);
+  EXPECT_EQ(applied.h, listed.h);
+  EXPECT_EQ(applied.format, listed.format);
+  EXPECT_EQ(CurrentScreenDepth(), DisplayModeDepth(listed));
+  // A display that started on a screen of another depth stays on its own.
+  const int32_t depth = StartDepth;
+  StartDepth = DisplayModeDepth(listed) == 16 ? 32 : 16;
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 1);
+  StartDepth = DisplayModeDepth(listed);
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 0);
+  EXPECT_EQ(CurrentScreenDepth(), DesktopDepth());
+  StartDepth = depth;
+}
+
+// HIDEPOINTER hides the pointer on a screen of the display's own and on the
+// fake full screen it may start as; after a switch every other window shows it.
+TEST_F(DisplayHost, APointerHiddenOnAScreenOfItsOwnShowsAgainInAWindow) {
+  struct Case {
+    const char* what;
+    int32_t hidePointer, windowed, displayMode;
+    int fullScreen, window;  // SDL_ShowCursor after a switch to each, in that order
+  } cases[] = {
+      {"HIDEPOINTER from a window", 1, 1, 1, SDL_DISABLE, SDL_ENABLE},
+      {"HIDEPOINTER from an own screen", 1, 0, 5, SDL_DISABLE, SDL_ENABLE},
+      {"HIDEPOINTER from a fake full screen", 1, 1, 6, SDL_DISABLE, SDL_DISABLE},
+      {"without HIDEPOINTER", 0, 0, 5, SDL_ENABLE, SDL_ENABLE},
+  };
+  for (const Case& c : cases) {
+    CloseDisplayHost();
+    state.hidePointer = c.hidePointer;
+    state.windowed = c.windowed;
+    state.displayMode = c.displayMode;
+    Reopen();
+    // As the start-up leaves it.
+    if (c.hidePointer && (c.windowed == 0 || c.displayMode == 6)) SetBlankPointer();
+    else ShowDefaultPointer(0);
+    const bool own = c.windowed == 0;
+    ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, own ? 0 : 1, 1), 0) << c.what;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), own ? c.window : c.fullScreen) << c.what;
+    ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, own ? 1 : 0, 1), 0) << c.what;
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), own ? c.fullScreen : c.window) << c.what;
+  }
+  ShowDefaultPointer(0);
 }
 
 // The window ChangeDisplaySize would open: inner size and borders against

@@ -70,6 +70,71 @@ TEST_F(HostEvents, MouseButtonsQueueTheirEventsAndKeepTheirStates) {
   EXPECT_EQ(GetHostValue(nullptr, 16), 1);
 }
 
+// Over a backdrop or on a screen of its own the window covers the screen;
+// what is clicked beside the display (or in a hole of its shape) is the
+// backdrop, which gives no input. A button pressed on the display still
+// gives its release wherever the pointer is then.
+TEST_F(HostEvents, ClicksBesideADisplayThatCoversTheScreenAreNotItsClicks) {
+  struct Click {
+    bool down;
+    uint8_t button;
+    int x, y;  // display coordinates
+  };
+  struct Case {
+    const char* what;
+    int32_t windowed, backfill;
+    bool shaped;  // left half of the display cut away
+    std::vector<Click> clicks;
+    Entries expected;
+  } cases[] = {
+      {"backdrop: a press and release beside the display", 1, 1, false,
+       {{true, SDL_BUTTON_LEFT, -1, 5}, {false, SDL_BUTTON_LEFT, -1, 5}, {true, SDL_BUTTON_RIGHT, 64, 0},
+        {false, SDL_BUTTON_RIGHT, 64, 0}},
+       {}},
+      {"backdrop: pressed on the display, released beside it", 1, 1, false,
+       {{true, SDL_BUTTON_LEFT, 0, 0}, {false, SDL_BUTTON_LEFT, 70, 50}},
+       {{1, 0, 0, 1}, {1, 70, 50, 0}}},
+      {"backdrop: pressed beside it, released on the display", 1, 1, false,
+       {{true, SDL_BUTTON_RIGHT, 10, 48}, {false, SDL_BUTTON_RIGHT, 10, 47}},
+       {{2, 10, 47, 0}}},
+      {"backdrop: the last pixel of the display is on it", 1, 1, false,
+       {{true, SDL_BUTTON_LEFT, 63, 47}},
+       {{1, 63, 47, 1}}},
+      {"backdrop: a hole of the shape is beside the display", 1, 1, true,
+       {{true, SDL_BUTTON_LEFT, 10, 10}, {false, SDL_BUTTON_LEFT, 10, 10}, {true, SDL_BUTTON_LEFT, 40, 10}},
+       {{1, 40, 10, 1}}},
+      {"own screen: beside the display", 0, 0, false,
+       {{true, SDL_BUTTON_LEFT, -30, -20}, {true, SDL_BUTTON_RIGHT, 5, 5}},
+       {{2, 5, 5, 1}}},
+      {"a plain window takes what its window system gives it", 1, 0, false,
+       {{true, SDL_BUTTON_LEFT, 5, 5}, {false, SDL_BUTTON_LEFT, -3, 60}, {false, SDL_BUTTON_RIGHT, 70, 2}},
+       {{1, 5, 5, 1}, {1, -3, 60, 0}, {2, 70, 2, 0}}},
+  };
+  for (const Case& c : cases) {
+    CloseDisplayHost();
+    state.windowed = c.windowed;
+    state.backfillKind = c.backfill;
+    Reopen();
+    ASSERT_NE(DisplayPicture(), nullptr) << c.what;
+    if (c.shaped) {
+      zvPlane* mask = AllocPlanarBitmap(64, 48, 1);
+      ASSERT_NE(mask, nullptr);
+      for (int y = 0; y < 48; y++)
+        for (int x = 32; x < 64; x++) mask->Planes[0][y * mask->BytesPerRow + x / 8] |= uint8_t(0x80 >> (x % 8));
+      ASSERT_EQ(SetWindowShape(mask, 64, 48), 0) << c.what;
+      DisposeBitmap(mask);
+    }
+    for (const Click& k : c.clicks) PushButton(k.down, k.button, k.x + DisplayViewX(), k.y + DisplayViewY());
+    EXPECT_EQ(Pump(), c.expected) << c.what;
+    // The button states follow the events given, nothing else.
+    int32_t left = 0, right = 0;
+    for (const auto& e : c.expected) (e[0] == 1 ? left : right) = e[3];
+    EXPECT_EQ(LeftButtonDown, left) << c.what;
+    EXPECT_EQ(RightButtonDown, right) << c.what;
+    LeftButtonDown = RightButtonDown = 0;
+  }
+}
+
 TEST_F(HostEvents, KeysWithoutCharactersGiveTheirIds) {
   struct Case {
     SDL_Keycode sym;

@@ -25,11 +25,17 @@ static void SayScreenSize(int message, int32_t width, int32_t height) {
 
 enum { ZV_LISTED_MODES_LIMIT = 256 };
 
+// Whether width x height fits a screen (or mode) of screenW x screenH.
+static bool Fits(int32_t width, int32_t height, int32_t screenW, int32_t screenH) {
+  return width <= screenW && height <= screenH;
+}
+
 // The screen-mode requester, asked again while the mode chosen is smaller
-// than width x height. The mode starts at MODEID when it is listed, else
-// at the screen's current mode. Its mode and depth become MODEID and DEPTH;
-// a cancel is 1003, a requester that cannot be shown 1000.
-static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height) {
+// than the outer size outerW x outerH, unless the inner size width x height
+// fits it: the window then goes borderless. The mode starts at MODEID when
+// it is listed, else at the screen's current mode. Its mode and depth become
+// MODEID and DEPTH; a cancel is 1003, a requester that cannot be shown 1000.
+static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
   zvScreenModeItem modes[ZV_LISTED_MODES_LIMIT];
   int32_t count = ListScreenModes(modes, ZV_LISTED_MODES_LIMIT);
   int32_t current = CurrentScreenMode();
@@ -44,27 +50,32 @@ static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height)
     if (answer < 0) return 1000;
     if (answer == 0) return 1003;
     const zvScreenModeItem& mode = modes[chosen];
-    if (mode.width >= width && mode.height >= height) {
+    bool whole = Fits(outerW, outerH, mode.width, mode.height);
+    if (whole || Fits(width, height, mode.width, mode.height)) {
+      if (!whole) state->borderless = 1;
       state->modeId = uint32_t(mode.id);
       state->depth = mode.depth;
       return 0;
     }
-    SayScreenSize(MSG_SCREEN_SIZE_NEEDED, width, height);
+    SayScreenSize(MSG_SCREEN_SIZE_NEEDED, outerW, outerH);
     initial = chosen;
   }
 }
 
 // The mode of an own screen when MODEID is not given: the smallest that
-// holds the display (or SCRWIDTH x SCRHEIGHT when both are given and hold
-// it), taken with BESTFIT or both screen sizes given; -1 when the user is
-// to choose.
-static int32_t FitScreenMode(const zvPlayerState* state, int32_t width, int32_t height) {
-  int32_t wantedW = width, wantedH = height;
+// holds the outer size, or SCRWIDTH x SCRHEIGHT when both are given (0: the
+// current screen's). A screen size smaller than the outer size gives way to
+// it, unless the inner size fits, when the size stays and the window goes
+// borderless. Taken with BESTFIT or both screen sizes given; -1 when the
+// user is to choose.
+static int32_t FitScreenMode(zvPlayerState* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
+  int32_t wantedW = outerW, wantedH = outerH;
   bool sized = state->screenWidth >= 0 && state->screenHeight >= 0;
   if (sized) {
     int32_t w = state->screenWidth == 0 ? HostScreen.width : state->screenWidth;
     int32_t h = state->screenHeight == 0 ? HostScreen.height : state->screenHeight;
-    if (w >= width && h >= height) {
+    if (Fits(outerW, outerH, w, h) || Fits(width, height, w, h)) {
+      if (!Fits(outerW, outerH, w, h)) state->borderless = 1;
       wantedW = w;
       wantedH = h;
     }
@@ -76,31 +87,43 @@ static int32_t FitScreenMode(const zvPlayerState* state, int32_t width, int32_t 
 int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
   int code = OpenHostScreen();
   if (code != 0) return code;
-  StartDepth = PixelFormatDepth(ScreenPixelFormat());
-  // The window system draws a window's frame outside the inner area SDL
-  // gives; the outer size here is the inner one, so a display that does not
-  // fit with a frame does not fit without one either.
-  int32_t outerW = width, outerH = height;
-  bool fits = outerW <= HostScreen.width && outerH <= HostScreen.height;
-  if (state->windowed == 1 && !fits) {
-    if (!AskForOwnScreen(outerW, outerH)) return 1003;
-    state->windowed = 0;
+  StartDepth = DesktopDepth();
+  // The outer size: the inner one with the frame the window manager draws
+  // around a window with borders.
+  int32_t frameW = 0, frameH = 0;
+  if (!state->borderless) MeasureWindowFrame(width, height, state->sizeable, &frameW, &frameH);
+  int32_t outerW = width + frameW, outerH = height + frameH;
+  if (state->windowed == 1 && !Fits(outerW, outerH, HostScreen.width, HostScreen.height)) {
+    if (state->borderless || !Fits(width, height, HostScreen.width, HostScreen.height)) {
+      if (!AskForOwnScreen(outerW, outerH)) return 1003;
+      state->windowed = 0;
+    } else {
+      state->borderless = 1;  // without its frame it fits: no question
+      outerW = width;
+      outerH = height;
+    }
   }
-  if (state->windowed == 1) return 0;
+  if (state->windowed == 1) return StartDepth < 9 ? 1152 : 0;
   if (state->depth == -1) state->depth = StartDepth;
   int32_t mode = -1;
   if (state->modeId == 0xFFFFFFFFu) {
-    mode = FitScreenMode(state, outerW, outerH);
+    mode = FitScreenMode(state, width, height, outerW, outerH);
   } else {
     // MODEID numbers the modes SDL lists (ListScreenModes).
     int32_t w = 0, h = 0;
     bool listed = state->modeId <= 0x7FFFFFFFu && ScreenModeSize(int32_t(state->modeId), &w, &h);
-    if (listed && w >= outerW && h >= outerH) mode = int32_t(state->modeId);
-    else SayScreenSize(MSG_MODEID_TOO_SMALL, outerW, outerH);
+    if (listed && Fits(outerW, outerH, w, h)) {
+      mode = int32_t(state->modeId);
+    } else if (listed && !state->borderless && Fits(width, height, w, h)) {
+      mode = int32_t(state->modeId);
+      state->borderless = 1;
+    } else {
+      SayScreenSize(MSG_MODEID_TOO_SMALL, outerW, outerH);
+    }
   }
   if (mode >= 0) {
     state->modeId = uint32_t(mode);
-  } else if ((code = AskForScreenMode(state, outerW, outerH)) != 0) {
+  } else if ((code = AskForScreenMode(state, width, height, outerW, outerH)) != 0) {
     return code;
   }
   if (state->depth < 9) return 1152;

@@ -37,6 +37,16 @@ int32_t DisplayViewY() { return HostView.viewY; }
 SDL_Window* DisplayHostWindow() { return HostView.window; }
 bool DisplayComposed() { return HostView.composed != 0; }
 
+bool PointOnDisplay(int32_t x, int32_t y) {
+  const zvBitmap* p = HostView.picture;
+  if (p == nullptr || x < 0 || y < 0 || x >= p->Width || y >= p->Height) return false;
+  bool on = false;
+  ForEachShapePart(p->Width, p->Height, [&](int32_t px, int32_t py, int32_t w, int32_t h) {
+    if (x >= px && x < px + w && y >= py && y < py + h) on = true;
+  });
+  return on;
+}
+
 // The screen the window is on; without a window the one chosen last.
 void ReadScreen() {
   SDL_DisplayMode mode;
@@ -102,15 +112,22 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.colour = colour & 0xFFFFFF;
   HostView.startStyle = WindowStyle;
   HostView.chosenMode = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
+  HostView.chosenDepth = state->depth > 0 ? state->depth : StartDepth;
+  HostView.hidePointer = state->hidePointer;
+  HostView.fakeFullScreen = state->displayMode == 6;
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below
-  int32_t x = ResolveX(state->displayX, width, HostScreen.width);
-  int32_t y = ResolveY(state->displayY, height, HostScreen.height);
+  // Positions place the outer box: the inner size with the frame the window
+  // manager draws around a window with borders on the public screen.
+  int32_t frameW = 0, frameH = 0;
+  if (state->windowed != 0 && state->backfillKind == 0 && !state->borderless)
+    MeasureWindowFrame(width, height, state->sizeable, &frameW, &frameH);
+  int32_t x = ResolveX(state->displayX, width + frameW, HostScreen.width);
+  int32_t y = ResolveY(state->displayY, height + frameH, HostScreen.height);
   state->displayX = x;
   state->displayY = y;
   OwnScreenOpen = OwnScreenAtStart = state->windowed == 0 ? 1 : 0;
-  StartDepth = 32;
   if (OpenHostWindow(x, y, width, height) != 0) {
     CloseHostView();
     return 1010;

@@ -66,6 +66,9 @@ SDL_Window* DisplayHostWindow();
 // True while the display is composed into a window over the screen (own
 // screens, backdrops): that window's size is not the display's.
 bool DisplayComposed();
+// Whether the point (display coordinates) lies on what the display shows:
+// inside its inner area and, for a shaped display, inside its shape.
+bool PointOnDisplay(int32_t x, int32_t y);
 // Reads the window's position and borders into WindowGeometry.
 void ReadWindowGeometry();
 
@@ -91,6 +94,12 @@ int LockPubScreen(const char* name);
 // its mode and depth become modeId and DEPTH; a cancel is 1003. DEPTH unset
 // becomes the screen's. 0, 1000, 1003, 1010 or 1152.
 int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
+
+// The frame totals (horizontal, vertical) that a window with borders of the
+// inner size width x height gets on the public screen: those of the
+// display's window once it has a frame, else what the window manager says
+// it would draw; 0 where nothing draws a frame.
+void MeasureWindowFrame(int32_t width, int32_t height, int32_t sizeable, int32_t* horizontal, int32_t* vertical);
 
 // Opens the window of the inner size width x height at displayX/displayY of
 // the state (position constants allowed), with the state's style, filled
@@ -135,6 +144,20 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
 // public screen, fits the desktop.
 bool CheckWindowFits(int32_t width, int32_t height);
 
+// The depth of the public screen (the desktop's display mode).
+int32_t DesktopDepth();
+// The depth of the screen the display is on: its own screen's mode while
+// that is open, else the public screen's.
+int32_t CurrentScreenDepth();
+// The mode to set for entry index of a display's mode list: its size and
+// refresh rate, with the pixel format of a listed mode of that size, rate
+// and depth when there is one, else its own. False for an index not listed.
+bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int32_t depth, SDL_DisplayMode* out);
+// Sets entry mode of SDL's list (ModeOfDepth with depth) as the full-screen
+// window's display mode; the depth set, 0 when none could be.
+int32_t ApplyScreenMode(SDL_Window* window, int32_t mode, int32_t depth);
+// The depth of a display mode as screens count it (32 for 24 bits in 4 bytes).
+int32_t DisplayModeDepth(const SDL_DisplayMode& mode);
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);

@@ -4,6 +4,7 @@
 
 #include "player/event_queue.h"
 #include "player/platform/display/host_view.h"
+#include "player/platform/display/pointer.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/files/icon_file.h"
 #include "player/platform/requesters/requester_backend.h"
@@ -16,10 +17,49 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-static int32_t ModeDepth(const SDL_DisplayMode& m) {
+int32_t DisplayModeDepth(const SDL_DisplayMode& m) {
   int bits = SDL_BITSPERPIXEL(m.format);
   return bits == 24 && SDL_BYTESPERPIXEL(m.format) == 4 ? 32 : bits;
+}
+
+static int32_t ModeDepth(const SDL_DisplayMode& m) { return DisplayModeDepth(m); }
+
+bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int32_t depth, SDL_DisplayMode* out) {
+  if (index < 0 || index >= count) return false;
+  *out = list[index];
+  for (int32_t i = 0; i < count && ModeDepth(*out) != depth; i++) {
+    const SDL_DisplayMode& m = list[i];
+    if (m.w == out->w && m.h == out->h && m.refresh_rate == out->refresh_rate && ModeDepth(m) == depth)
+      out->format = m.format;
+  }
+  return true;
+}
+
+int32_t ApplyScreenMode(SDL_Window* window, int32_t mode, int32_t depth) {
+  int display = HostScreen.displayIndex;
+  int count = SDL_GetNumDisplayModes(display);
+  if (count <= 0) return 0;
+  std::vector<SDL_DisplayMode> list(size_t(count), SDL_DisplayMode{});
+  for (int i = 0; i < count; i++)
+    if (SDL_GetDisplayMode(display, i, &list[size_t(i)]) != 0) list[size_t(i)] = SDL_DisplayMode{};
+  SDL_DisplayMode wanted;
+  if (!ModeOfDepth(list.data(), count, mode, depth, &wanted) || wanted.w <= 0) return 0;
+  if (SDL_SetWindowDisplayMode(window, &wanted) != 0) return 0;
+  TraceHost("screen-mode %d %d %d %d\n", wanted.w, wanted.h, wanted.refresh_rate, int(ModeDepth(wanted)));
+  return ModeDepth(wanted);
+}
+
+int32_t CurrentScreenDepth() {
+  if (OwnScreenOpen && HostView.window != nullptr && HostView.screenDepth > 0) return HostView.screenDepth;
+  return DesktopDepth();
+}
+
+int32_t DesktopDepth() {
+  SDL_DisplayMode m;
+  if (SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &m) != 0) return 32;
+  return ModeDepth(m);
 }
 
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth) {
@@ -128,6 +168,9 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   if (redraw && OwnScreenOpen == fullScreen) return 0;
   if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
     return 0;
+  // Back to a window only from a screen as deep as the one the display
+  // started on.
+  if (!fullScreen && CurrentScreenDepth() != StartDepth) return 0;
   const int32_t wasOwnScreen = OwnScreenOpen, wasX = WindowGeometry.x, wasY = WindowGeometry.y;
   const zvWindowStyle wasStyle = WindowStyle;
   if (!OwnScreenOpen) {
@@ -166,6 +209,13 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   TraceHost("mode %d\n", int(fullScreen));
   if (redraw) RedrawDisplay(thread);
   else PresentDisplay(1);
+  // HIDEPOINTER hides the pointer on a screen of the display's own (and on
+  // the borderless window of a fake full screen it started as); every other
+  // window shows it.
+  if (HostView.hidePointer && (OwnScreenOpen || (OwnScreenAtStart == 0 && HostView.fakeFullScreen)))
+    SetBlankPointer();
+  else
+    ShowDefaultPointer(0);
   return 0;
 }
 

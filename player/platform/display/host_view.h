@@ -25,6 +25,10 @@ struct zvHostView {
   int32_t chosenMode;       // the mode ChooseScreen chose for it, -1 none
   zvWindowStyle startStyle; // the window as the display opened, for the way back
   int32_t savedX, savedY;   // the window's place before a mode switch
+  int32_t chosenDepth;      // DEPTH of the own screen the display started on
+  int32_t screenDepth;      // the depth of the own screen's mode now in use
+  int32_t hidePointer;      // HIDEPOINTER
+  int32_t fakeFullScreen;   // started as a borderless window over a black backdrop
 };
 
 extern zvHostView HostView;

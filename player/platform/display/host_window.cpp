@@ -5,6 +5,7 @@
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/keep_libraries.h"
+#include "player/platform/display/x11_host.h"
 #include "player/platform/requesters/requesters.h"
 
 // A title bar's height for the drag area of a borderless window
@@ -43,6 +44,26 @@ void ReadWindowGeometry() {
   }
   g.width = v.picture->Width + g.horizontal;
   g.height = v.picture->Height + g.vertical;
+}
+
+void MeasureWindowFrame(int32_t width, int32_t height, int32_t sizeable, int32_t* horizontal, int32_t* vertical) {
+  const zvHostView& v = HostView;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  bool framed = v.window != nullptr && !v.composed && !WindowStyle.borderless &&
+                SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0 && (top | left | bottom | right) != 0;
+  if (!framed) {
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    if (X11FrameExtents(width, height, sizeable, &l, &t, &r, &b)) {
+      left = l;
+      top = t;
+      right = r;
+      bottom = b;
+    } else {
+      top = left = bottom = right = 0;
+    }
+  }
+  *horizontal = left + right;
+  *vertical = top + bottom;
 }
 
 // SDL's dummy driver shows nothing: its window gets no renderer and no
@@ -164,6 +185,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
   if (v.window == nullptr) return 1010;
+  v.screenDepth = 0;
+  if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
+    // The mode itself: its size, refresh rate and a format of the depth
+    // asked for (DEPTH on the screen it started on, else the desktop's).
+    v.screenDepth = ApplyScreenMode(v.window, v.screenMode, OwnScreenAtStart ? v.chosenDepth : StartDepth);
+  }
   if (OwnScreenOpen) {
     // The own screen is what the window covers; the display sits in its middle.
     int ww = 0, wh = 0;

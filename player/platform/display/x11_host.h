@@ -30,3 +30,10 @@ bool X11ClearWindowShape(SDL_Window* window);
 // NULL when not on X11, when nothing is left after clipping, or on failure.
 zvBitmap* X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW,
                       int32_t* outH);
+
+// The frame the window manager would draw around a window of the inner size
+// width x height (resizable or not), asked before the window exists. False
+// when not on X11, without a manager that answers such requests, or when it
+// gave no answer within two seconds.
+bool X11FrameExtents(int32_t width, int32_t height, int32_t sizeable, int32_t* left, int32_t* top, int32_t* right,
+                     int32_t* bottom);

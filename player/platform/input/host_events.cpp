@@ -168,6 +168,13 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   int32_t pressed = b.type == SDL_MOUSEBUTTONDOWN;
   MouseX = b.x - DisplayViewX();
   MouseY = b.y - DisplayViewY();
+  // Where the window covers the screen (own screen, backdrop), a click
+  // beside the display hits the backdrop, which gives no input: only the
+  // release of a button pressed on the display still reaches it.
+  if (DisplayComposed() && !PointOnDisplay(MouseX, MouseY)) {
+    bool down = b.button == SDL_BUTTON_LEFT ? LeftButtonDown : b.button == SDL_BUTTON_RIGHT ? RightButtonDown : 0;
+    if (pressed || !down) return;
+  }
   if (b.button == SDL_BUTTON_LEFT) {
     LeftButtonDown = pressed;
     Queue(ZV_EVENT_LEFT_MOUSE, MouseX, MouseY, pressed);
