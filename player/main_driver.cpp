@@ -18,6 +18,7 @@
 #include "player/memory_budget.h"
 #include "player/options.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
 #include "player/platform/system/memory_info.h"
@@ -224,6 +225,16 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   return code;
 }
 
+// The run, for an end that cannot return to the script (display_lost.h).
+static VmThread* RunningThread = nullptr;
+static zvPlayerState* RunningState = nullptr;
+
+static void EndAfterLostDisplay() {
+  SetDisplayLostEnd(nullptr);
+  ShutdownPlayer(LostDisplayError(), RunningThread, RunningState);
+  std::exit(10);
+}
+
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   Libraries = libraries;
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
@@ -240,7 +251,14 @@ int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   state->startDirFd = -1;
   ResetBroker();
   InstallRuntimeHooks();
+  RunningThread = L;
+  RunningState = state;
+  SetDisplayLostEnd(EndAfterLostDisplay);
   int code = StartPlayer(argc, argv, L, state);
+  // A display server that went away ends the run, whatever the script met
+  // after that.
+  if (int32_t lost = LostDisplayError()) code = lost;
   ShutdownPlayer(code, L, state);
-  return 0;
+  SetDisplayLostEnd(nullptr);
+  return DisplayServerLost() ? 10 : 0;
 }

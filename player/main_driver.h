@@ -9,7 +9,8 @@
 struct VmThread;
 struct zvLibrarySet;
 
-// One run of the player with the program's command libraries.
+// One run of the player with the program's command libraries; the
+// process's exit status: 0, or 10 when the display server went away.
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries);
 int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state);
 // The chunk reader handed to the loader: the whole script in one block.

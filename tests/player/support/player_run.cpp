@@ -91,14 +91,20 @@ static bool FileHolds(int fd, const std::string& text) {
 // Sends the signal every 20 ms (or once) until the child ends, but only once
 // the child handles it (the default action would end it before the player
 // runs), ready (when given) says so and its standard output (at outFd) holds
-// waitFor. A child that has not ended after 30 s is killed.
-static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
-                          const std::string& waitFor, struct rusage* usage) {
+// waitFor; whenReady runs once at the same moment. A child that has not
+// ended by the launch's deadline is killed.
+static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, struct rusage* usage) {
   int status = 0;
-  bool sent = false;
-  for (int round = 0; round < 1500; round++) {
+  bool sent = false, acted = false;
+  const int signal = launch.signal;
+  const std::function<bool()>& ready = launch.signalReady;
+  for (int round = 0; round < launch.deadlineSeconds * 50; round++) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
-    bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
+    if (launch.whenReady && !acted && (!ready || ready()) && FileHolds(outFd, launch.waitFor)) {
+      launch.whenReady();
+      acted = true;
+    }
+    bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) && FileHolds(outFd, launch.waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
       sent = true;
@@ -145,8 +151,7 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   EXPECT_EQ(rc, 0) << "cannot start " << words[0];
   if (rc == 0) {
     struct rusage usage = {};
-    int status =
-        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, &usage);
+    int status = WaitSignalling(pid, launch, outFd, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakKilobytes = usage.ru_maxrss;
   }
