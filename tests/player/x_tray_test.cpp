@@ -29,10 +29,6 @@ const char* TestDisplay = nullptr;
 
 std::string RunOnX(const std::string& command) { return RunOnDisplay(TestDisplay, command); }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path);
@@ -209,7 +205,9 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
       return HasColour(rgb, expected);
     });
     EXPECT_TRUE(HasColour(rgb, expected)) << "the icon does not show its picture";
-    if (c.ownIcon) EXPECT_TRUE(HasColour(rgb, 0x3B67A2));
+    if (c.ownIcon) {
+      EXPECT_TRUE(HasColour(rgb, 0x3B67A2));
+    }
     if (const char* keep = std::getenv("ZV_KEEP_TRAY_SHOTS")) RunOnX("cp " + shot + " " + keep + "/" + c.window + ".png");
 
     // One click is not enough; a double click shows the display.

@@ -208,6 +208,33 @@ unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds) 
   });
 }
 
+bool AwaitInputFocus(const char* display, unsigned long window, int seconds) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  bool inside = WaitUntil(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        // Up from the focus to the root: the window or one of its children.
+        for (int depth = 0; depth < 64 && focus > PointerRoot; depth++) {
+          if (focus == Window(window)) return true;
+          Window root = 0, parent = 0, *children = nullptr;
+          unsigned count = 0;
+          if (XQueryTree(d, focus, &root, &parent, &children, &count) == 0) return false;
+          if (children != nullptr) XFree(children);
+          focus = parent;
+        }
+        return false;
+      },
+      seconds);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return inside;
+}
+
 bool WindowViewable(const char* display, unsigned long window) {
   Display* d = XOpenDisplay(display);
   if (d == nullptr) return false;

@@ -59,6 +59,9 @@ bool WaitUntil(const std::function<bool()>& ready, int seconds = 60);
 unsigned long AwaitWindowNamed(const char* display, const std::string& name, int seconds = 60);
 // The first viewable window whose _NET_WM_PID is pid; 0 when none appeared.
 unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds = 60);
+// Waits until the keyboard focus is on the window or inside it; whether it
+// came within the seconds.
+bool AwaitInputFocus(const char* display, unsigned long window, int seconds = 60);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 
