@@ -35,12 +35,17 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// Errors of the tray's requests (a window that went meanwhile) are no end
+// of the test.
+int IgnoreTrayError(Display*, XErrorEvent*) { return 0; }
+
 // A minimal system tray: owns "_NET_SYSTEM_TRAY_S0" and embeds the window
 // of a dock request into its own 40 x 40 window at (100, 100).
 struct TinyTray {
   TinyTray() {
     d = XOpenDisplay(TestDisplay);
     if (d == nullptr) return;
+    XSetErrorHandler(IgnoreTrayError);
     Window root = DefaultRootWindow(d);
     tray = XCreateSimpleWindow(d, root, 100, 100, 40, 40, 0, 0, 0x505050);
     XMapWindow(d, tray);
@@ -81,10 +86,6 @@ struct TinyTray {
     e.xconfigure.height = height;
     XSendEvent(d, icon, False, StructureNotifyMask, &e);
     XSync(d, False);
-  }
-  bool Viewable(Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
   }
   // The window's name as the tray would show it (_NET_WM_NAME).
   std::string NameOf(Window w) {
@@ -194,7 +195,7 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     ASSERT_NE(icon, 0u) << "step: the dock request\n" << ReadText(player.trace);
     EXPECT_EQ(tray.NameOf(icon), c.label);
     ASSERT_TRUE(player.Traced("hide\n")) << "step: the hide";
-    EXPECT_TRUE(WaitUntil([&] { return !tray.Viewable(display); })) << "the display window is still shown";
+    EXPECT_TRUE(WaitUntil([&] { return !WindowViewable(TestDisplay, display); })) << "the display window is still shown";
 
     // The icon's picture, once the player has drawn it.
     std::string shot = dir.File("icon.png"), rgb;
@@ -216,7 +217,7 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     EXPECT_EQ(ReadText(player.trace).find("event 10 0 0 0"), std::string::npos);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
     EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);
-    EXPECT_TRUE(WaitUntil([&] { return tray.Viewable(display); })) << "the display window did not come back";
+    EXPECT_TRUE(WaitUntil([&] { return WindowViewable(TestDisplay, display); })) << "the display window did not come back";
   }
 
   // A hostile tray: configure events it makes up, of the largest sizes an
