@@ -217,7 +217,8 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     EXPECT_EQ(ReadText(player.trace).find("event 10 0 0 0"), std::string::npos);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
     EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);
-    EXPECT_TRUE(WaitUntil([&] { return WindowViewable(TestDisplay, display); })) << "the display window did not come back";
+    // Shown again (possibly as a window made anew).
+    EXPECT_NE(AwaitWindowNamed(TestDisplay, c.window), 0u) << "the display window did not come back";
   }
 
   // A hostile tray: configure events it makes up, of the largest sizes an
