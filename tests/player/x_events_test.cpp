@@ -56,14 +56,9 @@ TEST(RealWindowEvents, KeysAndClicksReachTheScriptsCallbacks) {
   EXPECT_TRUE(WaitUntil([&] { return ReadFileText(dir.File("out.txt")).find("ready") != std::string::npos; }))
       << "step: the script's ready";
   EXPECT_FALSE(window.empty()) << "step: the window named ZvEvents";
-  if (!window.empty()) {
-    // The keys go where the focus is: wait until it is in the window.
-    for (int attempt = 0; attempt < 10 && !AwaitInputFocus(TestDisplay, id, 6); attempt++)
-      RunOnX("xdotool windowfocus " + window);
-    EXPECT_TRUE(AwaitInputFocus(TestDisplay, id, 1)) << "step: the focus on the window";
-    RunOnX("xdotool key b mousemove --window " + window + " 5 6 click 1 mousemove --window " + window +
-           " 50 40 click 1 key q");
-  }
+  if (!window.empty())
+    RunOnX("xdotool windowfocus --sync " + window + " key b mousemove --window " + window +
+           " 5 6 click 1 mousemove --window " + window + " 50 40 click 1 key q");
 
   int status = WaitForEnd(player, 300);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
