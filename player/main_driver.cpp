@@ -18,6 +18,7 @@
 #include "player/memory_budget.h"
 #include "player/options.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
 #include "player/platform/system/exit_status.h"
@@ -225,6 +226,16 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   return code;
 }
 
+// The run, for an end that cannot return to the script (display_lost.h).
+static VmThread* RunningThread = nullptr;
+static zvPlayerState* RunningState = nullptr;
+
+static void EndAfterLostDisplay() {
+  SetDisplayLostEnd(nullptr);
+  ShutdownPlayer(LostDisplayError(), RunningThread, RunningState);
+  std::exit(RunExitStatus());
+}
+
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   Libraries = libraries;
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
@@ -242,6 +253,14 @@ int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   ResetBroker();
   InstallRuntimeHooks();
   ResetExitStatus();
+  RunningThread = L;
+  RunningState = state;
+  SetDisplayLostEnd(EndAfterLostDisplay);
   int code = StartPlayer(argc, argv, L, state);
-  return ShutdownPlayer(code, L, state);
+  // A display server that went away ends the run, whatever the script met
+  // after that.
+  if (int32_t lost = LostDisplayError()) code = lost;
+  int status = ShutdownPlayer(code, L, state);
+  SetDisplayLostEnd(nullptr);
+  return status;
 }

@@ -28,7 +28,9 @@ struct zvStreamCommand {
   int32_t result;
 };
 
-std::thread Task;
+// Created at the start, joined and freed at the stop: no static object owns
+// the thread, so an exit that bypasses the shutdown never waits for it.
+std::thread* Task = nullptr;
 std::atomic<bool> Running{false};
 std::counting_semaphore<(1 << 24)> Wake{0};
 std::binary_semaphore Answered{0};
@@ -234,7 +236,7 @@ void StreamingTask() {
 int32_t StartStreamingTask() {
   if (Running.load()) return 0;
   try {
-    Task = std::thread(StreamingTask);
+    Task = new std::thread(StreamingTask);
   } catch (...) {
     return 1239;
   }
@@ -266,7 +268,9 @@ int64_t StreamPositionMs(zvSoundStream* s) {
 void StopStreamingTask() {
   if (!Running.load()) return;
   SendStreamCommand(ZV_STREAM_QUIT, nullptr, 0);
-  Task.join();
+  Task->join();
+  delete Task;
+  Task = nullptr;
   Running.store(false);
 }
 

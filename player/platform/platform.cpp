@@ -7,6 +7,7 @@
 
 #include "player/event_pump.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_values.h"
 #include "player/platform/display/pointer.h"
@@ -74,6 +75,13 @@ void CloseSystem() {
   CloseTimerRequests();
   RemoveTemporaryDirectory();
   CloseSignals();
+  ForgetDisplayConnections();
+  if (SdlOpen && DisplayServerLost()) {
+    // Closing the video side would wait for the vanished X server: it is
+    // left to the end of the process, everything else is closed.
+    SDL_QuitSubSystem(SDL_WasInit(SDL_INIT_EVERYTHING) & ~uint32_t(SDL_INIT_VIDEO));
+    SdlOpen = false;
+  }
   if (SdlOpen) {
     SDL_Quit();
     SdlOpen = false;

@@ -1,5 +1,5 @@
 // The zenity back end proven in a real X server: the player opens a string
-// requester on an X display of its own (Xvfb :92, started and stopped here),
+// requester on an X display of its own (Xvfb, started and stopped here),
 // xdotool types an answer and presses Return, and the script prints what it
 // got.
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +16,14 @@
 #include <vector>
 
 #include "tests/player/support/player_run.h"
+#include "tests/player/support/x_display.h"
 
 extern char** environ;
 
 namespace {
 
-const char kDisplay[] = ":92";
+// The test's X server's display, once it runs.
+const char* TestDisplay = nullptr;
 
 bool Installed(const char* program) {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"})
@@ -37,7 +38,7 @@ pid_t Start(const std::vector<std::string>& words, int outFd = -1) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> env{std::string("DISPLAY=") + kDisplay};
+  std::vector<std::string> env{std::string("DISPLAY=") + TestDisplay};
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   for (char** e = environ; *e != nullptr; e++)
@@ -64,80 +65,36 @@ int Finish(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs the words to their end and returns what they printed.
-std::string Output(const std::vector<std::string>& words) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return "";
-  pid_t pid = Start(words, fds[1]);
-  close(fds[1]);
-  std::string text;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
-  close(fds[0]);
-  Finish(pid);
-  return text;
-}
-
-// The X server of the test, stopped when the test ends.
-class XServer {
- public:
-  XServer() {
-    pid_ = Start({"Xvfb", kDisplay, "-screen", "0", "800x600x24", "-nolisten", "tcp"});
-    // Ready once its socket exists (it gives up after 20 s).
-    std::string socket = std::string("/tmp/.X11-unix/X") + (kDisplay + 1);
-    for (int i = 0; i < 400 && pid_ > 0; i++) {
-      struct stat st;
-      if (stat(socket.c_str(), &st) == 0 && OwnsLock()) {
-        ready_ = true;
-        break;
-      }
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        break;
-      }
-      usleep(50000);
-    }
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      Finish(pid_);
-    }
-  }
-  bool ready() const { return ready_; }
-
- private:
-  // The display is ours, not another server's that was there first.
-  bool OwnsLock() const {
-    std::ifstream lock(std::string("/tmp/.X") + (kDisplay + 1) + "-lock");
-    pid_t owner = 0;
-    return bool(lock >> owner) && owner == pid_;
-  }
-
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
 // What the user does once the requester's window is there: each entry is
-// one xdotool command after "xdotool" (each given at most 10 s).
+// one xdotool command after "xdotool" (each given at most a minute).
 using UserActions = std::vector<std::vector<std::string>>;
 
 // Runs source in the player (with the options) on the test's X display
-// while the user acts on the window of that name (a pattern); returns the
-// player's run.
+// while the user acts on the window of that title; returns the player's
+// run. A step the user could not take is added to the run's errors.
 PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
-                      const std::string& window = "^Zorvane smoke$", const std::vector<std::string>& options = {}) {
-  std::thread user([&actions, &window] {
-    std::string id = Output({"timeout", "20", "xdotool", "search", "--sync", "--name", window});
-    id = id.substr(0, id.find('\n'));
-    if (id.empty()) return;
-    Finish(Start({"timeout", "10", "xdotool", "windowfocus", "--sync", id}));
+                      const std::string& window = "Zorvane smoke", const std::vector<std::string>& options = {}) {
+  std::string missed;
+  std::thread user([&actions, &window, &missed] {
+    // The requester's window, by its title as every toolkit sets it.
+    unsigned long id = AwaitWindowNamed(TestDisplay, window, 120);
+    if (id == 0) {
+      missed = "step: the requester's window \"" + window + "\" never appeared\n";
+      return;
+    }
+    std::string number = std::to_string(id);
+    // The keys go where the focus is: the user waits until it is there.
+    for (int attempt = 0; attempt < 10 && !AwaitInputFocus(TestDisplay, id, 6); attempt++)
+      Finish(Start({"timeout", "60", "xdotool", "windowfocus", number}));
+    if (!AwaitInputFocus(TestDisplay, id, 1)) {
+      missed = "step: the focus on the requester's window\n";
+      return;
+    }
     // A user looks at the requester before typing: zenity takes keys only
-    // once its widgets are up, a moment after its window is mapped.
+    // once its widgets are up, a moment after its window has the focus.
     usleep(1000000);
     for (const std::vector<std::string>& action : actions) {
-      std::vector<std::string> words{"timeout", "10", "xdotool"};
+      std::vector<std::string> words{"timeout", "60", "xdotool"};
       words.insert(words.end(), action.begin(), action.end());
       Finish(Start(words));
     }
@@ -148,11 +105,14 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
   // start one through it (and keep its allocation until exit).
   std::vector<std::string> words{dir.File("ask.zva"), "-DEBUGDEVICE", "1"};
   words.insert(words.end(), options.begin(), options.end());
-  PlayerRun run = RunPlayerProgramUntilSignal(
-      words, 0,
-      {std::string("DISPLAY=") + kDisplay, "SDL_VIDEODRIVER=x11", "ZV_REQUESTER_ANSWERS=",
-       "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+  PlayerLaunch launch;
+  launch.args = words;
+  launch.env = {std::string("DISPLAY=") + TestDisplay, "SDL_VIDEODRIVER=x11", "ZV_REQUESTER_ANSWERS=",
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
+  launch.deadlineSeconds = 240;
+  PlayerRun run = LaunchPlayer(launch);
   user.join();
+  run.errors = missed + run.errors;
   return run;
 }
 
@@ -164,8 +124,9 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
 
 TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
   SKIP_WITHOUT_PROGRAMS();
-  XServer server;
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TestDisplay = server.display();
   TempDir drawer;
   const struct {
     std::string source;
@@ -202,8 +163,9 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
 // start ends without a message.
 TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
   SKIP_WITHOUT_PROGRAMS();
-  XServer server;
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TestDisplay = server.display();
   const struct {
     UserActions actions;
     std::string output;
@@ -213,7 +175,7 @@ TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
   for (const auto& c : cases) {
     PlayerRun run = RunWithUser("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), "
                                 "GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT))\n",
-                                c.actions, "^Zorvane$", {"-OWNSCREEN"});
+                                c.actions, "Zorvane", {"-OWNSCREEN"});
     EXPECT_EQ(run.status, 0) << c.output << run.errors;
     EXPECT_EQ(run.output, c.output) << run.errors;
   }

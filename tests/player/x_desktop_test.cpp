@@ -23,10 +23,11 @@
 
 namespace {
 
-const char* kDisplay = ":97";
+// The test's X server's display, once it runs.
+const char* TestDisplay = nullptr;
 const uint32_t kRoot = 0x208040, kRed = 0xFF0000, kBlue = 0x0000FF;
 
-std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
+std::string RunOnX(const std::string& command) { return RunOnDisplay(TestDisplay, command); }
 
 // A picture as 8-bit RGB bytes, read with ImageMagick from a file or "xwd:-".
 struct Picture {
@@ -55,7 +56,7 @@ Picture File(const std::string& path) {
 // What the X server shows: the root window read back with XGetImage.
 Picture RootPicture() {
   Picture p;
-  Display* d = XOpenDisplay(kDisplay);
+  Display* d = XOpenDisplay(TestDisplay);
   if (d == nullptr) return p;
   Window root = DefaultRootWindow(d);
   XWindowAttributes a;
@@ -84,11 +85,10 @@ Picture RootPicture() {
 // Waits until the screen shows colour at x, y; the last screen read.
 Picture ScreenShowing(int x, int y, uint32_t colour) {
   Picture p;
-  for (int i = 0; i < 200; i++) {
+  WaitUntil([&] {
     p = RootPicture();
-    if (p.At(x, y) == colour) break;
-    usleep(50000);
-  }
+    return p.At(x, y) == colour;
+  });
   return p;
 }
 
@@ -102,13 +102,12 @@ struct Probe {
 // drawn, shaped), so one matching point is not yet the end state.
 Picture ScreenMatching(const std::vector<Probe>& probes) {
   Picture p;
-  for (int i = 0; i < 200; i++) {
+  WaitUntil([&] {
     p = RootPicture();
     bool all = true;
     for (const Probe& q : probes) all = all && p.At(q.x, q.y) == q.colour;
-    if (all) break;
-    usleep(50000);
-  }
+    return all;
+  });
   return p;
 }
 
@@ -118,10 +117,10 @@ struct Player {
          std::vector<std::string> env = {}) {
     applet.Title(title).Script(CompileForTest(script, "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), applet.Build());
-    AddPlayerOnDisplay(&env, kDisplay);
+    AddPlayerOnDisplay(&env, TestDisplay);
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env, dir.File("out.txt"));
-    if (pid > 0) window = RunOnX("timeout 20 xdotool search --sync --name '^" + title + "$' | head -1");
-    while (!window.empty() && window.back() == '\n') window.pop_back();
+    unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
+    if (id != 0) window = std::to_string(id);
   }
   // A click of the left button at x, y of the screen (clicks need no focus),
   // held long enough for the script's wait to see the button down.
@@ -149,8 +148,9 @@ void ExpectColours(const Picture& p, const std::vector<Probe>& probes, const cha
 }
 
 TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
-  XvfbServer server(kDisplay, {"-noreset"});
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server(std::vector<std::string>{"-noreset"});
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TestDisplay = server.display();
   RunOnX("xsetroot -solid '#208040'");
   TempDir dir;
   std::string shape = ShapePicture(dir);
@@ -178,7 +178,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
 
   // A window on top of the display's corner: the window snapshot holds it.
   pid_t cover = SpawnWithOutput({"xlogo", "-geometry", "12x12+95+45", "-bw", "0", "-bg", "#0000FF", "-fg", "#0000FF"},
-                                {std::string("DISPLAY=") + kDisplay});
+                                {std::string("DISPLAY=") + TestDisplay});
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
   player.Click(150, 80);
@@ -207,8 +207,9 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
 }
 
 TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
-  XvfbServer server(kDisplay, {"-noreset"});
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server(std::vector<std::string>{"-noreset"});
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TestDisplay = server.display();
   RunOnX("xsetroot -solid '#208040'");
   TempDir dir;
   AppletWriter applet;
@@ -221,7 +222,7 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
   ASSERT_FALSE(player.window.empty()) << "no window named ZvDesk";
   const std::vector<Probe> shown = {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}};
   ExpectColours(ScreenMatching(shown), shown, "screen");
-  for (int i = 0; i < 100 && ReadFileText(dir.File("desk.png")).empty(); i++) usleep(50000);
+  EXPECT_TRUE(WaitUntil([&] { return !ReadFileText(dir.File("desk.png")).empty(); })) << "step: the snapshot file";
   Picture desk = File(dir.File("desk.png"));
   ExpectColours(desk, {{15, 15, kRed}, {40, 30, kRoot}, {400, 300, kRoot}}, "desktop snapshot");
   int status = player.End();

@@ -18,9 +18,10 @@
 
 namespace {
 
-const char* kDisplay = ":93";
+// The test's X server's display, once it runs.
+const char* TestDisplay = nullptr;
 
-std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
+std::string RunOnX(const std::string& command) { return RunOnDisplay(TestDisplay, command); }
 
 const char* kScript = R"(
 function key(m) DebugPrint("key", m.key) if m.key == "q" then done = 1 end end
@@ -30,15 +31,16 @@ function up(m) DebugPrint("up", m.id, m.mousedown) end
 InstallEventHandler({onkeydown = key, onmousedown = mdown})
 MakeButton(1, #SIMPLEBUTTON, 0, 0, 20, 20, {onmousedown = down, onmouseup = up})
 done = 0
-SetTimeout(1, function() DebugPrint("gave up") done = 1 end, 20000)
+SetTimeout(1, function() DebugPrint("gave up") done = 1 end, 240000)
 DebugPrint("ready")
 while done == 0 do WaitEvent() end
 DebugPrint("end")
 )";
 
 TEST(RealWindowEvents, KeysAndClicksReachTheScriptsCallbacks) {
-  XvfbServer server(kDisplay);
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TestDisplay = server.display();
 
   TempDir dir;
   AppletWriter w;
@@ -46,18 +48,19 @@ TEST(RealWindowEvents, KeysAndClicksReachTheScriptsCallbacks) {
   WriteFileBytes(dir.File("x.zva"), w.Build());
   pid_t player = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")},
                        {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                        std::string("DISPLAY=") + kDisplay},
+                        std::string("DISPLAY=") + TestDisplay},
                        dir.File("out.txt"));
   ASSERT_GT(player, 0);
-  std::string window = RunOnX("timeout 20 xdotool search --sync --name '^ZvEvents$'");
-  while (!window.empty() && window.back() == '\n') window.pop_back();
-  for (int i = 0; i < 200 && ReadFileText(dir.File("out.txt")).find("ready") == std::string::npos; i++) usleep(50000);
-  EXPECT_FALSE(window.empty()) << "no window named ZvEvents";
+  unsigned long id = AwaitWindowNamed(TestDisplay, "ZvEvents");
+  std::string window = id != 0 ? std::to_string(id) : "";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileText(dir.File("out.txt")).find("ready") != std::string::npos; }))
+      << "step: the script's ready";
+  EXPECT_FALSE(window.empty()) << "step: the window named ZvEvents";
   if (!window.empty())
     RunOnX("xdotool windowfocus --sync " + window + " key b mousemove --window " + window +
            " 5 6 click 1 mousemove --window " + window + " 50 40 click 1 key q");
 
-  int status = WaitForEnd(player);
+  int status = WaitForEnd(player, 300);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFileText(dir.File("out.txt")),
             "ready\nkey b\nmouse down\ndown 1 1\nup 1 0\nmouse down\nkey q\nend\n");

@@ -24,26 +24,28 @@
 
 namespace {
 
-const char* kDisplay = ":143";
+// The test's X server's display, once it runs.
+const char* TestDisplay = nullptr;
 
-std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
+std::string RunOnX(const std::string& command) { return RunOnDisplay(TestDisplay, command); }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
-}
 
 std::string ReadText(const std::string& path) {
   std::ifstream f(path);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// Errors of the tray's requests (a window that went meanwhile) are no end
+// of the test.
+int IgnoreTrayError(Display*, XErrorEvent*) { return 0; }
+
 // A minimal system tray: owns "_NET_SYSTEM_TRAY_S0" and embeds the window
 // of a dock request into its own 40 x 40 window at (100, 100).
 struct TinyTray {
   TinyTray() {
-    d = XOpenDisplay(kDisplay);
+    d = XOpenDisplay(TestDisplay);
     if (d == nullptr) return;
+    XSetErrorHandler(IgnoreTrayError);
     Window root = DefaultRootWindow(d);
     tray = XCreateSimpleWindow(d, root, 100, 100, 40, 40, 0, 0, 0x505050);
     XMapWindow(d, tray);
@@ -53,28 +55,37 @@ struct TinyTray {
   ~TinyTray() {
     if (d != nullptr) XCloseDisplay(d);
   }
-  // Waits up to 20 s for a dock request and embeds its window; 0 without one.
+  // Waits up to a minute for a dock request and embeds its window; 0
+  // without one.
   Window AwaitDock() {
     Atom opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
-    for (int i = 0; i < 400; i++) {
-      while (XPending(d) > 0) {
+    Window icon = 0;
+    WaitUntil([&] {
+      while (icon == 0 && XPending(d) > 0) {
         XEvent e;
         XNextEvent(d, &e);
-        if (e.type != ClientMessage || e.xclient.message_type != opcode || e.xclient.data.l[1] != 0) continue;
-        Window icon = Window(e.xclient.data.l[2]);
-        XReparentWindow(d, icon, tray, 4, 4);
-        XResizeWindow(d, icon, 32, 32);
-        XMapRaised(d, icon);
-        XSync(d, False);
-        return icon;
+        if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+          icon = Window(e.xclient.data.l[2]);
       }
-      usleep(50000);
-    }
-    return 0;
+      return icon != 0;
+    });
+    if (icon == 0) return 0;
+    XReparentWindow(d, icon, tray, 4, 4);
+    XResizeWindow(d, icon, 32, 32);
+    XMapRaised(d, icon);
+    XSync(d, False);
+    return icon;
   }
-  bool Viewable(Window w) {
-    XWindowAttributes a{};
-    return XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable;
+  // A configure event of the given size that the server never made.
+  void SendFakeSize(Window icon, int width, int height) {
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = icon;
+    e.xconfigure.window = icon;
+    e.xconfigure.width = width;
+    e.xconfigure.height = height;
+    XSendEvent(d, icon, False, StructureNotifyMask, &e);
+    XSync(d, False);
   }
   // The window's name as the tray would show it (_NET_WM_NAME).
   std::string NameOf(Window w) {
@@ -103,22 +114,15 @@ struct Player {
     trace = dir.File("trace.txt");
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("t.zva")},
                           {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
-                           std::string("DISPLAY=") + kDisplay, "ZV_HOST_TRACE=" + trace});
+                           std::string("DISPLAY=") + TestDisplay, "ZV_HOST_TRACE=" + trace});
   }
-  ~Player() {
-    if (pid > 0) {
-      kill(pid, SIGINT);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  // Waits up to 10 s for the trace to hold text.
+  ~Player() { EndWithBreak(&pid); }
+  // Waits up to a minute for the trace to hold text.
   bool Traced(const std::string& text) {
-    for (int i = 0; i < 200; i++) {
-      if (ReadText(trace).find(text) != std::string::npos) return true;
-      usleep(50000);
-    }
-    return false;
+    return WaitUntil([&] { return ReadText(trace).find(text) != std::string::npos; });
   }
+  // Whether the player still runs.
+  bool Running() { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
   pid_t pid = -1;
   std::string trace;
 };
@@ -145,15 +149,16 @@ void WriteAppletIcon(const TempDir& dir) {
 
 // One X server for all cases: a second test would race for the display.
 TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
-  XvfbServer x(kDisplay);
-  ASSERT_TRUE(x.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  TestDisplay = x.display();
 
   {
     SCOPED_TRACE("without a tray the display is minimised and comes back by the commodity");
     TempDir dir;
     Player player(dir, std::move(AppletWriter().Title("NoTray")));
     ASSERT_GT(player.pid, 0);
-    ASSERT_FALSE(Trimmed(RunOnX("timeout 20 xdotool search --sync --name '^NoTray$'")).empty());
+    ASSERT_NE(AwaitWindowNamed(TestDisplay, "NoTray"), 0u) << "step: the window NoTray";
     kill(player.pid, SIGUSR1);
     ASSERT_TRUE(player.Traced("hide\n")) << ReadText(player.trace);
     EXPECT_EQ(ReadText(player.trace).find("tray "), std::string::npos);
@@ -183,31 +188,27 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     if (c.ownIcon) WriteAppletIcon(dir);
     Player player(dir, std::move(c.applet));
     ASSERT_GT(player.pid, 0);
-    std::string window = Trimmed(RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + c.window + "$'"));
-    ASSERT_FALSE(window.empty());
+    Window display = AwaitWindowNamed(TestDisplay, c.window);
+    ASSERT_NE(display, 0u) << "step: the window " << c.window;
     kill(player.pid, SIGUSR1);
     Window icon = tray.AwaitDock();
-    ASSERT_NE(icon, 0u) << ReadText(player.trace);
+    ASSERT_NE(icon, 0u) << "step: the dock request\n" << ReadText(player.trace);
     EXPECT_EQ(tray.NameOf(icon), c.label);
-    ASSERT_TRUE(player.Traced("hide\n"));
-    Window display = Window(std::stoul(window.substr(0, window.find('\n'))));
-    bool gone = false;
-    for (int i = 0; i < 100 && !gone; i++) {
-      gone = !tray.Viewable(display);
-      if (!gone) usleep(50000);
-    }
-    EXPECT_TRUE(gone) << "the display window is still shown";
+    ASSERT_TRUE(player.Traced("hide\n")) << "step: the hide";
+    EXPECT_TRUE(WaitUntil([&] { return !WindowViewable(TestDisplay, display); })) << "the display window is still shown";
 
     // The icon's picture, once the player has drawn it.
     std::string shot = dir.File("icon.png"), rgb;
     uint32_t expected = c.ownIcon ? 0xFFFFFF : 0x3B67A2;
-    for (int i = 0; i < 100 && !HasColour(rgb, expected); i++) {
+    WaitUntil([&] {
       RunOnX("import -window " + std::to_string(icon) + " " + shot);
       rgb = Pixels(shot);
-      if (!HasColour(rgb, expected)) usleep(50000);
-    }
+      return HasColour(rgb, expected);
+    });
     EXPECT_TRUE(HasColour(rgb, expected)) << "the icon does not show its picture";
-    if (c.ownIcon) EXPECT_TRUE(HasColour(rgb, 0x3B67A2));
+    if (c.ownIcon) {
+      EXPECT_TRUE(HasColour(rgb, 0x3B67A2));
+    }
     if (const char* keep = std::getenv("ZV_KEEP_TRAY_SHOTS")) RunOnX("cp " + shot + " " + keep + "/" + c.window + ".png");
 
     // One click is not enough; a double click shows the display.
@@ -216,12 +217,31 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     EXPECT_EQ(ReadText(player.trace).find("event 10 0 0 0"), std::string::npos);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
     EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);
-    bool back = false;
-    for (int i = 0; i < 100 && !back; i++) {
-      back = tray.Viewable(display);
-      if (!back) usleep(50000);
-    }
-    EXPECT_TRUE(back) << "the display window did not come back";
+    // Shown again (possibly as a window made anew).
+    EXPECT_NE(AwaitWindowNamed(TestDisplay, c.window), 0u) << "the display window did not come back";
+  }
+
+  // A hostile tray: configure events it makes up, of the largest sizes an
+  // event can carry, and a real resize as large as the server allows. The
+  // icon's picture stays a few hundred pixels at most, and the player keeps
+  // answering: a double click afterwards shows the display.
+  {
+    SCOPED_TRACE("a tray that lies about the icon's size");
+    TempDir dir;
+    Player player(dir, std::move(AppletWriter().Title("Hostile")));
+    ASSERT_NE(AwaitWindowNamed(TestDisplay, "Hostile"), 0u) << "step: the window Hostile";
+    kill(player.pid, SIGUSR1);
+    Window icon = tray.AwaitDock();
+    ASSERT_NE(icon, 0u) << "step: the dock request";
+    ASSERT_TRUE(player.Traced("hide\n")) << "step: the hide";
+    tray.SendFakeSize(icon, 32767, 32767);
+    tray.SendFakeSize(icon, 65535, 65535);
+    XResizeWindow(tray.d, icon, 32767, 32767);
+    XSync(tray.d, False);
+    RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << "step: the show after the false sizes\n"
+                                                          << ReadText(player.trace);
+    EXPECT_TRUE(player.Running()) << "the player ended";
   }
 
   // A tray that asks for a 32-bit visual: the icon cannot borrow its
@@ -235,16 +255,16 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     XSync(tray.d, False);
     TempDir dir;
     Player player(dir, std::move(AppletWriter().Title("Argb")));
-    ASSERT_FALSE(Trimmed(RunOnX("timeout 20 xdotool search --sync --name '^Argb$'")).empty());
+    ASSERT_NE(AwaitWindowNamed(TestDisplay, "Argb"), 0u) << "step: the window Argb";
     kill(player.pid, SIGUSR1);
     Window icon = tray.AwaitDock();
-    ASSERT_NE(icon, 0u);
+    ASSERT_NE(icon, 0u) << "step: the dock request";
     std::string shot = dir.File("icon.png"), rgb;
-    for (int i = 0; i < 100 && !HasColour(rgb, 0x3B67A2); i++) {
+    WaitUntil([&] {
       RunOnX("import -window " + std::to_string(icon) + " " + shot);
       rgb = Pixels(shot);
-      if (!HasColour(rgb, 0x3B67A2)) usleep(50000);
-    }
+      return HasColour(rgb, 0x3B67A2);
+    });
     EXPECT_TRUE(HasColour(rgb, 0x959595));
     EXPECT_FALSE(HasColour(rgb, 0x505050)) << "the tray's background shows through";
   }

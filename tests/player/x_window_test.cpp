@@ -20,10 +20,11 @@
 
 namespace {
 
-const char* kDisplay = ":91";
+// The test's X server's display, once it runs.
+const char* TestDisplay = nullptr;
 
 // Runs a command line on the test's X display and returns its output.
-std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
+std::string RunOnX(const std::string& command) { return RunOnDisplay(TestDisplay, command); }
 
 // The picture's pixels as 8-bit RGB bytes, with its size first.
 std::string Pixels(const std::string& png) { return RunOnX("convert " + png + " -format '%wx%h ' -write info:- -depth 8 rgb:-"); }
@@ -35,10 +36,10 @@ struct PlayerOnX {
     AppletWriter w;
     w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), w.Build());
-    AddPlayerOnDisplay(&env, kDisplay);
+    AddPlayerOnDisplay(&env, TestDisplay);
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env);
-    if (pid > 0) window = RunOnX(std::string("timeout 20 xdotool search --sync --name '^") + title + "$'");
-    while (!window.empty() && window.back() == '\n') window.pop_back();
+    unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
+    if (id != 0) window = std::to_string(id);
   }
   // The break ends the script; the player's status.
   int End() { return EndWithBreak(&pid); }
@@ -49,33 +50,33 @@ struct PlayerOnX {
 
 // One X server for the whole check: a second test would race for the display.
 TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
-  XvfbServer x(kDisplay);
-  ASSERT_TRUE(x.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  TestDisplay = x.display();
   TempDir dir;
   PlayerOnX player(dir, "ZvSmoke", {"ZV_DUMP_DISPLAY=" + dir.File("dump.png"), "ZV_HOST_TRACE=" + dir.File("trace.txt")});
   ASSERT_GT(player.pid, 0);
   const std::string& id = player.window;
-  ASSERT_FALSE(id.empty()) << "no window named ZvSmoke";
+  ASSERT_FALSE(id.empty()) << "step: the window named ZvSmoke";
 
   // What the screen shows; until the first frame has reached it the window is black.
   std::string shot = dir.File("shot.png");
   std::string seen;
-  for (int i = 0; i < 100; i++) {
+  EXPECT_TRUE(WaitUntil([&] {
     RunOnX("import -window " + id + " " + shot);
     seen = Pixels(shot);
-    if (seen.size() > 3 && seen.find("\x33\x66\xCC", 0) != std::string::npos) break;
-    usleep(50000);
-  }
+    return seen.size() > 3 && seen.find("\x33\x66\xCC", 0) != std::string::npos;
+  })) << "step: the first frame on the screen";
 
   // Real keys and clicks, until the last one has been through the pump.
   RunOnX("xdotool windowfocus --sync " + id + " key shift+a mousemove --window " + id +
          " 5 6 click 1 key F11 key Escape");
   std::string trace;
-  for (int i = 0; i < 100 && trace.find("event 3 0 0 275\n") == std::string::npos; i++) {
-    usleep(50000);
+  EXPECT_TRUE(WaitUntil([&] {
     std::ifstream f(dir.File("trace.txt"));
     trace.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
+    return trace.find("event 3 0 0 275\n") != std::string::npos;
+  })) << "step: the last key through the pump";
 
   int status = player.End();  // the dump is written on the way out
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

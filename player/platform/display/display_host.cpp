@@ -9,9 +9,11 @@
 #include "gfx/argb.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/system_tray.h"
+#include "player/platform/display/x11_host.h"
 #include "player/platform/pictures/png_save.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_tick.h"
@@ -74,6 +76,7 @@ int OpenHostScreen() {
       if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1010;
     }
     TraceHost("video %s\n", SDL_GetCurrentVideoDriver());
+    if (X11Video()) InstallX11LossHandler();
   }
   ReadScreen();
   return 0;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/keep_libraries.h"
@@ -191,6 +192,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     // asked for (DEPTH on the screen it started on, else the desktop's).
     v.screenDepth = ApplyScreenMode(v.window, v.screenMode, OwnScreenAtStart ? v.chosenDepth : StartDepth);
   }
+  WatchWindowConnection(v.window);
   if (OwnScreenOpen) {
     // The own screen is what the window covers; the display sits in its middle.
     int ww = 0, wh = 0;
@@ -236,6 +238,16 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
 void CloseHostWindow() {
   zvHostView& v = HostView;
   if (v.window != nullptr) SetRequesterWindow(nullptr);
+  if (DisplayServerLost()) {
+    // The window's X server is gone: SDL would wait for its answer forever
+    // (hiding a window waits for the server's unmap). The window and its
+    // renderer are left to the end of the process.
+    v.texture = v.backTexture = nullptr;
+    v.renderer = nullptr;
+    v.window = nullptr;
+    MainWindow = nullptr;
+    return;
+  }
   FreeRenderer(&v);
   if (v.window != nullptr) SDL_DestroyWindow(v.window);
   v.window = nullptr;

@@ -14,6 +14,9 @@ struct zvShapeRect;
 
 // True while SDL's video driver is X11.
 bool X11Video();
+// Hands the connection behind the window to the handling of a lost X server
+// (display_lost.h); nothing on other drivers.
+void WatchWindowConnection(SDL_Window* window);
 
 // Makes exactly the rectangles of the window visible: inclusive corners in
 // coordinates whose point (originX, originY) is the window's own top left

@@ -18,6 +18,7 @@ bool OpenX11Link(SDL_Window* window, zvX11Link* link) {
     // The same server SDL talks to: its driver opens the DISPLAY named.
     link->display = XOpenDisplay(nullptr);
     link->own = link->display != nullptr;
+    WatchX11Connection(link->display);
     return link->own;
   }
   SDL_SysWMinfo info;
@@ -25,11 +26,20 @@ bool OpenX11Link(SDL_Window* window, zvX11Link* link) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
   link->display = info.info.x11.display;
   link->window = info.info.x11.window;
+  WatchX11Connection(link->display);
   return link->display != nullptr;
 }
 
+void WatchWindowConnection(SDL_Window* window) {
+  zvX11Link link;
+  OpenX11Link(window, &link);  // watches the connection; nothing to close
+}
+
 void CloseX11Link(zvX11Link* link) {
-  if (link->own && link->display != nullptr) XCloseDisplay(link->display);
+  if (link->own && link->display != nullptr) {
+    ForgetX11Connection(link->display);
+    XCloseDisplay(link->display);
+  }
   *link = zvX11Link{nullptr, None, false};
 }
 

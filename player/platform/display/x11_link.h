@@ -18,6 +18,12 @@ struct zvX11Link {
 bool OpenX11Link(SDL_Window* window, zvX11Link* link);
 void CloseX11Link(zvX11Link* link);
 
+// The connections whose break the pump is left to handle (x11_lost.cpp;
+// watching installs the I/O error handler): a connection is watched before
+// its first request that may fail and forgotten before it is closed.
+void WatchX11Connection(Display* display);
+void ForgetX11Connection(Display* display);
+
 // Errors of the requests between the two calls are caught instead of ending
 // the program; EndX11Trap waits for the server and says whether one came.
 void BeginX11Trap(Display* display);

@@ -9,10 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gfx/memory_charge.h"
 #include "player/platform/display/system_tray.h"
+#include "player/platform/display/x11_link.h"
 
 enum {
   ZV_TRAY_SIZE = 24,              // until the tray gives us a size
+  ZV_TRAY_MAX_PICTURE = 256,      // the picture's largest side; a larger window shows it centred
   ZV_TRAY_DOUBLE_CLICK_MS = 500,
   ZV_TRAY_REQUEST_DOCK = 0,
   ZV_XEMBED_MAPPED = 1
@@ -23,7 +26,8 @@ struct zvX11Tray {
   Window window, owner;
   Pixmap picture, mask;           // the scaled picture and where it is opaque
   GC gc;
-  int32_t width, height;          // the icon window's size
+  int32_t width, height;          // the icon window's size, as the server has it
+  int32_t pictureWidth, pictureHeight;  // the picture's: the window's, at most ZV_TRAY_MAX_PICTURE
   Time lastPress;
   int showRequest;
   zvTrayPicture source;
@@ -62,12 +66,16 @@ static void FreePictures() {
   Tray.picture = Tray.mask = 0;
 }
 
-// The source picture scaled into the window (aspect kept, centred).
+// The source picture scaled into the picture's size (aspect kept, centred).
+// Its client-side images are charged to the memory budget while they exist.
 static void RenderPictures() {
   FreePictures();
   Display* d = Tray.display;
   int screen = DefaultScreen(d);
-  int32_t w = Tray.width, h = Tray.height, sw = Tray.source.width, sh = Tray.source.height;
+  int32_t w = Tray.width < ZV_TRAY_MAX_PICTURE ? Tray.width : ZV_TRAY_MAX_PICTURE;
+  int32_t h = Tray.height < ZV_TRAY_MAX_PICTURE ? Tray.height : ZV_TRAY_MAX_PICTURE;
+  int32_t sw = Tray.source.width, sh = Tray.source.height;
+  Tray.pictureWidth = Tray.pictureHeight = 0;
   if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
   int32_t fw = w, fh = int32_t(int64_t(sh) * w / sw);
   if (fh > h) {
@@ -81,9 +89,16 @@ static void RenderPictures() {
   int depth = DefaultDepth(d, screen);
   XImage* image = XCreateImage(d, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
   XImage* mask = XCreateImage(d, visual, 1, ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 8, 0);
-  if (image != nullptr) image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
-  if (mask != nullptr) mask->data = static_cast<char*>(std::calloc(size_t(mask->bytes_per_line) * size_t(h), 1));
-  if (image != nullptr && mask != nullptr && image->data != nullptr && mask->data != nullptr) {
+  uint64_t charged = 0;
+  if (image != nullptr && mask != nullptr) {
+    charged = (uint64_t(image->bytes_per_line) + uint64_t(mask->bytes_per_line)) * uint64_t(h);
+    if (!ChargeMemory(charged)) charged = 0;
+  }
+  if (charged != 0) {
+    image->data = static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(h), 1));
+    mask->data = static_cast<char*>(std::calloc(size_t(mask->bytes_per_line) * size_t(h), 1));
+  }
+  if (charged != 0 && image->data != nullptr && mask->data != nullptr) {
     for (int32_t y = 0; y < fh; y++)
       for (int32_t x = 0; x < fw; x++) {
         uint32_t argb = Tray.source.pixels[size_t(y * sh / fh) * size_t(sw) + size_t(x * sw / fw)];
@@ -98,16 +113,36 @@ static void RenderPictures() {
     XPutImage(d, Tray.picture, Tray.gc, image, 0, 0, 0, 0, unsigned(w), unsigned(h));
     XPutImage(d, Tray.mask, maskGc, mask, 0, 0, 0, 0, unsigned(w), unsigned(h));
     XFreeGC(d, maskGc);
+    Tray.pictureWidth = w;
+    Tray.pictureHeight = h;
   }
   if (image != nullptr) XDestroyImage(image);  // frees the data too
   if (mask != nullptr) XDestroyImage(mask);
+  if (charged != 0) ReleaseMemory(charged);
 }
 
 static void Draw() {
   if (Tray.picture == 0) return;
+  int32_t x = (Tray.width - Tray.pictureWidth) / 2, y = (Tray.height - Tray.pictureHeight) / 2;
   XSetClipMask(Tray.display, Tray.gc, Tray.mask);
-  XCopyArea(Tray.display, Tray.picture, Tray.window, Tray.gc, 0, 0, unsigned(Tray.width), unsigned(Tray.height), 0, 0);
+  XSetClipOrigin(Tray.display, Tray.gc, x, y);
+  XCopyArea(Tray.display, Tray.picture, Tray.window, Tray.gc, 0, 0, unsigned(Tray.pictureWidth),
+            unsigned(Tray.pictureHeight), x, y);
   XSetClipMask(Tray.display, Tray.gc, None);
+  XSetClipOrigin(Tray.display, Tray.gc, 0, 0);
+}
+
+// The icon window's size as the server has it: a configure event may be
+// anyone's (a synthetic one says whatever its sender likes). False when
+// the window is gone.
+static bool ReadWindowSize(int32_t* width, int32_t* height) {
+  Window root;
+  int x, y;
+  unsigned w = 0, h = 0, border, depth;
+  if (XGetGeometry(Tray.display, Tray.window, &root, &x, &y, &w, &h, &border, &depth) == 0) return false;
+  *width = int32_t(w > 0x7FFF ? 0x7FFF : w);
+  *height = int32_t(h > 0x7FFF ? 0x7FFF : h);
+  return true;
 }
 
 static void NameWindow(const char* label) {
@@ -154,6 +189,7 @@ int OpenTrayIcon(const char* displayName, const char* label, const zvTrayPicture
   Display* d = XOpenDisplay(displayName);
   if (d == nullptr) return 1;
   Tray.display = d;
+  WatchX11Connection(d);
   PreviousHandler = XSetErrorHandler(OnXError);
   int screen = DefaultScreen(d);
   char selection[40];
@@ -217,15 +253,17 @@ int PollTrayIcon() {
       case Expose:
         if (e.xexpose.window == Tray.window && e.xexpose.count == 0) Draw();
         break;
-      case ConfigureNotify:
-        if (e.xconfigure.window == Tray.window &&
-            (e.xconfigure.width != Tray.width || e.xconfigure.height != Tray.height)) {
-          Tray.width = e.xconfigure.width;
-          Tray.height = e.xconfigure.height;
-          RenderPictures();
-          Draw();
-        }
+      case ConfigureNotify: {
+        int32_t w, h;
+        if (e.xconfigure.window != Tray.window || !ReadWindowSize(&w, &h)) break;
+        if (w == Tray.width && h == Tray.height) break;
+        Tray.width = w;
+        Tray.height = h;
+        RenderPictures();
+        XClearWindow(Tray.display, Tray.window);
+        Draw();
         break;
+      }
       case ButtonPress:
         if (e.xbutton.window != Tray.window || e.xbutton.button != Button1) break;
         if (Tray.lastPress != 0 && e.xbutton.time - Tray.lastPress <= ZV_TRAY_DOUBLE_CLICK_MS) {
@@ -259,6 +297,7 @@ void CloseTrayIcon() {
   if (Tray.window != 0) XDestroyWindow(d, Tray.window);
   std::free(Tray.source.pixels);
   XSync(d, False);
+  ForgetX11Connection(d);
   XCloseDisplay(d);
   // Hand errors back, unless someone replaced our handler meanwhile.
   XErrorHandler current = XSetErrorHandler(PreviousHandler);

@@ -7,6 +7,7 @@
 
 #include "player/event_queue.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_values.h"
 #include "player/platform/display/system_tray.h"
@@ -83,6 +84,13 @@ static void PumpTrayIcon(VmThread* thread) {
 
 int PumpHostEvents(VmThread* thread) {
   PumpThread = thread;
+  // The X server went away: nothing more is asked of it, the script ends
+  // and the shutdown reports the loss.
+  if (DisplayServerLost()) {
+    HostFatalError = 1238;
+    vmEngine.QuitFlag = 1;
+    return 0;
+  }
   zvPumpPass pass{};
   PumpTrayIcon(thread);
   PumpCommodity(thread, &pass);
@@ -103,6 +111,7 @@ int PumpHostEvents(VmThread* thread) {
 }
 
 static int HostHasMessages() {
+  if (DisplayServerLost()) return 1;
   if (CommodityHide.load() || CommodityShow.load() || QuitRequestArrived()) return 1;
   if (TrayIconPending()) return 1;
   if (NextInputDue() <= ClockNowUs()) return 1;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "player/platform/files/path_text.h"
@@ -26,7 +27,9 @@ static char LastDrawer[ZV_REMEMBERED_SIZE];
 static char LastFile[ZV_REMEMBERED_SIZE];
 
 // The task's signal is a flag under a lock with a condition to wait on; its
-// done signal is one of the main task's signals.
+// done signal is one of the main task's signals. The record lives from the
+// task's start to its stop and is no static object: an exit that bypasses
+// the shutdown must find no thread's condition to destroy.
 struct zvRequesterTask {
   std::thread thread;
   std::mutex lock;
@@ -35,7 +38,7 @@ struct zvRequesterTask {
   std::atomic<bool> running{false};
   int doneSignal = -1;
 };
-static zvRequesterTask Task;
+static zvRequesterTask* Task = nullptr;
 
 const char* RememberedDrawer() { return LastDrawer; }
 const char* RememberedFile() { return LastFile; }
@@ -147,78 +150,82 @@ static int32_t RunPathRequester(zvRequesterJob* job) {
   return 1;
 }
 
-static void RequesterTaskMain() {
+static void RequesterTaskMain(zvRequesterTask* task) {
   // The host keeps 15 characters of a thread's name.
   char shortName[16] = {};
   std::memcpy(shortName, RequesterTaskName, sizeof shortName - 1);
   pthread_setname_np(pthread_self(), shortName);
   {
-    std::lock_guard<std::mutex> hold(Task.lock);
-    Task.running = true;
+    std::lock_guard<std::mutex> hold(task->lock);
+    task->running = true;
   }
-  Task.wake.notify_all();
+  task->wake.notify_all();
   for (;;) {
     {
-      std::unique_lock<std::mutex> hold(Task.lock);
-      Task.wake.wait(hold, [] { return Task.jobSignal; });
-      Task.jobSignal = false;
+      std::unique_lock<std::mutex> hold(task->lock);
+      task->wake.wait(hold, [task] { return task->jobSignal; });
+      task->jobSignal = false;
     }
     zvRequesterJob* job = &RequesterJob;
     if (job->kind == ZV_JOB_QUIT) break;
     if (job->kind == ZV_JOB_FILE) job->result = RunFileRequester(job);
     if (job->kind == ZV_JOB_DRAWER) job->result = RunPathRequester(job);
     if (job->selection != nullptr) job->selection->ok = job->result == 1 ? 1 : 0;
-    SignalMainTask(1u << Task.doneSignal);
+    SignalMainTask(1u << task->doneSignal);
   }
-  Task.running = false;
+  task->running = false;
 }
 
 int StartRequesterTask() {
   StopRequesterTask();
-  Task.doneSignal = AllocSignal(-1);
-  if (Task.doneSignal < 0) return 1000;
-  Task.jobSignal = false;
+  zvRequesterTask* task = new (std::nothrow) zvRequesterTask;
+  if (task == nullptr) return 1000;
+  task->doneSignal = AllocSignal(-1);
+  if (task->doneSignal < 0) {
+    delete task;
+    return 1000;
+  }
   try {
-    Task.thread = std::thread(RequesterTaskMain);
+    task->thread = std::thread(RequesterTaskMain, task);
   } catch (...) {
-    FreeSignal(Task.doneSignal);
-    Task.doneSignal = -1;
+    FreeSignal(task->doneSignal);
+    delete task;
     return 1239;
   }
-  std::unique_lock<std::mutex> hold(Task.lock);
-  Task.wake.wait(hold, [] { return Task.running.load(); });
+  {
+    std::unique_lock<std::mutex> hold(task->lock);
+    task->wake.wait(hold, [task] { return task->running.load(); });
+  }
+  Task = task;
   return 0;
 }
 
 static void SignalTask() {
   {
-    std::lock_guard<std::mutex> hold(Task.lock);
-    Task.jobSignal = true;
+    std::lock_guard<std::mutex> hold(Task->lock);
+    Task->jobSignal = true;
   }
-  Task.wake.notify_all();
+  Task->wake.notify_all();
 }
 
 void StopRequesterTask() {
-  if (Task.thread.joinable()) {
-    RequesterJob = zvRequesterJob{};
-    RequesterJob.kind = ZV_JOB_QUIT;
-    SignalTask();
-    Task.thread.join();
-  }
-  Task.running = false;
-  if (Task.doneSignal >= 0) {
-    TakeSignals(1u << Task.doneSignal);
-    FreeSignal(Task.doneSignal);
-  }
-  Task.doneSignal = -1;
+  if (Task == nullptr) return;
+  RequesterJob = zvRequesterJob{};
+  RequesterJob.kind = ZV_JOB_QUIT;
+  SignalTask();
+  Task->thread.join();
+  TakeSignals(1u << Task->doneSignal);
+  FreeSignal(Task->doneSignal);
+  delete Task;
+  Task = nullptr;
 }
 
-bool RequesterTaskRunning() { return Task.running.load(); }
+bool RequesterTaskRunning() { return Task != nullptr && Task->running.load(); }
 
 void SubmitRequesterJob(VmThread* L) {
-  if (!Task.running) return;
+  if (!RequesterTaskRunning()) return;
   if (LastDrawer[0] == '\0' && getcwd(LastDrawer, sizeof LastDrawer) == nullptr) LastDrawer[0] = '\0';
-  uint32_t done = 1u << Task.doneSignal;
+  uint32_t done = 1u << Task->doneSignal;
   TakeSignals(done);
   SignalTask();
   // The job always runs to its end: a quit asked for meanwhile is seen

@@ -101,18 +101,23 @@ static bool FileHolds(int fd, const std::string& text) {
 // Sends the signal every 20 ms (or once) until the child ends, but only once
 // the child handles it (the default action would end it before the player
 // runs), ready (when given) says so and its standard output (at outFd) holds
-// waitFor. A child that has not ended after 30 s is killed.
-// Then the steps, in order.
-static int WaitSignalling(pid_t pid, int signal, const std::function<bool()>& ready, bool repeat, int outFd,
-                          const std::string& waitFor, const std::vector<PlayerSignalStep>& steps,
-                          struct rusage* usage) {
+// waitFor; whenReady runs once at the same moment. Then the steps, in
+// order. A child that has not ended by the launch's deadline is killed.
+static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, struct rusage* usage) {
   int status = 0;
-  bool sent = false;
+  bool sent = false, acted = false;
+  const int signal = launch.signal;
+  const std::function<bool()>& ready = launch.signalReady;
+  const std::vector<PlayerSignalStep>& steps = launch.steps;
   size_t step = 0;
   int lastSignal = 0;
-  for (int round = 0; round < 1500; round++) {
+  for (int round = 0; round < launch.deadlineSeconds * 50; round++) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
-    bool due = signal != 0 && (repeat || !sent) && (!ready || ready()) && FileHolds(outFd, waitFor);
+    if (launch.whenReady && !acted && (!ready || ready()) && FileHolds(outFd, launch.waitFor)) {
+      launch.whenReady();
+      acted = true;
+    }
+    bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) && FileHolds(outFd, launch.waitFor);
     if (due && HandlesSignal(pid, signal)) {
       kill(pid, signal);
       sent = true;
@@ -170,9 +175,7 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   EXPECT_EQ(rc, 0) << "cannot start " << words[0];
   if (rc == 0) {
     struct rusage usage = {};
-    int status =
-        WaitSignalling(pid, launch.signal, launch.signalReady, launch.repeatSignal, outFd, launch.waitFor, launch.steps,
-                       &usage);
+    int status = WaitSignalling(pid, launch, outFd, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakKilobytes = usage.ru_maxrss;
   }

@@ -61,9 +61,11 @@ struct PlayerLaunch {
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
   bool closedOutput = false;         // standard output is a pipe nobody reads
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
+  int deadlineSeconds = 30;          // a player still running then is killed
+  std::function<void()> whenReady;   // run once, when the signal would be due
 };
-// Runs the player as launch says; one that has not ended after 30 s is
-// killed (status 128 + SIGKILL).
+// Runs the player as launch says; one that has not ended after the
+// deadline (30 s unless given) is killed (status 128 + SIGKILL).
 PlayerRun LaunchPlayer(const PlayerLaunch& launch);
 // The wrapper that runs the player as the unprivileged user nobody when the
 // test runs as root; none otherwise (the test is unprivileged already).

@@ -1,34 +1,97 @@
 #include "tests/player/support/x_display.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 extern char** environ;
 
+enum { ZV_SERVER_START_SECONDS = 60 };
+
 static bool Answers(const char* display) {
-  return std::system((std::string("xdpyinfo -display ") + display + " >/dev/null 2>&1").c_str()) == 0;
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XCloseDisplay(d);
+  return true;
 }
 
-XvfbServer::XvfbServer(const char* display, const std::vector<std::string>& extra) : display_(display) {
+static bool Alive(pid_t pid) { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
+
+// Starts Xvfb with its standard input and output on /dev/null and, when
+// displayFd >= 0, that descriptor as descriptor 3.
+static pid_t StartXvfb(const std::vector<std::string>& words, int displayFd) {
+  std::vector<std::string> w(words);
+  std::vector<char*> argv;
+  for (std::string& s : w) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (displayFd >= 0) posix_spawn_file_actions_adddup2(&actions, displayFd, 3);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  std::vector<std::string> words{"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+  words.insert(words.end(), extra.begin(), extra.end());
+  pid_ = StartXvfb(words, fds[1]);
+  close(fds[1]);
+  // The server writes its display number once it takes connections.
+  std::string number;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ZV_SERVER_START_SECONDS);
+  while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) {
+      if (!Alive(pid_)) break;
+      continue;
+    }
+    char c;
+    if (read(fds[0], &c, 1) != 1) break;
+    if (c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) return;
+  name_ = ":" + number;
+  ready_ = WaitUntil([this] { return Answers(name_.c_str()); }, ZV_SERVER_START_SECONDS);
+}
+
+XvfbServer::XvfbServer(const char* display, const std::vector<std::string>& extra) : name_(display) {
   std::vector<std::string> words{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
   words.insert(words.end(), extra.begin(), extra.end());
-  pid_ = SpawnWithOutput(words, {});
-  for (int i = 0; i < 200 && pid_ > 0 && !ready_; i++) {
-    ready_ = Answers(display_);
-    if (!ready_) usleep(50000);
-  }
+  pid_ = StartXvfb(words, -1);
+  ready_ = pid_ > 0 && WaitUntil([this] { return Answers(name_.c_str()) || !Alive(pid_); }, ZV_SERVER_START_SECONDS) &&
+           Answers(name_.c_str());
 }
 
 XvfbServer::~XvfbServer() {
   if (pid_ <= 0) return;
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+void XvfbServer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  ready_ = false;
 }
 
 pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<std::string>& env,
@@ -62,15 +125,126 @@ std::string RunOnDisplay(const char* display, const std::string& command) {
   return out;
 }
 
-int WaitForEnd(pid_t pid) {
+int WaitForEnd(pid_t pid, int seconds) {
   int status = -1;
-  for (int i = 0; i < 600; i++) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return status;
-    usleep(50000);
-  }
+  if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, seconds)) return status;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;
+}
+
+bool WaitUntil(const std::function<bool()>& ready, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (ready()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A property of the window as bytes ("" when it has none).
+static std::string Property(Display* d, Window w, Atom property, Atom type) {
+  Atom actual = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string value;
+  if (XGetWindowProperty(d, w, property, 0, 1024, False, type, &actual, &format, &count, &after, &data) == Success &&
+      data != nullptr) {
+    if (actual != None && format == 8) value.assign(reinterpret_cast<char*>(data), count);
+    if (actual != None && format == 32 && count >= 1) value = std::to_string(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return value;
+}
+
+static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The first viewable window under top (depth first) that matches.
+static Window FindViewable(Display* d, Window top, const std::function<bool(Window)>& matches) {
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, top, &a) != 0 && a.map_state == IsViewable && matches(top)) return top;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, top, &root, &parent, &children, &count) == 0) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; i++) found = FindViewable(d, children[i], matches);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// Walks the display's tree until a viewable window matches; 0 after the seconds.
+static unsigned long AwaitWindow(const char* display, int seconds,
+                                 const std::function<bool(Display*, Window)>& matches) {
+  Display* d = nullptr;
+  if (!WaitUntil([&] { return (d = XOpenDisplay(display)) != nullptr; }, seconds)) return 0;
+  // Windows come and go while the tree is walked.
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  Window found = 0;
+  WaitUntil(
+      [&] {
+        found = FindViewable(d, DefaultRootWindow(d), [&](Window w) { return matches(d, w); });
+        return found != 0;
+      },
+      seconds);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return found;
+}
+
+unsigned long AwaitWindowNamed(const char* display, const std::string& name, int seconds) {
+  return AwaitWindow(display, seconds, [&name](Display* d, Window w) {
+    std::string title = Property(d, w, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False));
+    if (title.empty()) title = Property(d, w, XA_WM_NAME, AnyPropertyType);
+    return title == name;
+  });
+}
+
+unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds) {
+  const std::string wanted = std::to_string(pid);
+  return AwaitWindow(display, seconds, [&wanted](Display* d, Window w) {
+    return Property(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL) == wanted;
+  });
+}
+
+bool AwaitInputFocus(const char* display, unsigned long window, int seconds) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  bool inside = WaitUntil(
+      [&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        // Up from the focus to the root: the window or one of its children.
+        for (int depth = 0; depth < 64 && focus > PointerRoot; depth++) {
+          if (focus == Window(window)) return true;
+          Window root = 0, parent = 0, *children = nullptr;
+          unsigned count = 0;
+          if (XQueryTree(d, focus, &root, &parent, &children, &count) == 0) return false;
+          if (children != nullptr) XFree(children);
+          focus = parent;
+        }
+        return false;
+      },
+      seconds);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return inside;
+}
+
+bool WindowViewable(const char* display, unsigned long window) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a{};
+  bool viewable = XGetWindowAttributes(d, Window(window), &a) != 0 && a.map_state == IsViewable;
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return viewable;
 }
 
 void AddPlayerOnDisplay(std::vector<std::string>* env, const char* display) {
@@ -82,7 +256,7 @@ int EndWithBreak(pid_t* pid) {
   int status = -1;
   if (*pid > 0) {
     kill(*pid, SIGINT);
-    waitpid(*pid, &status, 0);
+    status = WaitForEnd(*pid, 120);
     *pid = -1;
   }
   return status;

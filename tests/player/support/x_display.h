@@ -1,27 +1,39 @@
 // A real X server for the tests that drive the player's window: Xvfb on a
 // display of the test's own, started and stopped by the test, and the
-// programs run on it.
+// programs run on it. Everything here waits for the event it needs (the
+// server answering, a window mapped) with generous deadlines, so that a
+// slow, busy machine only takes longer.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
-// Xvfb on the display (":91"), stopped when the object goes; extra
-// arguments go to Xvfb ("-noreset" keeps what clients set up, such as the
-// root's colour, after the last one has gone).
+// Xvfb, stopped when the object goes; extra arguments go to Xvfb
+// ("-noreset" keeps what clients set up, such as the root's colour, after
+// the last one has gone).
 class XvfbServer {
  public:
+  // On a display number the server picks itself among the free ones
+  // (-displayfd), so that runs side by side never meet.
+  XvfbServer() : XvfbServer(std::vector<std::string>{}) {}
+  explicit XvfbServer(const std::vector<std::string>& extra);
+  // On the display named (":91").
   explicit XvfbServer(const char* display, const std::vector<std::string>& extra = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
-  // True once it answers (it is given 10 s).
+  // True once it answers (it is given a minute).
   bool ready() const { return ready_; }
+  // The display's name (":N").
+  const char* display() const { return name_.c_str(); }
+  // Ends the server at once, as a crash would, and waits for its end.
+  void Kill();
 
  private:
-  const char* display_;
+  std::string name_;
   pid_t pid_ = -1;
   bool ready_ = false;
 };
@@ -32,8 +44,26 @@ pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<s
                       const std::string& outPath = "/dev/null");
 // Runs a shell command line on the display and returns its standard output.
 std::string RunOnDisplay(const char* display, const std::string& command);
-// Waits up to 30 s for the process; -1 (after killing it) when it did not end.
-int WaitForEnd(pid_t pid);
+// Waits up to 30 s (or seconds) for the process; -1 (after killing it) when
+// it did not end.
+int WaitForEnd(pid_t pid, int seconds = 30);
+
+// Polls ready every 20 ms until it is true or the seconds have passed;
+// whether it became true.
+bool WaitUntil(const std::function<bool()>& ready, int seconds = 60);
+
+// The first viewable window on the display whose _NET_WM_NAME (else
+// WM_NAME) is exactly name, found by walking the window tree; 0 when none
+// appeared within the seconds. Toolkits encode their titles differently,
+// and this reads what they all set.
+unsigned long AwaitWindowNamed(const char* display, const std::string& name, int seconds = 60);
+// The first viewable window whose _NET_WM_PID is pid; 0 when none appeared.
+unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds = 60);
+// Waits until the keyboard focus is on the window or inside it; whether it
+// came within the seconds.
+bool AwaitInputFocus(const char* display, unsigned long window, int seconds = 60);
+// Whether the window is viewable (mapped, and its parents too).
+bool WindowViewable(const char* display, unsigned long window);
 
 // The player on the display: the entries that put it there with SDL's X11
 // driver and no session bus (the test's X server has none, and libdbus would
