@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zvpack/applet_writer.h"  // AppendBE32
+
 // A directory of its own under /tmp, removed with everything in it.
 struct ScratchDir {
   std::string path;
@@ -20,7 +22,6 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // Byte builders for hand-made files.
-void AppendBE32(std::vector<uint8_t>& out, uint32_t v);
 void AppendBE16(std::vector<uint8_t>& out, uint32_t v);
 void AppendLE32(std::vector<uint8_t>& out, uint32_t v);
 void AppendLE16(std::vector<uint8_t>& out, uint32_t v);
