@@ -237,8 +237,9 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
 // script with "Out of memory!" at its line, before the server's image of it
 // is asked for: the player never holds anything near the screen's size.
 TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
-  XvfbServer server(kDisplay, {"-screen", "0", "16384x16384x24"});
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer server(std::vector<std::string>{"-screen", "0", "16384x16384x24"});
+  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+  TestDisplay = server.display();
   ASSERT_EQ(RunOnX("xdpyinfo | grep -c 'dimensions: *16384x16384'"), "1\n") << "the screen is not 16384x16384";
   TempDir dir;
   const std::string script = "local n = 1\nSaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n";
@@ -248,7 +249,7 @@ TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   launch.args = {dir.File("grab.zva"), "-DEBUGDEVICE", "1"};
   launch.cwd = dir.path();
   launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB)};
-  AddPlayerOnDisplay(&launch.env, kDisplay);
+  AddPlayerOnDisplay(&launch.env, TestDisplay);
   PlayerRun run = LaunchPlayer(launch);
   const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
   EXPECT_EQ(run.output.substr(0, report.size()), report) << run.output << run.errors;
