@@ -42,7 +42,8 @@ TEST_F(SpritesApplet, LoadShowStepMoveAndRemove) {
       "DisplaySprite(1, 0, 0, 1)\nRemoveSprites(True)\nFreeSprite(1)\n"
       "DisplaySprite(1, 0, 0)\n";
   PlayerRun run = Play(source);
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
+  // The last line's missing sprite is reported, so the run fails.
+  ASSERT_EQ(run.status, 10) << run.output << run.errors;
   EXPECT_NE(run.output.find("2 12\n"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Could not find sprite 1!"), std::string::npos) << run.output;
 
