@@ -2,6 +2,7 @@
 // pens, the window view and bitmap locks.
 #include "gfx/bitmap.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +14,8 @@ static int32_t screenFormat = PIXFMT_BGRA32;
 static uint32_t penColors[256] = {0x000000, 0xFFFFFF};
 static zvBitmap* windowBitmap = nullptr;
 static int32_t windowLeft = 0, windowTop = 0;
-static uint64_t windowDraws = 0;
+// Counted from every thread that draws to the window (frame workers too).
+static std::atomic<uint64_t> windowDraws{0};
 
 bool BitmapSizeAllowed(int64_t width, int64_t height) {
   if (width < 1 || height < 1) return false;
@@ -153,7 +155,7 @@ void SetWindowBitmap(zvBitmap* bitmap, int32_t left, int32_t top) {
   windowTop = top;
 }
 
-uint64_t WindowDrawCount() { return windowDraws; }
+uint64_t WindowDrawCount() { return windowDraws.load(std::memory_order_relaxed); }
 
 zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
   *left = windowLeft;
@@ -164,7 +166,7 @@ zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
 zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y) {
   if (destination) return destination;
   if (!windowBitmap) return nullptr;
-  windowDraws++;
+  windowDraws.fetch_add(1, std::memory_order_relaxed);
   *x += windowLeft;
   *y += windowTop;
   return windowBitmap;

@@ -124,6 +124,15 @@ static bool UnderSprite(int32_t x, int32_t y, int32_t width, int32_t height) {
   return ForEachSpriteOver(CurrentTarget, x, y, width, height, [](const zvSpriteInstance*) { return true; });
 }
 
+bool DisplayBlitsShareable() {
+  int32_t left = 0, top = 0;
+  if (WindowBitmap(&left, &top) == nullptr) return false;
+  if (DrawTarget.targetKind == OBJ_MASK || DrawTarget.targetKind == OBJ_ALPHACHANNEL) return false;
+  if (CurrentTarget == nullptr) return true;
+  return CurrentTarget->sprites == nullptr &&
+         (CurrentTarget->clipRegion == nullptr || CurrentTarget->clipRegion->mask == nullptr);
+}
+
 void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy, int32_t width,
               int32_t height, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t flags,
               const zvPlane* mask, const zvPlane* alpha) {

@@ -25,6 +25,13 @@ void BlitRect(const zvBitmap* source, int32_t sx, int32_t sy, zvBitmap* destinat
               int32_t destWidth, int32_t destHeight, int32_t flags, const zvPlane* mask,
               const zvPlane* alpha);
 
+// Whether display blits (destination null, flags 0, BLIT_NOSPRITES at most)
+// go straight to the window's pixels as things stand: there is a window, the
+// target shows no sprite, its clip region has no shape and the target takes
+// pixels. Such blits of rectangles that share no row of the window may then
+// run at the same time on several threads.
+bool DisplayBlitsShareable();
+
 // Fills the scratch rows sy .. sy + height - 1 for a blit of that source
 // rectangle to (dx, dy) through a shaped region at (rx, ry): for alpha
 // sources bytes (source alpha where the region bit is set, else 0) in rows

@@ -1,7 +1,9 @@
 // Frames built a band of rows at a time over the frame workers: in each
 // round the workers build up to `slots` consecutive bands, each in a slot of
 // its own (a band bitmap the effect owns per slot), and then the calling
-// thread shows them in order. Only the calling thread draws to the display.
+// thread shows them in order. While display blits go straight to the window
+// (DisplayBlitsShareable) each worker shows the band it built at once
+// instead: what the bands draw on the display must then never overlap.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,8 @@ struct zvBandRounds {
   // Builds rows y0 .. y0 + count - 1 in the slot; any thread, bands of one
   // round at the same time.
   void (*build)(void* context, int32_t slot, int32_t y0, int32_t count);
-  // Shows the slot's band; the calling thread, in order of y0.
+  // Shows the slot's band: the calling thread in order of y0, or the thread
+  // that built it (see above); it draws only through BlitToDisplay.
   void (*show)(void* context, int32_t slot, int32_t y0, int32_t count);
 };
 

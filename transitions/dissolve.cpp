@@ -42,6 +42,7 @@ void FillThresholds(uint8_t* thresholds, uint64_t seed, size_t from, size_t to) 
 
 struct ThresholdFill {
   uint8_t* thresholds;
+  uint8_t* done;  // cleared with the thresholds, so that its pages are first touched on the workers too
   uint64_t seed;
   size_t count, piece;  // piece: an even number of pixels
 };
@@ -50,6 +51,7 @@ void FillPiece(void* context, int32_t k) {
   const ThresholdFill* f = (const ThresholdFill*)context;
   const size_t from = (size_t)k * f->piece, to = from + f->piece < f->count ? from + f->piece : f->count;
   FillThresholds(f->thresholds, f->seed, from, to);
+  memset(f->done + from, 0, to - from);
 }
 
 struct Dissolve {
@@ -99,7 +101,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   for (int32_t k = 0; k < d.slots; k++) bands = (d.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
   d.reveal = AllocMaskPlane(p->newPicture, w, h, 1);
   uint8_t* thresholds = (uint8_t*)malloc(pixels);
-  uint8_t* done = (uint8_t*)calloc(pixels, 1);
+  uint8_t* done = (uint8_t*)malloc(pixels);
   AdviseLargeBlock(thresholds, pixels);
   AdviseLargeBlock(done, pixels);
   int32_t result = 0;
@@ -108,7 +110,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   } else {
     const uint64_t seed = (uint64_t)(uint32_t)std::rand() << 32 | (uint32_t)std::rand();
     // Pieces of an even number of pixels, a few per thread.
-    ThresholdFill fill{thresholds, seed, pixels, ((pixels / 64) + 1) & ~(size_t)1};
+    ThresholdFill fill{thresholds, done, seed, pixels, ((pixels / 64) + 1) & ~(size_t)1};
     if (fill.piece < 65536) fill.piece = 65536;
     RunOnWorkers(d.slots > 1 ? FrameWorkers() : nullptr, (int32_t)((pixels + fill.piece - 1) / fill.piece),
                  FillPiece, &fill);

@@ -7,6 +7,7 @@
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
 #include "player/event_pump.h"
+#include "transitions/display_rows.h"
 #include "player/platform/display/frame_pacing.h"
 #include "vm/state.h"
 
@@ -57,11 +58,15 @@ void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap
 }
 
 int32_t BeginEffectFrame(const zvTransitionParams* p) {
+  DrawGatheredRects();
   PumpEvents(p->thread, nullptr);
   return vmEngine.QuitFlag ? 1 : 0;
 }
 
-void EndEffectFrame() { WaitFrame(); }
+void EndEffectFrame() {
+  DrawGatheredRects();
+  WaitFrame();
+}
 
 void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {
   // A rectangle that starts left of or above the picture draws its part inside.
@@ -74,13 +79,11 @@ void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w,
     sy = 0;
   }
   if (w <= 0 || h <= 0) return;
-  BlitRect(p->newPicture, sx, sy, p->destination, p->x + sx, p->y + sy, w, h, p->width, p->height, p->destWidth,
-           p->destHeight, 0, p->newMask, nullptr);
+  GatherNewRect(p, sx, sy, w, h);
 }
 
 void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
                    int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
                    const zvPlane* alpha) {
-  BlitRect(src, sx, sy, p->destination, dx, dy, w, h, srcWidth, srcHeight, p->destWidth, p->destHeight, 0, mask,
-           alpha);
+  BlitDisplayRows(p, src, sx, sy, dx, dy, w, h, srcWidth, srcHeight, mask, alpha);
 }

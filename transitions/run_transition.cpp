@@ -5,6 +5,7 @@
 #include "gfx/clip.h"
 #include "objects/draw_target.h"
 #include "objects/sprite_store.h"
+#include "transitions/display_rows.h"
 #include "transitions/transition_run.h"
 
 zvEffectRoutine EffectRoutineOverride = nullptr;
@@ -83,6 +84,7 @@ static int32_t PlayTransition(zvTransitionParams* p) {
         zvEffectRoutine routine = EffectRoutine(p->effect);
         if (routine != nullptr && EffectRoutineOverride != nullptr) routine = EffectRoutineOverride;
         code = routine != nullptr ? routine(p) : ZV_ERR_WRONG_USAGE;
+        DrawGatheredRects();  // what the routine drew since its last frame
       }
       p->x = placedX;
       p->y = placedY;

@@ -2,8 +2,12 @@
 #include "transitions/squash.h"
 
 #include <algorithm>
+#include <cstdlib>
 
+#include "gfx/geometry.h"
 #include "gfx/image_ops.h"
+#include "gfx/raster.h"
+#include "transitions/band_rounds.h"
 
 // Pixels per band: a band of rows small enough to stay in the cache between
 // its scaling and its copy to the display; a band of columns wide enough that
@@ -15,22 +19,100 @@ int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWo
   work->vertical = vertical;
   const int32_t across = vertical ? p->height : p->width;  // the length of one band line
   const int32_t budget = vertical ? SQUASH_COLUMN_BAND_PIXELS : SQUASH_ROW_BAND_PIXELS;
-  work->lines = std::clamp(budget / std::max(across, 1), 1, vertical ? p->width : p->height);
-  work->band = vertical ? AllocScreenBitmap(work->lines, p->height) : AllocScreenBitmap(p->width, work->lines);
-  return work->band ? 0 : 1000;
+  work->lines = std::clamp(budget / std::max(across, 1), 1, std::max(vertical ? p->width : p->height, 1));
+  work->slots = BandSlots(ZV_SQUASH_MOST_SLOTS, p->width, p->height);
+  const size_t entries = (size_t)std::max(p->width, 0) + (size_t)std::max(p->height, 0) + 2;
+  for (int32_t k = 0; k < work->slots; k++) {
+    work->bands[k] = vertical ? AllocScreenBitmap(work->lines, p->height) : AllocScreenBitmap(p->width, work->lines);
+    if (work->slots > 1) work->tables[k] = (int32_t*)malloc(entries * sizeof(int32_t));
+    if (work->bands[k] == nullptr || (work->slots > 1 && work->tables[k] == nullptr)) {
+      CloseSquashWork(work);
+      return 1000;
+    }
+  }
+  return 0;
 }
 
 void CloseSquashWork(zvSquashWork* work) {
-  DisposeBitmap(work->band);
+  for (int32_t k = 0; k < ZV_SQUASH_MOST_SLOTS; k++) {
+    DisposeBitmap(work->bands[k]);
+    free(work->tables[k]);
+  }
   *work = {};
 }
+
+namespace {
+
+struct Scaled {
+  const zvTransitionParams* p;
+  zvSquashWork* work;
+  const zvBitmap* picture;
+  int32_t x, y, size;
+};
+
+// Lines first .. first + n - 1 of the picture scaled into the slot's band,
+// as ScaleImage would scale them, with the slot's own tables: the bands of
+// a round are scaled at the same time.
+void ScaleBand(void* context, int32_t slot, int32_t first, int32_t n) {
+  const Scaled* s = (const Scaled*)context;
+  const zvTransitionParams* p = s->p;
+  zvBitmap* band = s->work->bands[slot];
+  zvBitmapLock sl, dl;
+  if (!LockBitmapPixels(const_cast<zvBitmap*>(s->picture), &sl)) return;
+  if (LockBitmapPixels(band, &dl)) {
+    const bool vertical = s->work->vertical != 0;
+    const int32_t x = vertical ? first : 0, y = vertical ? 0 : first;
+    zvScaleJob job = {};
+    job.sourcePixels = sl.base + ((size_t)y * (size_t)sl.rowPixels + (size_t)x) * (size_t)sl.bytesPerPixel;
+    job.destPixels = dl.base;
+    job.sourceWidth = vertical ? n : p->width;
+    job.sourceHeight = vertical ? p->height : n;
+    job.destWidth = vertical ? n : s->size;
+    job.destHeight = vertical ? s->size : n;
+    job.sourceRowPixels = sl.rowPixels;
+    job.destRowPixels = dl.rowPixels;
+    job.format = sl.format;
+    job.bytesPerPixel = sl.bytesPerPixel;
+    job.xTable = s->work->tables[slot];
+    job.yTable = job.xTable + p->width + 1;
+    job.visibleWidth = dl.width;
+    job.visibleHeight = dl.height;
+    ScalePixels(&job);
+    UnlockBitmapPixels(&dl);
+  }
+  UnlockBitmapPixels(&sl);
+}
+
+void ShowBand(void* context, int32_t slot, int32_t first, int32_t n) {
+  const Scaled* s = (const Scaled*)context;
+  zvBitmap* band = s->work->bands[slot];
+  if (s->work->vertical)
+    BlitToDisplay(s->p, band, 0, 0, s->x + first, s->y, n, s->size, band->Width, band->Height, nullptr, nullptr);
+  else
+    BlitToDisplay(s->p, band, 0, 0, s->x, s->y + first, s->size, n, band->Width, band->Height, nullptr, nullptr);
+}
+
+// Whether the bands can be scaled on the workers: the picture and the bands
+// share a format and the picture holds every line the bands read.
+bool ScaledOnWorkers(const zvTransitionParams* p, const zvSquashWork* work, const zvBitmap* picture) {
+  return work->slots > 1 && picture->Kind == ZV_BITMAP_PIXELS && picture->Format == work->bands[0]->Format &&
+         picture->Width >= p->width && picture->Height >= p->height;
+}
+
+}  // namespace
 
 int32_t ShowScaled(const zvTransitionParams* p, zvSquashWork* work, const zvBitmap* picture, int32_t x, int32_t y,
                    int32_t size) {
   if (picture == nullptr || size < 1) return 0;
   const int32_t W = p->width, H = p->height;
-  zvBitmap* band = work->band;
   const int32_t count = work->vertical ? W : H;
+  if (ScaledOnWorkers(p, work, picture) && size <= (work->vertical ? H : W)) {
+    Scaled s{p, work, picture, x, y, size};
+    const zvBandRounds rounds = {&s, count, work->lines, work->slots, ScaleBand, ShowBand};
+    RunBandRounds(&rounds);
+    return 0;
+  }
+  zvBitmap* band = work->bands[0];
   for (int32_t first = 0; first < count; first += work->lines) {
     const int32_t n = std::min(work->lines, count - first);
     int32_t code;

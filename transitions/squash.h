@@ -7,19 +7,25 @@
 // change, whole rows when widths change): every band maps its lines one to
 // one and the squashed axis as the whole picture would, which gives the
 // picture of one whole scaling without a work bitmap of the picture's size.
+// On a large picture the bands of a round are scaled on the frame workers,
+// each in a slot of its own.
 #pragma once
 
 #include <cstdint>
 
 #include "transitions/transition.h"
 
+enum : int32_t { ZV_SQUASH_MOST_SLOTS = 16 };
+
 struct zvSquashWork {
-  zvBitmap* band;    // columns x H (heights change) or W x rows (widths change)
+  zvBitmap* bands[ZV_SQUASH_MOST_SLOTS];  // columns x H (heights change) or W x rows (widths change)
+  int32_t* tables[ZV_SQUASH_MOST_SLOTS];  // a slot's scaling tables: W + 1 and H + 1 entries
+  int32_t slots;
   int32_t vertical;  // 1: heights change
   int32_t lines;     // columns or rows per band
 };
 
-// Allocates the band bitmap before the first frame; 1000 when memory is short.
+// Allocates the band bitmaps before the first frame; 1000 when memory is short.
 int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWork* work);
 void CloseSquashWork(zvSquashWork* work);
 

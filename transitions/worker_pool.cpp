@@ -30,11 +30,17 @@ struct zvWorkerPool {
 
 // Takes pieces until none is left; the one who finishes the last piece
 // tells the caller.
+// Set while this thread runs a piece: work started from inside a piece runs
+// on that thread alone.
+static thread_local bool inPiece = false;
+
 static void TakePieces(zvWorkerPool* pool) {
   for (;;) {
     int32_t k = pool->next.fetch_add(1, std::memory_order_relaxed);
     if (k >= pool->count) return;
+    inPiece = true;
     pool->task(pool->context, k);
+    inPiece = false;
     if (pool->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == pool->count) {
       std::lock_guard<std::mutex> hold(pool->lock);
       pool->done.notify_all();
@@ -91,7 +97,7 @@ int32_t WorkerPoolThreads(const zvWorkerPool* pool) {
 
 void RunOnWorkers(zvWorkerPool* pool, int32_t count, void (*task)(void* context, int32_t k), void* context) {
   if (count <= 0) return;
-  if (pool == nullptr || count == 1) {
+  if (pool == nullptr || count == 1 || inPiece) {
     for (int32_t k = 0; k < count; k++) task(context, k);
     return;
   }

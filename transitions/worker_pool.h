@@ -19,5 +19,6 @@ int32_t WorkerPoolThreads(const zvWorkerPool* pool);
 // Calls task(context, k) once for every k in 0 .. count - 1, the pieces
 // taken in turn by the caller and the workers, and returns when all are
 // done. Pieces may run at the same time: each must touch only memory of its
-// own or memory nobody writes. Not reentrant: a task must not run the pool.
+// own or memory nobody writes. Work asked for from inside a piece runs on
+// that piece's thread alone.
 void RunOnWorkers(zvWorkerPool* pool, int32_t count, void (*task)(void* context, int32_t k), void* context);

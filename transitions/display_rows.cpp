@@ -1,0 +1,115 @@
+// Display drawing in bands of rows on the frame workers.
+#include "transitions/display_rows.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "objects/blit_rect.h"
+#include "transitions/frame_workers.h"
+
+namespace {
+
+// Rows of display work a piece takes: enough to keep a worker busy, few
+// enough that the pieces spread over the threads.
+enum : int32_t { kPieceRows = 32 };
+
+struct NewRect {
+  int32_t sx, sy, w, h;
+};
+
+// The rectangles of the new picture gathered for the current frame. The
+// record is the one they were gathered for; it lives while its routine runs,
+// and the runner draws what is left when the routine ends.
+struct Gathered {
+  const zvTransitionParams* p = nullptr;
+  std::vector<NewRect> rects;
+  int32_t top = 0, bottom = 0;  // display rows the rectangles reach: top .. bottom - 1
+};
+
+Gathered gathered;  // holds no thread; its memory is kept from frame to frame
+
+void DrawNew(const zvTransitionParams* p, const NewRect& r) {
+  BlitRect(p->newPicture, r.sx, r.sy, p->destination, p->x + r.sx, p->y + r.sy, r.w, r.h, p->width, p->height,
+           p->destWidth, p->destHeight, 0, p->newMask, nullptr);
+}
+
+struct RowBlit {
+  const zvTransitionParams* p;
+  const zvBitmap* src;
+  int32_t sx, sy, dx, dy, w, srcWidth, srcHeight;
+  const zvPlane* mask;
+  const zvPlane* alpha;
+};
+
+void BlitRowRun(void* context, int32_t y0, int32_t rows) {
+  const RowBlit* b = (const RowBlit*)context;
+  const zvTransitionParams* p = b->p;
+  BlitRect(b->src, b->sx, b->sy + y0, p->destination, b->dx, b->dy + y0, b->w, rows, b->srcWidth, b->srcHeight,
+           p->destWidth, p->destHeight, 0, b->mask, b->alpha);
+}
+
+// Display rows top + y0 .. top + y0 + rows - 1 of every gathered rectangle.
+void DrawGatheredRows(void* context, int32_t y0, int32_t rows) {
+  const Gathered* g = (const Gathered*)context;
+  const zvTransitionParams* p = g->p;
+  const int64_t from = (int64_t)g->top + y0, to = from + rows;
+  for (const NewRect& r : g->rects) {
+    const int64_t a = std::max<int64_t>(from, (int64_t)p->y + r.sy);
+    const int64_t b = std::min<int64_t>(to, (int64_t)p->y + r.sy + r.h);
+    if (a >= b) continue;
+    const int32_t skip = (int32_t)(a - ((int64_t)p->y + r.sy));
+    DrawNew(p, NewRect{r.sx, r.sy + skip, r.w, (int32_t)(b - a)});
+  }
+}
+
+}  // namespace
+
+bool ShareDisplayRows(const zvTransitionParams* p) {
+  return FrameWorkersFor((int64_t)p->width * p->height) && DisplayBlitsShareable();
+}
+
+void BlitDisplayRows(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx,
+                     int32_t dy, int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
+                     const zvPlane* alpha) {
+  DrawGatheredRects();
+  RowBlit b{p, src, sx, sy, dx, dy, w, srcWidth, srcHeight, mask, alpha};
+  if (h < 2 * kPieceRows || w < 1 || !ShareDisplayRows(p)) {
+    BlitRowRun(&b, 0, h);
+    return;
+  }
+  RunRowPieces(h, kPieceRows, (int64_t)p->width * p->height, BlitRowRun, &b);
+}
+
+void GatherNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+  if (gathered.p != nullptr && gathered.p != p) DrawGatheredRects();
+  if (!ShareDisplayRows(p)) {
+    DrawGatheredRects();
+    DrawNew(p, NewRect{sx, sy, w, h});
+    return;
+  }
+  const int32_t top = p->y + sy, bottom = (int32_t)std::min<int64_t>((int64_t)top + h, INT32_MAX);
+  if (gathered.rects.empty()) {
+    gathered.p = p;
+    gathered.top = top;
+    gathered.bottom = bottom;
+  } else {
+    gathered.top = std::min(gathered.top, top);
+    gathered.bottom = std::max(gathered.bottom, bottom);
+  }
+  gathered.rects.push_back(NewRect{sx, sy, w, h});
+}
+
+void DrawGatheredRects() {
+  if (gathered.rects.empty()) return;
+  // Rows above the display are cut away by every blit.
+  gathered.top = std::max(gathered.top, 0);
+  const int32_t rows = gathered.bottom - gathered.top;
+  if (rows > 0) {
+    if (rows < 2 * kPieceRows)
+      DrawGatheredRows(&gathered, 0, rows);
+    else
+      RunRowPieces(rows, kPieceRows, (int64_t)gathered.p->width * gathered.p->height, DrawGatheredRows, &gathered);
+  }
+  gathered.rects.clear();
+  gathered.p = nullptr;
+}
