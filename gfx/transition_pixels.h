@@ -109,6 +109,8 @@ void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step);
 // BuildWaveTables fills it), each row at its own place in the table; runs
 // of rows may be filled at the same time.
 void BuildWaveDistanceRows(int32_t* distances, int32_t width, int32_t firstRow, int32_t rows);
+// Row i of that table alone, written to out (width entries).
+void BuildWaveDistanceRow(int32_t i, int32_t width, int32_t* out);
 // The frame's ripple, blended from the old picture toward the new one by
 // frame * 255 / frames. Frames outside 0 .. frames - 1 draw nothing.
 void RenderWaveFrame24(const zvWaveJob* job);

@@ -31,6 +31,10 @@ void BuildWaveDistanceRows(int32_t* distances, int32_t width, int32_t firstRow, 
   for (int32_t i = firstRow; i < firstRow + rows; i++) DistanceRow(i, width, distances + (size_t)i * (size_t)width);
 }
 
+void BuildWaveDistanceRow(int32_t i, int32_t width, int32_t* out) {
+  if (out != nullptr && width >= 1 && i >= 0) DistanceRow(i, width, out);
+}
+
 void BuildWaveTables(zvWaveJob* job, int32_t amplitude, int32_t step) {
   int32_t w = job->width, h = job->height;
   if (!BitmapSizeAllowed(w, h)) return;

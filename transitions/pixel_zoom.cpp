@@ -3,18 +3,20 @@
 // Reversed, the object breaks up into blocks and the old picture comes back.
 //
 // Each frame is built and shown in bands of whole block rows, in band
-// bitmaps that stay in the cache.
+// bitmaps that stay in the cache; on a large picture the bands of a round
+// are built on the frame workers, each in a work set of its own.
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "gfx/transition_pixels.h"
 #include "objects/blit_rect.h"
+#include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
 
 namespace {
 
 // Bands hold whole rows of blocks: up to 50 rows for blocks of 25.
-enum : int32_t { kZoomBandRows = 50 };
+enum : int32_t { kZoomBandRows = 50, kMostSlots = 16 };
 
 struct ZoomWork {
   zvBitmap* sharp;     // S: a band of the pixelated picture
@@ -74,34 +76,58 @@ void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const 
   UnlockBitmapPixels(&s);
 }
 
-// One frame with blocks of the size (1: the source itself), band by band.
-void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* z, zvBitmap* old, bool fromOld, int32_t block) {
+// One frame: its blocks, its source and the work sets of the bands.
+struct ZoomFrame {
+  const zvTransitionParams* p;
+  ZoomWork* works;
+  zvBitmap* old;
+  zvBitmap* source;
+  bool fromOld, layered;
+  int32_t block;  // 1: the source itself
+};
+
+// Band y0 .. y0 + rows - 1 in the slot's work set: the blocks, laid over the
+// old picture when the object has a mask or alpha.
+void BuildZoomBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  const ZoomFrame* f = (const ZoomFrame*)context;
+  const zvTransitionParams* p = f->p;
+  ZoomWork* z = &f->works[slot];
   const int32_t w = p->width, h = p->height;
-  const bool layered = (p->newMask || p->newAlpha) && !fromOld;
-  zvBitmap* source = fromOld ? old : p->newPicture;
-  const int32_t bandRows = block <= 1 ? kZoomBandRows : kZoomBandRows / block * block;
+  if (f->block > 1)
+    Pixelate(p, z, f->source, f->fromOld ? nullptr : p->newMask, f->fromOld ? nullptr : p->newAlpha, y0, rows,
+             f->block);
+  if (!f->layered) return;
   const int32_t flags = BLIT_NOCLIP | BLIT_NOSPRITES;
-  for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
-    const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
-    if (block > 1) Pixelate(p, z, source, fromOld ? nullptr : p->newMask, fromOld ? nullptr : p->newAlpha, y0,
-                            rows, block);
-    if (!layered) {
-      // Without a mask or alpha the band covers the object's rows whole.
-      if (block <= 1)
-        BlitToDisplay(p, source, 0, y0, p->x, p->y + y0, w, rows, w, h, nullptr, nullptr);
-      else
-        BlitToDisplay(p, z->sharp, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
-      continue;
-    }
-    BlitBitmap(old, 0, y0, z->composed, 0, 0, w, rows);
-    if (block <= 1) {
-      // The planes are read at the source's rows.
-      BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
-    } else {
-      BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
-    }
-    BlitToDisplay(p, z->composed, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  BlitBitmap(f->old, 0, y0, z->composed, 0, 0, w, rows);
+  if (f->block <= 1) {
+    // The planes are read at the source's rows.
+    BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
+  } else {
+    BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
   }
+}
+
+void ShowZoomBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
+  const ZoomFrame* f = (const ZoomFrame*)context;
+  const zvTransitionParams* p = f->p;
+  const ZoomWork* z = &f->works[slot];
+  const int32_t w = p->width, h = p->height;
+  if (f->layered)
+    BlitToDisplay(p, z->composed, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  else if (f->block <= 1)
+    // Without a mask or alpha the band covers the object's rows whole.
+    BlitToDisplay(p, f->source, 0, y0, p->x, p->y + y0, w, rows, w, h, nullptr, nullptr);
+  else
+    BlitToDisplay(p, z->sharp, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+}
+
+// One frame with blocks of the size (1: the source itself), band by band.
+void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* works, int32_t slots, zvBitmap* old, bool fromOld,
+                   int32_t block) {
+  ZoomFrame f{p, works, old, fromOld ? old : p->newPicture, fromOld, (p->newMask || p->newAlpha) && !fromOld, block};
+  const int32_t bandRows = block <= 1 ? kZoomBandRows : kZoomBandRows / block * block;
+  const zvBandRounds rounds = {&f, p->height, bandRows, slots, BuildZoomBand, ShowZoomBand};
+  RunBandRounds(&rounds);
 }
 
 }  // namespace
@@ -112,17 +138,22 @@ int32_t PlayPixelZoom(zvTransitionParams* p) {
   const bool layered = p->newMask || p->newAlpha;
   const int32_t bandRows = h < kZoomBandRows ? h : kZoomBandRows;
   zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
-  ZoomWork z{};
-  z.sharp = AllocScreenBitmap(w, bandRows);
-  bool ok = z.sharp != nullptr;
-  if (ok && layered) {
-    z.composed = AllocScreenBitmap(w, bandRows);
-    if (p->newMask) z.mask = AllocMaskPlane(z.sharp, w, bandRows, 1);
-    if (p->newAlpha) z.alpha = AllocChunkyPlane(w, bandRows, 1);
-    ok = z.composed && (!p->newMask || z.mask) && (!p->newAlpha || z.alpha);
+  ZoomWork works[kMostSlots] = {};
+  const int32_t slots = BandSlots(kMostSlots, w, h);
+  bool ok = true;
+  for (int32_t k = 0; k < slots && ok; k++) {
+    ZoomWork& z = works[k];
+    z.sharp = AllocScreenBitmap(w, bandRows);
+    ok = z.sharp != nullptr;
+    if (ok && layered) {
+      z.composed = AllocScreenBitmap(w, bandRows);
+      if (p->newMask) z.mask = AllocMaskPlane(z.sharp, w, bandRows, 1);
+      if (p->newAlpha) z.alpha = AllocChunkyPlane(w, bandRows, 1);
+      ok = z.composed && (!p->newMask || z.mask) && (!p->newAlpha || z.alpha);
+    }
   }
   if (!ok) {
-    FreeZoomWork(&z);
+    for (ZoomWork& z : works) FreeZoomWork(&z);
     return ZV_ERR_OUT_OF_MEMORY;
   }
   // Frames i = start .. 47: blocks of i + 2 while growing (frame i + 1 up to
@@ -139,9 +170,9 @@ int32_t PlayPixelZoom(zvTransitionParams* p) {
     }
     const int32_t f = i + 1;
     const int32_t block = f <= 23 ? i + 2 : n + 1;
-    DrawZoomFrame(p, &z, old, second && (reverse ? f > 23 : f <= 23), block);
+    DrawZoomFrame(p, works, slots, old, second && (reverse ? f > 23 : f <= 23), block);
     EndEffectFrame();
   }
-  FreeZoomWork(&z);
+  for (ZoomWork& z : works) FreeZoomWork(&z);
   return 0;
 }

@@ -3,6 +3,12 @@
 // frames; the last frame shows the new picture itself. Each frame is
 // rendered a band of rows at a time, the bands of a round on the frame
 // workers, and shown in order.
+//
+// The radial ripple reads each pixel's distance from the centre. On one
+// thread the distances of a quarter of the picture are kept in a table; on
+// the frame workers each band works them out for its own rows instead, into
+// a small table of its slot, so that no table of the picture's size is
+// built before the first frame or read again every frame.
 #include <cstdlib>
 
 #include "base/large_pages.h"
@@ -20,6 +26,9 @@ enum : int32_t { kMostSlots = 16 };
 struct Water {
   zvWaveJob job;
   zvBitmap* bands[kMostSlots];
+  int32_t* bandDistances[kMostSlots];     // a band's rows of distances (radial ripple on the workers)
+  int32_t* bandRowDistances[kMostSlots];  // height entries: where each of the band's rows starts in them
+  int32_t quarterWidth;
   int32_t slots;
   const zvTransitionParams* p;
   bool failed;  // a band that could not be built (a lock or another format)
@@ -39,6 +48,15 @@ void BuildWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   job.outRowPixels = out.rowPixels;
   job.firstRow = y0;
   job.rowCount = rows;
+  if (water->bandDistances[slot] != nullptr) {
+    const int32_t h = water->p->height, q = water->quarterWidth;
+    job.distances = water->bandDistances[slot];
+    job.rowDistances = water->bandRowDistances[slot];
+    for (int32_t r = 0; r < rows; r++) {
+      BuildWaveDistanceRow(std::abs(y0 + r - h / 2), q, job.distances + (size_t)r * (size_t)q);
+      job.rowDistances[y0 + r] = r * q;
+    }
+  }
   switch (out.bytesPerPixel) {
     case 3: RenderWaveFrame24(&job); break;
     case 4: RenderWaveFrame32(&job); break;
@@ -106,7 +124,19 @@ int32_t PlayWater(zvTransitionParams* p) {
   const int32_t quarterWidth = (w / 2 > w - 1 - w / 2 ? w / 2 : w - 1 - w / 2) + 1;
   const int32_t quarterHeight = (h / 2 > h - 1 - h / 2 ? h / 2 : h - 1 - h / 2) + 1;
   const size_t quarterBytes = (size_t)quarterWidth * (size_t)quarterHeight * sizeof(int32_t);
-  if (job.type == 1) AdviseLargeBlock(job.distances = (int32_t*)malloc(quarterBytes), quarterBytes);
+  const int32_t bandRows = h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS;
+  water.quarterWidth = quarterWidth;
+  const bool perBand = job.type == 1 && water.slots > 1;
+  if (perBand) {
+    for (int32_t k = 0; k < water.slots; k++) {
+      water.bandDistances[k] = (int32_t*)malloc((size_t)bandRows * (size_t)quarterWidth * sizeof(int32_t));
+      water.bandRowDistances[k] = (int32_t*)malloc((size_t)h * sizeof(int32_t));
+      bands = bands && water.bandDistances[k] && water.bandRowDistances[k];
+    }
+    job.distances = water.bandDistances[0];  // each band sets its own
+  } else if (job.type == 1) {
+    AdviseLargeBlock(job.distances = (int32_t*)malloc(quarterBytes), quarterBytes);
+  }
   int32_t result = 0;
   if (!bands || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
     result = ZV_ERR_OUT_OF_MEMORY;
@@ -115,7 +145,7 @@ int32_t PlayWater(zvTransitionParams* p) {
     job.distances = nullptr;
     BuildWaveTables(&job, slow ? 60 : 30, slow ? 10 : 20);
     job.distances = distances;
-    if (distances) {
+    if (distances != nullptr && !perBand) {
       QuarterRows quarter{distances, quarterWidth};
       RunRowPieces(quarterHeight, ZV_BLEND_BAND_ROWS, (int64_t)w * h, BuildQuarterRows, &quarter);
       for (int32_t k = 0; k < h; k++) job.rowDistances[k] = quarterWidth * std::abs(k - h / 2);
@@ -127,6 +157,13 @@ int32_t PlayWater(zvTransitionParams* p) {
   free(job.offsets);
   free(job.rowDistances);
   free(job.columnDistances);
-  free(job.distances);
+  if (perBand) {
+    for (int32_t k = 0; k < water.slots; k++) {
+      free(water.bandDistances[k]);
+      free(water.bandRowDistances[k]);
+    }
+  } else {
+    free(job.distances);
+  }
   return result;
 }
