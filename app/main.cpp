@@ -3,8 +3,10 @@
 
 #include "app/library_table.h"
 #include "player/main_driver.h"
+#include "player/platform/system/start_paths.h"
 
 int main(int argc, char** argv) {
+  AnchorStartPaths();
   // Break requests are handled by the event wait, not by the runtime.
   std::signal(SIGINT, SIG_IGN);
   return RunPlayer(argc, argv, &PlayerLibraries);

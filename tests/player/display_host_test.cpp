@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -529,6 +531,29 @@ TEST(DisplayDump, WrittenWhenThePlayerEndsOrReportedWhenItCannotBe) {
   EXPECT_NE(missing.errors.find("cannot write the display dump " + dir.File("no/such/dir/dump.png")),
             std::string::npos)
       << missing.errors;
+}
+
+// Relative names of the dump and the frame log mean the folder the player
+// was started in, not the applet's folder it works in.
+TEST(DisplayDump, RelativeNamesAreTakenFromTheStartFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("app").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("start").c_str(), 0755), 0);
+  AppletWriter w;
+  w.DisplaySize(21, 13).Script(CompileForTest("VWait()\nVWait()\n", "d.zvs"));
+  WriteFileBytes(dir.File("app/d.zva"), w.Build());
+  PlayerLaunch launch;
+  launch.args = {dir.File("app/d.zva")};
+  launch.env = {"ZV_DUMP_DISPLAY=dump.png", "ZV_FRAME_LOG=logs/frames.log"};
+  launch.cwd = dir.File("start");
+  ASSERT_EQ(mkdir(dir.File("start/logs").c_str(), 0755), 0);
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  std::ifstream f(dir.File("start/dump.png"), std::ios::binary);
+  std::vector<uint8_t> png((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(PngSize(png), (std::pair<uint32_t, uint32_t>(21, 13)));
+  EXPECT_FALSE(ReadFileText(dir.File("start/logs/frames.log")).empty());
+  EXPECT_NE(access(dir.File("app/dump.png").c_str(), F_OK), 0);
 }
 
 TEST(DisplayStart, ADisplayNoWindowCanHoldIsRefusedAtTheStart) {
