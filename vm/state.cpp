@@ -6,11 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
-
+#include "base/large_pages.h"
 #include "vm/call.h"
 #include "vm/error.h"
 #include "vm/gc.h"
@@ -33,24 +29,6 @@ constexpr uint64_t VM_MAX_BLOCK = 4294967293u;
 // What the budget grows by once it has refused, for reporting the error.
 constexpr uint64_t VM_BUDGET_RESERVE = 1u << 20;
 
-// Blocks of this many bytes or more (a big table's array part, say) are
-// offered large pages: filling one then takes a page fault every 2 MB rather
-// than every 4 KB.
-constexpr size_t VM_LARGE_BLOCK = size_t(2) << 20;
-
-static void AdviseLargeBlock(void* block, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // The advice covers whole pages around the block: a mapping of its own
-  // then keeps one set of flags, so that realloc can still grow it in place.
-  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(page - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(block) + size + page - 1) & ~(page - 1);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // advice only: failure changes nothing
-#else
-  (void)block, (void)size;
-#endif
-}
-
 // realloc/free of the runtime, with the test seams that let allocations fail.
 static void* RawRealloc(void* block, size_t newSize) {
   if (vmAllocFailAfter == 0) return nullptr;
@@ -60,7 +38,9 @@ static void* RawRealloc(void* block, size_t newSize) {
     vmAllocBytesLeft -= int64_t(newSize);
   }
   void* p = std::realloc(block, newSize);
-  if (p != nullptr && newSize >= VM_LARGE_BLOCK) AdviseLargeBlock(p, newSize);
+  // A big table's array part, say: filling it then takes a page fault every
+  // 2 MB rather than every 4 KB.
+  if (p != nullptr) AdviseLargeBlock(p, newSize);
   return p;
 }
 
