@@ -402,6 +402,23 @@ TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   PresentDisplay(1);  // nothing to present to, and no harm
 }
 
+// A screen whose pixels the display cannot be converted to is refused: SDL's
+// unknown format, palettes, planar video formats and packed ones of fewer
+// than 15 bits; every true-colour format is taken.
+TEST(ScreenModes, OnlyScreensOfAKnownTrueColourFormatAreTaken) {
+  const struct {
+    uint32_t format;
+    bool known;
+  } cases[] = {
+      {SDL_PIXELFORMAT_UNKNOWN, false},   {SDL_PIXELFORMAT_INDEX8, false},   {SDL_PIXELFORMAT_INDEX4LSB, false},
+      {SDL_PIXELFORMAT_YV12, false},      {SDL_PIXELFORMAT_RGB332, false},   {SDL_PIXELFORMAT_RGB444, false},
+      {SDL_PIXELFORMAT_RGB555, true},     {SDL_PIXELFORMAT_RGB565, true},    {SDL_PIXELFORMAT_BGR565, true},
+      {SDL_PIXELFORMAT_RGB24, true},      {SDL_PIXELFORMAT_RGB888, true},    {SDL_PIXELFORMAT_ARGB8888, true},
+      {SDL_PIXELFORMAT_ARGB2101010, true}, {SDL_PIXELFORMAT_BGRA8888, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ScreenFormatKnown(c.format), c.known) << SDL_GetPixelFormatName(c.format);
+}
+
 // A screen of the display's own gets the mode chosen for it: its size and
 // refresh rate, in a pixel format of the depth asked for where the display
 // lists one of that size and rate.

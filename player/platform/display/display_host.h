@@ -158,6 +158,14 @@ bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int3
 int32_t ApplyScreenMode(SDL_Window* window, int32_t mode, int32_t depth);
 // The depth of a display mode as screens count it (32 for 24 bits in 4 bytes).
 int32_t DisplayModeDepth(const SDL_DisplayMode& mode);
+// Whether the display can be shown on a screen of that SDL pixel format: a
+// packed format of 15 bits or more that SDL knows (it converts the display's
+// pixels to any of them).
+bool ScreenFormatKnown(uint32_t format);
+// 0 when the screen the display will be on (entry mode of SDL's list, or
+// the desktop for -1) has such a format, else 1170. A format SDL cannot
+// report is taken as known.
+int CheckScreenFormat(int32_t mode);
 // The smallest screen mode of at least width x height (and depth: exactly,
 // or at least); -1 when there is none. Modes come from SDL_GetDisplayMode.
 int32_t FindScreenMode(int32_t width, int32_t height, int32_t depth, int32_t exactDepth);

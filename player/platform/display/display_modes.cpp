@@ -26,6 +26,20 @@ int32_t DisplayModeDepth(const SDL_DisplayMode& m) {
 
 static int32_t ModeDepth(const SDL_DisplayMode& m) { return DisplayModeDepth(m); }
 
+bool ScreenFormatKnown(uint32_t format) {
+  if (format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_FOURCC(format) || SDL_ISPIXELFORMAT_INDEXED(format))
+    return false;
+  return SDL_ISPIXELFORMAT_PACKED(format) || SDL_ISPIXELFORMAT_ARRAY(format) ? SDL_BITSPERPIXEL(format) >= 15 : false;
+}
+
+int CheckScreenFormat(int32_t mode) {
+  SDL_DisplayMode m;
+  int got = mode < 0 ? SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &m)
+                     : SDL_GetDisplayMode(HostScreen.displayIndex, mode, &m);
+  if (got != 0) return 0;
+  return ScreenFormatKnown(m.format) ? 0 : 1170;
+}
+
 bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int32_t depth, SDL_DisplayMode* out) {
   if (index < 0 || index >= count) return false;
   *out = list[index];
