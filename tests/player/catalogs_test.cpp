@@ -372,6 +372,7 @@ class CatalogPlaces : public ::testing::Test {
     CloseScriptCatalog();
     ClosePlayerCatalog();
     SetUserAssigns("");
+    SetProgramDirectory(nullptr);
   }
   Bytes Catalog(const std::string& version, std::vector<CatalogText> texts) {
     return CatalogWriter().Version("$VER: test.catalog " + version).Strings(texts).Build();

@@ -150,6 +150,8 @@ TEST_F(PathsAssigns, ProgramDirectory) {
   ASSERT_TRUE(SetProgramDirectory(dir.path().c_str()));
   EXPECT_EQ(Resolve("PROGDIR:x"), dir.path() + "/x");
   EXPECT_EQ(Resolve("ProgDir:"), dir.path());
+  ASSERT_TRUE(SetProgramDirectory(nullptr));
+  EXPECT_EQ(Resolve("PROGDIR:x"), program + "/x");
 }
 
 TEST_F(PathsAssigns, SessionAssignsArePrivateDirectoriesOfTheUser) {

@@ -212,6 +212,10 @@ bool ResolveAssignPath(const char* path, char* out, size_t size) {
 }
 
 bool SetProgramDirectory(const char* directory) {
+  if (directory == nullptr) {
+    ProgramDirectory[0] = '\0';
+    return true;
+  }
   char absolute[ZV_HOST_PATH_SIZE];
   if (!AbsoluteDirectory(directory, absolute, sizeof absolute)) return false;
   std::memcpy(ProgramDirectory, absolute, sizeof ProgramDirectory);

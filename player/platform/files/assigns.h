@@ -25,7 +25,8 @@ bool ResolveAssignPath(const char* path, char* out, size_t size);
 bool IsAssignPath(const char* path);
 
 // PROGDIR: from now on (an absolute directory, or relative to the current
-// directory at the time of this call). False when it does not fit.
+// directory at the time of this call; null: the program's own folder
+// again). False when it does not fit.
 bool SetProgramDirectory(const char* directory);
 // Replaces the user assigns with those of text ("NAME=dir:NAME2=dir");
 // relative directories are taken against the current directory. Entries
