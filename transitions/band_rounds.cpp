@@ -31,6 +31,17 @@ void BuildAndShowOne(void* context, int32_t k) {
   r->show(r->context, k, (int32_t)y0, count);
 }
 
+// Any band, in the slot of the thread that takes it: built and shown at once.
+void BuildAndShowInThreadSlot(void* context, int32_t k) {
+  const Round* round = (const Round*)context;
+  const zvBandRounds* r = round->r;
+  const int64_t y0 = (int64_t)k * r->bandRows;
+  const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
+  const int32_t slot = WorkerThreadIndex();
+  r->build(r->context, slot, (int32_t)y0, count);
+  r->show(r->context, slot, (int32_t)y0, count);
+}
+
 }  // namespace
 
 void RunBandRounds(const zvBandRounds* r) {
@@ -40,6 +51,13 @@ void RunBandRounds(const zvBandRounds* r) {
   zvWorkerPool* pool = slots > 1 ? FrameWorkers() : nullptr;
   DrawGatheredRects();
   const bool showOnWorkers = pool != nullptr && DisplayBlitsShareable();
+  if (showOnWorkers && slots >= WorkerPoolThreads(pool)) {
+    // A slot for every thread: the bands need no rounds, each thread takes
+    // the next band as soon as it has shown its last one.
+    Round all{r, 0};
+    RunOnWorkers(pool, bands, BuildAndShowInThreadSlot, &all);
+    return;
+  }
   for (int32_t first = 0; first < bands; first += slots) {
     const int32_t n = bands - first < slots ? bands - first : slots;
     Round round{r, first};

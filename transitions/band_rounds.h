@@ -3,7 +3,9 @@
 // its own (a band bitmap the effect owns per slot), and then the calling
 // thread shows them in order. While display blits go straight to the window
 // (DisplayBlitsShareable) each worker shows the band it built at once
-// instead: what the bands draw on the display must then never overlap.
+// instead: what the bands draw on the display must then never overlap. With
+// a slot for every thread there are then no rounds: each thread builds and
+// shows the next band in its own slot.
 #pragma once
 
 #include <cstdint>

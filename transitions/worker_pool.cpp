@@ -33,6 +33,10 @@ struct zvWorkerPool {
 // Set while this thread runs a piece: work started from inside a piece runs
 // on that thread alone.
 static thread_local bool inPiece = false;
+// Which of the pool's threads this is: 0 for the caller, 1 .. for workers.
+static thread_local int32_t threadIndex = 0;
+
+int32_t WorkerThreadIndex() { return threadIndex; }
 
 static void TakePieces(zvWorkerPool* pool) {
   for (;;) {
@@ -48,7 +52,8 @@ static void TakePieces(zvWorkerPool* pool) {
   }
 }
 
-static void WorkerLoop(zvWorkerPool* pool) {
+static void WorkerLoop(zvWorkerPool* pool, int32_t index) {
+  threadIndex = index;
   uint64_t seen = 0;
   std::unique_lock<std::mutex> hold(pool->lock);
   for (;;) {
@@ -69,7 +74,7 @@ zvWorkerPool* StartWorkerPool(int32_t threads) {
   if (pool == nullptr) return nullptr;
   try {
     pool->threads.reserve((size_t)threads - 1);
-    for (int32_t k = 1; k < threads; k++) pool->threads.emplace_back(WorkerLoop, pool);
+    for (int32_t k = 1; k < threads; k++) pool->threads.emplace_back(WorkerLoop, pool, k);
   } catch (...) {
     // Fewer threads than asked for still share the work.
   }

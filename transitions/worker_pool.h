@@ -22,3 +22,6 @@ int32_t WorkerPoolThreads(const zvWorkerPool* pool);
 // own or memory nobody writes. Work asked for from inside a piece runs on
 // that piece's thread alone.
 void RunOnWorkers(zvWorkerPool* pool, int32_t count, void (*task)(void* context, int32_t k), void* context);
+// Inside a piece: which of the threads runs it, 0 .. WorkerPoolThreads - 1
+// (0: the caller). No two pieces that run at the same time share one.
+int32_t WorkerThreadIndex();

@@ -87,6 +87,57 @@ TEST(WorkerPool, ThePiecesOfOneWorkRunOnAllThreadsAtOnce) {
   }
 }
 
+// Pieces that run at the same time have indices of their own, one per
+// thread, so that each can use a slot of that index; work asked for from
+// inside a piece runs there, on the piece's thread.
+struct IndexedMeeting {
+  Meeting meeting;
+  std::vector<std::atomic<int32_t>> byPiece;
+  std::vector<std::atomic<int32_t>> nested;
+  zvWorkerPool* pool;
+  explicit IndexedMeeting(int32_t n) : byPiece((size_t)n), nested((size_t)n) {}
+};
+
+void MeetAndTellIndex(void* context, int32_t k) {
+  IndexedMeeting* m = static_cast<IndexedMeeting*>(context);
+  m->byPiece[(size_t)k] = WorkerThreadIndex();
+  struct Inner {
+    std::thread::id thread;
+    int32_t index;
+    bool sameThread = true;
+  } inner{std::this_thread::get_id(), WorkerThreadIndex()};
+  RunOnWorkers(
+      m->pool, 8,
+      [](void* c, int32_t) {
+        Inner* i = static_cast<Inner*>(c);
+        i->sameThread = i->sameThread && std::this_thread::get_id() == i->thread && WorkerThreadIndex() == i->index;
+      },
+      &inner);
+  m->nested[(size_t)k] = inner.sameThread ? 1 : 0;
+  Meet(&m->meeting, k);
+}
+
+TEST(WorkerPool, ThreadsThatRunAtOnceHaveIndicesOfTheirOwn) {
+  for (int32_t threads : {2, 4}) {
+    zvWorkerPool* pool = StartWorkerPool(threads);
+    IndexedMeeting m(threads);
+    m.meeting.expected = threads;
+    m.pool = pool;
+    RunOnWorkers(pool, threads, MeetAndTellIndex, &m);
+    ASSERT_FALSE(m.meeting.timedOut.load()) << threads << " threads";
+    std::vector<int32_t> seen((size_t)threads, 0);
+    for (int32_t k = 0; k < threads; k++) {
+      const int32_t index = m.byPiece[(size_t)k].load();
+      ASSERT_GE(index, 0);
+      ASSERT_LT(index, threads);
+      seen[(size_t)index]++;
+      EXPECT_EQ(m.nested[(size_t)k].load(), 1) << "piece " << k << ": nested work left its thread";
+    }
+    for (int32_t i = 0; i < threads; i++) EXPECT_EQ(seen[(size_t)i], 1) << "index " << i << " of " << threads;
+    StopWorkerPool(pool);
+  }
+}
+
 TEST(FrameWorkers, TheCountIsTheOneAskedForElseZV_THREADSElseTheProcessors) {
   const char* saved = std::getenv("ZV_THREADS");
   std::string keep = saved ? saved : "";
