@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/memory_charge.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/support/temp_dir.h"
@@ -131,6 +132,9 @@ TEST(GifStills, DecodeToTheFirstImageOnTheScreen) {
       {"Interlaced",
        {2, 10, 0, kFour, {{0, 0, 2, 10, {}, Pens("00 11 22 33 01 12 23 30 02 13"), -1, true}}}, 2, 10,
        "00 11 22 33 01 12 23 30 02 13", kFour, -1},
+      // No row in the second pass.
+      {"InterlacedFourRows",
+       {3, 4, 0, kFour, {{0, 0, 3, 4, {}, Pens("012 123 230 301"), -1, true}}}, 3, 4, "012 123 230 301", kFour, -1},
       {"OwnColours", {3, 2, 0, kFour, {{0, 0, 3, 2, kOther, Pens("012 321")}}}, 3, 2, "012 321", kOther, -1},
       {"NoScreenColours", {3, 2, 0, {}, {{0, 0, 3, 2, kOther, Pens("012 321")}}}, 3, 2, "012 321", kOther, -1},
       {"InsideTheScreen", {5, 4, 1, kFour, {{2, 1, 2, 2, {}, Pens("32 23")}}}, 5, 4, "11111 11321 11231 11111",
@@ -184,9 +188,52 @@ TEST(GifStills, DamagedFilesAreUndecodable) {
   Bytes whole = WriteGif(spec);
   ASSERT_FALSE(whole.empty());
   // The screen descriptor and its colours take 25 bytes, the image's 10.
-  for (size_t cut : {size_t(20), size_t(30), size_t(37), whole.size() - 4}) {
+  for (size_t cut : {size_t(20), size_t(30), size_t(37), (37 + whole.size()) / 2}) {
     EXPECT_EQ(Decode(Bytes(whole.begin(), whole.begin() + cut)).rc, 1044) << "cut at " << cut;
   }
+}
+
+struct Account {
+  uint64_t limit, used = 0, peak = 0;
+};
+
+bool Charge(void* context, uint64_t bytes, int release) {
+  Account* a = (Account*)context;
+  if (release) {
+    a->used -= bytes;
+    return true;
+  }
+  if (a->used + bytes > a->limit) return false;
+  a->used += bytes;
+  if (a->used > a->peak) a->peak = a->used;
+  return true;
+}
+
+// The screen is what a still costs, however small its image: 2048 x 2048
+// with a 1 x 1 image does not fit 1 MiB (refused before anything is
+// decoded) and fits 64 MiB, charged while decoded and given back after.
+TEST(GifStills, TheScreenIsCharged) {
+  Bytes bytes = WriteGif({2048, 2048, 1, kFour, {{0, 0, 1, 1, {}, Pens("3")}}});
+  ASSERT_FALSE(bytes.empty());
+  Account small{1 << 20};
+  SetMemoryAccount(Charge, &small);
+  EXPECT_EQ(Decode(bytes).rc, 1000);
+  EXPECT_EQ(small.used, 0u);
+  Account large{64 << 20};
+  SetMemoryAccount(Charge, &large);
+  Decoded d = Decode(bytes);
+  EXPECT_EQ(d.rc, 0);
+  EXPECT_EQ(d.picture.width, 2048);
+  EXPECT_EQ(d.picture.height, 2048);
+  EXPECT_GE(large.used, 2048u * 2048u);       // the pens
+  EXPECT_GE(large.peak, 2u * 2048u * 2048u);  // and the decoder's screen beside them
+  if (d.rc == 0 && d.picture.width == 2048 && d.picture.height == 2048) {
+    EXPECT_EQ(d.picture.pens[0], 3);
+    EXPECT_EQ(d.picture.pens[2048 * 2048 - 1], 1);
+  }
+  FreeDecodedPicture(&d.picture);
+  EXPECT_EQ(large.used, 0u);
+  SetMemoryAccount(nullptr, nullptr);
 }
 
 }  // namespace

@@ -85,13 +85,14 @@ bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header) {
   return known;
 }
 
-// Runs, skips and the best deflate or LZW can do; the readers of the other
-// formats either have no bound (a TIFF's strips may share their bytes, a
-// truncated QOI repeats its last pixel) or have not been given one.
+// Runs, skips and the best deflate can do; the readers of the other formats
+// either have no bound (a TIFF's strips may share their bytes, a truncated
+// QOI repeats its last pixel, a GIF's screen is its background colour where
+// no image covers it: the GIF reader bounds its image) or have not been
+// given one.
 int64_t MostPixelsPerByte(int32_t format) {
   switch (format) {
     case ZV_FORMAT_PNG: return 8256;      // deflate's 1032:1, eight pixels a byte
-    case ZV_FORMAT_GIF: return 2731;      // a 4096-pixel LZW string in 12 bits
     case ZV_FORMAT_BMP: return 16384;     // RLE skips of 255 x 255 in 4 bytes
     case ZV_FORMAT_JPEG: return 1 << 20;  // progressive runs of empty blocks
     case ZV_FORMAT_TGA: return 128;       // 128-pixel runs
