@@ -86,7 +86,8 @@ static void DrawImage(zvGifAnim* a, int32_t i) {
     DrawGifRow(d, y, image.RasterBits + (size_t)y * (size_t)d.Width, map->ColorCount, transparent, a->width,
                a->height, [&](int32_t x, int32_t top, int pen) {
                  const GifColorType& c = map->Colors[pen];
-                 a->canvas[(size_t)top * (size_t)a->width + (size_t)x] = (uint32_t)c.Red << 16 | (uint32_t)c.Green << 8 | c.Blue;
+                 a->canvas[(size_t)top * (size_t)a->width + (size_t)x] =
+                     (uint32_t)c.Red << 16 | (uint32_t)c.Green << 8 | c.Blue;
                });
   }
 }
