@@ -199,4 +199,20 @@ TEST(DamagedSdlPictures, HugeClaimedSizesAreRefusedFirst) {
   }
 }
 
+// A PCX whose planes' line length is 0 or negative is refused from its
+// header (SDL2_image would ask for a negative number of bytes).
+TEST(DamagedSdlPictures, PcxLineLengthMustBePositive) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell("cd " + dir.path() + " && ppmpat -gingham3 30 20 | ppmtopcx -8bit > a.pcx 2>/dev/null"));
+  Bytes whole = dir.Read("a.pcx");
+  ASSERT_GT(whole.size(), 128u);
+  EXPECT_EQ(LoadCode(whole, "a.pcx"), 0);
+  for (uint32_t length : {0x0000u, 0xC401u, 0xFFFFu}) {
+    Bytes bytes = whole;
+    bytes[66] = (uint8_t)length;
+    bytes[67] = (uint8_t)(length >> 8);
+    EXPECT_EQ(LoadCode(bytes, "a.pcx"), 1044) << std::hex << length;
+  }
+}
+
 }  // namespace

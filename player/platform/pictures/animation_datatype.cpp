@@ -1,4 +1,4 @@
-// Animation-datatype objects over the IFF ANIM reader and SDL2_image.
+// Animation-datatype objects over the IFF ANIM reader and giflib.
 #include "player/platform/pictures/animation_datatype.h"
 
 #include <cstdlib>
@@ -9,12 +9,12 @@
 #include "gfx/bytes.h"
 #include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/gif_anim.h"
+#include "player/platform/pictures/gif_screen.h"
 
 // All frames of an animated GIF are decoded when it opens; beyond this many
 // bytes of frames it is refused before anything is decoded.
 static const uint64_t kMaxGifFrameBytes = (uint64_t)1 << 30;
 enum { ZV_ANIM_OBJECT_UNKNOWN = 1063 };
-static const uint64_t kMostGifPixelsPerByte = 2731;
 
 static bool IsIffAnimHead(const uint8_t* head) {
   return std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "ANIM", 4) == 0;
@@ -47,8 +47,7 @@ static zvAnimObject* NewGifObject(zvChunkFile* file, int32_t* error) {
   int32_t images = CountGifImages(file, INT32_MAX, &width, &height, &imagePixels);
   if (images < 2 || !BitmapSizeAllowed(width, height)) return nullptr;
   if ((uint64_t)width * (uint64_t)height * 4 * (uint64_t)images > kMaxGifFrameBytes) return nullptr;
-  // No LZW code stands for more than 4096 pixels, and none takes less than
-  // 12 bits once strings are that long: images promising more are damaged.
+  // Images promising more pixels than their data can hold are damaged.
   if (imagePixels > (uint64_t)(file->size < 0 ? 0 : file->size) * kMostGifPixelsPerByte) return nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) return nullptr;
   zvGifAnim* gif = OpenGifAnim(file, imagePixels, error);

@@ -1,8 +1,6 @@
 // Composing the frames of an animated GIF read by giflib.
 #include "player/platform/pictures/gif_anim.h"
 
-#include <gif_lib.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -10,11 +8,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-
-static int ReadFromFile(GifFileType* gif, GifByteType* out, int n) {
-  int32_t got = ReadChunkFile((zvChunkFile*)gif->UserData, out, n);
-  return got < 0 ? 0 : got;
-}
+#include "player/platform/pictures/gif_screen.h"
 
 void CloseGifAnim(zvGifAnim* a) {
   if (a == nullptr) return;
@@ -35,7 +29,7 @@ zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOu
     *errorOut = NO_MEMORY;
     return nullptr;
   }
-  GifFileType* gif = DGifOpen(file, ReadFromFile, &error);
+  GifFileType* gif = OpenGifOnFile(file);
   zvGifAnim* a = gif != nullptr ? (zvGifAnim*)std::calloc(1, sizeof(zvGifAnim)) : nullptr;
   if (a == nullptr) {
     if (gif != nullptr) DGifCloseFile(gif, &error);
@@ -85,18 +79,16 @@ static GraphicsControlBlock Control(const zvGifAnim* a, int32_t i) {
 static void DrawImage(zvGifAnim* a, int32_t i) {
   const SavedImage& image = a->gif->SavedImages[i];
   const GifImageDesc& d = image.ImageDesc;
-  const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : a->gif->SColorMap;
+  const ColorMapObject* map = GifImageColours(a->gif, d);
   if (map == nullptr || image.RasterBits == nullptr) return;
   int transparent = Control(a, i).TransparentColor;
   for (int32_t y = 0; y < d.Height && d.Top + y < a->height; y++) {
-    const GifByteType* row = image.RasterBits + (size_t)y * (size_t)d.Width;
-    uint32_t* out = a->canvas + (size_t)(d.Top + y) * (size_t)a->width;
-    for (int32_t x = 0; x < d.Width && d.Left + x < a->width; x++) {
-      int pen = row[x];
-      if (pen == transparent || pen >= map->ColorCount) continue;
-      const GifColorType& c = map->Colors[pen];
-      out[d.Left + x] = (uint32_t)c.Red << 16 | (uint32_t)c.Green << 8 | c.Blue;
-    }
+    DrawGifRow(d, y, image.RasterBits + (size_t)y * (size_t)d.Width, map->ColorCount, transparent, a->width,
+               a->height, [&](int32_t x, int32_t top, int pen) {
+                 const GifColorType& c = map->Colors[pen];
+                 a->canvas[(size_t)top * (size_t)a->width + (size_t)x] =
+                     (uint32_t)c.Red << 16 | (uint32_t)c.Green << 8 | c.Blue;
+               });
   }
 }
 

@@ -1,9 +1,9 @@
 // Pictures in: telling picture files apart, loading one into an ARGB array
 // with its palette, colour key and alpha plane, and a cheap look at a
 // picture's size and depth. IFF ILBM/PBM pictures go through our own decoder
-// (player/platform/ilbm.h), every other format through SDL2_image over a
-// zvChunkFile, so files linked into the applet (":::chunk" names) load in
-// place.
+// (player/platform/ilbm.h), every other format through SDL2_image, giflib
+// or libtiff over a zvChunkFile, so files linked into the applet (":::chunk"
+// names) load in place.
 #pragma once
 
 #include <cstdint>

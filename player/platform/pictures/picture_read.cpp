@@ -1,5 +1,5 @@
 // Choosing a picture's decoder: IFF ILBM and PBM are ours, everything else
-// goes to SDL2_image.
+// goes to the library decoders (picture_sdl.cpp).
 #include <cstdlib>
 #include <cstring>
 

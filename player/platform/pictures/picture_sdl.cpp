@@ -1,7 +1,8 @@
-// Pictures in the formats SDL2_image reads (PNG, JPEG, GIF, BMP, ICO, CUR,
-// TGA, PCX, QOI, WebP, PNM, XPM, XV), through an SDL_RWops over the
-// zvChunkFile; TIFF through libtiff. Only a format whose header tells its
-// size is decoded, and only after that size is charged.
+// Pictures in the formats SDL2_image reads (PNG, JPEG, BMP, ICO, CUR, TGA,
+// PCX, QOI, WebP, PNM, XPM, XV), through an SDL_RWops over the zvChunkFile;
+// TIFF through libtiff; GIF through giflib (SDL2_image's GIF decoder frees a
+// pointer it never allocated on some damaged files). Only a format whose
+// header tells its size is decoded, and only after that size is charged.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <strings.h>
@@ -14,6 +15,7 @@
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/files/chunk_rwops.h"
+#include "player/platform/pictures/gif_still.h"
 #include "player/platform/pictures/picture_decode.h"
 
 enum { ZV_PICTURE_BAD = 1044, ZV_PICTURE_NO_MEMORY = 1000 };
@@ -170,7 +172,6 @@ static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, zvPictureHeader* he
 static SDL_Surface* LoadFormat(SDL_RWops* rw, int32_t format) {
   switch (format) {
     case ZV_FORMAT_PNG: return IMG_LoadPNG_RW(rw);
-    case ZV_FORMAT_GIF: return IMG_LoadGIF_RW(rw);
     case ZV_FORMAT_BMP: return IMG_LoadBMP_RW(rw);
     case ZV_FORMAT_ICO: return IMG_LoadICO_RW(rw);
     case ZV_FORMAT_CUR: return IMG_LoadCUR_RW(rw);
@@ -201,11 +202,12 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
   SDL_Surface* s = nullptr;
   SDL_RWops* rw = nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;
+  else if (header.format == ZV_FORMAT_GIF) s = LoadGifStill(file, &rc);
   else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_PICTURE_NO_MEMORY;
   else if ((s = LoadFormat(rw, header.format)) == nullptr) rc = ZV_PICTURE_BAD;
-  else if (!BitmapSizeAllowed(s->w, s->h) || s->w > header.width || s->h > header.height) {
+  if (s != nullptr && (!BitmapSizeAllowed(s->w, s->h) || s->w > header.width || s->h > header.height)) {
     rc = ZV_PICTURE_NO_MEMORY;
-  } else {
+  } else if (s != nullptr) {
     out->width = s->w;
     out->height = s->h;
     rc = IsPenFormat(s) ? TakePens(s, what, out) : TakeARGB(s, what, out);

@@ -25,9 +25,13 @@ bool PeekBmp(const uint8_t* head, zvPictureHeader* header) {
                       height < 0 ? -(int64_t)height : height);
 }
 
-// ZSoft, version 5, stored or run-length rows; the corners are signed.
-bool PeekPcx(const uint8_t* head, zvPictureHeader* header) {
+// ZSoft, version 5, stored or run-length rows; the corners are signed, and
+// so is the length of a plane's line (SDL2_image allocates the lines of all
+// planes at once: a length of 0 or less is damage it does not catch).
+bool PeekPcx(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
   if (head[0] != 10 || head[1] != 5 || head[2] > 1) return false;
+  uint8_t line[2];
+  if (!ReadPictureBytes(file, 66, line, 2) || (int16_t)LoadLE16(line) <= 0) return false;
   int64_t width = (int64_t)(int16_t)LoadLE16(head + 8) - (int16_t)LoadLE16(head + 4) + 1;
   int64_t height = (int64_t)(int16_t)LoadLE16(head + 10) - (int16_t)LoadLE16(head + 6) + 1;
   return ClaimPicture(header, ZV_FORMAT_PCX, width < 0 ? 0 : width, height < 0 ? 0 : height);
@@ -78,20 +82,21 @@ bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header) {
   // A file named as TGA is one (TGA has no signature, so its name decides).
   bool known = (tga && PeekTga(head, header)) || PeekPng(head, header) || PeekGif(file, head, header) ||
                PeekBmp(head, header) || PeekJpeg(file, head, header) || PeekIcon(file, head, header) ||
-               PeekPcx(head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
+               PeekPcx(file, head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
                PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
   SeekChunkFile(file, 0, 1);
   if (!known) *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
   return known;
 }
 
-// Runs, skips and the best deflate or LZW can do; the readers of the other
-// formats either have no bound (a TIFF's strips may share their bytes, a
-// truncated QOI repeats its last pixel) or have not been given one.
+// Runs, skips and the best deflate can do; the readers of the other formats
+// either have no bound (a TIFF's strips may share their bytes, a truncated
+// QOI repeats its last pixel, a GIF's screen is its background colour where
+// no image covers it: the GIF reader bounds its image) or have not been
+// given one.
 int64_t MostPixelsPerByte(int32_t format) {
   switch (format) {
     case ZV_FORMAT_PNG: return 8256;      // deflate's 1032:1, eight pixels a byte
-    case ZV_FORMAT_GIF: return 2731;      // a 4096-pixel LZW string in 12 bits
     case ZV_FORMAT_BMP: return 16384;     // RLE skips of 255 x 255 in 4 bytes
     case ZV_FORMAT_JPEG: return 1 << 20;  // progressive runs of empty blocks
     case ZV_FORMAT_TGA: return 128;       // 128-pixel runs

@@ -1,12 +1,14 @@
 // The picture headers found by walking the file: GIF's blocks up to the
-// first image, JPEG's markers up to the first frame, an icon's directory
-// and the bitmap headers it points at, a TIFF's first directory. Every walk
-// is bounded in steps as well as by the file.
+// first image, JPEG's markers up to the first frame, an icon's directory and
+// the bitmap headers it points at, a TIFF's first directory. Every walk is
+// bounded in steps as well as by the file.
 #include <cstring>
 
 #include "gfx/bytes.h"
 #include "player/platform/pictures/picture_peek.h"
 
+// A GIF is read as its first image on the logical screen: the screen's size,
+// once the walk has found that image's descriptor.
 bool PeekGif(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
   if (std::memcmp(head, "GIF87a", 6) != 0 && std::memcmp(head, "GIF89a", 6) != 0) return false;
   int64_t at = 13;
@@ -16,7 +18,7 @@ bool PeekGif(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
     if (!ReadPictureBytes(file, at, b, 1)) return false;
     if (b[0] == 0x2C) {
       if (!ReadPictureBytes(file, at, b, 10)) return false;
-      return ClaimPicture(header, ZV_FORMAT_GIF, LoadLE16(b + 5), LoadLE16(b + 7));
+      return ClaimPicture(header, ZV_FORMAT_GIF, LoadLE16(head + 6), LoadLE16(head + 8));
     }
     if (b[0] != 0x21) return false;
     at += 2;  // introducer and label, then sub-blocks up to an empty one
