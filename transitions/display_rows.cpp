@@ -17,12 +17,17 @@ struct NewRect {
   int32_t sx, sy, w, h;
 };
 
+// The work of copying a rectangle, in pixels: a narrow one still reads and
+// writes whole cache lines (of 16 pixels of 4 bytes) in every row.
+int64_t CopyWork(int64_t w, int64_t h) { return (w + 15) / 16 * 16 * h; }
+
 // The rectangles of the new picture gathered for the current frame. The
 // record is the one they were gathered for; it lives while its routine runs,
 // and the runner draws what is left when the routine ends.
 struct Gathered {
   const zvTransitionParams* p = nullptr;
   std::vector<NewRect> rects;
+  int64_t work = 0;  // CopyWork of all the rectangles
   int32_t top = 0, bottom = 0;  // display rows the rectangles reach: top .. bottom - 1
 };
 
@@ -68,16 +73,19 @@ bool ShareDisplayRows(const zvTransitionParams* p) {
   return FrameWorkersFor((int64_t)p->width * p->height) && DisplayBlitsShareable();
 }
 
+// Whether drawing that much is worth waking the workers for.
+static bool ShareWork(int64_t work) { return FrameWorkersFor(work); }
+
 void BlitDisplayRows(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx,
                      int32_t dy, int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
                      const zvPlane* alpha) {
   DrawGatheredRects();
   RowBlit b{p, src, sx, sy, dx, dy, w, srcWidth, srcHeight, mask, alpha};
-  if (h < 2 * kPieceRows || w < 1 || !ShareDisplayRows(p)) {
+  if (h < 2 * kPieceRows || w < 1 || !ShareDisplayRows(p) || !ShareWork(CopyWork(w, h))) {
     BlitRowRun(&b, 0, h);
     return;
   }
-  RunRowPieces(h, kPieceRows, (int64_t)p->width * p->height, BlitRowRun, &b);
+  RunRowPieces(h, kPieceRows, CopyWork(w, h), BlitRowRun, &b);
 }
 
 void GatherNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {
@@ -97,6 +105,7 @@ void GatherNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t 
     gathered.bottom = std::max(gathered.bottom, bottom);
   }
   gathered.rects.push_back(NewRect{sx, sy, w, h});
+  gathered.work += CopyWork(w, h);
 }
 
 void DrawGatheredRects() {
@@ -105,11 +114,12 @@ void DrawGatheredRects() {
   gathered.top = std::max(gathered.top, 0);
   const int32_t rows = gathered.bottom - gathered.top;
   if (rows > 0) {
-    if (rows < 2 * kPieceRows)
+    if (rows < 2 * kPieceRows || !ShareWork(gathered.work))
       DrawGatheredRows(&gathered, 0, rows);
     else
-      RunRowPieces(rows, kPieceRows, (int64_t)gathered.p->width * gathered.p->height, DrawGatheredRows, &gathered);
+      RunRowPieces(rows, kPieceRows, gathered.work, DrawGatheredRows, &gathered);
   }
   gathered.rects.clear();
   gathered.p = nullptr;
+  gathered.work = 0;
 }

@@ -1,7 +1,9 @@
 // Display drawing shared over the frame workers. When display blits go
 // straight to the window's pixels (DisplayBlitsShareable) and the effect's
 // picture is large enough to share out (FrameWorkersFor), drawing that
-// writes rows of the display no other piece writes runs on the workers:
+// writes rows of the display no other piece writes runs on the workers, when
+// there is enough of it to be worth waking them (a million pixels, narrow
+// rectangles counted by the whole cache lines they touch):
 //   - one large blit is cut into runs of rows (BlitDisplayRows);
 //   - the rectangles of the new picture that a frame draws are gathered and
 //     drawn together, a band of display rows at a time (GatherNewRect).

@@ -9,6 +9,7 @@
 // every row: it is copied in runs of rows on the frame workers.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
@@ -91,9 +92,13 @@ void CopyRowRun(void* context, int32_t y0, int32_t rows) {
   if (y0 == 0) runs->first = job;
 }
 
-// The column strips over all rows: in runs of rows on the frame workers.
+// The column strips over all rows: in runs of rows on the frame workers
+// when there are enough of them (counted by the cache lines their rows
+// touch) to be worth waking the workers for.
 void CopyColumnStrips(zvRollJob* job) {
-  if (!FrameWorkersFor((int64_t)job->width * job->height) || job->height < 2 * ZV_BLEND_BAND_ROWS) {
+  const int64_t work = ((int64_t)job->tableLength + 15) / 16 * 16 * job->height;
+  if (!FrameWorkersFor((int64_t)job->width * job->height) || !FrameWorkersFor(work) ||
+      job->height < 2 * ZV_BLEND_BAND_ROWS) {
     CopyRollStrips(job);
     return;
   }
@@ -127,6 +132,14 @@ void RenderBand(Roll* r, int32_t position) {
     UnlockBitmapPixels(&d);
   }
   UnlockBitmapPixels(&s);
+}
+
+// S is written a band of columns at a time, every row of it at once, so the
+// first band would touch every page of S on one thread. Its rows are
+// touched here instead, shared over the frame workers (it is zero already).
+void TouchRows(void* context, int32_t y0, int32_t rows) {
+  zvBitmap* band = (zvBitmap*)context;
+  std::memset(band->Planes[0] + (size_t)y0 * (size_t)band->BytesPerRow, 0, (size_t)rows * (size_t)band->BytesPerRow);
 }
 
 void FreeRoll(Roll* r) {
@@ -241,6 +254,8 @@ int32_t PlayRoll(zvTransitionParams* p) {
     job->height = p->height;
     job->columns = r.columns;
     job->tableLength = k;
+    if (r.columns && r.band->Kind == ZV_BITMAP_PIXELS && FrameWorkersFor((int64_t)p->width * p->height))
+      RunRowPieces(p->height, ZV_BLEND_BAND_ROWS, (int64_t)p->width * p->height, TouchRows, r.band);
     if (p->reverse)
       RollUp(&r, positions, step);
     else
