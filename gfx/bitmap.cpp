@@ -33,10 +33,9 @@ static zvBitmap* NewChargedHeader(size_t count, size_t size, uint8_t** memory) {
   uint64_t bytes = (uint64_t)count * size;
   if (!ChargeMemory(bytes)) return nullptr;
   zvBitmap* bm = NewHeader();
-  *memory = bm ? (uint8_t*)calloc(count, size) : nullptr;
   // A whole-screen picture is first written within one frame: large pages
   // make that a few faults instead of thousands.
-  AdviseLargeBlock(*memory, (size_t)bytes);
+  *memory = bm ? (uint8_t*)AllocLargeBlock((size_t)bytes) : nullptr;
   if (!*memory) {
     free(bm);
     ReleaseMemory(bytes);
@@ -123,7 +122,7 @@ void DisposeBitmap(zvBitmap* bm) {
   if (!bm) return;
   if (bm == windowBitmap) windowBitmap = nullptr;
   if (bm->OwnsMemory) {
-    free(bm->Planes[0]);
+    FreeLargeBlock(bm->Planes[0], (size_t)bm->ChargedBytes);
     ReleaseMemory(bm->ChargedBytes);
   }
   free(bm);

@@ -100,10 +100,8 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   bool bands = true;
   for (int32_t k = 0; k < d.slots; k++) bands = (d.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
   d.reveal = AllocMaskPlane(p->newPicture, w, h, 1);
-  uint8_t* thresholds = (uint8_t*)malloc(pixels);
-  uint8_t* done = (uint8_t*)malloc(pixels);
-  AdviseLargeBlock(thresholds, pixels);
-  AdviseLargeBlock(done, pixels);
+  uint8_t* thresholds = (uint8_t*)AllocLargeBlock(pixels);
+  uint8_t* done = (uint8_t*)AllocLargeBlock(pixels);
   int32_t result = 0;
   if (!bands || !d.reveal || !thresholds || !done) {
     result = ZV_ERR_OUT_OF_MEMORY;
@@ -142,7 +140,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   }
   for (int32_t k = 0; k < d.slots; k++) DisposeBitmap(d.bands[k]);
   FreeMaskPlane(d.reveal);
-  free(thresholds);
-  free(done);
+  FreeLargeBlock(thresholds, pixels);
+  FreeLargeBlock(done, pixels);
   return result;
 }

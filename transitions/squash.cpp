@@ -20,10 +20,19 @@ int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWo
   const int32_t across = vertical ? p->height : p->width;  // the length of one band line
   const int32_t budget = vertical ? SQUASH_COLUMN_BAND_PIXELS : SQUASH_ROW_BAND_PIXELS;
   work->lines = std::clamp(budget / std::max(across, 1), 1, std::max(vertical ? p->width : p->height, 1));
-  work->slots = BandSlots(ZV_SQUASH_MOST_SLOTS, p->width, p->height);
+  // No more slots than a frame has bands.
+  const int32_t count = std::max(vertical ? p->width : p->height, 1);
+  work->slots = std::min(BandSlots(ZV_SQUASH_MOST_SLOTS, p->width, p->height), (count + work->lines - 1) / work->lines);
+  const int32_t bandWidth = vertical ? work->lines : p->width, bandHeight = vertical ? p->height : work->lines;
+  // The bands lie one below the other in one block: whole large pages, where
+  // bands of their own would each start and end in small ones.
+  if (bandHeight <= ZV_BITMAP_MAX_SIDE / work->slots) work->block = AllocScreenBitmap(bandWidth, bandHeight * work->slots);
   const size_t entries = (size_t)std::max(p->width, 0) + (size_t)std::max(p->height, 0) + 2;
   for (int32_t k = 0; k < work->slots; k++) {
-    work->bands[k] = vertical ? AllocScreenBitmap(work->lines, p->height) : AllocScreenBitmap(p->width, work->lines);
+    const zvBitmap* b = work->block;
+    work->bands[k] = b != nullptr ? WrapBitmap(b->Planes[0] + (size_t)k * (size_t)bandHeight * (size_t)b->BytesPerRow,
+                                               bandWidth, bandHeight, b->Format, b->BytesPerRow)
+                                  : AllocScreenBitmap(bandWidth, bandHeight);
     if (work->slots > 1) work->tables[k] = (int32_t*)malloc(entries * sizeof(int32_t));
     if (work->bands[k] == nullptr || (work->slots > 1 && work->tables[k] == nullptr)) {
       CloseSquashWork(work);
@@ -38,6 +47,7 @@ void CloseSquashWork(zvSquashWork* work) {
     DisposeBitmap(work->bands[k]);
     free(work->tables[k]);
   }
+  DisposeBitmap(work->block);
   *work = {};
 }
 

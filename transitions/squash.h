@@ -18,6 +18,7 @@
 enum : int32_t { ZV_SQUASH_MOST_SLOTS = 16 };
 
 struct zvSquashWork {
+  zvBitmap* block;                        // the bands' memory, one band after the other
   zvBitmap* bands[ZV_SQUASH_MOST_SLOTS];  // columns x H (heights change) or W x rows (widths change)
   int32_t* tables[ZV_SQUASH_MOST_SLOTS];  // a slot's scaling tables: W + 1 and H + 1 entries
   int32_t slots;

@@ -121,7 +121,7 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   // down to the centre row, whose mirrors below have the same.
   job.distanceRows = h / 2 + 1;
   const size_t distanceBytes = (size_t)w * (size_t)job.distanceRows * sizeof(uint16_t);
-  AdviseLargeBlock(job.distances = (uint16_t*)malloc(distanceBytes), distanceBytes);
+  job.distances = (uint16_t*)AllocLargeBlock(distanceBytes);
   int32_t result = 0;
   if (!bands || !job.distances || !job.sine || !job.cosine) {
     result = ZV_ERR_OUT_OF_MEMORY;
@@ -142,6 +142,6 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   }
   free(job.sine);
   free(job.cosine);
-  free(job.distances);
+  FreeLargeBlock(job.distances, distanceBytes);
   return result;
 }

@@ -135,7 +135,7 @@ int32_t PlayWater(zvTransitionParams* p) {
     }
     job.distances = water.bandDistances[0];  // each band sets its own
   } else if (job.type == 1) {
-    AdviseLargeBlock(job.distances = (int32_t*)malloc(quarterBytes), quarterBytes);
+    job.distances = (int32_t*)AllocLargeBlock(quarterBytes);
   }
   int32_t result = 0;
   if (!bands || !job.offsets || !job.rowDistances || !job.columnDistances || (job.type == 1 && !job.distances)) {
@@ -163,7 +163,7 @@ int32_t PlayWater(zvTransitionParams* p) {
       free(water.bandRowDistances[k]);
     }
   } else {
-    free(job.distances);
+    FreeLargeBlock(job.distances, quarterBytes);
   }
   return result;
 }
