@@ -18,6 +18,7 @@
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
 #include "transitions/frame_workers.h"
+#include "transitions/slot_bands.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ struct Dissolve {
   zvPlane* reveal;
   int32_t slots;
   zvBitmap* bands[kMostSlots];
+  zvSlotBands block;
 };
 
 // Reveals rows y0 .. y0 + rows - 1 at the job's level and builds them: the
@@ -97,8 +99,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
   Dissolve d{};
   d.p = p;
   d.slots = BandSlots(kMostSlots, w, h);
-  bool bands = true;
-  for (int32_t k = 0; k < d.slots; k++) bands = (d.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
+  const bool bands = AllocSlotBands(&d.block, w, bandRows, d.slots, d.bands) == 0;
   d.reveal = AllocMaskPlane(p->newPicture, w, h, 1);
   uint8_t* thresholds = (uint8_t*)AllocLargeBlock(pixels);
   uint8_t* done = (uint8_t*)AllocLargeBlock(pixels);
@@ -138,7 +139,7 @@ int32_t PlayDissolve(zvTransitionParams* p) {
       EndEffectFrame();
     }
   }
-  for (int32_t k = 0; k < d.slots; k++) DisposeBitmap(d.bands[k]);
+  FreeSlotBands(&d.block, d.slots, d.bands);
   FreeMaskPlane(d.reveal);
   FreeLargeBlock(thresholds, pixels);
   FreeLargeBlock(done, pixels);

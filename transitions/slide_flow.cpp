@@ -18,6 +18,7 @@
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
 #include "transitions/slide_lines.h"
+#include "transitions/slot_bands.h"
 #include "transitions/transition.h"
 
 namespace {
@@ -32,6 +33,7 @@ struct Flow {
   int32_t extent;
   int32_t slots;
   zvBitmap* bands[kMostSlots];      // rows of F
+  zvSlotBands block;
   zvBitmap* rowPictures[kMostSlots];  // columns through an alpha channel: one row of the smeared pixel
   zvPlane* rowAlphas[kMostSlots];     // and its alpha value
 };
@@ -213,9 +215,8 @@ int32_t PlayFlow(zvTransitionParams* p, bool columns, bool fromEnd) {
   const bool needRows = columns && p->newMask == nullptr && p->newAlpha != nullptr;
   const int32_t bandRows = std::min(p->height, (int32_t)ZV_BLEND_BAND_ROWS);
   f.slots = BandSlots(kMostSlots, p->width, p->height);
-  bool ok = true;
+  bool ok = AllocSlotBands(&f.block, p->width, bandRows, f.slots, f.bands) == 0;
   for (int32_t k = 0; k < f.slots; k++) {
-    ok = (f.bands[k] = AllocScreenBitmap(p->width, bandRows)) && ok;
     if (needRows) {
       ok = (f.rowPictures[k] = AllocScreenBitmap(p->width, 1)) && ok;
       ok = (f.rowAlphas[k] = AllocChunkyPlane(p->width, 1, 1)) && ok;
@@ -227,8 +228,8 @@ int32_t PlayFlow(zvTransitionParams* p, bool columns, bool fromEnd) {
     else FlowFromStart(f, o);
     result = 0;
   }
+  FreeSlotBands(&f.block, f.slots, f.bands);
   for (int32_t k = 0; k < f.slots; k++) {
-    DisposeBitmap(f.bands[k]);
     DisposeBitmap(f.rowPictures[k]);
     if (f.rowAlphas[k] != nullptr) FreePlane(f.rowAlphas[k]);
   }

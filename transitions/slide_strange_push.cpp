@@ -17,6 +17,7 @@
 #include "gfx/raster.h"
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
+#include "transitions/slot_bands.h"
 #include "transitions/transition.h"
 
 namespace {
@@ -29,6 +30,7 @@ struct StrangePush {
   int32_t k;
   int32_t slots;
   zvBitmap* bands[kMostSlots];
+  zvSlotBands block;
 };
 
 // 99: row y of the set of its parity takes the new picture's columns
@@ -85,9 +87,7 @@ int32_t PlayStrangePush(zvTransitionParams* p) {
   int32_t step = SpeedToStep(p->speed, n, 60, 120, 30);
   step = step <= 0 ? 2 : step + (step & 1);
   s.slots = BandSlots(kMostSlots, W, H);
-  bool ok = true;
-  for (int32_t k = 0; k < s.slots; k++)
-    ok = (s.bands[k] = AllocScreenBitmap(W, std::min(H, (int32_t)ZV_BLEND_BAND_ROWS))) && ok;
+  const bool ok = AllocSlotBands(&s.block, W, std::min(H, (int32_t)ZV_BLEND_BAND_ROWS), s.slots, s.bands) == 0;
   int32_t result = 1000;
   if (ok) {
     result = 0;
@@ -101,6 +101,6 @@ int32_t PlayStrangePush(zvTransitionParams* p) {
       if (last) break;
     }
   }
-  for (int32_t k = 0; k < s.slots; k++) DisposeBitmap(s.bands[k]);
+  FreeSlotBands(&s.block, s.slots, s.bands);
   return result;
 }

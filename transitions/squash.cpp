@@ -24,17 +24,10 @@ int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWo
   const int32_t count = std::max(vertical ? p->width : p->height, 1);
   work->slots = std::min(BandSlots(ZV_SQUASH_MOST_SLOTS, p->width, p->height), (count + work->lines - 1) / work->lines);
   const int32_t bandWidth = vertical ? work->lines : p->width, bandHeight = vertical ? p->height : work->lines;
-  // The bands lie one below the other in one block: whole large pages, where
-  // bands of their own would each start and end in small ones.
-  if (bandHeight <= ZV_BITMAP_MAX_SIDE / work->slots) work->block = AllocScreenBitmap(bandWidth, bandHeight * work->slots);
+  if (AllocSlotBands(&work->block, bandWidth, bandHeight, work->slots, work->bands) != 0) return 1000;
   const size_t entries = (size_t)std::max(p->width, 0) + (size_t)std::max(p->height, 0) + 2;
-  for (int32_t k = 0; k < work->slots; k++) {
-    const zvBitmap* b = work->block;
-    work->bands[k] = b != nullptr ? WrapBitmap(b->Planes[0] + (size_t)k * (size_t)bandHeight * (size_t)b->BytesPerRow,
-                                               bandWidth, bandHeight, b->Format, b->BytesPerRow)
-                                  : AllocScreenBitmap(bandWidth, bandHeight);
-    if (work->slots > 1) work->tables[k] = (int32_t*)malloc(entries * sizeof(int32_t));
-    if (work->bands[k] == nullptr || (work->slots > 1 && work->tables[k] == nullptr)) {
+  for (int32_t k = 0; k < work->slots && work->slots > 1; k++) {
+    if ((work->tables[k] = (int32_t*)malloc(entries * sizeof(int32_t))) == nullptr) {
       CloseSquashWork(work);
       return 1000;
     }
@@ -43,11 +36,8 @@ int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWo
 }
 
 void CloseSquashWork(zvSquashWork* work) {
-  for (int32_t k = 0; k < ZV_SQUASH_MOST_SLOTS; k++) {
-    DisposeBitmap(work->bands[k]);
-    free(work->tables[k]);
-  }
-  DisposeBitmap(work->block);
+  FreeSlotBands(&work->block, ZV_SQUASH_MOST_SLOTS, work->bands);
+  for (int32_t k = 0; k < ZV_SQUASH_MOST_SLOTS; k++) free(work->tables[k]);
   *work = {};
 }
 

@@ -13,12 +13,13 @@
 
 #include <cstdint>
 
+#include "transitions/slot_bands.h"
 #include "transitions/transition.h"
 
 enum : int32_t { ZV_SQUASH_MOST_SLOTS = 16 };
 
 struct zvSquashWork {
-  zvBitmap* block;                        // the bands' memory, one band after the other
+  zvSlotBands block;                      // the bands' memory
   zvBitmap* bands[ZV_SQUASH_MOST_SLOTS];  // columns x H (heights change) or W x rows (widths change)
   int32_t* tables[ZV_SQUASH_MOST_SLOTS];  // a slot's scaling tables: W + 1 and H + 1 entries
   int32_t slots;

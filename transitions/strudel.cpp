@@ -13,6 +13,7 @@
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
 #include "transitions/frame_workers.h"
+#include "transitions/slot_bands.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ struct Strudel {
   int32_t slots;
   zvBitmap* bands[kMostSlots];    // rows of the upper half
   zvBitmap* mirrors[kMostSlots];  // the rows that mirror them
+  zvSlotBands bandBlock, mirrorBlock;
   const zvTransitionParams* p;
 };
 
@@ -108,11 +110,8 @@ int32_t PlayStrudel(zvTransitionParams* p) {
   job.width = w;
   job.height = h;
   s.slots = BandSlots(kMostSlots, w, h);
-  bool bands = true;
-  for (int32_t k = 0; k < s.slots; k++) {
-    bands = (s.bands[k] = AllocScreenBitmap(w, bandRows)) && bands;
-    bands = (s.mirrors[k] = AllocScreenBitmap(w, bandRows)) && bands;
-  }
+  bool bands = AllocSlotBands(&s.bandBlock, w, bandRows, s.slots, s.bands) == 0;
+  bands = AllocSlotBands(&s.mirrorBlock, w, bandRows, s.slots, s.mirrors) == 0 && bands;
   job.sine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   job.cosine = (double*)malloc(ZV_SWIRL_STEPS * sizeof(double));
   // The falloff of a pixel follows from its whole distance from the centre:
@@ -136,10 +135,8 @@ int32_t PlayStrudel(zvTransitionParams* p) {
     const zvRenderedFrames frames = {&s, NextAngle, DrawSwirl};
     PlayRenderedFrames(p, &frames);
   }
-  for (int32_t k = 0; k < s.slots; k++) {
-    DisposeBitmap(s.bands[k]);
-    DisposeBitmap(s.mirrors[k]);
-  }
+  FreeSlotBands(&s.bandBlock, s.slots, s.bands);
+  FreeSlotBands(&s.mirrorBlock, s.slots, s.mirrors);
   free(job.sine);
   free(job.cosine);
   FreeLargeBlock(job.distances, distanceBytes);

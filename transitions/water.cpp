@@ -18,6 +18,7 @@
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
 #include "transitions/frame_workers.h"
+#include "transitions/slot_bands.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ enum : int32_t { kMostSlots = 16 };
 struct Water {
   zvWaveJob job;
   zvBitmap* bands[kMostSlots];
+  zvSlotBands block;
   int32_t* bandDistances[kMostSlots];     // a band's rows of distances (radial ripple on the workers)
   int32_t* bandRowDistances[kMostSlots];  // height entries: where each of the band's rows starts in them
   int32_t quarterWidth;
@@ -112,9 +114,8 @@ int32_t PlayWater(zvTransitionParams* p) {
   job.width = w;
   job.height = h;
   water.slots = BandSlots(kMostSlots, w, h);
-  bool bands = true;
-  for (int32_t k = 0; k < water.slots; k++)
-    bands = (water.bands[k] = AllocScreenBitmap(w, h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS)) && bands;
+  bool bands = AllocSlotBands(&water.block, w, h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS, water.slots,
+                              water.bands) == 0;
   job.offsets = (int32_t*)malloc((size_t)job.frames * (size_t)h * sizeof(int32_t));
   job.rowDistances = (int32_t*)malloc((size_t)h * sizeof(int32_t));
   job.columnDistances = (int32_t*)malloc((size_t)w * sizeof(int32_t));
@@ -153,7 +154,7 @@ int32_t PlayWater(zvTransitionParams* p) {
     const zvRenderedFrames frames = {&water, NextWave, DrawWave};
     PlayRenderedFrames(p, &frames);
   }
-  for (int32_t k = 0; k < water.slots; k++) DisposeBitmap(water.bands[k]);
+  FreeSlotBands(&water.block, water.slots, water.bands);
   free(job.offsets);
   free(job.rowDistances);
   free(job.columnDistances);
