@@ -26,10 +26,12 @@
 // outcome on standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -102,6 +104,8 @@ struct Harness {
   std::string bigText;
   std::vector<uint8_t> callers;  // the compiled callers (CallerSource)
   bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
+  std::vector<std::string> kept;  // the scratch folders every input finds (from the scratch directory)
+  int watch = -1;  // the inotify instance watching them
 };
 Harness H;
 
@@ -377,9 +381,11 @@ VmCommandResult Callback(VmThread* L) {
 // ---- The player -----------------------------------------------------------------------
 
 // Removes everything below the directory fd (which it closes), without
-// following links; directories a command shut are opened again first. With
-// keep, the folders it names stay (emptied, with their mode put back).
-void EmptyDirectory(int fd, const char* const* keep = nullptr) {
+// following links; directories a command shut are opened again first. The
+// folders keep names (paths from the scratch directory, at being fd's) stay,
+// emptied, with their mode put back: making and removing a directory costs
+// far more than emptying one on some file systems.
+void EmptyDirectory(int fd, const std::string& at = "", const std::vector<std::string>* keep = nullptr) {
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     close(fd);
@@ -387,14 +393,14 @@ void EmptyDirectory(int fd, const char* const* keep = nullptr) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    bool kept = false;
-    for (const char* const* k = keep; k != nullptr && *k != nullptr; k++) kept = kept || std::strcmp(e->d_name, *k) == 0;
-    if (!kept && unlinkat(fd, e->d_name, 0) == 0) continue;
-    fchmodat(fd, e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
-    int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (sub >= 0) EmptyDirectory(sub);
+    std::string path = at.empty() ? std::string(e->d_name) : at + "/" + e->d_name;
+    bool kept = keep != nullptr && std::find(keep->begin(), keep->end(), path) != keep->end();
+    if (!kept && unlinkat(dirfd(dir), e->d_name, 0) == 0) continue;
+    fchmodat(dirfd(dir), e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
+    int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) EmptyDirectory(sub, path, kept ? keep : nullptr);
     if (kept && sub >= 0) continue;
-    if (unlinkat(fd, e->d_name, AT_REMOVEDIR) != 0) unlinkat(fd, e->d_name, 0);
+    if (unlinkat(dirfd(dir), e->d_name, AT_REMOVEDIR) != 0) unlinkat(dirfd(dir), e->d_name, 0);
   }
   closedir(dir);
 }
@@ -404,15 +410,46 @@ std::string Under(const char* sub) { return std::string(H.scratch) + "/" + sub; 
 // The folders behind the assigns and the environment.
 const char* const ScratchFolders[] = {"tmp", "run", "data", "program", nullptr};
 
+// Watches the scratch directory and the folders kept in it: any change there
+// (an entry made, removed, renamed, written or given other attributes) is
+// an event. Files and folders an input made are new entries of a watched
+// folder, so that changes below them need no watch of their own.
+void WatchScratch() {
+  constexpr uint32_t changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                               IN_DELETE_SELF | IN_MOVE_SELF;
+  if (H.watch < 0) H.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (H.watch < 0) return;
+  inotify_add_watch(H.watch, H.scratch, changes);
+  for (const std::string& k : H.kept) inotify_add_watch(H.watch, Under(k.c_str()).c_str(), changes);
+}
+
+// Whether anything changed in the scratch directory since the last look
+// (true when that cannot be told); reads the waiting events.
+bool ScratchTouched() {
+  if (H.watch < 0) return true;
+  bool touched = false;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    ssize_t n = read(H.watch, events, sizeof events);
+    if (n > 0) touched = true;
+    else if (n < 0 && errno == EAGAIN) return touched;
+    else return true;
+  }
+}
+
 // The scratch directory as every input starts: empty but for the folders
-// behind the assigns (kept, not made again), and current.
+// behind the assigns and T: (kept, not made again), and current. It is only
+// walked when something changed in it since the last input.
 void ResetScratch() {
   if (chdir(H.scratch) != 0) std::abort();
+  if (!ScratchTouched()) return;
   fchmodat(AT_FDCWD, H.scratch, 0700, 0);
   int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) EmptyDirectory(fd, ScratchFolders);
-  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) mkdir(Under(*sub).c_str(), 0700);
-  if (const char* t = TemporaryDirectory()) mkdir(t, 0700);
+  if (fd >= 0) EmptyDirectory(fd, "", &H.kept);
+  for (const std::string& k : H.kept) mkdir(Under(k.c_str()).c_str(), 0700);
+  // A kept folder removed and made again needs its watch again.
+  WatchScratch();
+  ScratchTouched();
 }
 
 void EndHarness() {
@@ -426,7 +463,11 @@ void EndHarness() {
 
 void SetUp() {
   H.startDirectory = open(".", O_RDONLY | O_DIRECTORY);
-  std::snprintf(H.scratch, sizeof H.scratch, "/tmp/zv-commands-fuzz-XXXXXX");
+  // In memory where the system offers that (/dev/shm): files come and go
+  // with every input.
+  struct stat shm;
+  bool inMemory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+  std::snprintf(H.scratch, sizeof H.scratch, "%s/zv-commands-fuzz-XXXXXX", inMemory ? "/dev/shm" : "/tmp");
   if (mkdtemp(H.scratch) == nullptr) std::abort();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -449,6 +490,13 @@ void SetUp() {
     if (null > 1) close(null);
   }
   if (OpenSystem() != 0) std::abort();
+  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) H.kept.push_back(*sub);
+  // T: (made by OpenSystem inside TMPDIR) stays too.
+  if (const char* t = TemporaryDirectory()) {
+    size_t n = std::strlen(H.scratch);
+    if (std::strncmp(t, H.scratch, n) == 0 && t[n] == '/') H.kept.push_back(t + n + 1);
+  }
+  WatchScratch();
   // The requester task must end before the program's static records go.
   std::atexit(EndHarness);
   SetHostDeadline(HarnessDeadline);
