@@ -50,6 +50,7 @@
 #include "player/broker.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
+#include "player/line_range.h"
 #include "player/options.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/temporary_dir.h"
@@ -106,6 +107,7 @@ struct Harness {
   bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
   std::vector<std::string> kept;  // the scratch folders every input finds (from the scratch directory)
   int watch = -1;  // the inotify instance watching them
+  VmThread* L = nullptr;  // the machine, kept from one input to the next
 };
 Harness H;
 
@@ -453,6 +455,8 @@ void ResetScratch() {
 }
 
 void EndHarness() {
+  if (H.L != nullptr) VmClose(H.L);
+  H.L = nullptr;
   CloseSystem();
   if (chdir("/") == 0) {
     int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
@@ -540,22 +544,131 @@ void ReadTables(VmThread* L) {
   for (const auto& n : named) H.constants.push_back(n.second);
 }
 
+// ---- The machine kept between inputs ------------------------------------------------
+
+// Every table reachable from the registry and the globals when the commands
+// are registered, each with a copy of its entries, so that whatever an input
+// changed in them (a global set, a reference taken, a count) goes back:
+// registry[SnapshotKey] = {[table] = copy}.
+char SnapshotKey;
+
+// Adds the table at the top and every table it holds (keys and values) to
+// the snapshot at index snapshot (an absolute index).
+void SnapshotTable(VmThread* L, int snapshot) {
+  int t = VmGetTop(L);
+  VmCheckStack(L, 6);
+  if (VmRawEqual(L, t, snapshot)) return;
+  VmPushValue(L, t);
+  VmRawGet(L, snapshot);
+  bool seen = VmType(L, -1) != VM_TNIL;
+  VmPop(L, 1);
+  if (seen) return;
+  VmNewTable(L);
+  int copy = VmGetTop(L);
+  VmPushValue(L, t);
+  VmPushValue(L, copy);
+  VmRawSet(L, snapshot);
+  VmPushNil(L);
+  while (VmNext(L, t)) {
+    VmPushValue(L, -2);
+    VmPushValue(L, -2);
+    VmRawSet(L, copy);
+    for (int at : {-2, -1}) {
+      if (VmType(L, at) != VM_TTABLE) continue;
+      VmPushValue(L, at);
+      SnapshotTable(L, snapshot);
+      VmPop(L, 1);
+    }
+    VmPop(L, 1);
+  }
+  VmSetTop(L, t);
+}
+
+void TakeSnapshot(VmThread* L) {
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmNewTable(L);
+  VmRawSet(L, VM_REGISTRYINDEX);
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmRawGet(L, VM_REGISTRYINDEX);
+  int snapshot = VmGetTop(L);
+  VmPushValue(L, VM_REGISTRYINDEX);
+  SnapshotTable(L, snapshot);
+  VmPop(L, 1);
+  VmPushValue(L, VM_GLOBALSINDEX);
+  SnapshotTable(L, snapshot);
+  VmSetTop(L, 0);
+}
+
+// Gives every table of the snapshot its entries back: keys it did not hold
+// go, the others take their values again.
+void RestoreSnapshot(VmThread* L) {
+  VmCheckStack(L, 8);
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmRawGet(L, VM_REGISTRYINDEX);
+  int snapshot = VmGetTop(L);
+  VmPushNil(L);
+  while (VmNext(L, snapshot)) {
+    int t = VmGetTop(L) - 1, copy = VmGetTop(L);
+    // The keys to clear are gathered first: a walk must not meet a key it
+    // cleared.
+    VmNewTable(L);
+    int doomed = VmGetTop(L), count = 0;
+    VmPushNil(L);
+    while (VmNext(L, t)) {
+      VmPop(L, 1);
+      VmPushValue(L, -1);
+      VmRawGet(L, copy);
+      bool kept = VmType(L, -1) != VM_TNIL;
+      VmPop(L, 1);
+      if (kept) continue;
+      VmPushValue(L, -1);
+      VmRawSetInt(L, doomed, ++count);
+    }
+    for (int i = 1; i <= count; i++) {
+      VmRawGetInt(L, doomed, i);
+      VmPushNil(L);
+      VmRawSet(L, t);
+    }
+    VmPop(L, 1);
+    VmPushNil(L);
+    while (VmNext(L, copy)) {
+      VmPushValue(L, -2);
+      VmInsert(L, -2);
+      VmRawSet(L, t);
+    }
+    VmPop(L, 1);
+  }
+  VmSetTop(L, 0);
+}
+
 struct Start {
   zvPlayerState* state;
   int32_t result;
 };
 
-// As the player starts: registry, libraries, attribute settings, the pump
-// as the line hook, the display.
-void StartPlayer(VmThread* L, void* data) {
+// Registers every library's commands and constants once (each open also
+// starts its library, which is cleaned up again at once) and defines the
+// callers; the machine is kept from then on.
+void RegisterLibraries(VmThread* L, void* data) {
   Start* s = static_cast<Start*>(data);
-  SetRegistryPointer(L, "clargs", s->state);
   VmPushString(L, "_g");
   VmPushValue(L, VM_GLOBALSINDEX);
   VmSetTable(L, VM_GLOBALSINDEX);
   for (int i = 0; i < PlayerLibraries.count && s->result == 0; i++) {
     VmPushValue(L, VM_GLOBALSINDEX);
     s->result = PlayerLibraries.libraries[i].open(L);
+    VmSetTop(L, 0);
+  }
+}
+
+// As the player starts, but for the registration: registry, libraries
+// started, attribute settings, the pump as the line hook, the display.
+void StartPlayer(VmThread* L, void* data) {
+  Start* s = static_cast<Start*>(data);
+  SetRegistryPointer(L, "clargs", s->state);
+  for (int i = 0; i < PlayerLibraries.count && s->result == 0; i++) {
+    if (PlayerLibraries.libraries[i].start == nullptr) continue;
+    s->result = PlayerLibraries.libraries[i].start(L);
     VmSetTop(L, 0);
   }
   if (s->result != 0) return;
@@ -565,43 +678,78 @@ void StartPlayer(VmThread* L, void* data) {
   s->result = PlayerLibraries.openDisplay(L, s->state);
 }
 
-// As the player ends, but for the platform side, which stays open.
+// As the player ends, but for the machine and the platform side, which stay
+// open, and the command registry, which stays with the machine.
 void StopPlayer(VmThread* L, zvPlayerState* state) {
   vmEngine.QuitFlag = 0;
   SetAttribute(L, ZVA_PRELOADING, 0);
   PlayerLibraries.cleanup(L);
-  FreeCommandLineArgs(&state->commandLineArgs);
-  FreeRuntimeLists();
-  VmClose(L);
+  VmSetHook(L, nullptr, 0, 0);
+  if (state != nullptr) FreeCommandLineArgs(&state->commandLineArgs);
+  FreeAttributeHandlers();
+  FreeLineRangeList();
+  FreeEventQueue();
   std::free(state);
   TakeSignals(~0u);
 }
+
+// The machine as every input finds it, made after each input: the
+// engine's globals reset, the tables of the snapshot given back, and
+// everything else the input made collected (a full collection, so that the
+// collector's next round comes at the same point whichever inputs ran
+// before, and so that an input frees what it allocated: libFuzzer takes
+// more allocations than frees for a possible leak and runs the input again).
+void ResetMachine(VmThread* L) {
+  VmResetEngineGlobals();
+  VmSetTop(L, 0);
+  RestoreSnapshot(L);
+  VmSetGCThreshold(L, 0);
+  VmSetMemoryBudget(L, MEMORY_BUDGET);
+}
+
+// The machine every input runs in: opened, the commands registered, the
+// callers defined, the tables read and the snapshot taken, on the first
+// input.
+void OpenMachine() {
+  H.L = VmOpen();
+  if (H.L == nullptr) std::abort();
+  VmSetMemoryBudget(H.L, MEMORY_BUDGET);
+  ResetBroker();
+  InstallRuntimeHooks();
+  Start start{nullptr, 0};
+  if (VmRunProtected(H.L, RegisterLibraries, &start) != 0 || start.result != 0 || !LoadCallers(H.L)) std::abort();
+  StopPlayer(H.L, nullptr);
+  ReadTables(H.L);
+  VmSetTop(H.L, 0);
+  TakeSnapshot(H.L);
+  ResetMachine(H.L);
+}
+
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!H.ready) {
     SetUp();
+    OpenMachine();
     H.ready = true;
   }
   ResetScratch();
+  VmThread* L = H.L;
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
-  VmThread* L = VmOpen();
-  if (state == nullptr || L == nullptr) std::abort();
+  if (state == nullptr) std::abort();
   SetPlayerDefaults(state);
   state->startDirFd = -1;
   state->quiet = 1;
   // A small display: the pictures of the start-up cost most of an input's time.
   state->displayWidth = ZV_DISPLAY_WIDTH;
   state->displayHeight = ZV_DISPLAY_HEIGHT;
-  VmSetMemoryBudget(L, MEMORY_BUDGET);
   ResetBroker();
   InstallRuntimeHooks();
   SetAttribute(L, ZVA_QUIET, 1);
   Start start{state, 0};
   int started = CreateEventQueue() == 0 ? VmRunProtected(L, StartPlayer, &start) : -1;
-  if (started == 0 && start.result == 0 && LoadCallers(L)) {
-    if (H.commands.empty()) ReadTables(L);
+  if (started == 0 && start.result == 0) {
     SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
     R = Run{data, size, 0, 0, 0, {}};
     auto inputEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_INPUT_REAL_MS);
@@ -610,6 +758,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartCallTime(inputEnd, true);
   }
   StopPlayer(L, state);
+  ResetMachine(L);
   if (H.startDirectory >= 0 && fchdir(H.startDirectory) != 0) std::abort();
   return 0;
 }
