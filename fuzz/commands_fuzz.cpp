@@ -67,6 +67,7 @@
 #include "vm/chunk_loader.h"
 #include "vm/debug.h"
 #include "vm/error.h"
+#include "vm/object.h"
 #include "vm/state.h"
 
 namespace {
@@ -95,6 +96,38 @@ struct Constant {
   std::string text;
 };
 
+// The memory of a table as its entries were: a table whose parts are still
+// where they were and hold the same bytes holds the same keys and values,
+// which is told far sooner than by walking it.
+struct TableImage {
+  const VmTable* table = nullptr;
+  const VmValue* array = nullptr;
+  const VmTableNode* hash = nullptr;
+  int32_t arraySize = 0;
+  uint8_t log2HashSize = 0;
+  std::vector<uint8_t> bytes;
+
+  size_t ArrayBytes() const { return size_t(arraySize) * sizeof(VmValue); }
+  size_t HashBytes() const { return (size_t(1) << log2HashSize) * sizeof(VmTableNode); }
+
+  void Take(const VmTable* t) {
+    table = t;
+    array = t->array;
+    hash = t->hash;
+    arraySize = t->arraySize;
+    log2HashSize = t->log2HashSize;
+    bytes.resize(ArrayBytes() + HashBytes());
+    if (ArrayBytes() != 0) std::memcpy(bytes.data(), array, ArrayBytes());
+    std::memcpy(bytes.data() + ArrayBytes(), hash, HashBytes());
+  }
+
+  bool Same() const {
+    return table->array == array && table->hash == hash && table->arraySize == arraySize &&
+           table->log2HashSize == log2HashSize && (ArrayBytes() == 0 || std::memcmp(bytes.data(), array, ArrayBytes()) == 0) &&
+           std::memcmp(bytes.data() + ArrayBytes(), hash, HashBytes()) == 0;
+  }
+};
+
 // What stays from one input to the next.
 struct Harness {
   bool ready = false;
@@ -108,6 +141,8 @@ struct Harness {
   std::vector<std::string> kept;  // the scratch folders every input finds (from the scratch directory)
   int watch = -1;  // the inotify instance watching them
   VmThread* L = nullptr;  // the machine, kept from one input to the next
+  std::vector<int> snapshotCounts;  // the entries of each table of the snapshot
+  std::vector<TableImage> images;  // and the bytes that held them
 };
 Harness H;
 
@@ -546,6 +581,7 @@ void ReadTables(VmThread* L) {
 
 // ---- The machine kept between inputs ------------------------------------------------
 
+
 // Every table reachable from the registry and the globals when the commands
 // are registered, each with a copy of its entries, so that whatever an input
 // changed in them (a global set, a reference taken, a count) goes back:
@@ -596,46 +632,79 @@ void TakeSnapshot(VmThread* L) {
   VmPop(L, 1);
   VmPushValue(L, VM_GLOBALSINDEX);
   SnapshotTable(L, snapshot);
+  // Each copy's size, in the order the snapshot is walked.
+  VmPushNil(L);
+  while (VmNext(L, snapshot)) {
+    int n = 0;
+    VmPushNil(L);
+    while (VmNext(L, -2)) {
+      n++;
+      VmPop(L, 1);
+    }
+    H.snapshotCounts.push_back(n);
+    H.images.emplace_back().Take(static_cast<const VmTable*>(VmToPointer(L, -2)));
+    VmPop(L, 1);
+  }
   VmSetTop(L, 0);
 }
 
 // Gives every table of the snapshot its entries back: keys it did not hold
-// go, the others take their values again.
+// go, changed values take their old ones, and keys that went come back. A
+// table whose memory is as it was is left alone (most of them); one walk of
+// any other tells what changed; the entries of a table that lost some are
+// all set again from its copy.
 void RestoreSnapshot(VmThread* L) {
-  VmCheckStack(L, 8);
+  VmCheckStack(L, 10);
   VmPushLightUserdata(L, &SnapshotKey);
   VmRawGet(L, VM_REGISTRYINDEX);
   int snapshot = VmGetTop(L);
+  VmNewTable(L);
+  int doomed = VmGetTop(L);
+  size_t index = 0;
   VmPushNil(L);
   while (VmNext(L, snapshot)) {
     int t = VmGetTop(L) - 1, copy = VmGetTop(L);
-    // The keys to clear are gathered first: a walk must not meet a key it
-    // cleared.
-    VmNewTable(L);
-    int doomed = VmGetTop(L), count = 0;
+    TableImage& image = H.images[index];
+    if (image.Same()) {
+      index++;
+      VmPop(L, 1);
+      continue;
+    }
+    int held = 0, count = 0;
     VmPushNil(L);
     while (VmNext(L, t)) {
-      VmPop(L, 1);
-      VmPushValue(L, -1);
+      held++;
+      VmPushValue(L, -2);
       VmRawGet(L, copy);
-      bool kept = VmType(L, -1) != VM_TNIL;
-      VmPop(L, 1);
-      if (kept) continue;
-      VmPushValue(L, -1);
-      VmRawSetInt(L, doomed, ++count);
+      if (VmType(L, -1) == VM_TNIL) {
+        // Cleared once the walk is over: a walk must not meet a key it cleared.
+        VmPushValue(L, -3);
+        VmRawSetInt(L, doomed, ++count);
+      } else if (!VmRawEqual(L, -1, -2)) {
+        // A new value for a key the table holds changes no walk.
+        VmPushValue(L, -3);
+        VmInsert(L, -2);
+        VmRawSet(L, t);
+        VmPushNil(L);
+      }
+      VmPop(L, 2);
     }
     for (int i = 1; i <= count; i++) {
       VmRawGetInt(L, doomed, i);
       VmPushNil(L);
       VmRawSet(L, t);
     }
-    VmPop(L, 1);
-    VmPushNil(L);
-    while (VmNext(L, copy)) {
-      VmPushValue(L, -2);
-      VmInsert(L, -2);
-      VmRawSet(L, t);
+    if (held - count < H.snapshotCounts[index]) {
+      VmPushNil(L);
+      while (VmNext(L, copy)) {
+        VmPushValue(L, -2);
+        VmInsert(L, -2);
+        VmRawSet(L, t);
+      }
     }
+    // The entries are those of the snapshot again, maybe elsewhere.
+    image.Take(image.table);
+    index++;
     VmPop(L, 1);
   }
   VmSetTop(L, 0);
