@@ -6,18 +6,29 @@
 //
 // One headless player runs them: dummy video and audio drivers, the virtual
 // clock, requesters that cancel, a small memory budget, and a scratch
-// directory that is the current directory and holds every assign (T:, RAM:,
-// ENV:, PROGDIR:, FONTS:, LOCALE:). Each input opens the libraries and the
-// display as the player does, calls its commands as a script with
-// ExitOnError(False) would, each in a protected call, and closes everything
-// again; the scratch directory is emptied between inputs.
+// directory (in memory, under /dev/shm, where the system has that) that is
+// the current directory and holds every assign (T:, RAM:, ENV:, PROGDIR:,
+// FONTS:, LOCALE:). Its machine is opened once, on the first input, with
+// every library's commands and constants registered and the callers
+// defined; a snapshot of every table the registry and the globals reach is
+// taken then. Each input starts the libraries (their start functions, as
+// their opens end) and opens the display as the player does, calls its
+// commands as a script with ExitOnError(False) would, each in a protected
+// call, and cleans the libraries and the display up again; then the
+// snapshot's tables get their entries back and everything else the input
+// made is collected, so that every input, the first as any other, starts
+// from the same machine (an input run alone behaves as within a run, but
+// for the addresses of objects). The scratch directory is emptied, but for
+// the folders behind the assigns, before an input that follows one that
+// changed anything in it (an inotify watch tells).
 //
 // A call that would wait or play for ever (input that never comes, an anim
 // played until the program quits) gets the break, as a user's Ctrl-C would
 // end it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS
 // of real time (ZV_INPUT_REAL_MS for the whole input). A loop that neither
-// waits nor pumps events stays a hang, for the fuzzer to report. Functions passed as arguments run the next
-// call of the input when they are called back (at most two deep).
+// waits nor pumps events stays a hang, for the fuzzer to report. Functions
+// passed as arguments run the next call of the input when they are called
+// back (at most two deep).
 //
 // Refused here (they never reach the command): Execute and Run start host
 // programs from a command line, which nothing keeps inside the scratch
@@ -810,7 +821,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetPlayerDefaults(state);
   state->startDirFd = -1;
   state->quiet = 1;
-  // A small display: the pictures of the start-up cost most of an input's time.
+  // A small display: its pictures are made again for every input.
   state->displayWidth = ZV_DISPLAY_WIDTH;
   state->displayHeight = ZV_DISPLAY_HEIGHT;
   ResetBroker();
