@@ -6,18 +6,29 @@
 //
 // One headless player runs them: dummy video and audio drivers, the virtual
 // clock, requesters that cancel, a small memory budget, and a scratch
-// directory that is the current directory and holds every assign (T:, RAM:,
-// ENV:, PROGDIR:, FONTS:, LOCALE:). Each input opens the libraries and the
-// display as the player does, calls its commands as a script with
-// ExitOnError(False) would, each in a protected call, and closes everything
-// again; the scratch directory is emptied between inputs.
+// directory (in memory, under /dev/shm, where the system has that) that is
+// the current directory and holds every assign (T:, RAM:, ENV:, PROGDIR:,
+// FONTS:, LOCALE:). Its machine is opened once, on the first input, with
+// every library's commands and constants registered and the callers
+// defined; a snapshot of every table the registry and the globals reach is
+// taken then. Each input starts the libraries (their start functions, as
+// their opens end) and opens the display as the player does, calls its
+// commands as a script with ExitOnError(False) would, each in a protected
+// call, and cleans the libraries and the display up again; then the
+// snapshot's tables get their entries back and everything else the input
+// made is collected, so that every input, the first as any other, starts
+// from the same machine (an input run alone behaves as within a run, but
+// for the addresses of objects). The scratch directory is emptied, but for
+// the folders behind the assigns, before an input that follows one that
+// changed anything in it (an inotify watch tells).
 //
 // A call that would wait or play for ever (input that never comes, an anim
 // played until the program quits) gets the break, as a user's Ctrl-C would
 // end it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS
 // of real time (ZV_INPUT_REAL_MS for the whole input). A loop that neither
-// waits nor pumps events stays a hang, for the fuzzer to report. Functions passed as arguments run the next
-// call of the input when they are called back (at most two deep).
+// waits nor pumps events stays a hang, for the fuzzer to report. Functions
+// passed as arguments run the next call of the input when they are called
+// back (at most two deep).
 //
 // Refused here (they never reach the command): Execute and Run start host
 // programs from a command line, which nothing keeps inside the scratch
@@ -26,10 +37,12 @@
 // outcome on standard error.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -48,6 +61,7 @@
 #include "player/broker.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
+#include "player/line_range.h"
 #include "player/options.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/temporary_dir.h"
@@ -64,6 +78,7 @@
 #include "vm/chunk_loader.h"
 #include "vm/debug.h"
 #include "vm/error.h"
+#include "vm/object.h"
 #include "vm/state.h"
 
 namespace {
@@ -92,6 +107,38 @@ struct Constant {
   std::string text;
 };
 
+// The memory of a table as its entries were: a table whose parts are still
+// where they were and hold the same bytes holds the same keys and values,
+// which is told far sooner than by walking it.
+struct TableImage {
+  const VmTable* table = nullptr;
+  const VmValue* array = nullptr;
+  const VmTableNode* hash = nullptr;
+  int32_t arraySize = 0;
+  uint8_t log2HashSize = 0;
+  std::vector<uint8_t> bytes;
+
+  size_t ArrayBytes() const { return size_t(arraySize) * sizeof(VmValue); }
+  size_t HashBytes() const { return (size_t(1) << log2HashSize) * sizeof(VmTableNode); }
+
+  void Take(const VmTable* t) {
+    table = t;
+    array = t->array;
+    hash = t->hash;
+    arraySize = t->arraySize;
+    log2HashSize = t->log2HashSize;
+    bytes.resize(ArrayBytes() + HashBytes());
+    if (ArrayBytes() != 0) std::memcpy(bytes.data(), array, ArrayBytes());
+    std::memcpy(bytes.data() + ArrayBytes(), hash, HashBytes());
+  }
+
+  bool Same() const {
+    return table->array == array && table->hash == hash && table->arraySize == arraySize &&
+           table->log2HashSize == log2HashSize && (ArrayBytes() == 0 || std::memcmp(bytes.data(), array, ArrayBytes()) == 0) &&
+           std::memcmp(bytes.data() + ArrayBytes(), hash, HashBytes()) == 0;
+  }
+};
+
 // What stays from one input to the next.
 struct Harness {
   bool ready = false;
@@ -102,6 +149,11 @@ struct Harness {
   std::string bigText;
   std::vector<uint8_t> callers;  // the compiled callers (CallerSource)
   bool trace = false;  // ZV_FUZZ_TRACE: each call on standard error
+  std::vector<std::string> kept;  // the scratch folders every input finds (from the scratch directory)
+  int watch = -1;  // the inotify instance watching them
+  VmThread* L = nullptr;  // the machine, kept from one input to the next
+  std::vector<int> snapshotCounts;  // the entries of each table of the snapshot
+  std::vector<TableImage> images;  // and the bytes that held them
 };
 Harness H;
 
@@ -377,9 +429,11 @@ VmCommandResult Callback(VmThread* L) {
 // ---- The player -----------------------------------------------------------------------
 
 // Removes everything below the directory fd (which it closes), without
-// following links; directories a command shut are opened again first. With
-// keep, the folders it names stay (emptied, with their mode put back).
-void EmptyDirectory(int fd, const char* const* keep = nullptr) {
+// following links; directories a command shut are opened again first. The
+// folders keep names (paths from the scratch directory, at being fd's) stay,
+// emptied, with their mode put back: making and removing a directory costs
+// far more than emptying one on some file systems.
+void EmptyDirectory(int fd, const std::string& at = "", const std::vector<std::string>* keep = nullptr) {
   DIR* dir = fdopendir(fd);
   if (dir == nullptr) {
     close(fd);
@@ -387,14 +441,14 @@ void EmptyDirectory(int fd, const char* const* keep = nullptr) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    bool kept = false;
-    for (const char* const* k = keep; k != nullptr && *k != nullptr; k++) kept = kept || std::strcmp(e->d_name, *k) == 0;
-    if (!kept && unlinkat(fd, e->d_name, 0) == 0) continue;
-    fchmodat(fd, e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
-    int sub = openat(fd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-    if (sub >= 0) EmptyDirectory(sub);
+    std::string path = at.empty() ? std::string(e->d_name) : at + "/" + e->d_name;
+    bool kept = keep != nullptr && std::find(keep->begin(), keep->end(), path) != keep->end();
+    if (!kept && unlinkat(dirfd(dir), e->d_name, 0) == 0) continue;
+    fchmodat(dirfd(dir), e->d_name, 0700, AT_SYMLINK_NOFOLLOW);
+    int sub = openat(dirfd(dir), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (sub >= 0) EmptyDirectory(sub, path, kept ? keep : nullptr);
     if (kept && sub >= 0) continue;
-    if (unlinkat(fd, e->d_name, AT_REMOVEDIR) != 0) unlinkat(fd, e->d_name, 0);
+    if (unlinkat(dirfd(dir), e->d_name, AT_REMOVEDIR) != 0) unlinkat(dirfd(dir), e->d_name, 0);
   }
   closedir(dir);
 }
@@ -404,18 +458,51 @@ std::string Under(const char* sub) { return std::string(H.scratch) + "/" + sub; 
 // The folders behind the assigns and the environment.
 const char* const ScratchFolders[] = {"tmp", "run", "data", "program", nullptr};
 
+// Watches the scratch directory and the folders kept in it: any change there
+// (an entry made, removed, renamed, written or given other attributes) is
+// an event. Files and folders an input made are new entries of a watched
+// folder, so that changes below them need no watch of their own.
+void WatchScratch() {
+  constexpr uint32_t changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                               IN_DELETE_SELF | IN_MOVE_SELF;
+  if (H.watch < 0) H.watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (H.watch < 0) return;
+  inotify_add_watch(H.watch, H.scratch, changes);
+  for (const std::string& k : H.kept) inotify_add_watch(H.watch, Under(k.c_str()).c_str(), changes);
+}
+
+// Whether anything changed in the scratch directory since the last look
+// (true when that cannot be told); reads the waiting events.
+bool ScratchTouched() {
+  if (H.watch < 0) return true;
+  bool touched = false;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    ssize_t n = read(H.watch, events, sizeof events);
+    if (n > 0) touched = true;
+    else if (n < 0 && errno == EAGAIN) return touched;
+    else return true;
+  }
+}
+
 // The scratch directory as every input starts: empty but for the folders
-// behind the assigns (kept, not made again), and current.
+// behind the assigns and T: (kept, not made again), and current. It is only
+// walked when something changed in it since the last input.
 void ResetScratch() {
   if (chdir(H.scratch) != 0) std::abort();
+  if (!ScratchTouched()) return;
   fchmodat(AT_FDCWD, H.scratch, 0700, 0);
   int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) EmptyDirectory(fd, ScratchFolders);
-  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) mkdir(Under(*sub).c_str(), 0700);
-  if (const char* t = TemporaryDirectory()) mkdir(t, 0700);
+  if (fd >= 0) EmptyDirectory(fd, "", &H.kept);
+  for (const std::string& k : H.kept) mkdir(Under(k.c_str()).c_str(), 0700);
+  // A kept folder removed and made again needs its watch again.
+  WatchScratch();
+  ScratchTouched();
 }
 
 void EndHarness() {
+  if (H.L != nullptr) VmClose(H.L);
+  H.L = nullptr;
   CloseSystem();
   if (chdir("/") == 0) {
     int fd = open(H.scratch, O_RDONLY | O_DIRECTORY);
@@ -426,7 +513,11 @@ void EndHarness() {
 
 void SetUp() {
   H.startDirectory = open(".", O_RDONLY | O_DIRECTORY);
-  std::snprintf(H.scratch, sizeof H.scratch, "/tmp/zv-commands-fuzz-XXXXXX");
+  // In memory where the system offers that (/dev/shm): files come and go
+  // with every input.
+  struct stat shm;
+  bool inMemory = stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0;
+  std::snprintf(H.scratch, sizeof H.scratch, "%s/zv-commands-fuzz-XXXXXX", inMemory ? "/dev/shm" : "/tmp");
   if (mkdtemp(H.scratch) == nullptr) std::abort();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -449,6 +540,13 @@ void SetUp() {
     if (null > 1) close(null);
   }
   if (OpenSystem() != 0) std::abort();
+  for (const char* const* sub = ScratchFolders; *sub != nullptr; sub++) H.kept.push_back(*sub);
+  // T: (made by OpenSystem inside TMPDIR) stays too.
+  if (const char* t = TemporaryDirectory()) {
+    size_t n = std::strlen(H.scratch);
+    if (std::strncmp(t, H.scratch, n) == 0 && t[n] == '/') H.kept.push_back(t + n + 1);
+  }
+  WatchScratch();
   // The requester task must end before the program's static records go.
   std::atexit(EndHarness);
   SetHostDeadline(HarnessDeadline);
@@ -492,22 +590,165 @@ void ReadTables(VmThread* L) {
   for (const auto& n : named) H.constants.push_back(n.second);
 }
 
+// ---- The machine kept between inputs ------------------------------------------------
+
+
+// Every table reachable from the registry and the globals when the commands
+// are registered, each with a copy of its entries, so that whatever an input
+// changed in them (a global set, a reference taken, a count) goes back:
+// registry[SnapshotKey] = {[table] = copy}.
+char SnapshotKey;
+
+// Adds the table at the top and every table it holds (keys and values) to
+// the snapshot at index snapshot (an absolute index).
+void SnapshotTable(VmThread* L, int snapshot) {
+  int t = VmGetTop(L);
+  VmCheckStack(L, 6);
+  if (VmRawEqual(L, t, snapshot)) return;
+  VmPushValue(L, t);
+  VmRawGet(L, snapshot);
+  bool seen = VmType(L, -1) != VM_TNIL;
+  VmPop(L, 1);
+  if (seen) return;
+  VmNewTable(L);
+  int copy = VmGetTop(L);
+  VmPushValue(L, t);
+  VmPushValue(L, copy);
+  VmRawSet(L, snapshot);
+  VmPushNil(L);
+  while (VmNext(L, t)) {
+    VmPushValue(L, -2);
+    VmPushValue(L, -2);
+    VmRawSet(L, copy);
+    for (int at : {-2, -1}) {
+      if (VmType(L, at) != VM_TTABLE) continue;
+      VmPushValue(L, at);
+      SnapshotTable(L, snapshot);
+      VmPop(L, 1);
+    }
+    VmPop(L, 1);
+  }
+  VmSetTop(L, t);
+}
+
+void TakeSnapshot(VmThread* L) {
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmNewTable(L);
+  VmRawSet(L, VM_REGISTRYINDEX);
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmRawGet(L, VM_REGISTRYINDEX);
+  int snapshot = VmGetTop(L);
+  VmPushValue(L, VM_REGISTRYINDEX);
+  SnapshotTable(L, snapshot);
+  VmPop(L, 1);
+  VmPushValue(L, VM_GLOBALSINDEX);
+  SnapshotTable(L, snapshot);
+  // Each copy's size, in the order the snapshot is walked.
+  VmPushNil(L);
+  while (VmNext(L, snapshot)) {
+    int n = 0;
+    VmPushNil(L);
+    while (VmNext(L, -2)) {
+      n++;
+      VmPop(L, 1);
+    }
+    H.snapshotCounts.push_back(n);
+    H.images.emplace_back().Take(static_cast<const VmTable*>(VmToPointer(L, -2)));
+    VmPop(L, 1);
+  }
+  VmSetTop(L, 0);
+}
+
+// Gives every table of the snapshot its entries back: keys it did not hold
+// go, changed values take their old ones, and keys that went come back. A
+// table whose memory is as it was is left alone (most of them); one walk of
+// any other tells what changed; the entries of a table that lost some are
+// all set again from its copy.
+void RestoreSnapshot(VmThread* L) {
+  VmCheckStack(L, 10);
+  VmPushLightUserdata(L, &SnapshotKey);
+  VmRawGet(L, VM_REGISTRYINDEX);
+  int snapshot = VmGetTop(L);
+  VmNewTable(L);
+  int doomed = VmGetTop(L);
+  size_t index = 0;
+  VmPushNil(L);
+  while (VmNext(L, snapshot)) {
+    int t = VmGetTop(L) - 1, copy = VmGetTop(L);
+    TableImage& image = H.images[index];
+    if (image.Same()) {
+      index++;
+      VmPop(L, 1);
+      continue;
+    }
+    int held = 0, count = 0;
+    VmPushNil(L);
+    while (VmNext(L, t)) {
+      held++;
+      VmPushValue(L, -2);
+      VmRawGet(L, copy);
+      if (VmType(L, -1) == VM_TNIL) {
+        // Cleared once the walk is over: a walk must not meet a key it cleared.
+        VmPushValue(L, -3);
+        VmRawSetInt(L, doomed, ++count);
+      } else if (!VmRawEqual(L, -1, -2)) {
+        // A new value for a key the table holds changes no walk.
+        VmPushValue(L, -3);
+        VmInsert(L, -2);
+        VmRawSet(L, t);
+        VmPushNil(L);
+      }
+      VmPop(L, 2);
+    }
+    for (int i = 1; i <= count; i++) {
+      VmRawGetInt(L, doomed, i);
+      VmPushNil(L);
+      VmRawSet(L, t);
+    }
+    if (held - count < H.snapshotCounts[index]) {
+      VmPushNil(L);
+      while (VmNext(L, copy)) {
+        VmPushValue(L, -2);
+        VmInsert(L, -2);
+        VmRawSet(L, t);
+      }
+    }
+    // The entries are those of the snapshot again, maybe elsewhere.
+    image.Take(image.table);
+    index++;
+    VmPop(L, 1);
+  }
+  VmSetTop(L, 0);
+}
+
 struct Start {
   zvPlayerState* state;
   int32_t result;
 };
 
-// As the player starts: registry, libraries, attribute settings, the pump
-// as the line hook, the display.
-void StartPlayer(VmThread* L, void* data) {
+// Registers every library's commands and constants once (each open also
+// starts its library, which is cleaned up again at once) and defines the
+// callers; the machine is kept from then on.
+void RegisterLibraries(VmThread* L, void* data) {
   Start* s = static_cast<Start*>(data);
-  SetRegistryPointer(L, "clargs", s->state);
   VmPushString(L, "_g");
   VmPushValue(L, VM_GLOBALSINDEX);
   VmSetTable(L, VM_GLOBALSINDEX);
   for (int i = 0; i < PlayerLibraries.count && s->result == 0; i++) {
     VmPushValue(L, VM_GLOBALSINDEX);
     s->result = PlayerLibraries.libraries[i].open(L);
+    VmSetTop(L, 0);
+  }
+}
+
+// As the player starts, but for the registration: registry, libraries
+// started, attribute settings, the pump as the line hook, the display.
+void StartPlayer(VmThread* L, void* data) {
+  Start* s = static_cast<Start*>(data);
+  SetRegistryPointer(L, "clargs", s->state);
+  for (int i = 0; i < PlayerLibraries.count && s->result == 0; i++) {
+    if (PlayerLibraries.libraries[i].start == nullptr) continue;
+    s->result = PlayerLibraries.libraries[i].start(L);
     VmSetTop(L, 0);
   }
   if (s->result != 0) return;
@@ -517,43 +758,78 @@ void StartPlayer(VmThread* L, void* data) {
   s->result = PlayerLibraries.openDisplay(L, s->state);
 }
 
-// As the player ends, but for the platform side, which stays open.
+// As the player ends, but for the machine and the platform side, which stay
+// open, and the command registry, which stays with the machine.
 void StopPlayer(VmThread* L, zvPlayerState* state) {
   vmEngine.QuitFlag = 0;
   SetAttribute(L, ZVA_PRELOADING, 0);
   PlayerLibraries.cleanup(L);
-  FreeCommandLineArgs(&state->commandLineArgs);
-  FreeRuntimeLists();
-  VmClose(L);
+  VmSetHook(L, nullptr, 0, 0);
+  if (state != nullptr) FreeCommandLineArgs(&state->commandLineArgs);
+  FreeAttributeHandlers();
+  FreeLineRangeList();
+  FreeEventQueue();
   std::free(state);
   TakeSignals(~0u);
 }
+
+// The machine as every input finds it, made after each input: the
+// engine's globals reset, the tables of the snapshot given back, and
+// everything else the input made collected (a full collection, so that the
+// collector's next round comes at the same point whichever inputs ran
+// before, and so that an input frees what it allocated: libFuzzer takes
+// more allocations than frees for a possible leak and runs the input again).
+void ResetMachine(VmThread* L) {
+  VmResetEngineGlobals();
+  VmSetTop(L, 0);
+  RestoreSnapshot(L);
+  VmSetGCThreshold(L, 0);
+  VmSetMemoryBudget(L, MEMORY_BUDGET);
+}
+
+// The machine every input runs in: opened, the commands registered, the
+// callers defined, the tables read and the snapshot taken, on the first
+// input.
+void OpenMachine() {
+  H.L = VmOpen();
+  if (H.L == nullptr) std::abort();
+  VmSetMemoryBudget(H.L, MEMORY_BUDGET);
+  ResetBroker();
+  InstallRuntimeHooks();
+  Start start{nullptr, 0};
+  if (VmRunProtected(H.L, RegisterLibraries, &start) != 0 || start.result != 0 || !LoadCallers(H.L)) std::abort();
+  StopPlayer(H.L, nullptr);
+  ReadTables(H.L);
+  VmSetTop(H.L, 0);
+  TakeSnapshot(H.L);
+  ResetMachine(H.L);
+}
+
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!H.ready) {
     SetUp();
+    OpenMachine();
     H.ready = true;
   }
   ResetScratch();
+  VmThread* L = H.L;
   zvPlayerState* state = static_cast<zvPlayerState*>(std::calloc(1, sizeof(zvPlayerState)));
-  VmThread* L = VmOpen();
-  if (state == nullptr || L == nullptr) std::abort();
+  if (state == nullptr) std::abort();
   SetPlayerDefaults(state);
   state->startDirFd = -1;
   state->quiet = 1;
-  // A small display: the pictures of the start-up cost most of an input's time.
+  // A small display: its pictures are made again for every input.
   state->displayWidth = ZV_DISPLAY_WIDTH;
   state->displayHeight = ZV_DISPLAY_HEIGHT;
-  VmSetMemoryBudget(L, MEMORY_BUDGET);
   ResetBroker();
   InstallRuntimeHooks();
   SetAttribute(L, ZVA_QUIET, 1);
   Start start{state, 0};
   int started = CreateEventQueue() == 0 ? VmRunProtected(L, StartPlayer, &start) : -1;
-  if (started == 0 && start.result == 0 && LoadCallers(L)) {
-    if (H.commands.empty()) ReadTables(L);
+  if (started == 0 && start.result == 0) {
     SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
     R = Run{data, size, 0, 0, 0, {}};
     auto inputEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_INPUT_REAL_MS);
@@ -562,6 +838,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StartCallTime(inputEnd, true);
   }
   StopPlayer(L, state);
+  ResetMachine(L);
   if (H.startDirectory >= 0 && fchdir(H.startDirectory) != 0) std::abort();
   return 0;
 }

@@ -117,8 +117,10 @@ static int32_t MakeFirstBGPic(const zvPlayerState* s) {
   int32_t w = s->displayWidth > 0 ? s->displayWidth : 640, h = s->displayHeight > 0 ? s->displayHeight : 480;
   uint8_t* argb = AllocARGB(w, h);
   if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-  size_t n = (size_t)w * (size_t)h;
-  for (size_t i = 0; i < n; i++) SetARGBWord(argb, i, (uint32_t)s->displayColor & 0xFFFFFF);
+  // One row in the colour, copied to the others.
+  size_t rowBytes = (size_t)w * 4;
+  for (int32_t x = 0; x < w; x++) SetARGBWord(argb, (size_t)x, (uint32_t)s->displayColor & 0xFFFFFF);
+  for (int32_t y = 1; y < h; y++) std::memcpy(argb + (size_t)y * rowBytes, argb, rowBytes);
   return AddBGPicRecord(1, w, h, argb, nullptr, nullptr, -1, nullptr);
 }
 

@@ -62,6 +62,10 @@ int OpenDosLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, DosCommands, 0);
   RegisterCommandTable(DosCommands, "dos");
   RegisterConstants(L, DosConstants);
+  return StartDosLibrary(L);
+}
+
+int StartDosLibrary(VmThread*) {
   FileIOMode = IO_BUFFERED;
   return 0;
 }

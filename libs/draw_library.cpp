@@ -22,9 +22,13 @@ static const zvCommandEntry DrawCommands[] = {
 };
 
 int OpenDrawLibrary(VmThread* L) {
-  ResetDrawStyle();
   RegisterLibrary(L, nullptr, DrawCommands, 0);
   RegisterCommandTable(DrawCommands, "draw");
   RegisterConstants(L, DrawConstants);
+  return StartDrawLibrary(L);
+}
+
+int StartDrawLibrary(VmThread*) {
+  ResetDrawStyle();
   return 0;
 }

@@ -130,10 +130,14 @@ static const zvCommandEntry EventCommands[] = {
 };
 
 int OpenEventLibrary(VmThread* L) {
-  ResetEventState();
   RegisterLibrary(L, nullptr, EventCommands, 0);
   RegisterCommandTable(EventCommands, "event");
   RegisterConstants(L, EventConstants);
+  return StartEventLibrary(L);
+}
+
+int StartEventLibrary(VmThread*) {
+  ResetEventState();
   ForgetEventNames();
   SetRexxHandler(RunOnARexxHandler);
   return 0;

@@ -144,6 +144,10 @@ int OpenGraphicsLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, GraphicsCommands, 0);
   RegisterCommandTable(GraphicsCommands, "graphics");
   RegisterConstants(L, GraphicsConstants);
+  return StartGraphicsLibrary(L);
+}
+
+int StartGraphicsLibrary(VmThread*) {
   // The first handlers of the chains: the graphics library opens before the
   // text and sound libraries.
   if (AddGetHandler(GraphicsGetHandler) != 0 || AddSetHandler(GraphicsSetHandler) != 0) return ZV_ERR_OUT_OF_MEMORY;

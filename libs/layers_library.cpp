@@ -235,6 +235,10 @@ static int RemoveTopPrintLayer(VmThread*, int redraw) {
 int OpenLayersLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, LayersCommands, 0);
   RegisterCommandTable(LayersCommands, "layers");
+  return StartLayersLibrary(L);
+}
+
+int StartLayersLibrary(VmThread*) {
   DetachTextObjectLayers = DetachTextLayers;
   TextLayerHooks.addTextObjectLayer = AddTextObjectLayer;
   TextLayerHooks.removeTopPrintLayer = RemoveTopPrintLayer;

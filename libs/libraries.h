@@ -23,6 +23,19 @@ int OpenAnimLibrary(VmThread* L);
 int OpenMoveObjectLibrary(VmThread* L);
 int OpenSpriteLibrary(VmThread* L);
 
+// The libraries with a state of their own start it (the open functions end
+// with these): after their clean-up, a start gives the state an open gives,
+// in a machine where the commands are registered already.
+int StartMathLibrary(VmThread* L);
+int StartDrawLibrary(VmThread* L);
+int StartDosLibrary(VmThread* L);
+int StartSystemLibrary(VmThread* L);
+int StartGraphicsLibrary(VmThread* L);
+int StartEventLibrary(VmThread* L);
+// Opens the default font too.
+int StartTextLibrary(VmThread* L);
+int StartLayersLibrary(VmThread* L);
+
 // Frees every stopwatch timer and closes the script's catalog.
 void CloseSystemLibrary(VmThread* L);
 void CloseDosLibrary(VmThread* L);

@@ -337,6 +337,10 @@ int OpenMathLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, MathCommands, 0);
   RegisterCommandTable(MathCommands, "math");
   RegisterConstants(L, MathConstants);
+  return StartMathLibrary(L);
+}
+
+int StartMathLibrary(VmThread*) {
   // rand serves the random choices of other libraries; the 48-bit generator
   // serves Rnd and RndF.
   uint32_t seed = RandomSeed();

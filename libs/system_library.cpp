@@ -110,6 +110,10 @@ int OpenSystemLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, SystemCommands, 0);
   RegisterCommandTable(SystemCommands, "system");
   RegisterConstants(L, SystemConstants);
+  return StartSystemLibrary(L);
+}
+
+int StartSystemLibrary(VmThread*) {
   vmHostHooks.GetLastErrorCommand = GetLastError;
   return 0;
 }

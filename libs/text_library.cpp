@@ -173,6 +173,10 @@ int OpenTextLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, TextCommands, 0);
   RegisterCommandTable(TextCommands, "text");
   RegisterConstants(L, TextConstants);
+  return StartTextLibrary(L);
+}
+
+int StartTextLibrary(VmThread*) {
   // Behind the graphics library's handlers, which open first.
   if (AddSetHandler(TextNotifyHook) != 0 || AddGetHandler(TextQueryHook) != 0) return ZV_FONT_OUT_OF_MEMORY;
   ResetTextState();

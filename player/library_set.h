@@ -10,12 +10,19 @@ struct VmThread;
 struct zvPlayerState;
 
 typedef int (*zvLibraryOpen)(VmThread* L);
+typedef int (*zvLibraryStart)(VmThread* L);
 typedef void (*zvLibraryCleanup)(VmThread* L);
 typedef int (*zvDisplayOpen)(VmThread* L, zvPlayerState* state);
 
+// open registers the library's commands and constants in the machine, then
+// starts the library's own state as start does. start alone, after the
+// clean-up, gives that state again in a machine that keeps the commands (a
+// host that runs many scripts in one machine); null when the library keeps
+// no state outside the machine.
 struct zvLibrary {
   const char* name;
   zvLibraryOpen open;
+  zvLibraryStart start;
 };
 
 struct zvLibrarySet {

@@ -462,11 +462,15 @@ static int SoundGetHandler(VmThread*, const zvAttrRequest* r) {
 // ---- Life ----------------------------------------------------------------------
 
 int OpenSoundLibrary(VmThread* L) {
-  SoundLib = {};
-  SoundLib.masterVolume = 30;
   RegisterLibrary(L, nullptr, SoundCommands, 0);
   RegisterCommandTable(SoundCommands, "sound");
   RegisterConstants(L, SoundConstants);
+  return StartSoundLibrary(L);
+}
+
+int StartSoundLibrary(VmThread*) {
+  SoundLib = {};
+  SoundLib.masterVolume = 30;
   // The graphics and text libraries, opened earlier, add theirs first.
   AddSetHandler(SoundSetHandler);
   AddGetHandler(SoundGetHandler);
