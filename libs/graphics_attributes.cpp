@@ -30,8 +30,11 @@ zvFont* AttributeFont() {
   return OwnFont;
 }
 
+// The service hands every caller the same default font: while the text
+// library holds it (it opened after ours was asked for), its clean-up
+// closes the service, and ours would free the font under it.
 void CloseAttributeFont() {
-  if (OwnFont != nullptr) CloseFontService();
+  if (OwnFont != nullptr && CurrentFont == nullptr) CloseFontService();
   OwnFont = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "gfx/raster.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
+#include "objects/font.h"
 #include "player/broker.h"
 #include "tests/libs/support/library_machine.h"
 #include "tests/player/support/captured_sound.h"
@@ -307,3 +308,17 @@ TEST_F(SoundAttributes, SampleFormatIsUnknown) {
 }
 
 }  // namespace
+
+// The display's font, asked for before the text library opens, is the
+// default font the text library then takes too: the clean-up, graphics
+// first as in the player, frees it once.
+class GraphicsFont : public LibraryMachine {};
+
+TEST_F(GraphicsFont, TheDefaultFontAskedForBeforeTheTextLibraryIsFreedOnce) {
+  OpenLibrary("graphics");
+  EXPECT_EQ(RunScript("name = GetAttribute(#DISPLAY, 0, #ATTRFONTNAME)\n"), 0);
+  OpenLibrary("text");
+  EXPECT_EQ(RunScript("size = GetAttribute(#DISPLAY, 0, #ATTRFONTSIZE)\n"), 0);
+  PlayerLibraries.cleanup(L);
+  EXPECT_EQ(DefaultFont(), nullptr);
+}
