@@ -91,8 +91,16 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
       return;
     }
     // A user looks at the requester before typing: zenity takes keys only
-    // once its widgets are up, a moment after its window has the focus.
-    usleep(1000000);
+    // once its widgets are up, so the user waits until the window shows
+    // what the toolkit drew, and the focus is still there.
+    if (!AwaitWindowDrawn(TestDisplay, id, 120)) {
+      missed = "step: the requester's window showing what zenity drew\n";
+      return;
+    }
+    if (!AwaitInputFocus(TestDisplay, id, 60)) {
+      missed = "step: the focus on the drawn requester's window\n";
+      return;
+    }
     for (const std::vector<std::string>& action : actions) {
       std::vector<std::string> words{"timeout", "60", "xdotool"};
       words.insert(words.end(), action.begin(), action.end());
@@ -138,12 +146,11 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
        "DebugPrint('[' .. s .. ']')\n",
        {{"type", "--delay", "20", "typed <b>&</b> 100%s"}, {"key", "Return"}},
        "[typed <b>&</b> 100%s]\n"},
-      // The button list starts on the first button, which Return takes (a
-      // label may start with "-"). Which row a number stands for is checked
-      // with the arguments zenity is given.
+      // The button list starts with its cursor on the first button: one step
+      // down is the second; a label may start with "-".
       {"DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
-       {{"key", "Return"}},
-       "1\n"},
+       {{"key", "Down"}, {"key", "Return"}},
+       "2\n"},
       // On the requester task: a save requester started in a drawer of the
       // test's own, where a new name is typed.
       {"DebugPrint(FileRequest('Zorvane smoke', 'txt', #REQ_SAVEMODE, '" + drawer.path() + "', 'x.txt'))\n",

@@ -346,9 +346,34 @@ short PortEventsFor(const zvRexxPort* port, size_t pendingIndex) {
   return pendingIndex + 1 < fds.size() ? fds[pendingIndex + 1].events : 0;
 }
 
+TEST(RexxStallLimit, ZV_REXX_STALL_MSIsReadAsWholeMillisecondsWithinBounds) {
+  const struct {
+    const char* text;
+    int limit;
+  } cases[] = {
+      {nullptr, ZV_REXX_STALL_LIMIT_MS},
+      {"", ZV_REXX_STALL_LIMIT_MS},
+      {"600000", 600000},
+      {"100", 100},
+      {"99", ZV_REXX_STALL_LIMIT_MS},
+      {"3600000", 3600000},
+      {"3600001", ZV_REXX_STALL_LIMIT_MS},
+      {"99999999999999999999", ZV_REXX_STALL_LIMIT_MS},
+      {"-5000", ZV_REXX_STALL_LIMIT_MS},
+      {" 5000", ZV_REXX_STALL_LIMIT_MS},
+      {"5000ms", ZV_REXX_STALL_LIMIT_MS},
+      {"5e3", ZV_REXX_STALL_LIMIT_MS},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseRexxStallLimit(c.text), c.limit) << (c.text == nullptr ? "unset" : c.text);
+}
+
 TEST_F(RexxPorts, AReplyTheSenderDoesNotReadNeverHoldsThePortUp) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("BIG", &port), 0);
+  // The stuck sender keeps its connection however long a busy machine
+  // takes over the steps below; the drop is proven with the limit cut.
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;
   const std::string big(ZV_REXX_MAX_TEXT, 'r');
   int stuck = StuckSender("BIG", "give me everything");
   zvRexxMessage* m = NextMessage(port, "the stuck sender's message");

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,10 +124,12 @@ struct Player {
     if (id != 0) window = std::to_string(id);
   }
   // A click of the left button at x, y of the screen (clicks need no focus),
-  // held long enough for the script's wait to see the button down.
-  void Click(int x, int y) {
-    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-           " mousedown 1 sleep 0.3 mouseup 1");
+  // held until the script shows it saw the button down (seen); whether it did.
+  bool Click(int x, int y, const std::function<bool()>& seen) {
+    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
+    bool saw = WaitUntil(seen, 120);
+    RunOnX("xdotool mouseup 1");
+    return saw;
   }
   int End() { return EndWithBreak(&pid); }
   ~Player() { End(); }
@@ -167,7 +170,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                        "DisplayBGPic(2)\n"
                        "ChangeDisplaySize(120, 80)\n"
                        "DebugPrint(\"resized\")\n"
-                       "wait(60, #SECONDS)\n";
+                       "wait(3600, #SECONDS)\n";  // ended with a break
   Player player(dir, applet, "ZvShape", script);
   ASSERT_FALSE(player.window.empty()) << "no window named ZvShape";
 
@@ -181,7 +184,8 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                                 {std::string("DISPLAY=") + TestDisplay});
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
-  player.Click(150, 80);
+  EXPECT_TRUE(player.Click(150, 80, [&] { return FileHoldsText(dir.File("out.txt"), "resized"); }))
+      << "step: the script going on after the click";
   // A new picture with its key, then scaled to twice its size and centred
   // (at 340, 260): the hole too.
   const std::vector<Probe> scaled = {{341, 261, kRed},  {379, 279, kRed},  {380, 280, kRoot}, {419, 319, kRoot},
@@ -217,7 +221,7 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
   std::string script = "SetFillStyle(#FILLCOLOR)\n"
                        "Box(10, 10, 30, 20, $FF0000)\n"
                        "SaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
-                       "wait(60, #SECONDS)\n";
+                       "wait(3600, #SECONDS)\n";  // ended with a break
   Player player(dir, applet, "ZvDesk", script, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
   ASSERT_FALSE(player.window.empty()) << "no window named ZvDesk";
   const std::vector<Probe> shown = {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}};

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -233,6 +234,66 @@ bool AwaitInputFocus(const char* display, unsigned long window, int seconds) {
   XSetErrorHandler(previous);
   XCloseDisplay(d);
   return inside;
+}
+
+unsigned long ServerTime(const char* display) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return 0;
+  // A property change on a window of its own comes back stamped with the
+  // server's time.
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                           CWEventMask, &attributes);
+  Atom stamp = XInternAtom(d, "ZV_TEST_STAMP", False);
+  XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("t"), 1);
+  XEvent e{};
+  XWindowEvent(d, w, PropertyChangeMask, &e);
+  unsigned long time = e.xproperty.time;
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return time;
+}
+
+// The window's pixels as the server holds them ("" when it cannot read them).
+static std::string WindowPixels(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable || a.width <= 0 || a.height <= 0) return "";
+  XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return "";
+  std::string pixels;
+  for (int y = 0; y < image->height; y++)
+    for (int x = 0; x < image->width; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      pixels.append(reinterpret_cast<const char*>(&p), sizeof p);
+    }
+  XDestroyImage(image);
+  return pixels;
+}
+
+bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  std::string last;
+  bool drawn = WaitUntil(
+      [&] {
+        std::string now = WindowPixels(d, Window(window));
+        // More than one colour, and the same as one look before.
+        bool settled = !now.empty() && now == last;
+        bool varied = false;
+        for (size_t i = sizeof(unsigned long); i + sizeof(unsigned long) <= now.size() && !varied;
+             i += sizeof(unsigned long))
+          varied = now.compare(i, sizeof(unsigned long), now, 0, sizeof(unsigned long)) != 0;
+        last = now;
+        usleep(200000);  // the pause between two looks, not a wait for anything
+        return settled && varied;
+      },
+      seconds);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return drawn;
 }
 
 bool WindowViewable(const char* display, unsigned long window) {
