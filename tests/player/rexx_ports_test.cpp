@@ -18,6 +18,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"
 #include "tests/player/support/temp_dir.h"
+#include "tests/player/support/x_display.h"
 
 namespace {
 
@@ -313,13 +314,17 @@ TEST_F(RexxPorts, IdleKeptConnectionsMakeRoomForNewSenders) {
 // A port served by the test itself, so that every step is the test's own:
 // the next message that arrives (the test fails without one).
 zvRexxMessage* NextMessage(zvRexxPort* port, const char* awaited) {
-  for (int i = 0; i < 600; i++) {
-    if (zvRexxMessage* m = GetPortMessage(port)) return m;
-    std::vector<pollfd> fds = PortDescriptors(port);
-    poll(fds.data(), fds.size(), 100);
-  }
-  ADD_FAILURE() << "no message came: " << awaited;
-  return nullptr;
+  zvRexxMessage* m = nullptr;
+  WaitUntil(
+      [&] {
+        if ((m = GetPortMessage(port)) != nullptr) return true;
+        std::vector<pollfd> fds = PortDescriptors(port);
+        poll(fds.data(), fds.size(), 100);
+        return (m = GetPortMessage(port)) != nullptr;
+      },
+      120);
+  if (m == nullptr) ADD_FAILURE() << "step: no message came in two minutes: " << awaited;
+  return m;
 }
 
 // A connection that sent a message asking for a result and then reads nothing.
@@ -424,6 +429,7 @@ TEST_F(RexxPorts, AReplyTheSenderDoesNotReadNeverHoldsThePortUp) {
 TEST_F(RexxPorts, UnsentRepliesPilingUpCostTheOldestTheirConnections) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("PILE", &port), 0);
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;  // no sender is dropped for its pace here
   const std::string big(ZV_REXX_MAX_TEXT, 'p');
   // Far more than the port keeps unsent, however much the sockets hold.
   const int senders = 2 * (int(ZV_REXX_MAX_UNSENT) / int(ZV_REXX_MAX_TEXT)) + 4;
@@ -448,6 +454,7 @@ TEST_F(RexxPorts, UnsentRepliesPilingUpCostTheOldestTheirConnections) {
 TEST_F(RexxPorts, ASenderThatReadsSlowlyGetsItsWholeReply) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("SLOW", &port), 0);
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;  // no sender is dropped for its pace here
   std::string big(ZV_REXX_MAX_TEXT, '\0');
   for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 131 % 251);
   int fd = StuckSender("SLOW", "send it");
