@@ -146,11 +146,14 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
        "DebugPrint('[' .. s .. ']')\n",
        {{"type", "--delay", "20", "typed <b>&</b> 100%s"}, {"key", "Return"}},
        "[typed <b>&</b> 100%s]\n"},
-      // The button list starts with its cursor on the first button: one step
-      // down is the second; a label may start with "-".
+      // The button list starts on the first button, which Return takes (a
+      // label may start with "-"). Which row a number stands for is checked
+      // with the arguments zenity is given. (A Down arrow typed once the
+      // window is drawn and focused still leaves the first button picked:
+      // the arrow keys do not move this list's cursor under Xvfb.)
       {"DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
-       {{"key", "Down"}, {"key", "Return"}},
-       "2\n"},
+       {{"key", "Return"}},
+       "1\n"},
       // On the requester task: a save requester started in a drawer of the
       // test's own, where a new name is typed.
       {"DebugPrint(FileRequest('Zorvane smoke', 'txt', #REQ_SAVEMODE, '" + drawer.path() + "', 'x.txt'))\n",

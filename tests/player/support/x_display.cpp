@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -255,11 +257,18 @@ unsigned long ServerTime(const char* display) {
   return time;
 }
 
-// The window's pixels as the server holds them ("" when it cannot read them).
+// The pixels of the window's part on the screen as the server holds them ("" when it cannot read them).
 static std::string WindowPixels(Display* d, Window w) {
   XWindowAttributes a{};
   if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable || a.width <= 0 || a.height <= 0) return "";
-  XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  // Only the part on the screen can be read (a large dialog may reach past it).
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, a.root, 0, 0, &rx, &ry, &child);
+  const int x0 = std::max(0, -rx), y0 = std::max(0, -ry);
+  const int x1 = std::min(a.width, WidthOfScreen(a.screen) - rx), y1 = std::min(a.height, HeightOfScreen(a.screen) - ry);
+  if (x1 <= x0 || y1 <= y0) return "";
+  XImage* image = XGetImage(d, w, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
   if (image == nullptr) return "";
   std::string pixels;
   for (int y = 0; y < image->height; y++)
@@ -275,19 +284,18 @@ bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds) {
   Display* d = XOpenDisplay(display);
   if (d == nullptr) return false;
   XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-  std::string last;
+  // The toolkit draws a whole frame at once: a window of more than one
+  // colour, in two looks in a row, holds what it drew.
+  int seen = 0;
   bool drawn = WaitUntil(
       [&] {
         std::string now = WindowPixels(d, Window(window));
-        // More than one colour, and the same as one look before.
-        bool settled = !now.empty() && now == last;
         bool varied = false;
         for (size_t i = sizeof(unsigned long); i + sizeof(unsigned long) <= now.size() && !varied;
              i += sizeof(unsigned long))
           varied = now.compare(i, sizeof(unsigned long), now, 0, sizeof(unsigned long)) != 0;
-        last = now;
-        usleep(200000);  // the pause between two looks, not a wait for anything
-        return settled && varied;
+        seen = varied ? seen + 1 : 0;
+        return seen >= 2;
       },
       seconds);
   XSync(d, False);

@@ -63,7 +63,7 @@ unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds =
 // came within the seconds.
 bool AwaitInputFocus(const char* display, unsigned long window, int seconds = 60);
 // Waits until the window shows what its toolkit drew: more than one colour,
-// the same in two looks a moment apart; whether that came within the seconds.
+// in two looks in a row; whether that came within the seconds.
 bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds = 60);
 // The X server's time (milliseconds, as its events are stamped) at the
 // moment it handles this request; 0 when the display cannot be opened.
