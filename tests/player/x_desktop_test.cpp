@@ -184,7 +184,8 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                                 {std::string("DISPLAY=") + TestDisplay});
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
-  EXPECT_TRUE(player.Click(150, 80, [&] { return FileHoldsText(dir.File("out.txt"), "resized"); }))
+  // The first thing the script does after the click is the desktop snapshot.
+  EXPECT_TRUE(player.Click(150, 80, [&] { return !ReadFileText(dir.File("desk.png")).empty(); }))
       << "step: the script going on after the click";
   // A new picture with its key, then scaled to twice its size and centred
   // (at 340, 260): the hole too.
