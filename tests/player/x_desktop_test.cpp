@@ -123,13 +123,18 @@ struct Player {
     unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
     if (id != 0) window = std::to_string(id);
   }
-  // A click of the left button at x, y of the screen (clicks need no focus),
-  // held until the script shows it saw the button down (seen); whether it did.
+  // Clicks the left button at x, y of the screen (clicks need no focus)
+  // until the script shows it saw one (seen), two minutes at most; whether
+  // it did. The script looks at the button's state now and then, so a click
+  // that came and went between two looks is given again.
   bool Click(int x, int y, const std::function<bool()>& seen) {
-    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1");
-    bool saw = WaitUntil(seen, 120);
-    RunOnX("xdotool mouseup 1");
-    return saw;
+    return WaitUntil(
+        [&] {
+          RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                 " mousedown 1 sleep 0.5 mouseup 1");
+          return WaitUntil(seen, 5);
+        },
+        120);
   }
   int End() { return EndWithBreak(&pid); }
   ~Player() { End(); }
