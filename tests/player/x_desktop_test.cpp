@@ -248,7 +248,7 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
 // is asked for: the player never holds anything near the screen's size.
 TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   XvfbServer server(std::vector<std::string>{"-screen", "0", "16384x16384x24"});
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb with a 16384 x 16384 screen";
   TestDisplay = server.display();
   ASSERT_EQ(RunOnX("xdpyinfo | grep -c 'dimensions: *16384x16384'"), "1\n") << "the screen is not 16384x16384";
   TempDir dir;
@@ -260,6 +260,7 @@ TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   launch.cwd = dir.path();
   launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB)};
   AddPlayerOnDisplay(&launch.env, TestDisplay);
+  launch.deadlineSeconds = 600;  // a busy machine's server is slow to answer about a screen this large
   PlayerRun run = LaunchPlayer(launch);
   const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
   EXPECT_EQ(run.output.substr(0, report.size()), report) << run.output << run.errors;
