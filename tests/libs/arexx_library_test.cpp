@@ -26,6 +26,7 @@
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/rexx_peer.h"
 #include "tests/player/support/temp_dir.h"
+#include "tests/player/support/x_display.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ TEST_F(ARexx, APortThatClosedTheConnectionIsReachedOnANewOne) {
   EXPECT_EQ(Result("r = SendRexxCommand('BUSY', 'a')"), "got a");
   std::vector<int> others;
   for (int i = 0; i < ZV_REXX_MAX_PENDING; i++) others.push_back(ConnectPublicPort("BUSY"));
-  for (int i = 0; i < 500 && busy.accepted() < 1u + ZV_REXX_MAX_PENDING; i++) usleep(10000);
+  ASSERT_TRUE(WaitUntil([&] { return busy.accepted() >= 1u + ZV_REXX_MAX_PENDING; }, 120))
+      << "step: the port taking the other connections (" << busy.accepted() << " taken)";
   ASSERT_EQ(busy.accepted(), 1u + ZV_REXX_MAX_PENDING);
   EXPECT_EQ(Result("r = SendRexxCommand('BUSY', 'b')"), "got b");
   EXPECT_EQ(busy.accepted(), 2u + ZV_REXX_MAX_PENDING);
@@ -282,8 +284,8 @@ TEST_F(ARexx, AMessageThePortDidNotReadGoesAgainOnANewConnection) {
     int first = accept(listener, nullptr, nullptr);
     answerOne(first);
     pollfd p{first, POLLIN, 0};
-    poll(&p, 1, 10000);
-    close(first);  // the second message unread
+    poll(&p, 1, 120000);  // the second message's arrival
+    close(first);         // the second message unread
     int second = accept(listener, nullptr, nullptr);
     answerOne(second);
     close(second);

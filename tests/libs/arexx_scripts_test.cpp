@@ -22,10 +22,18 @@
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"
+#include "tests/player/support/x_display.h"
 
 extern char** environ;
 
 namespace {
+
+// Waits, two minutes at most, until a port of that name takes connections.
+// (A player the test talks to runs on a std::jthread, joined however the
+// test ends.)
+bool AwaitPort(const std::string& name) {
+  return WaitUntil([&] { return PublicPortExists(name) != 0; }, 120);
+}
 
 class ARexxScripts : public ::testing::Test {
  protected:
@@ -35,8 +43,7 @@ class ARexxScripts : public ::testing::Test {
     char* argv[] = {const_cast<char*>(ZV_REXX_SERVER_PATH), nullptr};
     ASSERT_EQ(posix_spawn(&server, ZV_REXX_SERVER_PATH, nullptr, nullptr, argv, environ), 0);
     // The server is up once its port answers connections.
-    for (int i = 0; i < 1000 && !PublicPortExists("REXX"); i++) usleep(10000);
-    ASSERT_TRUE(PublicPortExists("REXX"));
+    ASSERT_TRUE(AwaitPort("REXX")) << "step: the REXX server's port";
   }
   void StopServer() {
     if (server <= 0) return;
@@ -127,8 +134,8 @@ TEST_F(ARexxScripts, TwoPlayersSendToEachOtherWhileEachWaits) {
                           "OpenFile(1, 'b.sent', 1006)\nCloseFile(1)\n"
                           "DebugPrint('B2', RunRexxScript(\"" + WaitForFile(dir.File("a.sent")) + "\", 1))\n");
   PlayerRun runA;
-  std::thread first([&] { runA = LaunchPlayer(a); });
-  for (int i = 0; i < 3000 && !PublicPortExists("PA"); i++) usleep(10000);
+  std::jthread first([&] { runA = LaunchPlayer(a); });
+  ASSERT_TRUE(AwaitPort("PA")) << "step: the player's port PA";
   PlayerRun runB = LaunchPlayer(b);
   first.join();
   EXPECT_EQ(runA.output, "A1 ok\nA2 \n");
@@ -158,8 +165,8 @@ TEST_F(ARexxScripts, AnOnARexxHandlerAnswersWhatArrivesAtItsPort) {
                           "DebugPrint(SendRexxCommand('PA', 'play \"two words\" x'))\n"
                           "DebugPrint(SendRexxCommand('PA', 'quit'))\n");
   PlayerRun runA;
-  std::thread first([&] { runA = LaunchPlayer(a); });
-  for (int i = 0; i < 3000 && !PublicPortExists("PA"); i++) usleep(10000);
+  std::jthread first([&] { runA = LaunchPlayer(a); });
+  ASSERT_TRUE(AwaitPort("PA")) << "step: the player's port PA";
   PlayerRun runB = LaunchPlayer(b);
   first.join();
   EXPECT_EQ(runB.output, "OnARexx|play|\"two words\" x|2\nbye\n") << runB.errors;
@@ -181,10 +188,10 @@ std::string AnsweringApplet(const std::string& port, const std::string& setup, c
          "while done == 0 do WaitEvent() end\n";
 }
 
-// Waits until fd has bytes to read or was closed; false after a generous deadline.
+// Waits until fd has bytes to read or was closed; false after two minutes.
 bool AwaitReadable(int fd) {
   pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 60000) == 1;
+  return poll(&p, 1, 120000) == 1;
 }
 
 // 1 once the other end closed the connection (with or without bytes left to read).
@@ -194,7 +201,7 @@ int HungUp(int fd) {
 }
 
 // Sends text (asking for a result) on a connection kept open and waits for
-// the reply, a minute at most.
+// the reply, two minutes at most.
 zvRexxStep SendOnKept(int fd, const std::string& text, zvRexxFrame* reply) {
   zvRexxFrame message;
   message.action = RXCOMM | RXFF_RESULT;
@@ -203,11 +210,15 @@ zvRexxStep SendOnKept(int fd, const std::string& text, zvRexxFrame* reply) {
   exchange.keep = 1;
   StartExchange(&exchange, fd, message);
   zvRexxStep step = StepExchange(&exchange, reply);
-  for (int i = 0; step == ZV_REXX_WAITING && i < 600; i++) {
-    pollfd p{fd, ExchangeEvents(&exchange), 0};
-    poll(&p, 1, 100);
-    step = StepExchange(&exchange, reply);
-  }
+  WaitUntil(
+      [&] {
+        if (step != ZV_REXX_WAITING) return true;
+        pollfd p{fd, ExchangeEvents(&exchange), 0};
+        poll(&p, 1, 100);
+        step = StepExchange(&exchange, reply);
+        return step != ZV_REXX_WAITING;
+      },
+      120);
   return step;
 }
 
@@ -232,8 +243,8 @@ TEST_F(ARexxScripts, CommandsAndResultsKeepTheirNulBytes) {
   PlayerLaunch a = Applet(
       "nul", AnsweringApplet("PN", "", "return m.command .. '|' .. m.rawargs .. '|' .. m.args .. '|' .. m.argc .. '|a\\0b'"));
   PlayerRun run;
-  std::thread player([&] { run = LaunchPlayer(a); });
-  for (int i = 0; i < 3000 && !PublicPortExists("PN"); i++) usleep(10000);
+  std::jthread player([&] { run = LaunchPlayer(a); });
+  ASSERT_TRUE(AwaitPort("PN")) << "step: the player's port PN";
   int fd = ConnectPublicPort("PN");
   ASSERT_GE(fd, 0) << "the player's port";
   using namespace std::string_literals;
@@ -267,9 +278,13 @@ TEST_F(ARexxScripts, SendersThatDoNotReadTheirResultsNeverHoldTheScriptUp) {
                                                  "if m.command == 'big' then return big end\n"
                                                  "steps = steps + 1\n"
                                                  "return 'step ' .. steps"));
+  // The stuck senders lose their connections only to the newer replies
+  // here, however long a busy machine takes: the stall limit is proven
+  // with the ports alone.
+  a.env.push_back("ZV_REXX_STALL_MS=3600000");
   PlayerRun run;
-  std::thread player([&] { run = LaunchPlayer(a); });
-  for (int i = 0; i < 3000 && !PublicPortExists("PB"); i++) usleep(10000);
+  std::jthread player([&] { run = LaunchPlayer(a); });
+  ASSERT_TRUE(AwaitPort("PB")) << "step: the player's port PB";
   zvRexxFrame ask;
   ask.action = RXCOMM | RXFF_RESULT;
   ask.text = "big";
@@ -320,8 +335,8 @@ TEST_F(ARexxScripts, APlayersPortShrugsOffGarbageAndHalfMessages) {
                                "CreateRexxPort('VICTIM')\n"
                                "DebugPrint(RunRexxScript(\"" + WaitForFile(dir.File("done")) + "\", 1))\n");
   PlayerRun run;
-  std::thread player([&] { run = LaunchPlayer(launch); });
-  for (int i = 0; i < 3000 && !PublicPortExists("VICTIM"); i++) usleep(10000);
+  std::jthread player([&] { run = LaunchPlayer(launch); });
+  ASSERT_TRUE(AwaitPort("VICTIM")) << "step: the player's port VICTIM";
   zvRexxFrame good, reply;
   good.action = RXCOMM | RXFF_RESULT;
   good.text = "still there?";

@@ -12,6 +12,7 @@
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/run_command.h"
 #include "player/support/temp_dir.h"
+#include "tests/player/support/x_display.h"
 
 namespace {
 
@@ -69,12 +70,8 @@ TEST(PathsRun, TheChildOfAnAsynchronousRunIsReaped) {
   std::fputs("go\n", f);
   std::fclose(f);
   // Once reaped the process id is gone; a zombie would still answer.
-  bool gone = false;
-  for (int i = 0; i < 2000 && !gone; i++) {
-    gone = kill(pid, 0) != 0 && errno == ESRCH;
-    if (!gone) usleep(5000);
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(WaitUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, 120))
+      << "step: the child's process id going with its reaping";
 }
 
 }  // namespace

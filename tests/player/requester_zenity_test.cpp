@@ -91,8 +91,16 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
       return;
     }
     // A user looks at the requester before typing: zenity takes keys only
-    // once its widgets are up, a moment after its window has the focus.
-    usleep(1000000);
+    // once its widgets are up, so the user waits until the window shows
+    // what the toolkit drew, and the focus is still there.
+    if (!AwaitWindowDrawn(TestDisplay, id, 120)) {
+      missed = "step: the requester's window showing what zenity drew\n";
+      return;
+    }
+    if (!AwaitInputFocus(TestDisplay, id, 60)) {
+      missed = "step: the focus on the drawn requester's window\n";
+      return;
+    }
     for (const std::vector<std::string>& action : actions) {
       std::vector<std::string> words{"timeout", "60", "xdotool"};
       words.insert(words.end(), action.begin(), action.end());
@@ -140,7 +148,9 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
        "[typed <b>&</b> 100%s]\n"},
       // The button list starts on the first button, which Return takes (a
       // label may start with "-"). Which row a number stands for is checked
-      // with the arguments zenity is given.
+      // with the arguments zenity is given. (A Down arrow typed once the
+      // window is drawn and focused still leaves the first button picked:
+      // the arrow keys do not move this list's cursor under Xvfb.)
       {"DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
        {{"key", "Return"}},
        "1\n"},

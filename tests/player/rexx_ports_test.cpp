@@ -18,6 +18,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"
 #include "tests/player/support/temp_dir.h"
+#include "tests/player/support/x_display.h"
 
 namespace {
 
@@ -313,13 +314,17 @@ TEST_F(RexxPorts, IdleKeptConnectionsMakeRoomForNewSenders) {
 // A port served by the test itself, so that every step is the test's own:
 // the next message that arrives (the test fails without one).
 zvRexxMessage* NextMessage(zvRexxPort* port, const char* awaited) {
-  for (int i = 0; i < 600; i++) {
-    if (zvRexxMessage* m = GetPortMessage(port)) return m;
-    std::vector<pollfd> fds = PortDescriptors(port);
-    poll(fds.data(), fds.size(), 100);
-  }
-  ADD_FAILURE() << "no message came: " << awaited;
-  return nullptr;
+  zvRexxMessage* m = nullptr;
+  WaitUntil(
+      [&] {
+        if ((m = GetPortMessage(port)) != nullptr) return true;
+        std::vector<pollfd> fds = PortDescriptors(port);
+        poll(fds.data(), fds.size(), 100);
+        return (m = GetPortMessage(port)) != nullptr;
+      },
+      120);
+  if (m == nullptr) ADD_FAILURE() << "step: no message came in two minutes: " << awaited;
+  return m;
 }
 
 // A connection that sent a message asking for a result and then reads nothing.
@@ -346,9 +351,34 @@ short PortEventsFor(const zvRexxPort* port, size_t pendingIndex) {
   return pendingIndex + 1 < fds.size() ? fds[pendingIndex + 1].events : 0;
 }
 
+TEST(RexxStallLimit, ZV_REXX_STALL_MSIsReadAsWholeMillisecondsWithinBounds) {
+  const struct {
+    const char* text;
+    int limit;
+  } cases[] = {
+      {nullptr, ZV_REXX_STALL_LIMIT_MS},
+      {"", ZV_REXX_STALL_LIMIT_MS},
+      {"600000", 600000},
+      {"100", 100},
+      {"99", ZV_REXX_STALL_LIMIT_MS},
+      {"3600000", 3600000},
+      {"3600001", ZV_REXX_STALL_LIMIT_MS},
+      {"99999999999999999999", ZV_REXX_STALL_LIMIT_MS},
+      {"-5000", ZV_REXX_STALL_LIMIT_MS},
+      {" 5000", ZV_REXX_STALL_LIMIT_MS},
+      {"5000ms", ZV_REXX_STALL_LIMIT_MS},
+      {"5e3", ZV_REXX_STALL_LIMIT_MS},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ParseRexxStallLimit(c.text), c.limit) << (c.text == nullptr ? "unset" : c.text);
+}
+
 TEST_F(RexxPorts, AReplyTheSenderDoesNotReadNeverHoldsThePortUp) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("BIG", &port), 0);
+  // The stuck sender keeps its connection however long a busy machine
+  // takes over the steps below; the drop is proven with the limit cut.
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;
   const std::string big(ZV_REXX_MAX_TEXT, 'r');
   int stuck = StuckSender("BIG", "give me everything");
   zvRexxMessage* m = NextMessage(port, "the stuck sender's message");
@@ -399,6 +429,7 @@ TEST_F(RexxPorts, AReplyTheSenderDoesNotReadNeverHoldsThePortUp) {
 TEST_F(RexxPorts, UnsentRepliesPilingUpCostTheOldestTheirConnections) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("PILE", &port), 0);
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;  // no sender is dropped for its pace here
   const std::string big(ZV_REXX_MAX_TEXT, 'p');
   // Far more than the port keeps unsent, however much the sockets hold.
   const int senders = 2 * (int(ZV_REXX_MAX_UNSENT) / int(ZV_REXX_MAX_TEXT)) + 4;
@@ -423,6 +454,7 @@ TEST_F(RexxPorts, UnsentRepliesPilingUpCostTheOldestTheirConnections) {
 TEST_F(RexxPorts, ASenderThatReadsSlowlyGetsItsWholeReply) {
   zvRexxPort* port = nullptr;
   ASSERT_EQ(OpenPublicPort("SLOW", &port), 0);
+  port->stallLimitMs = ZV_REXX_STALL_MAX_MS;  // no sender is dropped for its pace here
   std::string big(ZV_REXX_MAX_TEXT, '\0');
   for (size_t i = 0; i < big.size(); i++) big[i] = char(i * 131 % 251);
   int fd = StuckSender("SLOW", "send it");

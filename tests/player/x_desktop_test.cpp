@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,11 +123,18 @@ struct Player {
     unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
     if (id != 0) window = std::to_string(id);
   }
-  // A click of the left button at x, y of the screen (clicks need no focus),
-  // held long enough for the script's wait to see the button down.
-  void Click(int x, int y) {
-    RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-           " mousedown 1 sleep 0.3 mouseup 1");
+  // Clicks the left button at x, y of the screen (clicks need no focus)
+  // until the script shows it saw one (seen), two minutes at most; whether
+  // it did. The script looks at the button's state now and then, so a click
+  // that came and went between two looks is given again.
+  bool Click(int x, int y, const std::function<bool()>& seen) {
+    return WaitUntil(
+        [&] {
+          RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+                 " mousedown 1 sleep 0.5 mouseup 1");
+          return WaitUntil(seen, 5);
+        },
+        120);
   }
   int End() { return EndWithBreak(&pid); }
   ~Player() { End(); }
@@ -167,7 +175,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                        "DisplayBGPic(2)\n"
                        "ChangeDisplaySize(120, 80)\n"
                        "DebugPrint(\"resized\")\n"
-                       "wait(60, #SECONDS)\n";
+                       "wait(3600, #SECONDS)\n";  // ended with a break
   Player player(dir, applet, "ZvShape", script);
   ASSERT_FALSE(player.window.empty()) << "no window named ZvShape";
 
@@ -181,7 +189,9 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
                                 {std::string("DISPLAY=") + TestDisplay});
   ASSERT_GT(cover, 0);
   ScreenShowing(100, 50, kBlue);
-  player.Click(150, 80);
+  // The first thing the script does after the click is the desktop snapshot.
+  EXPECT_TRUE(player.Click(150, 80, [&] { return !ReadFileText(dir.File("desk.png")).empty(); }))
+      << "step: the script going on after the click";
   // A new picture with its key, then scaled to twice its size and centred
   // (at 340, 260): the hole too.
   const std::vector<Probe> scaled = {{341, 261, kRed},  {379, 279, kRed},  {380, 280, kRoot}, {419, 319, kRoot},
@@ -217,7 +227,7 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
   std::string script = "SetFillStyle(#FILLCOLOR)\n"
                        "Box(10, 10, 30, 20, $FF0000)\n"
                        "SaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
-                       "wait(60, #SECONDS)\n";
+                       "wait(3600, #SECONDS)\n";  // ended with a break
   Player player(dir, applet, "ZvDesk", script, {"ZV_DUMP_DISPLAY=" + dir.File("dump.png")});
   ASSERT_FALSE(player.window.empty()) << "no window named ZvDesk";
   const std::vector<Probe> shown = {{15, 15, kRed}, {39, 29, kRed}, {40, 30, kRoot}, {400, 300, kRoot}, {799, 599, kRoot}};
@@ -238,7 +248,7 @@ TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
 // is asked for: the player never holds anything near the screen's size.
 TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   XvfbServer server(std::vector<std::string>{"-screen", "0", "16384x16384x24"});
-  ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb with a 16384 x 16384 screen";
   TestDisplay = server.display();
   ASSERT_EQ(RunOnX("xdpyinfo | grep -c 'dimensions: *16384x16384'"), "1\n") << "the screen is not 16384x16384";
   TempDir dir;
@@ -250,6 +260,7 @@ TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   launch.cwd = dir.path();
   launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB)};
   AddPlayerOnDisplay(&launch.env, TestDisplay);
+  launch.deadlineSeconds = 600;  // a busy machine's server is slow to answer about a screen this large
   PlayerRun run = LaunchPlayer(launch);
   const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
   EXPECT_EQ(run.output.substr(0, report.size()), report) << run.output << run.errors;

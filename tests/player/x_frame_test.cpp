@@ -28,7 +28,8 @@
 
 namespace {
 
-const char* kDisplay = ":157";
+// The test's X server's display, once it runs.
+const char* kDisplay = nullptr;
 
 std::string RunOnX(const std::string& command) { return RunOnDisplay(kDisplay, command); }
 
@@ -37,15 +38,10 @@ std::string Trimmed(std::string s) {
   return s;
 }
 
-// Polls until what() is true, for up to 30 s; false when it never was.
+// Polls until what() is true, for up to two minutes; false when it never was.
 template <typename What>
 bool WaitFor(What what) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < end) {
-    if (what()) return true;
-    usleep(50000);
-  }
-  return what();
+  return WaitUntil(what, 120);
 }
 
 // openbox on the test's display, started and stopped with the object;
@@ -93,8 +89,9 @@ int64_t CountColour(const std::string& rgb, uint32_t colour) {
 // One X server and manager for both checks: the player's windows first, then
 // the start-up's choices inside this process.
 TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
-  XvfbServer x(kDisplay);
-  ASSERT_TRUE(x.ready()) << "Xvfb did not start on " << kDisplay;
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  kDisplay = x.display();
   TempDir dir;
   FramingManager manager(dir);
   ASSERT_TRUE(manager.ready()) << "openbox did not come up on " << kDisplay << " with frame requests";
@@ -126,18 +123,18 @@ TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
   for (const Case& c : cases) {
     AppletWriter w;
     w.DisplaySize(c.width, c.height).DisplayColor(0x3366CC).Title(c.title).Script(
-        CompileForTest("wait(60, #SECONDS)\n", "f.zvs"));
+        CompileForTest("wait(3600, #SECONDS)\n", "f.zvs"));  // ended with a break
     WriteFileBytes(dir.File("f.zva"), w.Build());
     std::vector<std::string> env{"ZV_REQUESTER_ANSWERS=" + dir.File("none.txt"), "ZV_HOST_TRACE=" + dir.File("trace.txt")};
     std::ofstream(dir.File("none.txt")) << "";  // a question would be cancelled
     AddPlayerOnDisplay(&env, kDisplay);
     pid_t player = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("f.zva")}, env, dir.File("out.txt"));
     ASSERT_GT(player, 0);
-    std::string window;
-    EXPECT_TRUE(WaitFor([&] {
-      window = Trimmed(RunOnX(std::string("xdotool search --name '^") + c.title + "$'"));
-      return !window.empty() && window.find('\n') == std::string::npos && !FrameExtents(window).empty();
-    })) << c.title << ": awaited its window and the frame extents the manager sets on it";
+    const unsigned long id = AwaitWindowNamed(kDisplay, c.title, 120);
+    ASSERT_NE(id, 0u) << c.title << ": step: its window";
+    const std::string window = std::to_string(id);
+    EXPECT_TRUE(WaitFor([&] { return !FrameExtents(window).empty(); }))
+        << c.title << ": step: the frame extents the manager sets on its window";
     std::string extents = FrameExtents(window);
     std::string geometry = RunOnX("xwininfo -id " + window);
     // The whole display shows on the screen once its first frame is there.

@@ -106,10 +106,15 @@ struct TinyTray {
   Window tray = 0;
 };
 
-// The player on a 64 x 40 applet waiting a minute, tracing its host events.
+// The longest gap, in the server's milliseconds, between the two clicks of
+// a double click on the icon.
+const unsigned long kDoubleClickMs = 500;
+
+// The player on a 64 x 40 applet waiting an hour (it is ended with a break),
+// tracing its host events.
 struct Player {
   Player(const TempDir& dir, AppletWriter w) {
-    w.DisplaySize(64, 40).DisplayColor(0x208040).Script(CompileForTest("wait(60, #SECONDS)\n", "t.zvs"));
+    w.DisplaySize(64, 40).DisplayColor(0x208040).Script(CompileForTest("wait(3600, #SECONDS)\n", "t.zvs"));
     WriteFileBytes(dir.File("t.zva"), w.Build());
     trace = dir.File("trace.txt");
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("t.zva")},
@@ -213,7 +218,12 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
 
     // One click is not enough; a double click shows the display.
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click 1");
-    usleep(700000);
+    // The next clicks count as new ones once the server's clock, which
+    // stamps them, has passed the double-click time since this one.
+    const unsigned long clicked = ServerTime(TestDisplay);
+    ASSERT_NE(clicked, 0u) << "step: the server's time after the single click";
+    EXPECT_TRUE(WaitUntil([&] { return ServerTime(TestDisplay) - clicked > kDoubleClickMs; }))
+        << "step: the server's clock passing the double-click time";
     EXPECT_EQ(ReadText(player.trace).find("event 10 0 0 0"), std::string::npos);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
     EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);

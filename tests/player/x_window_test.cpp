@@ -34,7 +34,7 @@ std::string Pixels(const std::string& png) { return RunOnX("convert " + png + " 
 struct PlayerOnX {
   PlayerOnX(const TempDir& dir, const char* title, std::vector<std::string> env) {
     AppletWriter w;
-    w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(60, #SECONDS)\n", "x.zvs"));
+    w.DisplaySize(72, 40).DisplayColor(0x3366CC).Title(title).Script(CompileForTest("wait(3600, #SECONDS)\n", "x.zvs"));
     WriteFileBytes(dir.File("x.zva"), w.Build());
     AddPlayerOnDisplay(&env, TestDisplay);
     pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("x.zva")}, env);

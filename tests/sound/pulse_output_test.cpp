@@ -48,7 +48,8 @@ std::vector<Stretch> LoudStretches(const std::vector<int16_t>& frames) {
 
 TEST(PulseOutput, ModulesSoundThroughTheServerWithChannelZeroLeftAndOneRight) {
   PulseServer pulse;
-  if (!pulse.ready()) GTEST_SKIP() << "pulseaudio cannot be started here";
+  if (!pulse.ready() && pulse.refused()) GTEST_SKIP() << "pulseaudio cannot be started here";
+  ASSERT_TRUE(pulse.ready()) << "step: pulseaudio answering a client";
   TempDir dir;
   WriteFileBytes(dir.File("left.mod"), ToneOnChannel(0));
   WriteFileBytes(dir.File("right.mod"), ToneOnChannel(1));
@@ -66,7 +67,7 @@ TEST(PulseOutput, ModulesSoundThroughTheServerWithChannelZeroLeftAndOneRight) {
       "Wait(400, #MILLISECONDS)\n";
   WriteFileBytes(dir.File("play.zva"), SimpleApplet(script, "play.zvs"));
   const std::string recording = dir.File("sink.raw");
-  ASSERT_TRUE(pulse.StartRecording(recording));
+  ASSERT_TRUE(pulse.StartRecording(recording)) << "step: the recording of the sink's monitor";
   PlayerLaunch launch;
   launch.args = {dir.File("play.zva"), "-DEBUGDEVICE", "1"};
   launch.cwd = dir.path();

@@ -128,7 +128,7 @@ int OpenPublicPort(const std::string& name, zvRexxPort** port) {
   p->listenFd = fd;
   p->name = name;
   p->path = path;
-  p->stallLimitMs = ZV_REXX_STALL_LIMIT_MS;
+  p->stallLimitMs = RexxStallLimitMs();
   *port = p;
   return 0;
 }
@@ -137,6 +137,21 @@ std::vector<pollfd> PortDescriptors(const zvRexxPort* port) {
   std::vector<pollfd> fds{{port->listenFd, POLLIN, 0}};
   for (const zvRexxConnection& c : port->pending) fds.push_back({c.fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
   return fds;
+}
+
+int ParseRexxStallLimit(const char* text) {
+  if (text == nullptr || *text < '0' || *text > '9') return ZV_REXX_STALL_LIMIT_MS;
+  char* end = nullptr;
+  errno = 0;
+  long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < ZV_REXX_STALL_MIN_MS || value > ZV_REXX_STALL_MAX_MS)
+    return ZV_REXX_STALL_LIMIT_MS;
+  return int(value);
+}
+
+int RexxStallLimitMs() {
+  static const int limit = ParseRexxStallLimit(std::getenv("ZV_REXX_STALL_MS"));
+  return limit;
 }
 
 static int64_t NowMs() {
@@ -268,7 +283,7 @@ zvRexxMessage* GetPortMessage(zvRexxPort* port) {
 }
 
 // 0 when the bytes went out whole, -1 when the sender went away or took
-// nothing for ZV_REXX_STALL_LIMIT_MS.
+// nothing for the stall limit.
 static int SendAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
@@ -280,7 +295,7 @@ static int SendAll(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, ZV_REXX_STALL_LIMIT_MS) > 0) continue;
+      if (poll(&p, 1, RexxStallLimitMs()) > 0) continue;
     }
     return -1;
   }

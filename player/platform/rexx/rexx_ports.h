@@ -15,7 +15,7 @@
 // stays with the connection and goes out as the socket takes it, each time
 // the port is serviced (PortDescriptors asks for POLLOUT meanwhile). The
 // connection reads no next message before its reply is out. A sender that
-// takes nothing of its reply for ZV_REXX_STALL_LIMIT_MS loses its
+// takes nothing of its reply for the stall limit (RexxStallLimitMs) loses its
 // connection, and so does the one whose reply waited longest when the
 // unsent replies of a port pass ZV_REXX_MAX_UNSENT bytes.
 #pragma once
@@ -62,14 +62,25 @@ struct zvRexxPort {
   std::vector<zvRexxMessage*> taken;  // messages not answered yet
   int closing = 0;                    // replies end their connections
   unsigned accepted = 0;              // connections taken from senders so far
-  int stallLimitMs = 0;               // ZV_REXX_STALL_LIMIT_MS when opened
+  int stallLimitMs = 0;               // RexxStallLimitMs() when opened
 };
 
 enum {
   ZV_REXX_MAX_PENDING = 64,
-  ZV_REXX_STALL_LIMIT_MS = 10000,
+  ZV_REXX_STALL_LIMIT_MS = 10000,  // the stall limit unless ZV_REXX_STALL_MS says otherwise
+  ZV_REXX_STALL_MIN_MS = 100,
+  ZV_REXX_STALL_MAX_MS = 3600000,
   ZV_REXX_MAX_UNSENT = 4 << 20,  // room for a few replies of the largest size
 };
+
+// How long a sender may take nothing of its reply before it loses its
+// connection: ZV_REXX_STALL_MS (milliseconds, ZV_REXX_STALL_MIN_MS to
+// ZV_REXX_STALL_MAX_MS) when it is set to such a number, else
+// ZV_REXX_STALL_LIMIT_MS; read once per process.
+int RexxStallLimitMs();
+// Parses a ZV_REXX_STALL_MS value (null: unset); the default when it is no
+// whole number within the bounds.
+int ParseRexxStallLimit(const char* text);
 
 // Opens a public port; 0, 1259 when a live port of that name exists, 1255
 // when the socket cannot be made (or the name is no valid port name).
@@ -93,7 +104,7 @@ zvRexxMessage* GetPortMessage(zvRexxPort* port);
 // as GetPortMessage is called. While the port closes, a reply gets what the
 // socket takes at once. A message parted from its port (DetachPortMessage)
 // is the one exception: its reply is sent before the call returns, waiting
-// up to ZV_REXX_STALL_LIMIT_MS for the socket (for a process that serves
+// up to the stall limit for the socket (for a process that serves
 // that one message). A message flagged RXFF_NONRET is only closed. A port
 // keeps ZV_REXX_MAX_PENDING connections at most: the one waiting longest
 // (perhaps one kept idle between messages) is closed to make room.

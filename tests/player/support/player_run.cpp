@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -111,7 +112,8 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
   const std::vector<PlayerSignalStep>& steps = launch.steps;
   size_t step = 0;
   int lastSignal = 0;
-  for (int round = 0; round < launch.deadlineSeconds * 50; round++) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.deadlineSeconds);
+  while (std::chrono::steady_clock::now() < deadline) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
     if (launch.whenReady && !acted && (!ready || ready()) && FileHolds(outFd, launch.waitFor)) {
       launch.whenReady();
@@ -135,6 +137,17 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
     }
     usleep(20000);
   }
+  std::string waiting = "its end";
+  if (signal != 0 && !sent) {
+    waiting = "the moment to send its signal " + std::to_string(signal);
+    if (ready && !ready()) waiting += " (the test's condition for it never held)";
+    if (!FileHolds(outFd, launch.waitFor)) waiting += " (its output never held \"" + launch.waitFor + "\")";
+  } else if (step < steps.size()) {
+    waiting = "the moment to send signal " + std::to_string(steps[step].signal) + " of step " + std::to_string(step + 1);
+    if (!FileHolds(outFd, steps[step].waitFor)) waiting += " (its output never held \"" + steps[step].waitFor + "\")";
+  }
+  ADD_FAILURE() << "step: the player still ran after " << launch.deadlineSeconds << " s, waiting for " << waiting
+                << "; it was killed";
   kill(pid, SIGKILL);
   wait4(pid, &status, 0, usage);
   return status;

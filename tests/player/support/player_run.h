@@ -33,7 +33,7 @@ std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& 
 PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd = "");
 // Runs the player with extra environment entries ("NAME=value") and sends
 // it the signal (0: none) again and again until it ends; one that has not
-// ended after 30 s is killed (status 128 + SIGKILL).
+// ended after two minutes is killed (status 128 + SIGKILL).
 // With waitFor, the first signal waits until the player's standard output
 // holds that text.
 PlayerRun RunPlayerProgramUntilSignal(const std::vector<std::string>& args, int signal,
@@ -61,11 +61,12 @@ struct PlayerLaunch {
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
   bool closedOutput = false;         // standard output is a pipe nobody reads
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
-  int deadlineSeconds = 30;          // a player still running then is killed
+  int deadlineSeconds = 120;         // a player still running then is killed (a failure of the test)
   std::function<void()> whenReady;   // run once, when the signal would be due
 };
 // Runs the player as launch says; one that has not ended after the
-// deadline (30 s unless given) is killed (status 128 + SIGKILL).
+// deadline (two minutes unless given) is killed (status 128 + SIGKILL) and
+// the test fails with the step the run was at.
 PlayerRun LaunchPlayer(const PlayerLaunch& launch);
 // The wrapper that runs the player as the unprivileged user nobody when the
 // test runs as root; none otherwise (the test is unprivileged already).

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -33,11 +34,21 @@ PulseServer::PulseServer() {
   words.push_back(dir_.File("default.pa"));
   server_ = SpawnWithOutput(words, {"HOME=" + dir_.path(), "XDG_RUNTIME_DIR=" + dir_.File("run")});
   if (server_ < 0) return;
+  // Up once a client is answered through its socket; a server that ended
+  // before refused to run here.
   const std::string ask = ClientEnvironment() + " pactl info >/dev/null 2>&1";
-  for (int i = 0; i < 100 && !ready_; i++) {
-    ready_ = access(socket.c_str(), F_OK) == 0 && std::system(ask.c_str()) == 0;
-    if (!ready_) usleep(100000);
-  }
+  WaitUntil(
+      [&] {
+        int status = 0;
+        if (waitpid(server_, &status, WNOHANG) == server_) {
+          server_ = -1;
+          ended_ = true;
+          return true;
+        }
+        ready_ = access(socket.c_str(), F_OK) == 0 && std::system(ask.c_str()) == 0;
+        return ready_;
+      },
+      120);
 }
 
 PulseServer::~PulseServer() {
@@ -57,12 +68,12 @@ bool PulseServer::StartRecording(const std::string& path) {
                               {ClientEnvironment()}, path);
   if (recorder_ < 0) return false;
   // The monitor delivers silence from the start: bytes arrive once it runs.
-  for (int i = 0; i < 100; i++) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && st.st_size > 0) return true;
-    usleep(50000);
-  }
-  return false;
+  return WaitUntil(
+      [&] {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 && st.st_size > 0;
+      },
+      120);
 }
 
 void PulseServer::StopRecording() {

@@ -2,17 +2,20 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -233,6 +236,72 @@ bool AwaitInputFocus(const char* display, unsigned long window, int seconds) {
   XSetErrorHandler(previous);
   XCloseDisplay(d);
   return inside;
+}
+
+unsigned long ServerTime(const char* display) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return 0;
+  // A property change on a window of its own comes back stamped with the
+  // server's time.
+  XSetWindowAttributes attributes{};
+  attributes.event_mask = PropertyChangeMask;
+  Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                           CWEventMask, &attributes);
+  Atom stamp = XInternAtom(d, "ZV_TEST_STAMP", False);
+  XChangeProperty(d, w, stamp, XA_STRING, 8, PropModeReplace, reinterpret_cast<const unsigned char*>("t"), 1);
+  XEvent e{};
+  XWindowEvent(d, w, PropertyChangeMask, &e);
+  unsigned long time = e.xproperty.time;
+  XDestroyWindow(d, w);
+  XCloseDisplay(d);
+  return time;
+}
+
+// The pixels of the window's part on the screen as the server holds them ("" when it cannot read them).
+static std::string WindowPixels(Display* d, Window w) {
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable || a.width <= 0 || a.height <= 0) return "";
+  // Only the part on the screen can be read (a large dialog may reach past it).
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, a.root, 0, 0, &rx, &ry, &child);
+  const int x0 = std::max(0, -rx), y0 = std::max(0, -ry);
+  const int x1 = std::min(a.width, WidthOfScreen(a.screen) - rx), y1 = std::min(a.height, HeightOfScreen(a.screen) - ry);
+  if (x1 <= x0 || y1 <= y0) return "";
+  XImage* image = XGetImage(d, w, x0, y0, unsigned(x1 - x0), unsigned(y1 - y0), AllPlanes, ZPixmap);
+  if (image == nullptr) return "";
+  std::string pixels;
+  for (int y = 0; y < image->height; y++)
+    for (int x = 0; x < image->width; x++) {
+      unsigned long p = XGetPixel(image, x, y);
+      pixels.append(reinterpret_cast<const char*>(&p), sizeof p);
+    }
+  XDestroyImage(image);
+  return pixels;
+}
+
+bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  // The toolkit draws a whole frame at once: a window of more than one
+  // colour, in two looks in a row, holds what it drew.
+  int seen = 0;
+  bool drawn = WaitUntil(
+      [&] {
+        std::string now = WindowPixels(d, Window(window));
+        bool varied = false;
+        for (size_t i = sizeof(unsigned long); i + sizeof(unsigned long) <= now.size() && !varied;
+             i += sizeof(unsigned long))
+          varied = now.compare(i, sizeof(unsigned long), now, 0, sizeof(unsigned long)) != 0;
+        seen = varied ? seen + 1 : 0;
+        return seen >= 2;
+      },
+      seconds);
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return drawn;
 }
 
 bool WindowViewable(const char* display, unsigned long window) {

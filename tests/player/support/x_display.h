@@ -44,9 +44,9 @@ pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<s
                       const std::string& outPath = "/dev/null");
 // Runs a shell command line on the display and returns its standard output.
 std::string RunOnDisplay(const char* display, const std::string& command);
-// Waits up to 30 s (or seconds) for the process; -1 (after killing it) when
+// Waits up to a minute (or seconds) for the process; -1 (after killing it) when
 // it did not end.
-int WaitForEnd(pid_t pid, int seconds = 30);
+int WaitForEnd(pid_t pid, int seconds = 60);
 
 // Polls ready every 20 ms until it is true or the seconds have passed;
 // whether it became true.
@@ -62,6 +62,12 @@ unsigned long AwaitWindowOfProcess(const char* display, pid_t pid, int seconds =
 // Waits until the keyboard focus is on the window or inside it; whether it
 // came within the seconds.
 bool AwaitInputFocus(const char* display, unsigned long window, int seconds = 60);
+// Waits until the window shows what its toolkit drew: more than one colour,
+// in two looks in a row; whether that came within the seconds.
+bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds = 60);
+// The X server's time (milliseconds, as its events are stamped) at the
+// moment it handles this request; 0 when the display cannot be opened.
+unsigned long ServerTime(const char* display);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 
