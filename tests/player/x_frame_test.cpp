@@ -130,11 +130,16 @@ TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
     AddPlayerOnDisplay(&env, kDisplay);
     pid_t player = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("f.zva")}, env, dir.File("out.txt"));
     ASSERT_GT(player, 0);
-    const unsigned long id = AwaitWindowNamed(kDisplay, c.title, 120);
-    ASSERT_NE(id, 0u) << c.title << ": step: its window";
-    const std::string window = std::to_string(id);
-    EXPECT_TRUE(WaitFor([&] { return !FrameExtents(window).empty(); }))
-        << c.title << ": step: the frame extents the manager sets on its window";
+    ASSERT_NE(AwaitWindowNamed(kDisplay, c.title, 120), 0u) << c.title << ": step: its window";
+    // A display that goes borderless may be shown in a window made anew, so
+    // the window is looked up by its title again until the manager has set
+    // its frame extents: the first one found may be gone by then.
+    std::string window;
+    EXPECT_TRUE(WaitFor([&] {
+      const unsigned long id = AwaitWindowNamed(kDisplay, c.title, 1);
+      window = std::to_string(id);
+      return id != 0 && !FrameExtents(window).empty();
+    })) << c.title << ": step: the frame extents the manager sets on its window";
     std::string extents = FrameExtents(window);
     std::string geometry = RunOnX("xwininfo -id " + window);
     // The whole display shows on the screen once its first frame is there.
