@@ -1,15 +1,22 @@
 # Settings every target of the project shares: the flavour, warnings, sanitizers.
 if(ZV_FLAVOUR STREQUAL "os4")
-  set(ZV_FLAVOUR_DEFINE ZV_FLAVOUR_OS4=1)
+  set(ZV_FLAVOUR_DEFINE ZV_FLAVOUR_OS4)
 elseif(ZV_FLAVOUR STREQUAL "morphos")
-  set(ZV_FLAVOUR_DEFINE ZV_FLAVOUR_MORPHOS=1)
+  set(ZV_FLAVOUR_DEFINE ZV_FLAVOUR_MORPHOS)
 else()
   message(FATAL_ERROR "ZV_FLAVOUR must be os4 or morphos, not '${ZV_FLAVOUR}'")
 endif()
 
+# The flavour is a header of the build (zv_flavour.h), included by the few
+# files that differ between the flavours, not a definition on every command
+# line: every other file compiles the same in both, so that a compiler cache
+# gives the second flavour's build what the first compiled.
+# tests/flavour_includes.sh checks that every user of the flavour includes it.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/zv_flavour.h
+  CONTENT "// The flavour this build is of (ZV_FLAVOUR).\n#pragma once\n#define ${ZV_FLAVOUR_DEFINE} 1\n")
+
 add_library(zv_config INTERFACE)
-target_compile_definitions(zv_config INTERFACE ${ZV_FLAVOUR_DEFINE})
-target_include_directories(zv_config INTERFACE ${PROJECT_SOURCE_DIR})
+target_include_directories(zv_config INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(zv_config INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
 if(ZV_SANITIZE)

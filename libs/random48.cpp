@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "zv_flavour.h"
+
 void SeedRandom48State(zvRandom48* r, uint32_t seed) {
   r->x[0] = 0x330E;
   r->x[1] = uint16_t(seed & 0xFFFF);

@@ -9,6 +9,7 @@
 #include "player/platform/locale/dates.h"
 #include "player/platform/system/memory_info.h"
 #include "player/runtime.h"
+#include "zv_flavour.h"
 
 enum { ZV_WRONG_USAGE = 1055 };
 

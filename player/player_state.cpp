@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "zv_flavour.h"
+
 void SetPlayerDefaults(zvPlayerState* s) {
   s->modeId = 0xFFFFFFFFu;
   s->windowed = 1;

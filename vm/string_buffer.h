@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vm/state.h"
+#include "zv_flavour.h"
 
 #if defined(ZV_FLAVOUR_MORPHOS)
 enum { VM_STRING_BUFFER_SIZE = 1024 };

@@ -23,6 +23,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"
 #include "tests/player/support/x_display.h"
+#include "zv_test_programs.h"
 
 extern char** environ;
 

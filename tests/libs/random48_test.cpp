@@ -11,6 +11,7 @@
 
 #include "libs/random48.h"
 #include "tests/libs/support/library_machine.h"
+#include "zv_flavour.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "tests/player/support/temp_dir.h"
 #include "vm/aux.h"
 #include "vm/state.h"
+#include "zv_flavour.h"
 
 namespace {
 

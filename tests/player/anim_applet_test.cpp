@@ -10,6 +10,7 @@
 
 #include "tests/player/support/anim_writer.h"
 #include "tests/player/support/applet_fixture.h"
+#include "zv_flavour.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "player/support/anim_writer.h"
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"
+#include "zv_flavour.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "tests/player/support/player_run.h"
 #include "tools/zvpack/stand_alone.h"
+#include "zv_test_programs.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "tests/player/support/anim_writer.h"
 #include "tests/player/support/ilbm_writer.h"
 #include "tests/player/support/player_run.h"
+#include "zv_flavour.h"
 
 namespace {
 

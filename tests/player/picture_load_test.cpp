@@ -15,6 +15,7 @@
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"
 #include "vm/state.h"
+#include "zv_flavour.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "tests/player/support/rexx_peer.h"
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/x_display.h"
+#include "zv_test_programs.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "zv_test_programs.h"
+
 namespace {
 
 // The test's X server's display, once it runs.

@@ -25,6 +25,7 @@
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
+#include "zv_test_programs.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
+#include "zv_test_programs.h"
 
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "tests/vm/support/api_machine.h"
 #include "vm/string_buffer.h"
+#include "zv_flavour.h"
 
 class StringBuffer : public ApiMachine {
  protected:

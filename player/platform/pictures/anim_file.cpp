@@ -6,6 +6,7 @@
 
 #include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_datatype.h"
+#include "zv_flavour.h"
 
 int32_t OpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width, int32_t* height,
                      int32_t* frames) {

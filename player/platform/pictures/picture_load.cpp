@@ -11,6 +11,7 @@
 #include "player/platform/files/path_text.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/platform/system/error_args.h"
+#include "zv_flavour.h"
 
 enum {
   ZV_NO_MEMORY = 1000,

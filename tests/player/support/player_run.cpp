@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "tools/zvc/zvc.h"
+#include "zv_test_programs.h"
 
 extern char** environ;
 
