@@ -57,14 +57,17 @@ TEST(RealWindowEvents, KeysAndClicksReachTheScriptsCallbacks) {
   EXPECT_TRUE(WaitUntil([&] { return ReadFileText(dir.File("out.txt")).find("ready") != std::string::npos; }))
       << "step: the script's ready";
   EXPECT_FALSE(window.empty()) << "step: the window named ZvEvents";
+  // What xdotool says of a failure goes with the test's.
+  std::string said;
   if (!window.empty())
-    RunOnX("xdotool windowfocus --sync " + window + " key b mousemove --window " + window +
-           " 5 6 click 1 mousemove --window " + window + " 50 40 click 1 key q");
+    said = RunOnX("xdotool windowfocus --sync " + window + " key b mousemove --window " + window +
+                  " 5 6 click 1 mousemove --window " + window + " 50 40 click 1 key q 2>&1; true");
 
   int status = WaitForEnd(player, 300);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFileText(dir.File("out.txt")),
-            "ready\nkey b\nmouse down\ndown 1 1\nup 1 0\nmouse down\nkey q\nend\n");
+            "ready\nkey b\nmouse down\ndown 1 1\nup 1 0\nmouse down\nkey q\nend\n")
+      << "xdotool said: " << said;
 }
 
 }  // namespace

@@ -101,4 +101,25 @@ TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
             "event 3 0 0 275\n");
 }
 
+// The window the desktop first sees is the display's own: it is mapped once
+// and kept, not shown, destroyed and made again when its renderer starts.
+TEST(RealWindow, TheDisplaysWindowIsMappedOnceAndKept) {
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  TestDisplay = x.display();
+  TopLevelWatch watch(TestDisplay);
+  ASSERT_TRUE(watch.ready()) << "step: watching the root window";
+  TempDir dir;
+  PlayerOnX player(dir, "ZvOnce", {});
+  ASSERT_GT(player.pid, 0);
+  ASSERT_FALSE(player.window.empty()) << "step: the window named ZvOnce";
+  std::string shot = dir.File("shot.png");
+  EXPECT_TRUE(WaitUntil([&] {
+    RunOnX("import -window " + player.window + " " + shot);
+    return Pixels(shot).find("\x33\x66\xCC", 0) != std::string::npos;
+  })) << "step: the first frame on the screen";
+  EXPECT_EQ(watch.Mapped(), std::vector<unsigned long>{std::stoul(player.window)});
+  EXPECT_TRUE(WindowViewable(TestDisplay, std::stoul(player.window)));
+}
+
 }  // namespace

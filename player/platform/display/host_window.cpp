@@ -135,9 +135,17 @@ void Latin1ToUtf8(const char* in, char* out, size_t size) {
   out[n] = '\0';
 }
 
+// The window is made for OpenGL from the start where it can be: SDL's
+// OpenGL renderer would otherwise destroy the window it was given and make
+// another, so that the desktop (and whoever waits for the window) sees one
+// window shown and gone before the real one.
 static SDL_Window* CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) {
   char title[768];
   Latin1ToUtf8(WindowStyle.title, title, sizeof title);
+  if (!UnseenWindow()) {
+    SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
+    if (window != nullptr) return window;
+  }
   return SDL_CreateWindow(title, x, y, w, h, flags);
 }
 

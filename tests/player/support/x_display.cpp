@@ -316,6 +316,29 @@ bool WindowViewable(const char* display, unsigned long window) {
   return viewable;
 }
 
+TopLevelWatch::TopLevelWatch(const char* display) {
+  display_ = XOpenDisplay(display);
+  if (display_ == nullptr) return;
+  XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+  XSync(display_, False);
+}
+
+TopLevelWatch::~TopLevelWatch() {
+  if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::vector<unsigned long> TopLevelWatch::Mapped() {
+  if (display_ == nullptr) return mapped_;
+  XSync(display_, False);
+  const Window root = DefaultRootWindow(display_);
+  while (XPending(display_) > 0) {
+    XEvent e{};
+    XNextEvent(display_, &e);
+    if (e.type == MapNotify && e.xmap.event == root) mapped_.push_back(e.xmap.window);
+  }
+  return mapped_;
+}
+
 void AddPlayerOnDisplay(std::vector<std::string>* env, const char* display) {
   env->insert(env->end(), {"SDL_VIDEODRIVER=x11", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent",
                            std::string("DISPLAY=") + display});

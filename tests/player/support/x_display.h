@@ -71,6 +71,24 @@ unsigned long ServerTime(const char* display);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 
+// Watches the display's top-level windows from its making on: those mapped
+// since then, as the server reports them, in their order.
+class TopLevelWatch {
+ public:
+  explicit TopLevelWatch(const char* display);
+  ~TopLevelWatch();
+  TopLevelWatch(const TopLevelWatch&) = delete;
+  TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+  bool ready() const { return display_ != nullptr; }
+  // Reads what the server has sent so far; each map since the start names
+  // its window (a window mapped twice is there twice).
+  std::vector<unsigned long> Mapped();
+
+ private:
+  struct _XDisplay* display_ = nullptr;
+  std::vector<unsigned long> mapped_;
+};
+
 // The player on the display: the entries that put it there with SDL's X11
 // driver and no session bus (the test's X server has none, and libdbus would
 // try to start one through it and keep its allocation until exit), added to
