@@ -13,33 +13,38 @@ struct Round {
   int32_t firstBand;
 };
 
+// The rows of band `band`: the first, and how many (the last band may be short).
+struct BandRows {
+  int32_t y0, count;
+};
+
+BandRows RowsOfBand(const zvBandRounds* r, int32_t band) {
+  const int64_t y0 = (int64_t)band * r->bandRows;
+  const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
+  return {(int32_t)y0, count};
+}
+
 void BuildOne(void* context, int32_t k) {
   const Round* round = (const Round*)context;
-  const zvBandRounds* r = round->r;
-  const int64_t y0 = (int64_t)(round->firstBand + k) * r->bandRows;
-  const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
-  r->build(r->context, k, (int32_t)y0, count);
+  const BandRows b = RowsOfBand(round->r, round->firstBand + k);
+  round->r->build(round->r->context, k, b.y0, b.count);
 }
 
 // Builds the band and shows it at once: bands write rows of their own.
 void BuildAndShowOne(void* context, int32_t k) {
-  BuildOne(context, k);
   const Round* round = (const Round*)context;
-  const zvBandRounds* r = round->r;
-  const int64_t y0 = (int64_t)(round->firstBand + k) * r->bandRows;
-  const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
-  r->show(r->context, k, (int32_t)y0, count);
+  const BandRows b = RowsOfBand(round->r, round->firstBand + k);
+  round->r->build(round->r->context, k, b.y0, b.count);
+  round->r->show(round->r->context, k, b.y0, b.count);
 }
 
 // Any band, in the slot of the thread that takes it: built and shown at once.
 void BuildAndShowInThreadSlot(void* context, int32_t k) {
-  const Round* round = (const Round*)context;
-  const zvBandRounds* r = round->r;
-  const int64_t y0 = (int64_t)k * r->bandRows;
-  const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
+  const zvBandRounds* r = ((const Round*)context)->r;
+  const BandRows b = RowsOfBand(r, k);
   const int32_t slot = WorkerThreadIndex();
-  r->build(r->context, slot, (int32_t)y0, count);
-  r->show(r->context, slot, (int32_t)y0, count);
+  r->build(r->context, slot, b.y0, b.count);
+  r->show(r->context, slot, b.y0, b.count);
 }
 
 }  // namespace
@@ -67,9 +72,8 @@ void RunBandRounds(const zvBandRounds* r) {
     }
     RunOnWorkers(pool, n, BuildOne, &round);
     for (int32_t k = 0; k < n; k++) {
-      const int64_t y0 = (int64_t)(first + k) * r->bandRows;
-      const int32_t count = r->rows - y0 < r->bandRows ? (int32_t)(r->rows - y0) : r->bandRows;
-      r->show(r->context, k, (int32_t)y0, count);
+      const BandRows b = RowsOfBand(r, first + k);
+      r->show(r->context, k, b.y0, b.count);
     }
   }
 }
