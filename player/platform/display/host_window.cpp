@@ -257,7 +257,12 @@ void CloseHostWindow() {
     return;
   }
   FreeRenderer(&v);
-  if (v.window != nullptr) SDL_DestroyWindow(v.window);
+  if (v.window != nullptr) {
+    SDL_DestroyWindow(v.window);
+    // What SDL queued about the window that is gone (shown, hidden, focus)
+    // would reach the next window's pump as its own.
+    SDL_FlushEvent(SDL_WINDOWEVENT);
+  }
   v.window = nullptr;
   MainWindow = nullptr;
 }
