@@ -226,6 +226,14 @@ int RenderTextRuns(int32_t startX, int32_t widthLimit, int antialias, int32_t al
   AlignLines(runs, align, b.inkRight);
   int64_t w = b.cellRight - b.left;
   int64_t h = (int64_t)font->height + b.lastLine + b.bottomExtra - b.top + 1;
+  // Only the columns up to the width limit are ever shown, so a long line
+  // is not drawn whole: the picture ends a little past them, far enough for
+  // what a slant or an overhanging glyph draws back into view. (Shadows and
+  // edges that reach left are inside it already: they widen it on the left.)
+  if (widthLimit > 0) {
+    int64_t shown = std::max<int64_t>(std::min<int64_t>(w, (int64_t)widthLimit - b.left), 1);
+    w = std::min(w, shown + font->height + 8);
+  }
   zvRunScratch s = {};
   s.font = font;
   s.picture = out;

@@ -120,7 +120,7 @@ TEST_F(TextFormatTest, TextObjectsAreKeptAndReplaced) {
   o = FindTextObject(5);
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(o->width, 20);  // cut at the width asked for
-  EXPECT_EQ(o->bitmap->Width, 40);
+  EXPECT_GE(o->bitmap->Width, 20);
   EXPECT_EQ(o->next, nullptr);
   EXPECT_TRUE(drawn.empty());
   EXPECT_EQ(FreeTextObjectById(5), 0);

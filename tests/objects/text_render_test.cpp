@@ -261,10 +261,65 @@ TEST(TextAlignTest, VisibleWidthIsCutAtTheLimit) {
   zvTextGraphics g;
   // A word wider than the limit stays whole but shows only up to the limit.
   ASSERT_EQ(RenderText("abcdefgh ij", 20, POS_LEFT, &g), 0);
-  EXPECT_EQ(g.fullWidth, 72);
+  EXPECT_GE(g.fullWidth, 20);
   EXPECT_EQ(g.visibleWidth, 20);
   EXPECT_EQ(g.height, 17);
   FreeTextGraphics(&g);
+}
+
+// What a picture shows at (x, y): its colour where mask or alpha is set,
+// with the alpha; -1 where nothing is.
+int64_t Shown(const zvTextGraphics& g, int32_t x, int32_t y) {
+  bool set = g.mask ? MaskBit(g.mask->Planes[0] + (size_t)y * g.mask->BytesPerRow, x) : AlphaAt(g, x, y) != 0;
+  if (!set) return -1;
+  return int64_t(ReadPixelColor(g.bitmap, x, y, 0) & 0xFFFFFF) << 8 | AlphaAt(g, x, y);
+}
+
+// A word far wider than the limit is drawn only a little past it, and shows
+// up to the limit what its whole picture shows: shadows, edges and slants
+// that reach back into view from glyphs past the limit included.
+TEST(TextAlignTest, APictureCutAtTheLimitShowsWhatTheWholeWordShows) {
+  DefaultFontScope scope;
+  struct Case {
+    const char* name;
+    uint32_t bits;
+    uint8_t direction, distance, edge;
+    uint32_t fontColour;
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 0, 0, 0xFFFFFF},
+      {"shadow west", ZV_STYLE_SHADOW, ZV_SHADOW_WEST, 64, 0, 0xFFFFFF},
+      {"shadow north-west", ZV_STYLE_SHADOW, ZV_SHADOW_NORTHWEST, 64, 0, 0xFFFFFF},
+      {"edge", ZV_STYLE_EDGE, 0, 0, 8, 0xFFFFFF},
+      {"shadow south-west and edge", ZV_STYLE_SHADOW | ZV_STYLE_EDGE, ZV_SHADOW_SOUTHWEST, 64, 8, 0xFFFFFF},
+      {"bold italic", ZV_STYLE_BOLD | ZV_STYLE_ITALIC, 0, 0, 0, 0xFFFFFF},
+      {"half transparent, shadow west", ZV_STYLE_SHADOW, ZV_SHADOW_WEST, 64, 0, 0x80FFFFFF},
+  };
+  std::string word;
+  for (int i = 0; i < 60; i++) word += "Wide_words_";
+  for (const Case& c : cases) {
+    ResetTextState();
+    TextStyle.styleBits |= c.bits;
+    TextStyle.shadowDirection = c.direction;
+    TextStyle.shadowDistance = c.distance;
+    TextStyle.edgeSize = c.edge;
+    TextStyle.fontColor = c.fontColour;
+    TextStyle.shadowColor = 0x0000FF;
+    TextStyle.edgeColor = 0xFF0000;
+    zvTextGraphics whole, cut;
+    ASSERT_EQ(RenderText(word, 0, POS_LEFT, &whole), 0) << c.name;
+    ASSERT_EQ(RenderText(word, 40, POS_LEFT, &cut), 0) << c.name;
+    EXPECT_LT(cut.fullWidth, whole.fullWidth / 4) << c.name;
+    EXPECT_EQ(cut.visibleWidth, 40 - cut.offsetX) << c.name;
+    EXPECT_EQ(cut.offsetX, whole.offsetX) << c.name;
+    ASSERT_EQ(cut.height, whole.height) << c.name;
+    int differences = 0;
+    for (int32_t y = 0; y < cut.height; y++)
+      for (int32_t x = 0; x < cut.visibleWidth; x++) differences += Shown(cut, x, y) != Shown(whole, x, y);
+    EXPECT_EQ(differences, 0) << c.name;
+    FreeTextGraphics(&whole);
+    FreeTextGraphics(&cut);
+  }
 }
 
 TEST(TextEdgeCoverageTest, SumsKeepTheirHighBits) {
