@@ -34,7 +34,7 @@
 // programs from a command line, which nothing keeps inside the scratch
 // directory. ZV_FUZZ_SKIP (a comma-separated list of command names) leaves
 // more out, for local runs only; ZV_FUZZ_TRACE lists each call and its
-// outcome on standard error.
+// outcome (and its real time) on standard error.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -403,9 +403,13 @@ bool RunNextCall(VmThread* L) {
     return true;
   }
   double firstArg = argc > 0 && VmType(L, base + 3) == VM_TNUMBER ? VmToNumber(L, base + 3) : NAN;
+  auto begun = std::chrono::steady_clock::now();
   int status = VmProtectedCall(L, argc + 1, 1, 0);
-  if (H.trace) std::fprintf(stderr, "%*s%s/%d -> %d (last error %d)\n", 2 * R.depth, "", command->name.c_str(), argc,
-                            status, int(vmEngine.LastError));
+  if (H.trace) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun).count();
+    std::fprintf(stderr, "%*s%s/%d -> %d (last error %d, %lld us)\n", 2 * R.depth, "", command->name.c_str(), argc,
+                 status, int(vmEngine.LastError), static_cast<long long>(us));
+  }
   if (status == 0) {
     Remember(firstArg);
     if (VmType(L, -1) == VM_TNUMBER) Remember(VmToNumber(L, -1));
@@ -552,8 +556,13 @@ void SetUp() {
   SetHostDeadline(HarnessDeadline);
   std::thread(WatchCalls).detach();
   H.callers = CompileCallers();
+  // 64 KiB with format directives, in 16 words: wrapped, it makes 16 long
+  // lines, of which only what shows is drawn (as many short lines all were,
+  // a tall picture every time it was printed).
   H.bigText.assign(65536, 'x');
-  for (size_t i = 0; i < H.bigText.size(); i += 61) H.bigText[i] = i % 7 == 0 ? '%' : ' ';
+  for (size_t i = 0; i < H.bigText.size(); i += 61)
+    if (i % 7 == 0) H.bigText[i] = '%';
+  for (size_t i = 4095; i < H.bigText.size(); i += 4096) H.bigText[i] = ' ';
 }
 
 // The command names and constants, taken once from the libraries as opened.
