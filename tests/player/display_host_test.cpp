@@ -392,6 +392,32 @@ TEST_F(DisplayHost, AModeWhoseWindowCannotOpenLeavesTheDisplayAsItWas) {
   EXPECT_EQ(DisplayPicture()->Width, 20000);
 }
 
+// A mode switch makes a new window: what SDL queued about the old one does
+// not reach the new one's pump, but for a close the user asked for; other
+// input stays too.
+TEST_F(DisplayHost, AModeSwitchDropsTheOldWindowsEventsButItsClose) {
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(MainWindow);
+  for (uint8_t event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_CLOSE, SDL_WINDOWEVENT_HIDDEN}) {
+    e.window.event = event;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_a;
+  ASSERT_EQ(SDL_PushEvent(&key), 1);
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  std::vector<std::pair<uint32_t, int>> left;  // type, and the window event or key
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+    if (e.type == SDL_WINDOWEVENT && e.window.windowID == SDL_GetWindowID(MainWindow)) continue;  // the new one's
+    left.emplace_back(e.type, e.type == SDL_WINDOWEVENT ? int(e.window.event) : int(e.key.keysym.sym));
+  }
+  EXPECT_EQ(left, (std::vector<std::pair<uint32_t, int>>{{SDL_WINDOWEVENT, SDL_WINDOWEVENT_CLOSE},
+                                                          {SDL_KEYDOWN, SDLK_a}}));
+}
+
 TEST_F(DisplayHost, AWindowThatCannotBeOpenedAgainEndsThePlayerWithAnError) {
   // A window too wide for SDL, neither in the new mode nor as it was.
   ASSERT_EQ(ResizeMainWindow(nullptr, 20000, 10, 1), 0);

@@ -243,6 +243,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   return 0;
 }
 
+// SDL_FilterEvents keeps the events this returns 1 for.
+static int KeepAllButWindowEvents(void* window, SDL_Event* e) {
+  return e->type != SDL_WINDOWEVENT || e->window.windowID != *static_cast<uint32_t*>(window) ||
+         e->window.event == SDL_WINDOWEVENT_CLOSE;
+}
+
 void CloseHostWindow() {
   zvHostView& v = HostView;
   if (v.window != nullptr) SetRequesterWindow(nullptr);
@@ -258,10 +264,12 @@ void CloseHostWindow() {
   }
   FreeRenderer(&v);
   if (v.window != nullptr) {
+    uint32_t id = SDL_GetWindowID(v.window);
     SDL_DestroyWindow(v.window);
     // What SDL queued about the window that is gone (shown, hidden, focus)
-    // would reach the next window's pump as its own.
-    SDL_FlushEvent(SDL_WINDOWEVENT);
+    // would reach the next window's pump as its own; a close the user asked
+    // for stays.
+    SDL_FilterEvents(KeepAllButWindowEvents, &id);
   }
   v.window = nullptr;
   MainWindow = nullptr;
