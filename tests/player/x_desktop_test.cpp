@@ -158,7 +158,7 @@ void ExpectColours(const Picture& p, const std::vector<Probe>& probes, const cha
 }
 
 TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
-  XvfbServer server(std::vector<std::string>{"-noreset"});
+  XvfbServer server;
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
   TestDisplay = server.display();
   RunOnX("xsetroot -solid '#208040'");
@@ -219,7 +219,7 @@ TEST(RealDesktop, ShapesAndSnapshotsComeFromTheServer) {
 }
 
 TEST(RealDesktop, ADisplayOfTheDesktopShowsTheRealDesktop) {
-  XvfbServer server(std::vector<std::string>{"-noreset"});
+  XvfbServer server;
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
   TestDisplay = server.display();
   RunOnX("xsetroot -solid '#208040'");

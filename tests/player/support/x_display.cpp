@@ -51,7 +51,7 @@ static pid_t StartXvfb(const std::vector<std::string>& words, int displayFd) {
 XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  std::vector<std::string> words{"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+  std::vector<std::string> words{"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"};
   words.insert(words.end(), extra.begin(), extra.end());
   pid_ = StartXvfb(words, fds[1]);
   close(fds[1]);
@@ -76,7 +76,7 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
 }
 
 XvfbServer::XvfbServer(const char* display, const std::vector<std::string>& extra) : name_(display) {
-  std::vector<std::string> words{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"};
+  std::vector<std::string> words{"Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"};
   words.insert(words.end(), extra.begin(), extra.end());
   pid_ = StartXvfb(words, -1);
   ready_ = pid_ > 0 && WaitUntil([this] { return Answers(name_.c_str()) || !Alive(pid_); }, ZV_SERVER_START_SECONDS) &&
@@ -317,8 +317,9 @@ bool WindowViewable(const char* display, unsigned long window) {
 }
 
 TopLevelWatch::TopLevelWatch(const char* display) {
-  display_ = XOpenDisplay(display);
-  if (display_ == nullptr) return;
+  // A server whose last client has just gone resets, and refuses
+  // connections meanwhile.
+  if (!WaitUntil([&] { return (display_ = XOpenDisplay(display)) != nullptr; })) return;
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   XSync(display_, False);
 }

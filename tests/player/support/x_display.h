@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-// Xvfb, stopped when the object goes; extra arguments go to Xvfb
-// ("-noreset" keeps what clients set up, such as the root's colour, after
-// the last one has gone).
+// Xvfb, stopped when the object goes; extra arguments go to Xvfb. It never
+// resets (-noreset): a server resets when its last client goes, and
+// refuses connections meanwhile, which the next client (the check that it
+// answers is one, the player or a watch the next) would meet; what clients
+// set up, such as the root's colour, stays too.
 class XvfbServer {
  public:
   // On a display number the server picks itself among the free ones
