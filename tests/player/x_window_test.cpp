@@ -49,7 +49,17 @@ struct PlayerOnX {
   std::string window;
 };
 
-// One X server for the whole check: a second test would race for the display.
+// Waits until the window shows the display's colour on the screen (until
+// the first frame has reached it the window is black); what it showed last,
+// as Pixels gives it, goes to seen.
+bool AwaitFirstFrame(const std::string& window, const std::string& shot, std::string* seen) {
+  return WaitUntil([&] {
+    RunOnX("import -window " + window + " " + shot);
+    *seen = Pixels(shot);
+    return seen->size() > 3 && seen->find("\x33\x66\xCC", 0) != std::string::npos;
+  });
+}
+
 TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
   XvfbServer x;
   ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
@@ -60,14 +70,9 @@ TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
   const std::string& id = player.window;
   ASSERT_FALSE(id.empty()) << "step: the window named ZvSmoke";
 
-  // What the screen shows; until the first frame has reached it the window is black.
-  std::string shot = dir.File("shot.png");
+  // What the screen shows.
   std::string seen;
-  EXPECT_TRUE(WaitUntil([&] {
-    RunOnX("import -window " + id + " " + shot);
-    seen = Pixels(shot);
-    return seen.size() > 3 && seen.find("\x33\x66\xCC", 0) != std::string::npos;
-  })) << "step: the first frame on the screen";
+  EXPECT_TRUE(AwaitFirstFrame(id, dir.File("shot.png"), &seen)) << "step: the first frame on the screen";
 
   // Real keys and clicks, until the last one has been through the pump.
   RunOnX("xdotool windowfocus --sync " + id + " key shift+a mousemove --window " + id +
@@ -113,11 +118,8 @@ TEST(RealWindow, TheDisplaysWindowIsMappedOnceAndKept) {
   PlayerOnX player(dir, "ZvOnce", {});
   ASSERT_GT(player.pid, 0);
   ASSERT_FALSE(player.window.empty()) << "step: the window named ZvOnce";
-  std::string shot = dir.File("shot.png");
-  EXPECT_TRUE(WaitUntil([&] {
-    RunOnX("import -window " + player.window + " " + shot);
-    return Pixels(shot).find("\x33\x66\xCC", 0) != std::string::npos;
-  })) << "step: the first frame on the screen";
+  std::string seen;
+  EXPECT_TRUE(AwaitFirstFrame(player.window, dir.File("shot.png"), &seen)) << "step: the first frame on the screen";
   EXPECT_EQ(watch.Mapped(), std::vector<unsigned long>{std::stoul(player.window)});
   EXPECT_TRUE(WindowViewable(TestDisplay, std::stoul(player.window)));
 }
