@@ -1,40 +1,43 @@
 // Fuzz target: every registered command, called in sequences that the input
 // spells out (see command_calls.h), with arguments drawn from a table of edge
-// values, the script constants, numbers and texts from the input, paths
-// inside a scratch directory, and the numbers earlier calls of the same input
-// took or gave (the ids of live, freed and other-type objects).
+// values, the script constants, numbers and texts from the input, paths inside
+// a scratch directory, and the numbers earlier calls of the same input took or
+// gave (the ids of live, freed and other-type objects).
 //
 // One headless player runs them: dummy video and audio drivers, the virtual
-// clock, requesters that cancel, a small memory budget, and a scratch
-// directory (in memory, under /dev/shm, where the system has that) that is
-// the current directory and holds every assign (T:, RAM:, ENV:, PROGDIR:,
-// FONTS:, LOCALE:). Its machine is opened once, on the first input, with
-// every library's commands and constants registered and the callers
-// defined; a snapshot of every table the registry and the globals reach is
-// taken then. Each input starts the libraries (their start functions, as
-// their opens end) and opens the display as the player does, calls its
-// commands as a script with ExitOnError(False) would, each in a protected
-// call, and cleans the libraries and the display up again; then the
-// snapshot's tables get their entries back and everything else the input
-// made is collected, so that every input, the first as any other, starts
-// from the same machine (an input run alone behaves as within a run, but
-// for the addresses of objects). The scratch directory is emptied, but for
-// the folders behind the assigns, before an input that follows one that
-// changed anything in it (an inotify watch tells).
+// clock, requesters that cancel, a small memory budget (the pictures are
+// charged to it, as in the player, so that no input spends seconds on a picture
+// of hundreds of megabytes), and a scratch directory (in memory, under
+// /dev/shm, where the system has that) that is the current directory and holds
+// every assign (T:, RAM:, ENV:, PROGDIR:, FONTS:, LOCALE:). Its machine is
+// opened once, on the first input, with every library's commands and constants
+// registered and the callers defined; a snapshot of every table the registry
+// and the globals reach is taken then. Each input starts the libraries (their
+// start functions, as their opens end) and opens the display as the player
+// does, calls its commands as a script with ExitOnError(False) would, each in a
+// protected call, and cleans the libraries and the display up again; then the
+// snapshot's tables get their entries back and everything else the input made
+// is collected, so that every input, the first as any other, starts from the
+// same machine (an input run alone behaves as within a run, but for the
+// addresses of objects). What the system layer keeps for the whole run (timer
+// requests, the host's input state, the frame pacing) is reset with the
+// libraries. The scratch directory is emptied, but for the folders behind the
+// assigns, before an input that follows one that changed anything in it (an
+// inotify watch tells).
 //
 // A call that would wait or play for ever (input that never comes, an anim
-// played until the program quits) gets the break, as a user's Ctrl-C would
-// end it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS
-// of real time (ZV_INPUT_REAL_MS for the whole input). A loop that neither
-// waits nor pumps events stays a hang, for the fuzzer to report. Functions
-// passed as arguments run the next call of the input when they are called
-// back (at most two deep).
+// played until the program quits) gets the break, as a user's Ctrl-C would end
+// it, after ZV_CALL_BUDGET_MS of the virtual clock, or ZV_CALL_REAL_MS of real
+// time (ZV_INPUT_REAL_MS for the whole input, after which no further call
+// starts). A loop that neither waits nor pumps events stays a hang, for the
+// fuzzer to report. Functions passed as arguments run the next call of the
+// input when they are called back (at most two deep).
 //
 // Refused here (they never reach the command): Execute and Run start host
 // programs from a command line, which nothing keeps inside the scratch
-// directory. ZV_FUZZ_SKIP (a comma-separated list of command names) leaves
-// more out, for local runs only; ZV_FUZZ_TRACE lists each call and its
-// outcome (and its real time) on standard error.
+// directory. ZV_FUZZ_SKIP (a comma-separated list of command names) leaves more
+// out, for local runs only; ZV_FUZZ_TRACE lists each call and its outcome (and
+// its real time) on standard error.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -58,16 +61,21 @@
 #include "app/library_table.h"
 #include "fuzz/command_calls.h"
 #include "fuzz/fuzz_support.h"
+#include "gfx/memory_charge.h"
 #include "player/broker.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
 #include "player/line_range.h"
+#include "player/memory_budget.h"
 #include "player/options.h"
+#include "player/platform/display/frame_pacing.h"
+#include "player/platform/display/host_values.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/temporary_dir.h"
 #include "player/platform/platform.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/signals.h"
+#include "player/platform/system/timer_requests.h"
 #include "player/platform/system/waits.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
@@ -86,7 +94,7 @@ namespace {
 // Virtual time one call may take before the break ends it.
 enum { ZV_DISPLAY_WIDTH = 160, ZV_DISPLAY_HEIGHT = 120, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
        ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32, ZV_WATCH_MS = 5 };
-constexpr uint64_t MEMORY_BUDGET = uint64_t(64) << 20;
+constexpr uint64_t MEMORY_BUDGET = uint64_t(16) << 20;
 
 const char* const RefusedCommands[] = {"execute", "run"};
 
@@ -505,6 +513,7 @@ void ResetScratch() {
 }
 
 void EndHarness() {
+  SetMemoryAccount(nullptr, nullptr);
   if (H.L != nullptr) VmClose(H.L);
   H.L = nullptr;
   CloseSystem();
@@ -779,6 +788,14 @@ void StopPlayer(VmThread* L, zvPlayerState* state) {
   FreeLineRangeList();
   FreeEventQueue();
   std::free(state);
+  // What the system layer keeps for the program's whole run goes with the
+  // input: the timer requests (the event library leaves them to the
+  // system's end, so the list would grow with every input that set a timer,
+  // and every wait walk it), the host's input state and the frame pacing.
+  CloseTimerRequests();
+  if (OpenTimerRequests() != 0) std::abort();
+  ResetHostValues();
+  ResetFramePacing();
   TakeSignals(~0u);
 }
 
@@ -803,6 +820,8 @@ void OpenMachine() {
   H.L = VmOpen();
   if (H.L == nullptr) std::abort();
   VmSetMemoryBudget(H.L, MEMORY_BUDGET);
+  // Pictures are charged to the script's budget, as in the player.
+  SetMemoryAccount(ChargeScriptMemory, H.L);
   ResetBroker();
   InstallRuntimeHooks();
   Start start{nullptr, 0};
@@ -842,10 +861,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetAttribute(L, ZVA_EXIT_ON_ERROR, 0);
     R = Run{data, size, 0, 0, 0, {}};
     auto inputEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ZV_INPUT_REAL_MS);
+    // Work that no break ends (pictures made, turned and written) could
+    // take an input past the fuzzer's time limit: no call starts once the
+    // input's real time is spent.
     do StartCallTime(inputEnd, false);
-    while (RunNextCall(L));
+    while (RunNextCall(L) && std::chrono::steady_clock::now() < inputEnd);
     StartCallTime(inputEnd, true);
   }
+  R = Run{};  // the numbers it remembered go with it
   StopPlayer(L, state);
   ResetMachine(L);
   if (H.startDirectory >= 0 && fchdir(H.startDirectory) != 0) std::abort();
