@@ -49,21 +49,20 @@ static const char* RegisteredSpelling(const char* name) {
   return name;
 }
 
+// The innermost level that has a name names the command; the walk stops
+// there (a name of a level further out costs a search of the globals).
 void LocateCurrentCommand(VmThread* L) {
   VmDebugInfo ar;
-  for (int level = 0; VmGetStack(L, level, &ar); level++) {
+  if (vmEngine.CurrentLine == -1 && VmGetStack(L, 0, &ar)) {
+    VmDebugInfo caller;
+    if (VmGetStack(L, 1, &caller) && VmGetInfo(L, "l", &caller)) vmEngine.CurrentLine = caller.currentLine;
+  }
+  for (int level = 0; NoCommandNamed() && VmGetStack(L, level, &ar); level++) {
     VmGetInfo(L, "Sn", &ar);
     bool native = std::strcmp(ar.what, "C") == 0;
     bool script = std::strcmp(ar.what, "Zorvane") == 0;
-    if (ar.name != nullptr && ar.nameKind[0] != '\0') {
-      if (NoCommandNamed()) SetCommandName(native ? RegisteredSpelling(ar.name) : ar.name);
-    } else if (script && NoCommandNamed()) {
-      SetCommandName("<<unnamed>>");
-    }
-    if (vmEngine.CurrentLine == -1) {
-      VmDebugInfo caller;
-      if (VmGetStack(L, 1, &caller) && VmGetInfo(L, "l", &caller)) vmEngine.CurrentLine = caller.currentLine;
-    }
+    if (ar.name != nullptr && ar.nameKind[0] != '\0') SetCommandName(native ? RegisteredSpelling(ar.name) : ar.name);
+    else if (script) SetCommandName("<<unnamed>>");
   }
 }
 
