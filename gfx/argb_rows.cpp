@@ -1,6 +1,9 @@
 // Row conversions between the PixelFormats and ARGB words.
 #include "gfx/argb_rows.h"
 
+#include <bit>
+#include <cstring>
+
 #include "gfx/pixel_traits.h"
 
 template <typename P>
@@ -34,17 +37,47 @@ static void ARGBToRow24(const uint8_t* s, uint8_t* d, int32_t n) {
   }
 }
 
-template <typename P>
-static void Row32ToARGB(const uint8_t* s, uint8_t* d, int32_t n, uint8_t alphaMask) {
-  for (int32_t i = 0; i < n; i++, s += 4, d += 4) {
-    d[0] = s[P::A] & alphaMask; d[1] = s[P::R]; d[2] = s[P::G]; d[3] = s[P::B];
+// The 32-bit layouts hold the same four bytes as an ARGB word, in another
+// order: a pixel moves as one word, its bytes turned round (BGRA) or
+// rotated by one (RGBA), whatever the host's byte order.
+static uint32_t LoadWord(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+static void StoreWord(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// The layout's word from the ARGB word (toLayout), or back: both as they
+// stand in memory.
+template <typename P, bool toLayout>
+static uint32_t TurnWord(uint32_t v) {
+  if constexpr (P::format == PIXFMT_BGRA32) {
+    return __builtin_bswap32(v);
+  } else if constexpr (P::format == PIXFMT_RGBA32) {
+    // Each byte one place on in memory, which is a rotation one way or the
+    // other by the host's byte order.
+    constexpr bool right = (std::endian::native == std::endian::little) == toLayout;
+    return right ? std::rotr(v, 8) : std::rotl(v, 8);
+  } else {
+    return v;
   }
 }
 
 template <typename P>
+static void Row32ToARGB(const uint8_t* s, uint8_t* d, int32_t n, uint8_t alphaMask) {
+  constexpr bool little = std::endian::native == std::endian::little;
+  // The alpha byte is the first of the ARGB word.
+  const uint32_t keep = little ? 0xFFFFFF00u | alphaMask : 0x00FFFFFFu | uint32_t(alphaMask) << 24;
+  for (int32_t i = 0; i < n; i++, s += 4, d += 4) StoreWord(d, TurnWord<P, false>(LoadWord(s)) & keep);
+}
+
+template <typename P>
 static void ARGBToRow32(const uint8_t* s, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; i++, s += 4, d += 4) {
-    d[P::A] = s[0]; d[P::R] = s[1]; d[P::G] = s[2]; d[P::B] = s[3];
+  if constexpr (P::format == PIXFMT_ARGB32) {
+    if (n > 0) std::memcpy(d, s, size_t(n) * 4);
+  } else {
+    for (int32_t i = 0; i < n; i++, s += 4, d += 4) StoreWord(d, TurnWord<P, true>(LoadWord(s)));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gfx/argb.h"
+#include "gfx/argb_rows.h"
 #include "gfx/bytes.h"
 #include "gfx/pixel_convert.h"
 #include "gfx/pixel_format.h"
@@ -173,5 +174,37 @@ TEST(ColorKey, MasksForEveryFormat) {
       }
     FreeMaskPlane(mask);
     DisposeBitmap(bm);
+  }
+}
+
+// Rows of every 4-byte layout, byte by byte: where each channel of an ARGB
+// word lands, and that alpha comes back only when asked for.
+TEST(ARGB, RowsOfTheFourByteLayoutsPutEachChannelInItsPlace) {
+  struct Layout {
+    int32_t format;
+    int a, r, g, b;  // byte offsets in a pixel
+  };
+  const Layout layouts[] = {{PIXFMT_ARGB32, 0, 1, 2, 3}, {PIXFMT_BGRA32, 3, 2, 1, 0}, {PIXFMT_RGBA32, 3, 0, 1, 2}};
+  const int32_t n = 5;
+  std::vector<uint8_t> argb = RandomARGB(n, 9);
+  for (const Layout& l : layouts) {
+    std::vector<uint8_t> pixels(n * 4, 0xEE);
+    ARGBRowToPixels(argb.data(), pixels.data(), l.format, n);
+    for (int32_t i = 0; i < n; i++) {
+      const uint8_t* s = &argb[i * 4];
+      const uint8_t* p = &pixels[i * 4];
+      EXPECT_EQ(p[l.a], s[0]) << "format " << l.format << " pixel " << i;
+      EXPECT_EQ(p[l.r], s[1]) << "format " << l.format << " pixel " << i;
+      EXPECT_EQ(p[l.g], s[2]) << "format " << l.format << " pixel " << i;
+      EXPECT_EQ(p[l.b], s[3]) << "format " << l.format << " pixel " << i;
+    }
+    for (bool keepAlpha : {true, false}) {
+      std::vector<uint8_t> back(n * 4, 0xEE);
+      PixelsToARGBRow(pixels.data(), l.format, back.data(), n, keepAlpha);
+      for (int32_t i = 0; i < n * 4; i++) {
+        uint8_t want = i % 4 == 0 && !keepAlpha ? 0 : argb[i];
+        EXPECT_EQ(back[i], want) << "format " << l.format << " byte " << i << " keepAlpha " << keepAlpha;
+      }
+    }
   }
 }
