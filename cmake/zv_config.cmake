@@ -20,7 +20,10 @@ target_include_directories(zv_config INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_BIN
 target_compile_options(zv_config INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
 if(ZV_SANITIZE)
-  set(ZV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # float-cast-overflow is part of clang's "undefined" but not of GCC's: a
+  # number out of an integer's range converted to it is caught by both.
+  set(ZV_SAN_FLAGS -fsanitize=address,undefined,float-cast-overflow
+    -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer)
   target_compile_options(zv_config INTERFACE ${ZV_SAN_FLAGS})
   target_link_options(zv_config INTERFACE ${ZV_SAN_FLAGS})
 endif()

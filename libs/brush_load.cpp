@@ -68,7 +68,7 @@ static int32_t ReadOptions(VmThread* L, int args, BrushLoadOptions* o) {
   } else if (args == 5) {
     o->transparency = CheckIntArg(L, 3);
     o->pen = CheckIntArg(L, 4);
-    o->makeKey = (int32_t)CheckNumberArg(L, 5);
+    o->makeKey = CheckIntArg(L, 5);
   }
   return 0;
 }

@@ -431,4 +431,22 @@ TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
   EXPECT_EQ(RunScript("LoadBrush(1, \"" + dir.File("junk.png") + "\")"), 1044);
 }
 
+// The fifth argument is a flag: any number past the 32-bit range is one that
+// is set, as 1 is (it was converted with undefined behaviour).
+TEST_F(BrushCommands, LoadBrushTakesAHugeKeyFlagAsSet) {
+  TempDir dir;
+  auto colour = [](int x, int y) { return uint32_t(16 * x) << 16 | uint32_t(16 * y) << 8 | 7; };
+  ASSERT_TRUE(WritePpm(dir.File("p.ppm"), 4, 3, colour));
+  ASSERT_TRUE(RunShell("pnmtopng " + dir.File("p.ppm") + " > " + dir.File("p.png") + " 2>/dev/null"));
+  const std::string call = "LoadBrush(1, \"" + dir.File("p.png") + "\", $100007, -1, ";
+  ASSERT_EQ(RunScript(call + "1)"), 0);
+  const int32_t key = FindBrush(1)->keyColor;
+  const std::vector<int> mask = MaskBits(1);
+  for (const char* flag : {"2147483648", "4294967296", "1e300", "-1e300"}) {
+    ASSERT_EQ(RunScript(call + flag + ")"), 0) << flag;
+    EXPECT_EQ(FindBrush(1)->keyColor, key) << flag;
+    EXPECT_EQ(MaskBits(1), mask) << flag;
+  }
+}
+
 }  // namespace
