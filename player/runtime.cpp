@@ -53,10 +53,8 @@ static const char* RegisteredSpelling(const char* name) {
 // there (a name of a level further out costs a search of the globals).
 void LocateCurrentCommand(VmThread* L) {
   VmDebugInfo ar;
-  if (vmEngine.CurrentLine == -1 && VmGetStack(L, 0, &ar)) {
-    VmDebugInfo caller;
-    if (VmGetStack(L, 1, &caller) && VmGetInfo(L, "l", &caller)) vmEngine.CurrentLine = caller.currentLine;
-  }
+  if (vmEngine.CurrentLine == -1 && VmGetStack(L, 1, &ar) && VmGetInfo(L, "l", &ar))
+    vmEngine.CurrentLine = ar.currentLine;
   for (int level = 0; NoCommandNamed() && VmGetStack(L, level, &ar); level++) {
     VmGetInfo(L, "Sn", &ar);
     bool native = std::strcmp(ar.what, "C") == 0;
