@@ -4,8 +4,9 @@
 // a scratch directory, and the numbers earlier calls of the same input took or
 // gave (the ids of live, freed and other-type objects).
 //
-// One headless player runs them: dummy video and audio drivers, the virtual
-// clock, requesters that cancel, a small memory budget (the pictures are
+// One headless player runs them: dummy video and audio drivers, a display of
+// 80 x 60, the virtual clock, requesters that cancel, a small memory budget
+// (the pictures are
 // charged to it, as in the player, so that no input spends seconds on a picture
 // of hundreds of megabytes), and a scratch directory (in memory, under
 // /dev/shm, where the system has that) that is the current directory and holds
@@ -92,7 +93,7 @@
 namespace {
 
 // Virtual time one call may take before the break ends it.
-enum { ZV_DISPLAY_WIDTH = 160, ZV_DISPLAY_HEIGHT = 120, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
+enum { ZV_DISPLAY_WIDTH = 80, ZV_DISPLAY_HEIGHT = 60, ZV_CALL_BUDGET_MS = 2000, ZV_CALL_REAL_MS = 1000,
        ZV_INPUT_REAL_MS = 4000, ZV_MAX_CALLS = 256, ZV_CALLBACK_DEPTH = 2, ZV_MADE_IDS = 32, ZV_WATCH_MS = 5 };
 constexpr uint64_t MEMORY_BUDGET = uint64_t(16) << 20;
 
@@ -836,6 +837,13 @@ void OpenMachine() {
 
 }  // namespace
 
+// The sanitizer's quarantine keeps freed memory from reuse, so that a use
+// after the free is caught. Every input starts afresh: a stale pointer is
+// used within its input or the next, and a quarter of the default 256 MiB
+// holds many inputs' frees. Memory then comes back while its pages are
+// still mapped, not as new pages at every picture. ASAN_OPTIONS still rules.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!H.ready) {
     SetUp();
@@ -849,7 +857,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetPlayerDefaults(state);
   state->startDirFd = -1;
   state->quiet = 1;
-  // A small display: its pictures are made again for every input.
+  // A small display: its pictures are made again for every input, and every
+  // call that draws draws on it. At 160 x 120 the pixels were a fifth of the
+  // time; edges and clipping are reached all the same.
   state->displayWidth = ZV_DISPLAY_WIDTH;
   state->displayHeight = ZV_DISPLAY_HEIGHT;
   ResetBroker();

@@ -22,7 +22,9 @@ bool FontFileExists(const char* path) {
 int ReadFontBytes(const char* path, int64_t maxSize, zvFontBytes* out) {
   out->data = nullptr;
   out->size = 0;
-  if (!FontFileExists(path)) return 1064;
+  if (!path || !*path) return 1064;
+  // Reading opens regular files only (and views into them), as the check of
+  // FontFileExists does: the file is opened once, not once more for that.
   zvChunkFile* file = OpenChunkFile(path, ZV_FILE_READ);
   if (!file) return 1064;
   int64_t size = file->size;

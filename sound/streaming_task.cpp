@@ -14,6 +14,7 @@
 
 #include "player/platform/audio/sound_events.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/host_threads.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/module_player.h"
@@ -28,9 +29,10 @@ struct zvStreamCommand {
   int32_t result;
 };
 
-// Created at the start, joined and freed at the stop: no static object owns
-// the thread, so an exit that bypasses the shutdown never waits for it.
-std::thread* Task = nullptr;
+// Started at the start and joined at the stop, on a host thread that then
+// waits for the next start (the system's close ends it): no static object
+// owns the thread, so an exit that bypasses the shutdown never waits for it.
+zvHostThread* Task = nullptr;
 std::atomic<bool> Running{false};
 std::counting_semaphore<(1 << 24)> Wake{0};
 std::binary_semaphore Answered{0};
@@ -203,7 +205,7 @@ void HandleCommand(zvStreamCommand* m) {
   }
 }
 
-void StreamingTask() {
+void StreamingTask(void*) {
   pthread_setname_np(pthread_self(), "zv streaming");  // the host allows 15 characters
   for (;;) {
     Wake.acquire();
@@ -235,11 +237,7 @@ void StreamingTask() {
 
 int32_t StartStreamingTask() {
   if (Running.load()) return 0;
-  try {
-    Task = new std::thread(StreamingTask);
-  } catch (...) {
-    return 1239;
-  }
+  if (StartHostThread(&Task, StreamingTask, nullptr) != 0) return 1239;
   Running.store(true);
   return 0;
 }
@@ -268,8 +266,7 @@ int64_t StreamPositionMs(zvSoundStream* s) {
 void StopStreamingTask() {
   if (!Running.load()) return;
   SendStreamCommand(ZV_STREAM_QUIT, nullptr, 0);
-  Task->join();
-  delete Task;
+  JoinHostThread(Task);
   Task = nullptr;
   Running.store(false);
 }

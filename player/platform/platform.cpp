@@ -16,6 +16,7 @@
 #include "player/platform/locale/catalogs.h"
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/host_threads.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/timer_requests.h"
@@ -71,6 +72,7 @@ void CloseSystem() {
   CloseHostEvents();
   ResetHostTick();
   StopWaitTask();
+  CloseHostThreads();
   ClosePlayerCatalog();
   CloseTimerRequests();
   RemoveTemporaryDirectory();

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstddef>
 #include <cstring>
 
 static bool IsGraphicsLibrary(const char* path) {
@@ -22,4 +23,22 @@ static int Keep(struct dl_phdr_info* info, size_t, void*) {
   return 0;
 }
 
-void KeepGraphicsLibraries() { dl_iterate_phdr(Keep, nullptr); }
+// How many objects the loader has added since the program started (every
+// object it reports carries the count); 0 where the loader does not say.
+static int CountAdds(struct dl_phdr_info* info, size_t size, void* adds) {
+  bool told = size >= offsetof(struct dl_phdr_info, dlpi_adds) + sizeof info->dlpi_adds;
+  *static_cast<unsigned long long*>(adds) = told ? info->dlpi_adds : 0;
+  return 1;  // the first object is enough
+}
+
+// The loader's count at the last walk: libraries loaded before it are kept
+// already, so a display opened again walks only when new ones came.
+static unsigned long long WalkedAdds;
+
+void KeepGraphicsLibraries() {
+  unsigned long long adds = 0;
+  dl_iterate_phdr(CountAdds, &adds);
+  if (adds != 0 && adds == WalkedAdds) return;
+  dl_iterate_phdr(Keep, nullptr);
+  WalkedAdds = adds;
+}
