@@ -6,22 +6,21 @@
 //
 // One headless player runs them: dummy video and audio drivers, a display of
 // 80 x 60, the virtual clock, requesters that cancel, a small memory budget
-// (the pictures are
-// charged to it, as in the player, so that no input spends seconds on a picture
-// of hundreds of megabytes), and a scratch directory (in memory, under
-// /dev/shm, where the system has that) that is the current directory and holds
-// every assign (T:, RAM:, ENV:, PROGDIR:, FONTS:, LOCALE:). Its machine is
-// opened once, on the first input, with every library's commands and constants
-// registered and the callers defined; a snapshot of every table the registry
-// and the globals reach is taken then. Each input starts the libraries (their
-// start functions, as their opens end) and opens the display as the player
-// does, calls its commands as a script with ExitOnError(False) would, each in a
-// protected call, and cleans the libraries and the display up again; then the
-// snapshot's tables get their entries back and everything else the input made
-// is collected, so that every input, the first as any other, starts from the
-// same machine (an input run alone behaves as within a run, but for the
-// addresses of objects). What the system layer keeps for the whole run (timer
-// requests, the host's input state, the frame pacing) is reset with the
+// (the pictures are charged to it, as in the player, so that no input spends
+// seconds on a picture of hundreds of megabytes), and a scratch directory (in
+// memory, under /dev/shm, where the system has that) that is the current
+// directory and holds every assign (T:, RAM:, ENV:, PROGDIR:, FONTS:, LOCALE:).
+// Its machine is opened once, on the first input, with every library's commands
+// and constants registered and the callers defined; a snapshot of every table
+// the registry and the globals reach is taken then. Each input starts the
+// libraries (their start functions, as their opens end) and opens the display
+// as the player does, calls its commands as a script with ExitOnError(False)
+// would, each in a protected call, and cleans the libraries and the display up
+// again; then the snapshot's tables get their entries back and everything else
+// the input made is collected, so that every input, the first as any other,
+// starts from the same machine (an input run alone behaves as within a run, but
+// for the addresses of objects). What the system layer keeps for the whole run
+// (timer requests, the host's input state, the frame pacing) is reset with the
 // libraries. The scratch directory is emptied, but for the folders behind the
 // assigns, before an input that follows one that changed anything in it (an
 // inotify watch tells).
