@@ -1,8 +1,8 @@
-// The install for the desktop: the programs, the desktop entry and the
-// applet MIME type land where a desktop looks for them, the entry passes
-// desktop-file-validate and starts the installed player as a desktop start,
-// and the MIME database built from the type knows applets by their magic
-// bytes and their name.
+// The install for the desktop: the programs, the desktop entry, the
+// applet MIME type and the icon land where a desktop looks for them, the
+// entry passes desktop-file-validate and starts the installed player as a
+// desktop start, and the MIME database built from the type knows applets by
+// their magic bytes and their name and shows them with the player's icon.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -53,6 +53,7 @@ TEST(DesktopInstall, AStagedInstallHoldsTheProgramsTheEntryAndTheMimeType) {
                                           "./opt/zv/bin/zvrexx",
                                           "./opt/zv/bin/zvrexxd",
                                           "./opt/zv/share/applications/zorvaneplayer.desktop",
+                                          "./opt/zv/share/icons/hicolor/scalable/apps/zorvaneplayer.svg",
                                           "./opt/zv/share/mime/packages/zorvaneplayer.xml",
                                       }));
   for (const char* program : {"ZorvanePlayer", "zvrexx", "zvrexxd"}) {
@@ -70,6 +71,10 @@ TEST(DesktopInstall, AStagedInstallHoldsTheProgramsTheEntryAndTheMimeType) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("\nExec=/opt/zv/bin/ZorvanePlayer --desktop-start %f\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nMimeType=application/x-zorvane-applet;\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=zorvaneplayer\n"), std::string::npos) << text;
+  std::ifstream icon(stage.File("opt/zv/share/icons/hicolor/scalable/apps/zorvaneplayer.svg"));
+  std::string svg((std::istreambuf_iterator<char>(icon)), std::istreambuf_iterator<char>());
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
 
   // The MIME database of the staged type, asked as a file manager asks.
   std::string share = stage.File("opt/zv/share");
@@ -93,6 +98,9 @@ TEST(DesktopInstall, AStagedInstallHoldsTheProgramsTheEntryAndTheMimeType) {
     std::string type = Shell("XDG_DATA_HOME=" + Quoted(files.File("home")) + dirs + "gio info -a standard::content-type " + Quoted(files.File(c.name)) +
                              " | sed -n 's/.*content-type: //p'");
     EXPECT_EQ(type == "application/x-zorvane-applet\n", c.applet) << c.name << ": " << type;
+    // A file manager draws an applet with the type's generic icon, the player's.
+    std::string icons = Shell("XDG_DATA_HOME=" + Quoted(files.File("home")) + dirs + "gio info -a standard::icon " + Quoted(files.File(c.name)));
+    EXPECT_EQ(icons.find("zorvaneplayer") != std::string::npos, c.applet) << c.name << ": " << icons;
   }
 }
 
