@@ -60,8 +60,10 @@ bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHead
 // The most pixels one byte of a file of the format can stand for; 0 when
 // there is no such bound.
 int64_t MostPixelsPerByte(int32_t format);
-// TIFF through libtiff, with the colours the file stores (unassociated alpha
-// is not multiplied in): 0, 1044 or 1000.
+// TIFF through libtiff, with the colours the file stores beside an
+// unassociated alpha and those divided by an associated one; 32-bit float
+// samples scaled to 8 bits: 0, 1044 (also for any error the library
+// reports) or 1000.
 int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* picture);
 // True when the file is in a format the loader reads (its header tells its
 // size; read from its start).
