@@ -128,7 +128,7 @@ int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, z
   if (options == nullptr) return ZV_TIFF_NO_MEMORY;
   bool error = false;
   // No single block of the library's may pass what was charged for it.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)allocLimit + (1 << 20));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)allocLimit);
   TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &error);
   TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
   TIFF* tiff = TIFFClientOpenExt("picture", "rm", (thandle_t)file, ReadProc, WriteProc, SeekProc, CloseProc,
