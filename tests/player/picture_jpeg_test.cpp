@@ -36,16 +36,8 @@ TEST_P(JpegPictures, DecodeAsTheReference) {
   ASSERT_TRUE(RunShell(Sh(dir, std::string(c.make) + " && " + c.reference)));
   PnmImage expected;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &expected));
-  LoadedPicture got = LoadPictureFile(dir.File("pic"), 0);
-  ASSERT_EQ(got.rc, 0);
-  ASSERT_EQ(got.width, expected.width);
-  ASSERT_EQ(got.height, expected.height);
-  int32_t differences = 0;
-  for (size_t i = 0; i < got.pixels.size(); i++) {
-    if (got.pixels[i] != (expected.pixels[i] & 0xFFFFFF) && ++differences <= 5)
-      ADD_FAILURE() << "pixel " << i << std::hex << ": got " << got.pixels[i] << ", want " << expected.pixels[i];
-  }
-  EXPECT_EQ(differences, 0);
+  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), 0), expected, false);
+  EXPECT_EQ(d.count, 0) << d.first;
   // No alpha channel: asking for one is refused.
   EXPECT_EQ(LoadPictureFile(dir.File("pic"), 1).rc, 1169);
 }

@@ -25,6 +25,21 @@ void WriteColoursAndAlphas(const TempDir& dir) {
   ASSERT_TRUE(WritePpm(dir.File("a.ppm"), 256, 256, [](int32_t, int32_t y) { return (uint32_t)y * 0x010101u; }));
 }
 
+// 16-bit samples are divided before they become 8 bits: at alpha 1/255 the
+// colours keep all their bits. As ImageMagick reads them at 8 bits (Pillow
+// reads no 16-bit RGBA TIFF).
+TEST(TiffPictures, AssociatedAlphaOf16BitSamples) {
+  TempDir dir;
+  WriteColoursAndAlphas(dir);
+  ASSERT_TRUE(RunShell(Sh(dir, "convert c.ppm a.ppm -compose CopyOpacity -composite -depth 16 "
+                               "-define tiff:alpha=associated tiff:pic && tiffinfo pic | grep -q assoc-alpha && "
+                               "tiffinfo pic | grep -q 'Bits/Sample: 16' && convert pic -depth 8 pam:ref.pam")));
+  PnmImage magick;
+  ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &magick));
+  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), 1), magick, true);
+  EXPECT_EQ(d.count, 0) << d.first;
+}
+
 // The colours ImageMagick's writer multiplied by the alpha come out as both
 // references give them (which agree: the quotient's integer part), the
 // alpha as stored. Pillow's RGBA is read as raw bytes.
@@ -35,26 +50,18 @@ TEST(TiffPictures, AssociatedAlphaIsDividedOut) {
                                "-compress lzw tiff:pic && tiffinfo pic | grep -q assoc-alpha && "
                                "convert pic -depth 8 pam:ref.pam && /usr/bin/python3 -c \"from PIL import Image; "
                                "open('pil.rgba', 'wb').write(Image.open('pic').convert('RGBA').tobytes())\"")));
-  PnmImage magick;
+  PnmImage magick, pillow;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &magick));
-  std::vector<uint8_t> pillow = ReadFileBytes(dir.File("pil.rgba"));
-  ASSERT_EQ(pillow.size(), 256u * 256u * 4u);
+  std::vector<uint8_t> raw = ReadFileBytes(dir.File("pil.rgba"));
+  ASSERT_EQ(raw.size(), 256u * 256u * 4u);
+  pillow.width = pillow.height = 256;
+  pillow.hasAlpha = true;
+  for (size_t i = 0; i < raw.size(); i += 4)
+    pillow.pixels.push_back((uint32_t)raw[i + 3] << 24 | (uint32_t)raw[i] << 16 | (uint32_t)raw[i + 1] << 8 | raw[i + 2]);
   LoadedPicture got = LoadPictureFile(dir.File("pic"), 1);
-  ASSERT_EQ(got.rc, 0);
-  ASSERT_EQ(got.width, 256);
-  ASSERT_EQ(got.height, 256);
-  ASSERT_EQ(got.alpha.size(), got.pixels.size());
-  int32_t differences = 0;
-  for (size_t i = 0; i < got.pixels.size(); i++) {
-    const uint8_t* p = &pillow[4 * i];
-    uint32_t fromPillow = (uint32_t)p[3] << 24 | (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
-    if (got.pixels[i] != magick.pixels[i] || got.pixels[i] != fromPillow || got.alpha[i] != (i >> 8)) {
-      if (++differences <= 5)
-        ADD_FAILURE() << "pixel " << i << std::hex << ": got " << got.pixels[i] << ", ImageMagick "
-                      << magick.pixels[i] << ", Pillow " << fromPillow;
-    }
-  }
-  EXPECT_EQ(differences, 0);
+  PictureDifferences fromMagick = ComparePictures(got, magick, true), fromPillow = ComparePictures(got, pillow, true);
+  EXPECT_EQ(fromMagick.count, 0) << fromMagick.first;
+  EXPECT_EQ(fromPillow.count, 0) << fromPillow.first;
 }
 
 // Float samples as ImageMagick reads them at 8 bits: 16-bit steps, then the
@@ -85,17 +92,8 @@ TEST_P(FloatTiffs, ReadAsImageMagickScalesThem) {
   PnmImage expected;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &expected));
   ASSERT_EQ(expected.hasAlpha, c.alpha);
-  LoadedPicture got = LoadPictureFile(dir.File("pic"), c.alpha ? 1 : 0);
-  ASSERT_EQ(got.rc, 0);
-  ASSERT_EQ(got.width, expected.width);
-  ASSERT_EQ(got.height, expected.height);
-  for (size_t i = 0; i < got.pixels.size(); i++) {
-    uint32_t want = c.alpha ? expected.pixels[i] : expected.pixels[i] & 0xFFFFFF;
-    ASSERT_EQ(got.pixels[i], want) << "pixel " << i;
-    if (c.alpha) {
-      ASSERT_EQ(got.alpha[i], want >> 24) << "pixel " << i;
-    }
-  }
+  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), c.alpha ? 1 : 0), expected, c.alpha);
+  EXPECT_EQ(d.count, 0) << d.first;
 }
 
 #define FLOATS "convert tc.ppm -define quantum:format=floating-point -depth 32 -compress zip "

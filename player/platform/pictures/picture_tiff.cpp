@@ -2,7 +2,8 @@
 // beside an unassociated alpha by that alpha; such a file says so in its
 // extra samples, and told that the alpha is associated the reader hands over
 // the colours the file stores. Colours stored with an associated alpha are
-// divided by it here. 32-bit float samples go to the float reader. Anything
+// divided by it here. 32-bit float samples, and 16-bit ones with an
+// associated alpha, are read by picture_tiff_samples.cpp. Anything
 // the library reports as an error refuses the picture; its warnings and
 // errors are never printed.
 #include <cstring>
@@ -97,10 +98,10 @@ int32_t DecodeOpenTiff(TIFF* tiff, int32_t what, zvDecodedPicture* out) {
   char message[1024];
   if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
     return ZV_TIFF_BAD;
-  bool floats = IsFloatTiff(tiff);
-  if (!floats && !TIFFRGBAImageOK(tiff, message)) return ZV_TIFF_BAD;
-  if (!BitmapSizeAllowed(width, height)) return ZV_TIFF_NO_MEMORY;
   int32_t alpha = ReadAlphaKind(tiff);
+  bool ownSamples = ReadsOwnSamples(tiff, alpha);
+  if (!ownSamples && !TIFFRGBAImageOK(tiff, message)) return ZV_TIFF_BAD;
+  if (!BitmapSizeAllowed(width, height)) return ZV_TIFF_NO_MEMORY;
   out->width = (int32_t)width;
   out->height = (int32_t)height;
   out->hasAlpha = alpha != ZV_TIFF_NO_ALPHA ? 1 : 0;
@@ -108,8 +109,8 @@ int32_t DecodeOpenTiff(TIFF* tiff, int32_t what, zvDecodedPicture* out) {
   if (what == ZV_DECODE_HEADER) return 0;
   out->argb = AllocARGB(out->width, out->height);
   if (out->argb == nullptr) return ZV_TIFF_NO_MEMORY;
-  return floats ? ReadFloatTiff(tiff, width, height, alpha, out->argb)
-                : ReadRgbaTiff(tiff, width, height, alpha, out->argb);
+  return ownSamples ? ReadTiffSamples(tiff, width, height, alpha, out->argb)
+                    : ReadRgbaTiff(tiff, width, height, alpha, out->argb);
 }
 
 }  // namespace

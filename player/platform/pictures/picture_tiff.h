@@ -16,13 +16,14 @@ enum zvTiffAlpha { ZV_TIFF_NO_ALPHA = 0, ZV_TIFF_ASSOCIATED = 1, ZV_TIFF_UNASSOC
 // product rounded, as the reference decoders do; 0 where a is 0.
 uint32_t UnpremultiplySample(uint32_t c, uint32_t a);
 
-// Whether the picture's samples are 32-bit floats.
-bool IsFloatTiff(TIFF* tiff);
-// Reads a picture of 32-bit float samples (grey or RGB, an alpha after them)
-// into width x height ARGB words, top row first as the file's orientation
-// says: 0 or 1044 (a layout not read, a strip or tile that cannot be
-// decoded), 1000 (its buffers cannot be charged). Samples 0..1 are scaled
-// to 0..255 (16-bit steps, then the top 8 bits; for the alpha those of the
-// transparency); a colour stored with an associated alpha is divided by it.
-// Pictures without alpha get alpha 0.
-int32_t ReadFloatTiff(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb);
+// Whether the picture's samples are read here: 32-bit floats, or 16-bit
+// grey or RGB integers with an associated alpha (alpha: a zvTiffAlpha).
+bool ReadsOwnSamples(TIFF* tiff, int32_t alpha);
+// Reads such a picture (grey or RGB, an alpha after them) into width x
+// height ARGB words, top row first as the file's orientation says: 0 or 1044
+// (a layout not read, a strip or tile that cannot be decoded), 1000 (its
+// buffers cannot be charged). Float samples 0..1 are scaled to 16-bit steps;
+// a colour stored with an associated alpha is divided by it; 8 bits are the
+// top 8 (for the alpha those of the transparency). Pictures without alpha
+// get alpha 0.
+int32_t ReadTiffSamples(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb);

@@ -1,5 +1,6 @@
 #include "player/support/loaded_picture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,26 @@ LoadedPicture LoadPictureFile(const std::string& path, int32_t loadAlpha) {
   if (alpha != nullptr) l.alpha.assign(alpha->Planes[0], alpha->Planes[0] + n);
   FreePlane(alpha);
   return l;
+}
+
+PictureDifferences ComparePictures(const LoadedPicture& got, const PnmImage& expected, bool alpha) {
+  PictureDifferences d;
+  if (got.rc != 0 || got.width != expected.width || got.height != expected.height ||
+      got.pixels.size() != expected.pixels.size() || (alpha && got.alpha.size() != got.pixels.size())) {
+    d.count = -1;
+    d.first = "not the reference's size";
+    return d;
+  }
+  for (size_t i = 0; i < got.pixels.size(); i++) {
+    uint32_t want = alpha ? expected.pixels[i] : expected.pixels[i] & 0xFFFFFF;
+    if (got.pixels[i] == want && (!alpha || got.alpha[i] == want >> 24)) continue;
+    if (++d.count <= 5) {
+      char line[96];
+      std::snprintf(line, sizeof line, "pixel %zu: %08X, not %08X\n", i, (unsigned)got.pixels[i], (unsigned)want);
+      d.first += line;
+    }
+  }
+  return d;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {

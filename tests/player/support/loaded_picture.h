@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "player/support/netpbm.h"
+
 struct LoadedPicture {
   int32_t rc = -1, width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0xAARRGGBB
@@ -13,6 +15,15 @@ struct LoadedPicture {
 };
 
 LoadedPicture LoadPictureFile(const std::string& path, int32_t loadAlpha);
+
+// How a loaded picture differs from a reference: pixels that differ (with
+// alpha, the alpha plane too; without, the reference's alpha is ignored), a
+// different size counting as -1, and the first few differences in words.
+struct PictureDifferences {
+  int32_t count = 0;
+  std::string first;
+};
+PictureDifferences ComparePictures(const LoadedPicture& got, const PnmImage& expected, bool alpha);
 
 // The raw bytes of a file (empty when it cannot be read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

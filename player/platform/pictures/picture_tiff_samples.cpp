@@ -1,9 +1,11 @@
-// TIFF pictures of 32-bit float samples, which the library's RGBA reader
-// refuses: the strips or tiles are decoded by the library and their samples
-// scaled here, 0..1 to 16-bit steps (rounded in single precision, outside
-// values and NaN clamped), then to 8 bits by their top bits (an alpha by
-// those of its transparency).
-#include <cmath>
+// TIFF pictures whose samples are read here, not through the library's
+// RGBA reader: 32-bit floats, which it refuses, and 16-bit samples with an
+// associated alpha, which it cuts to 8 bits before the colours could be
+// divided by the alpha. The strips or tiles are decoded by the library;
+// floats are scaled 0..1 to 16-bit steps (rounded in single precision,
+// outside values and NaN clamped). The 16-bit samples, divided by an
+// associated alpha, then become 8 bits by their top bits (an alpha by those
+// of its transparency).
 #include <cstring>
 
 #include "gfx/bytes.h"
@@ -12,8 +14,9 @@
 
 namespace {
 
-struct FloatLayout {
+struct SampleLayout {
   uint32_t width, height;
+  bool floats;          // 32-bit floats, else 16-bit integers
   uint16_t samples;     // per pixel, extra samples included
   uint16_t colours;     // 1 grey, 3 RGB
   bool alpha;           // an alpha sample follows the colours
@@ -29,8 +32,10 @@ uint16_t ScaleSample(float v) {
   return (uint16_t)((double)scaled + 0.5);
 }
 
-bool ReadLayout(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, FloatLayout* l) {
-  uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG;
+bool ReadLayout(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, SampleLayout* l) {
+  uint16_t photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  l->floats = format == SAMPLEFORMAT_IEEEFP;
   l->width = width;
   l->height = height;
   if (TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &l->samples) != 1 ||
@@ -57,10 +62,15 @@ bool ReadLayout(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, Floa
 }
 
 // Sample s of a pixel (colours first, then the alpha) into its R, G, B, A.
-void Store(uint16_t s, const uint8_t* at, uint16_t colours, uint16_t* out) {
-  float v;
-  std::memcpy(&v, at, 4);
-  uint16_t q = ScaleSample(v);
+void Store(uint16_t s, const uint8_t* at, const SampleLayout& l, uint16_t* out) {
+  uint16_t colours = l.colours, q;
+  if (l.floats) {
+    float v;
+    std::memcpy(&v, at, 4);
+    q = ScaleSample(v);
+  } else {
+    std::memcpy(&q, at, 2);
+  }
   if (s == colours) out[3] = q;
   else if (colours == 1) out[0] = out[1] = out[2] = q;
   else out[s] = q;
@@ -68,9 +78,10 @@ void Store(uint16_t s, const uint8_t* at, uint16_t colours, uint16_t* out) {
 
 // Decodes every block of one plane (or of all samples, when contiguous)
 // into the 16-bit samples of the picture, four a pixel (R, G, B, A).
-bool ReadBlocks(TIFF* tiff, const FloatLayout& l, uint16_t plane, uint8_t* block, tmsize_t blockSize,
+bool ReadBlocks(TIFF* tiff, const SampleLayout& l, uint16_t plane, uint8_t* block, tmsize_t blockSize,
                 uint16_t* samples) {
   uint16_t perPixel = l.separate ? 1 : l.samples;
+  size_t sampleBytes = l.floats ? 4 : 2;
   uint16_t used = l.colours + (l.alpha ? 1 : 0);
   for (uint32_t y0 = 0; y0 < l.height; y0 += l.blockHeight) {
     for (uint32_t x0 = 0; x0 < l.width; x0 += l.blockWidth) {
@@ -79,16 +90,16 @@ bool ReadBlocks(TIFF* tiff, const FloatLayout& l, uint16_t plane, uint8_t* block
       uint32_t rows = l.height - y0 < l.blockHeight ? l.height - y0 : l.blockHeight;
       uint32_t columns = l.width - x0 < l.blockWidth ? l.width - x0 : l.blockWidth;
       // Every row the picture takes from the block must have been decoded.
-      uint64_t needed = ((uint64_t)(rows - 1) * l.blockWidth + columns) * perPixel * 4;
+      uint64_t needed = ((uint64_t)(rows - 1) * l.blockWidth + columns) * perPixel * sampleBytes;
       if (got < 0 || (uint64_t)got < needed) return false;
       for (uint32_t y = 0; y < rows; y++) {
         for (uint32_t x = 0; x < columns; x++) {
-          const uint8_t* p = block + ((size_t)y * l.blockWidth + x) * perPixel * 4;
+          const uint8_t* p = block + ((size_t)y * l.blockWidth + x) * perPixel * sampleBytes;
           uint16_t* out = samples + ((size_t)(y0 + y) * l.width + x0 + x) * 4;
           if (l.separate) {
-            Store(plane, p, l.colours, out);
+            Store(plane, p, l, out);
           } else {
-            for (uint16_t s = 0; s < used; s++) Store(s, p + 4 * (size_t)s, l.colours, out);
+            for (uint16_t s = 0; s < used; s++) Store(s, p + sampleBytes * s, l, out);
           }
         }
       }
@@ -111,15 +122,19 @@ void Orient(TIFF* tiff, bool* flipX, bool* flipY) {
 
 }  // namespace
 
-bool IsFloatTiff(TIFF* tiff) {
+bool ReadsOwnSamples(TIFF* tiff, int32_t alpha) {
   uint16_t format = SAMPLEFORMAT_UINT, bits = 1;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-  return format == SAMPLEFORMAT_IEEEFP && bits == 32;
+  uint16_t photometric = 0;
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+  bool layout = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_RGB;
+  return (format == SAMPLEFORMAT_IEEEFP && bits == 32) ||
+         (format == SAMPLEFORMAT_UINT && bits == 16 && alpha == ZV_TIFF_ASSOCIATED && layout);
 }
 
-int32_t ReadFloatTiff(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb) {
-  FloatLayout l;
+int32_t ReadTiffSamples(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb) {
+  SampleLayout l;
   if (!ReadLayout(tiff, width, height, alpha, &l)) return ZV_TIFF_BAD;
   tmsize_t blockSize = l.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
   if (blockSize <= 0) return ZV_TIFF_BAD;
