@@ -5,7 +5,8 @@
 // blue is v(C, M or Y) x v(K) / 255, rounded. No alpha.
 // An error, data that ends early or data the library calls corrupt refuses
 // the picture (1044); its other warnings are dropped, nothing is printed.
-// The library's memory stays within what was charged for the decoder.
+// The library's memory stays within what was charged for the decoder (more
+// is charged here for a picture of several scans that needs it).
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -45,8 +46,23 @@ struct JpegRun {
   JpegErrors errors;
   JpegSource source;
   uint8_t* row;
+  uint64_t extraCharge;  // charged here beyond what the caller charged
   int32_t rc;
 };
+
+// What the library holds for a picture of several scans: every block of
+// every component (rounded up to whole sampling units) at once, and 1 MiB
+// for its rows and tables.
+uint64_t CoefficientBytes(jpeg_decompress_struct* info) {
+  uint64_t bytes = 1 << 20;
+  if (!jpeg_has_multiple_scans(info)) return bytes;
+  for (int c = 0; c < info->num_components; c++) {
+    const jpeg_component_info* comp = &info->comp_info[c];
+    bytes += ((uint64_t)comp->width_in_blocks + (uint64_t)comp->h_samp_factor) *
+             ((uint64_t)comp->height_in_blocks + (uint64_t)comp->v_samp_factor) * sizeof(JBLOCK);
+  }
+  return bytes;
+}
 
 void Escape(j_common_ptr info) { longjmp(((JpegErrors*)info->err)->escape, 1); }
 
@@ -119,7 +135,6 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
     return;
   }
   jpeg_create_decompress(info);
-  info->mem->max_memory_to_use = (long)memoryLimit;
   info->src = &run->source.pub;
   jpeg_read_header(info, TRUE);
   int components = info->num_components;
@@ -136,6 +151,17 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
     run->rc = 0;
     return;
   }
+  // The library may hold what the caller charged; a picture of several
+  // scans that needs more is charged the rest here.
+  uint64_t needed = CoefficientBytes(info);
+  if (needed > (uint64_t)memoryLimit) {
+    if (!ChargeMemory(needed - (uint64_t)memoryLimit)) {
+      run->rc = ZV_JPEG_NO_MEMORY;
+      return;
+    }
+    run->extraCharge = needed - (uint64_t)memoryLimit;
+  }
+  info->mem->max_memory_to_use = (long)(memoryLimit + (int64_t)run->extraCharge);
   jpeg_start_decompress(info);
   if (info->output_width != info->image_width || info->output_height != info->image_height ||
       info->output_components != (components == 4 ? 4 : 3))
@@ -176,6 +202,7 @@ int32_t DecodeJpegPicture(zvChunkFile* file, int64_t memoryLimit, int32_t what, 
   Decode(run, memoryLimit, what, out);
   jpeg_destroy_decompress(&run->info);
   FreeCharged(run->row);
+  ReleaseMemory(run->extraCharge);
   int32_t rc = run->rc;
   delete run;
   if (rc != 0) {
