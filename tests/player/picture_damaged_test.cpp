@@ -165,6 +165,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ProgressiveJpegHalf", "cjpeg -progressive p.ppm > pic", Halve},
         DamagedCase{"JpegNoise", "cjpeg -quality 90 p.ppm > pic", ScrambleJpegScan},
         DamagedCase{"PngHalf", "pnmtopng p.ppm > pic", Halve},
+        // Through SDL2_image: its WebP and BMP readers refuse short data.
+        DamagedCase{"WebpHalf", "convert p.ppm -quality 80 webp:pic", Halve},
+        DamagedCase{"WebpLosslessHalf", "convert p.ppm -define webp:lossless=true webp:pic", Halve},
+        DamagedCase{"BmpHalf", "ppmtobmp p.ppm > pic", Halve},
         DamagedCase{"PngDataCrc", "pnmtopng p.ppm > pic",
                     [](const TempDir& d, const std::string& n) { return BreakPngChunk(d, n, "IDAT"); }}),
     [](const ::testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
