@@ -60,9 +60,18 @@ bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHead
 // The most pixels one byte of a file of the format can stand for; 0 when
 // there is no such bound.
 int64_t MostPixelsPerByte(int32_t format);
-// TIFF through libtiff, with the colours the file stores (unassociated alpha
-// is not multiplied in): 0, 1044 or 1000.
+// TIFF through libtiff, with the colours the file stores beside an
+// unassociated alpha and those divided by an associated one; 32-bit float
+// samples scaled to 8 bits: 0, 1044 (also for any error the library
+// reports) or 1000.
 int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* picture);
+// JPEG through libjpeg, holding at most memoryLimit bytes: RGB without
+// alpha (CMYK converted); 0, 1044 (also for data that ends early or is
+// corrupt) or 1000.
+int32_t DecodeJpegPicture(zvChunkFile* file, int64_t memoryLimit, int32_t what, zvDecodedPicture* picture);
+// PNG through libpng, as SDL2_image read it (pens for palette and grey
+// pictures): 0, 1044 (any error libpng reports) or 1000.
+int32_t DecodePngPicture(zvChunkFile* file, int32_t what, zvDecodedPicture* picture);
 // True when the file is in a format the loader reads (its header tells its
 // size; read from its start).
 bool IsSdlPictureFile(zvChunkFile* file, const char* name);

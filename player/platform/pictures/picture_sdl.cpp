@@ -1,8 +1,11 @@
-// Pictures in the formats SDL2_image reads (PNG, JPEG, BMP, ICO, CUR, TGA,
-// PCX, QOI, WebP, PNM, XPM, XV), through an SDL_RWops over the zvChunkFile;
-// TIFF through libtiff; GIF through giflib (SDL2_image's GIF decoder frees a
-// pointer it never allocated on some damaged files). Only a format whose
-// header tells its size is decoded, and only after that size is charged.
+// Pictures in the formats SDL2_image reads (BMP, ICO, CUR, TGA, PCX, QOI,
+// WebP, PNM, XPM, XV), through an SDL_RWops over the zvChunkFile; TIFF
+// through libtiff, PNG through libpng and JPEG through libjpeg with handlers
+// of our own (SDL2_image lets libpng print its errors and takes a JPEG that
+// ends early or is corrupt as a good one); GIF through giflib (SDL2_image's
+// GIF decoder frees a pointer it never allocated on some damaged files).
+// Only a format whose header tells its size is decoded, and only after that
+// size is charged.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <strings.h>
@@ -171,11 +174,9 @@ static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, zvPictureHeader* he
 // The decoder of the format the header was read as, never another one.
 static SDL_Surface* LoadFormat(SDL_RWops* rw, int32_t format) {
   switch (format) {
-    case ZV_FORMAT_PNG: return IMG_LoadPNG_RW(rw);
     case ZV_FORMAT_BMP: return IMG_LoadBMP_RW(rw);
     case ZV_FORMAT_ICO: return IMG_LoadICO_RW(rw);
     case ZV_FORMAT_CUR: return IMG_LoadCUR_RW(rw);
-    case ZV_FORMAT_JPEG: return IMG_LoadJPG_RW(rw);
     case ZV_FORMAT_TGA: return IMG_LoadTGA_RW(rw);
     case ZV_FORMAT_PCX: return IMG_LoadPCX_RW(rw);
     case ZV_FORMAT_QOI: return IMG_LoadQOI_RW(rw);
@@ -194,11 +195,22 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
   int64_t decoderBytes = 0;
   int32_t rc = CheckClaimedSize(file, IsTgaName(name), &header, &decoderBytes);
   if (rc != 0) return rc;
-  if (header.format == ZV_FORMAT_TIFF) {
-    rc = DecodeTiffPicture(file, decoderBytes, what, out);
+  // The library decoders may hold what was charged for them, and a block
+  // of 1 MiB besides.
+  int64_t decoderLimit = decoderBytes + (1 << 20);
+  switch (header.format) {
+    case ZV_FORMAT_TIFF: rc = DecodeTiffPicture(file, decoderLimit, what, out); break;
+    case ZV_FORMAT_JPEG: rc = DecodeJpegPicture(file, decoderLimit, what, out); break;
+    case ZV_FORMAT_PNG: rc = DecodePngPicture(file, what, out); break;
+    default: rc = -1; break;
+  }
+  if (rc != -1) {
+    // What was charged is what the header claimed: never more.
+    if (rc == 0 && (out->width > header.width || out->height > header.height)) rc = ZV_PICTURE_NO_MEMORY;
     ReleaseMemory((uint64_t)decoderBytes);
     return rc;
   }
+  rc = 0;
   SDL_Surface* s = nullptr;
   SDL_RWops* rw = nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;

@@ -1,17 +1,19 @@
-// TIFF pictures through libtiff's RGBA reader, which multiplies colours
-// stored beside an unassociated alpha by that alpha. Such a file says so in
-// its extra samples; told that the alpha is associated, the reader hands
-// over the colours the file stores.
-#include <tiffio.h>
-
+// TIFF pictures through libtiff. Its RGBA reader multiplies colours stored
+// beside an unassociated alpha by that alpha; such a file says so in its
+// extra samples, and told that the alpha is associated the reader hands over
+// the colours the file stores. Colours stored with an associated alpha are
+// divided by it here. 32-bit float samples, and 16-bit ones with an
+// associated alpha, are read by picture_tiff_samples.cpp. Anything
+// the library reports as an error refuses the picture; its warnings and
+// errors are never printed.
 #include <cstring>
+#include <mutex>
 
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "player/platform/pictures/picture_decode.h"
-
-enum { ZV_TIFF_BAD = 1044, ZV_TIFF_NO_MEMORY = 1000 };
+#include "player/platform/pictures/picture_tiff.h"
 
 namespace {
 
@@ -35,73 +37,111 @@ toff_t SizeProc(thandle_t handle) { return (toff_t)((zvChunkFile*)handle)->size;
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
-// The library's messages are not the player's: a file it cannot read is 1044.
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// The library's messages are not the player's: an error marks the picture
+// as one that cannot be loaded, a warning is dropped.
+int NoteError(TIFF*, void* seen, const char*, const char*, va_list) {
+  *(bool*)seen = true;
+  return 1;
+}
+int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-// Whether the picture has an alpha channel; extra samples that hold an
-// unassociated alpha become an associated one.
-bool KeepStoredColours(TIFF* tiff) {
+// Messages the library gives before a file has its own handlers.
+void SilenceLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+  });
+}
+
+// How the alpha channel is stored; an unassociated one is declared
+// associated so that the RGBA reader keeps its colours.
+int32_t ReadAlphaKind(TIFF* tiff) {
   uint16_t count = 0;
   uint16_t* kinds = nullptr;
-  if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1 || count == 0 || count > 64) return false;
+  if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1 || count == 0 || count > 64) return ZV_TIFF_NO_ALPHA;
   uint16_t changed[64];
-  bool unassociated = false, alpha = false;
+  int32_t kind = ZV_TIFF_NO_ALPHA;
   for (uint16_t i = 0; i < count; i++) {
-    unassociated = unassociated || kinds[i] == EXTRASAMPLE_UNASSALPHA;
-    alpha = alpha || kinds[i] == EXTRASAMPLE_UNASSALPHA || kinds[i] == EXTRASAMPLE_ASSOCALPHA;
+    if (kind == ZV_TIFF_NO_ALPHA && kinds[i] == EXTRASAMPLE_UNASSALPHA) kind = ZV_TIFF_UNASSOCIATED;
+    if (kind == ZV_TIFF_NO_ALPHA && kinds[i] == EXTRASAMPLE_ASSOCALPHA) kind = ZV_TIFF_ASSOCIATED;
     changed[i] = kinds[i] == EXTRASAMPLE_UNASSALPHA ? EXTRASAMPLE_ASSOCALPHA : kinds[i];
   }
-  if (unassociated) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, changed);
-  return alpha;
+  if (kind == ZV_TIFF_UNASSOCIATED) TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, count, changed);
+  return kind;
+}
+
+// The RGBA reader, stopping at the first strip or tile it cannot decode.
+// Its words are A, B, G, R from the top byte down; they become ARGB, with
+// alpha 0 for a picture without alpha and the colours divided by an
+// associated alpha.
+int32_t ReadRgbaTiff(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb) {
+  if (TIFFReadRGBAImageOriented(tiff, width, height, (uint32_t*)argb, ORIENTATION_TOPLEFT, 1) != 1)
+    return ZV_TIFF_BAD;
+  size_t n = (size_t)width * (size_t)height;
+  for (size_t i = 0; i < n; i++) {
+    uint32_t v;
+    std::memcpy(&v, argb + 4 * i, 4);
+    uint32_t a = v >> 24, r = v & 0xFF, g = v >> 8 & 0xFF, b = v >> 16 & 0xFF;
+    if (alpha == ZV_TIFF_ASSOCIATED) {
+      r = UnpremultiplySample(r * 257, a * 257) / 257;
+      g = UnpremultiplySample(g * 257, a * 257) / 257;
+      b = UnpremultiplySample(b * 257, a * 257) / 257;
+    }
+    StoreBE32(argb + 4 * i, (alpha != ZV_TIFF_NO_ALPHA ? a << 24 : 0) | r << 16 | g << 8 | b);
+  }
+  return 0;
+}
+
+int32_t DecodeOpenTiff(TIFF* tiff, int32_t what, zvDecodedPicture* out) {
+  uint32_t width = 0, height = 0;
+  char message[1024];
+  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
+    return ZV_TIFF_BAD;
+  int32_t alpha = ReadAlphaKind(tiff);
+  bool ownSamples = ReadsOwnSamples(tiff, alpha);
+  if (!ownSamples && !TIFFRGBAImageOK(tiff, message)) return ZV_TIFF_BAD;
+  if (!BitmapSizeAllowed(width, height)) return ZV_TIFF_NO_MEMORY;
+  out->width = (int32_t)width;
+  out->height = (int32_t)height;
+  out->hasAlpha = alpha != ZV_TIFF_NO_ALPHA ? 1 : 0;
+  out->depth = out->hasAlpha ? 32 : 24;
+  if (what == ZV_DECODE_HEADER) return 0;
+  out->argb = AllocARGB(out->width, out->height);
+  if (out->argb == nullptr) return ZV_TIFF_NO_MEMORY;
+  return ownSamples ? ReadTiffSamples(tiff, width, height, alpha, out->argb)
+                    : ReadRgbaTiff(tiff, width, height, alpha, out->argb);
 }
 
 }  // namespace
 
+uint32_t UnpremultiplySample(uint32_t c, uint32_t a) {
+  if (a == 0) return 0;
+  double reciprocal = 1.0 / ((1.0 / 65535.0) * a);
+  double v = reciprocal * c;
+  return v >= 65535.0 ? 65535 : (uint32_t)(v + 0.5);
+}
+
 int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* out) {
   if (SeekChunkFile(file, 0, 1) < 0) return ZV_TIFF_BAD;
+  SilenceLibrary();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return ZV_TIFF_NO_MEMORY;
+  bool error = false;
   // No single block of the library's may pass what was charged for it.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)allocLimit + (1 << 20));
-  TIFFOpenOptionsSetErrorHandlerExtR(options, Quiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)allocLimit);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &error);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
   TIFF* tiff = TIFFClientOpenExt("picture", "rm", (thandle_t)file, ReadProc, WriteProc, SeekProc, CloseProc,
                                  SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (tiff == nullptr) return ZV_TIFF_BAD;
-  uint32_t width = 0, height = 0;
-  int32_t rc = 0;
-  char message[1024];
-  if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-      TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 || !TIFFRGBAImageOK(tiff, message)) {
-    rc = ZV_TIFF_BAD;
-  } else if (!BitmapSizeAllowed(width, height)) {
-    rc = ZV_TIFF_NO_MEMORY;
-  } else {
-    out->width = (int32_t)width;
-    out->height = (int32_t)height;
-    out->hasAlpha = KeepStoredColours(tiff) ? 1 : 0;
-    out->depth = out->hasAlpha ? 32 : 24;
-    if (what != ZV_DECODE_HEADER) {
-      out->argb = AllocARGB(out->width, out->height);
-      if (out->argb == nullptr)
-        rc = ZV_TIFF_NO_MEMORY;
-      else if (TIFFReadRGBAImageOriented(tiff, width, height, (uint32_t*)out->argb, ORIENTATION_TOPLEFT, 0) !=
-               1)
-        rc = ZV_TIFF_BAD;
-    }
-  }
+  int32_t rc = DecodeOpenTiff(tiff, what, out);
   TIFFClose(tiff);
-  if (rc != 0 || out->argb == nullptr) return rc;
-  // The reader's words are A, B, G, R from the top byte down; without an
-  // alpha channel the alpha byte is 0, as in every picture without one.
-  uint32_t keep = out->hasAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-  size_t n = (size_t)out->width * (size_t)out->height;
-  for (size_t i = 0; i < n; i++) {
-    uint32_t v;
-    std::memcpy(&v, out->argb + 4 * i, 4);
-    uint32_t argb = ((v & 0xFF00FF00u) | (v & 0xFF) << 16 | (v >> 16 & 0xFF)) & keep;
-    StoreBE32(out->argb + 4 * i, argb);
+  if (rc == 0 && error) rc = ZV_TIFF_BAD;
+  if (rc != 0) {
+    FreeARGB(out->argb);
+    out->argb = nullptr;
   }
-  return 0;
+  return rc;
 }
