@@ -124,7 +124,39 @@ struct SwirlTurns {
   int32_t last;  // the largest distance in the table
 };
 
-// The wrapped source position of pixel j of a row, turned by (sn, cs).
+// C's remainder of v by m, of the sign of v.
+static inline int64_t Remainder(int64_t v, int64_t m) { return v >= 0 ? Wrap(v, m) : -Wrap(-v, m); }
+
+// Where pixel j of a row, turned by (sn, cs), reads both pictures, as byte
+// offsets: the index new row pixels x (y' % height) + (x' % width), with
+// remainders of the sign of x' and y', at least 0 and at most each
+// picture's last pixel (its last row's last pixel in the picture's own
+// rows). A position turned below 0, which a picture far wider than high (or
+// the reverse) gives, reads from the row before or the first pixel; the
+// old picture is read at the same index whatever its rows.
+static inline zvGatherOffsets SwirlSource(const zvSwirlJob* job, double sn, double cs, double u, int32_t j,
+                                          int32_t bytes) {
+  const int32_t w = job->width, h = job->height;
+  const double v = j - w / 2;
+  const int64_t x = Truncate(cs * v - sn * u) + w + w / 2, y = Truncate(sn * v + cs * u) + h + h / 2;
+  int64_t at = (int64_t)job->newRowPixels * Remainder(y, h) + Remainder(x, w);
+  if (at < 0) at = 0;
+  const int64_t newLast = (int64_t)job->newRowPixels * (h - 1) + w - 1;
+  const int64_t oldLast = (int64_t)job->oldRowPixels * (h - 1) + w - 1;
+  return {(at < newLast ? at : newLast) * bytes, (at < oldLast ? at : oldLast) * bytes};
+}
+
+// Whether every turned position stays at or above 0 and both pictures have
+// rows of one length: the index is then the wrapped position's, which the
+// paths below work out (SwirlPosition and the wide and mirrored offsets). A
+// turned position lies less than the largest distance + 2 from the centre.
+static bool SwirlWrapsPositions(const zvSwirlJob* job, int32_t last) {
+  const int64_t w = job->width, h = job->height, reach = (int64_t)last + 2;
+  return job->newRowPixels == job->oldRowPixels && reach <= w + w / 2 && reach <= h + h / 2;
+}
+
+// The wrapped source position of pixel j of a row, turned by (sn, cs): the
+// index's position where SwirlWrapsPositions holds.
 static inline void SwirlPosition(const zvSwirlJob* job, double sn, double cs, double u, int32_t j, int64_t* x,
                                  int64_t* y) {
   const int32_t w = job->width, h = job->height;
@@ -145,7 +177,6 @@ static inline void TurnOfDistance(const SwirlTurns* turns, uint16_t distance, do
 static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t i, int32_t j0, int32_t n,
                          int32_t bytes, zvGatherOffsets* from) {
   const int32_t w = job->width, h = job->height;
-  const int64_t ns = (int64_t)job->newRowPixels * bytes, os = (int64_t)job->oldRowPixels * bytes;
   const double u = i - h / 2;
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
   const uint16_t* distances = turns ? SwirlDistanceRow(job, i) : nullptr;
@@ -161,9 +192,7 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
       sn = job->sine[t];
       cs = job->cosine[t];
     }
-    int64_t x, y;
-    SwirlPosition(job, sn, cs, u, j, &x, &y);
-    from[k] = {y * ns + x * bytes, y * os + x * bytes};
+    from[k] = SwirlSource(job, sn, cs, u, j, bytes);
   }
 }
 
@@ -434,11 +463,13 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
     top.end = ch + 1;
     mirrors = {ch + 1, h, job->outPixels + (size_t)(ch + 1) * (size_t)job->outRowPixels * BYTES};
   }
-  if (!byDistance || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
+  // Elsewhere every index is worked out on its own (SwirlSource).
+  const bool wraps = byDistance && SwirlWrapsPositions(job, byDistance->last);
+  if (!wraps || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
     if (job->rowCount <= 0) top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
     for (const SwirlRows* rows : {&top, &mirrors}) {
       if (rows->first >= rows->end) continue;
-      if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
+      if (!wraps || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
         RenderSwirlBlocks<BYTES>(job, rows, byDistance, r, level, blend);
     }
   }
