@@ -173,10 +173,12 @@ static inline void TurnOfDistance(const SwirlTurns* turns, uint16_t distance, do
 }
 
 // Where pixels j0 .. j0 + n - 1 of row i come from, as byte offsets into
-// both pictures.
-static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t i, int32_t j0, int32_t n,
-                         int32_t bytes, zvGatherOffsets* from) {
+// both pictures: with wraps (SwirlWrapsPositions), the wrapped positions,
+// which give the index more cheaply.
+static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, bool wraps, double r, int32_t i, int32_t j0,
+                         int32_t n, int32_t bytes, zvGatherOffsets* from) {
   const int32_t w = job->width, h = job->height;
+  const int64_t stride = (int64_t)job->newRowPixels * bytes;
   const double u = i - h / 2;
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
   const uint16_t* distances = turns ? SwirlDistanceRow(job, i) : nullptr;
@@ -192,7 +194,13 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
       sn = job->sine[t];
       cs = job->cosine[t];
     }
-    from[k] = SwirlSource(job, sn, cs, u, j, bytes);
+    if (wraps) {
+      int64_t x, y;
+      SwirlPosition(job, sn, cs, u, j, &x, &y);
+      from[k] = {y * stride + x * bytes, y * stride + x * bytes};
+    } else {
+      from[k] = SwirlSource(job, sn, cs, u, j, bytes);
+    }
   }
 }
 
@@ -219,12 +227,18 @@ static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32
   }
 }
 
+// The largest whole distance of a pixel from the centre.
+static int32_t LargestDistance(const zvSwirlJob* job) {
+  const int64_t w = job->width, h = job->height;
+  const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
+  return IntSqrt((int32_t)(u * u + v * v));
+}
+
 // The turns of one frame for distances 0 .. the largest in the picture, or
 // false without memory.
 static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) {
   const int64_t w = job->width, h = job->height;
-  const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
-  turns->last = IntSqrt((int32_t)(u * u + v * v));
+  turns->last = LargestDistance(job);
   turns->pairs = (double*)malloc(((size_t)turns->last + 1) * 2 * sizeof(double));
   if (!turns->pairs) return false;
   const double size = (double)(w > h ? w : h);
@@ -254,8 +268,8 @@ static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int3
 }
 
 template <int BYTES>
-static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
-                              int32_t level, void (*blend)(const zvBlendJob*)) {
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, bool wraps,
+                              double r, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
@@ -268,14 +282,14 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, cons
     for (int32_t j0 = 0; j0 < w; j0 += columns) {
       const int32_t n = w - j0 < columns ? w - j0 : columns;
       const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
-      SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
+      SwirlOffsets(job, turns, wraps, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
       for (int32_t i = i0; i < i1; i++) {
         zvGatherOffsets* row = next;
         next = from;
         from = row;
         if (i + 1 < i1) {
-          SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
+          SwirlOffsets(job, turns, wraps, r, i + 1, j0, n, BYTES, next);
           PrefetchRow(job->newPixels, job->oldPixels, next, n);
         }
         uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
@@ -463,14 +477,16 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
     top.end = ch + 1;
     mirrors = {ch + 1, h, job->outPixels + (size_t)(ch + 1) * (size_t)job->outRowPixels * BYTES};
   }
-  // Elsewhere every index is worked out on its own (SwirlSource).
-  const bool wraps = byDistance && SwirlWrapsPositions(job, byDistance->last);
-  if (!wraps || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
+  // Where the positions wrap (SwirlWrapsPositions) the mirrored and wide
+  // paths serve; elsewhere every index is worked out on its own (SwirlSource).
+  const bool wraps = SwirlWrapsPositions(job, LargestDistance(job));
+  if (!byDistance || !wraps || top.end > ch + 1 ||
+      !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
     if (job->rowCount <= 0) top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
     for (const SwirlRows* rows : {&top, &mirrors}) {
       if (rows->first >= rows->end) continue;
-      if (!wraps || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
-        RenderSwirlBlocks<BYTES>(job, rows, byDistance, r, level, blend);
+      if (!byDistance || !wraps || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
+        RenderSwirlBlocks<BYTES>(job, rows, byDistance, wraps, r, level, blend);
     }
   }
   if (byDistance) free(turns.pairs);
