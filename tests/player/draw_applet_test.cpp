@@ -68,7 +68,7 @@ TEST_F(DrawApplet, ThickOutlinesAreDrawn) {
     EXPECT_EQ(At(p, 200, 150), 0xFFFFFFu);  // the centre, inside the pen's reach
     EXPECT_EQ(At(p, 330, 150), 0xFFFFFFu);
     EXPECT_EQ(At(p, 327, 277), c.far ? 0xFFFFFFu : 0x102030u);
-    EXPECT_EQ(At(p, 0, 0), 0x102030u);
+    EXPECT_EQ(At(p, 0, 0), c.width / 2 + 50 > 250 ? 0xFFFFFFu : 0x102030u);  // the corner, 250 away
   }
   PlayerRun run = PlayApplet("SetFillStyle(#FILLNONE, 20000)\nCircle(150, 100, 50, #WHITE)\n",
                              {.width = 400, .height = 300, .colour = 0x102030});
