@@ -708,8 +708,6 @@ TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
 // and turns of a large picture reach truncations that small ones do not.
 TEST(Swirl, LargeBandedFramesFollowTheRuleAtEveryVectorLevel) {
   const std::pair<int32_t, int32_t> sizes[] = {{640, 360}, {481, 271}};
-  std::vector<double> sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
-  for (int32_t n = 0; n < ZV_SWIRL_STEPS; n++) sine[n] = std::sin(0.01 * n), cosine[n] = std::cos(0.01 * n);
   for (int32_t f : {PIXFMT_BGRA32, PIXFMT_RGB24, PIXFMT_RGB16})
     for (auto [w, h] : sizes) {
       zvBitmap* nw = MakeRandomBitmap(f, w, h, 17, false);
@@ -723,21 +721,7 @@ TEST(Swirl, LargeBandedFramesFollowTheRuleAtEveryVectorLevel) {
                         RowPixels(band), nullptr, sn.data(), cs.data(), w, h, 0, f, distances.data(), ch + 1};
       BuildSwirlTables(&job);
       for (int32_t angle : {8, 136, 359, 360, 544, 712}) {
-        const int32_t level = angle * 255 / 720;
-        const double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
-        // The source of each pixel by the rule.
-        std::vector<RefColour> want((size_t)w * h);
-        for (int32_t i = 0; i < h; i++)
-          for (int32_t j = 0; j < w; j++) {
-            const double v = j - w / 2, u = i - h / 2;
-            const double k = 1.0 - std::floor(std::sqrt(u * u + v * v)) / std::max(w, h);
-            const int32_t n = std::clamp((int32_t)std::trunc(r * (k * k) / 0.01) - 1, 0, ZV_SWIRL_STEPS - 1);
-            int64_t x = (int64_t)std::trunc(cosine[n] * v - sine[n] * u) + w + w / 2;
-            int64_t y = (int64_t)std::trunc(sine[n] * v + cosine[n] * u) + h + h / 2;
-            x = (x % w + w) % w;
-            y = (y % h + h) % h;
-            want[(size_t)i * w + j] = RefMove(f, PixelAt(old, (int32_t)x, (int32_t)y), PixelAt(nw, (int32_t)x, (int32_t)y), level);
-          }
+        const std::vector<RefColour> want = SwirlRule(nw, old, w, h, angle);
         ForEachCpuLevel([&](int32_t) {
           job.angle = angle;
           int64_t wrong = 0;
