@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!known) {
     if (header.format != ZV_FORMAT_UNKNOWN) FuzzFail("an unknown picture with a format");
   } else {
-    if (header.format <= ZV_FORMAT_UNKNOWN || header.format > ZV_FORMAT_XV) FuzzFail("a format out of range");
+    if (header.format <= ZV_FORMAT_UNKNOWN || header.format > ZV_FORMAT_ILBM) FuzzFail("a format out of range");
     if (header.width < 0 || header.height < 0 || header.tableBytes < 0) FuzzFail("a negative claim");
     if (header.width <= (1 << 14) && header.height <= (1 << 14) && header.width * header.height <= (1 << 14)) {
       zvDecodedPicture picture;

@@ -23,6 +23,9 @@ bool TargetUsable(const zvRasterTarget* t) {
          (int64_t)t->rowStep >= (int64_t)t->width * t->bytesPerPixel;
 }
 
+// Every outline a picture can hold can be stroked.
+static_assert(COVERAGE_MAX_OUTLINE >= ZV_BITMAP_MAX_SIDE);
+
 zvCoverageMask gScratch;
 size_t gScratchBytes;
 
@@ -159,7 +162,7 @@ int32_t RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1
 int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,
                                int32_t thickness) {
   if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return 0;
-  if (thickness < 0 || thickness > COVERAGE_MAX_THICKNESS) return 0;
+  if (thickness < 0 || thickness > COVERAGE_MAX_OUTLINE) return 0;
   const zvOpenCVCalls* cv = OpenCVCalls();
   if (cv == nullptr) return COVERAGE_NO_MODULE;
   if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {

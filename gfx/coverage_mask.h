@@ -17,7 +17,8 @@ struct zvCoverageMask {
 
 enum : int32_t {
   COVERAGE_VALUE = 255,
-  COVERAGE_MAX_THICKNESS = 255,  // thicker lines draw nothing
+  COVERAGE_MAX_THICKNESS = 255,    // thicker lines draw nothing
+  COVERAGE_MAX_OUTLINE = 32767,    // the thickest outline OpenCV strokes
   COVERAGE_MAX_POINTS = 1 << 20
 };
 
@@ -53,7 +54,9 @@ int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* poin
 // A thickness below 1 or above COVERAGE_MAX_THICKNESS draws nothing.
 int32_t RasterizeLineMask(zvCoverageMask* mask, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t antialias,
                           int32_t thickness);
-// One contour: thickness 0 fills it, 1..COVERAGE_MAX_THICKNESS strokes it as
-// a closed polyline; other thicknesses and counts below 1 draw nothing.
+// One contour: thickness 0 fills it, 1..COVERAGE_MAX_OUTLINE strokes it as
+// a closed polyline; other thicknesses and counts below 1 draw nothing. (An
+// outline's width is bounded by its picture, which is at most
+// ZV_BITMAP_MAX_SIDE wide: every outline a picture can hold is drawn.)
 int32_t RasterizePolygonMask(zvCoverageMask* mask, const zvPoint* points, int32_t count, int32_t antialias,
                              int32_t thickness);

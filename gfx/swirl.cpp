@@ -124,7 +124,39 @@ struct SwirlTurns {
   int32_t last;  // the largest distance in the table
 };
 
-// The wrapped source position of pixel j of a row, turned by (sn, cs).
+// C's remainder of v by m, of the sign of v.
+static inline int64_t Remainder(int64_t v, int64_t m) { return v >= 0 ? Wrap(v, m) : -Wrap(-v, m); }
+
+// Where pixel j of a row, turned by (sn, cs), reads both pictures, as byte
+// offsets: the index new row pixels x (y' % height) + (x' % width), with
+// remainders of the sign of x' and y', at least 0 and at most each
+// picture's last pixel (its last row's last pixel in the picture's own
+// rows). A position turned below 0, which a picture far wider than high (or
+// the reverse) gives, reads from the row before or the first pixel; the
+// old picture is read at the same index whatever its rows.
+static inline zvGatherOffsets SwirlSource(const zvSwirlJob* job, double sn, double cs, double u, int32_t j,
+                                          int32_t bytes) {
+  const int32_t w = job->width, h = job->height;
+  const double v = j - w / 2;
+  const int64_t x = Truncate(cs * v - sn * u) + w + w / 2, y = Truncate(sn * v + cs * u) + h + h / 2;
+  int64_t at = (int64_t)job->newRowPixels * Remainder(y, h) + Remainder(x, w);
+  if (at < 0) at = 0;
+  const int64_t newLast = (int64_t)job->newRowPixels * (h - 1) + w - 1;
+  const int64_t oldLast = (int64_t)job->oldRowPixels * (h - 1) + w - 1;
+  return {(at < newLast ? at : newLast) * bytes, (at < oldLast ? at : oldLast) * bytes};
+}
+
+// Whether every turned position stays at or above 0 and both pictures have
+// rows of one length: the index is then the wrapped position's, which the
+// paths below work out (SwirlPosition and the wide and mirrored offsets). A
+// turned position lies less than the largest distance + 2 from the centre.
+static bool SwirlWrapsPositions(const zvSwirlJob* job, int32_t last) {
+  const int64_t w = job->width, h = job->height, reach = (int64_t)last + 2;
+  return job->newRowPixels == job->oldRowPixels && reach <= w + w / 2 && reach <= h + h / 2;
+}
+
+// The wrapped source position of pixel j of a row, turned by (sn, cs): the
+// index's position where SwirlWrapsPositions holds.
 static inline void SwirlPosition(const zvSwirlJob* job, double sn, double cs, double u, int32_t j, int64_t* x,
                                  int64_t* y) {
   const int32_t w = job->width, h = job->height;
@@ -141,11 +173,12 @@ static inline void TurnOfDistance(const SwirlTurns* turns, uint16_t distance, do
 }
 
 // Where pixels j0 .. j0 + n - 1 of row i come from, as byte offsets into
-// both pictures.
-static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double r, int32_t i, int32_t j0, int32_t n,
-                         int32_t bytes, zvGatherOffsets* from) {
+// both pictures: with wraps (SwirlWrapsPositions), the wrapped positions,
+// which give the index more cheaply.
+static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, bool wraps, double r, int32_t i, int32_t j0,
+                         int32_t n, int32_t bytes, zvGatherOffsets* from) {
   const int32_t w = job->width, h = job->height;
-  const int64_t ns = (int64_t)job->newRowPixels * bytes, os = (int64_t)job->oldRowPixels * bytes;
+  const int64_t stride = (int64_t)job->newRowPixels * bytes;
   const double u = i - h / 2;
   const double* falloff = job->falloff + (size_t)i * (size_t)w;
   const uint16_t* distances = turns ? SwirlDistanceRow(job, i) : nullptr;
@@ -161,9 +194,13 @@ static void SwirlOffsets(const zvSwirlJob* job, const SwirlTurns* turns, double 
       sn = job->sine[t];
       cs = job->cosine[t];
     }
-    int64_t x, y;
-    SwirlPosition(job, sn, cs, u, j, &x, &y);
-    from[k] = {y * ns + x * bytes, y * os + x * bytes};
+    if (wraps) {
+      int64_t x, y;
+      SwirlPosition(job, sn, cs, u, j, &x, &y);
+      from[k] = {y * stride + x * bytes, y * stride + x * bytes};
+    } else {
+      from[k] = SwirlSource(job, sn, cs, u, j, bytes);
+    }
   }
 }
 
@@ -190,12 +227,18 @@ static void SwirlOffsets32(const zvSwirlJob* job, const SwirlTurns* turns, int32
   }
 }
 
+// The largest whole distance of a pixel from the centre.
+static int32_t LargestDistance(const zvSwirlJob* job) {
+  const int64_t w = job->width, h = job->height;
+  const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
+  return IntSqrt((int32_t)(u * u + v * v));
+}
+
 // The turns of one frame for distances 0 .. the largest in the picture, or
 // false without memory.
 static bool BuildSwirlTurns(const zvSwirlJob* job, double r, SwirlTurns* turns) {
   const int64_t w = job->width, h = job->height;
-  const int64_t u = h - 1 - h / 2 > h / 2 ? h - 1 - h / 2 : h / 2, v = w - 1 - w / 2 > w / 2 ? w - 1 - w / 2 : w / 2;
-  turns->last = IntSqrt((int32_t)(u * u + v * v));
+  turns->last = LargestDistance(job);
   turns->pairs = (double*)malloc(((size_t)turns->last + 1) * 2 * sizeof(double));
   if (!turns->pairs) return false;
   const double size = (double)(w > h ? w : h);
@@ -225,8 +268,8 @@ static inline uint8_t* OutRow(const zvSwirlJob* job, const SwirlRows* rows, int3
 }
 
 template <int BYTES>
-static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, double r,
-                              int32_t level, void (*blend)(const zvBlendJob*)) {
+static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, const SwirlTurns* turns, bool wraps,
+                              double r, int32_t level, void (*blend)(const zvBlendJob*)) {
   const int32_t w = job->width;
   // From the falloff alone, whole rows: the falloff table is then read in
   // order, and its reading costs more than the scattered pixels.
@@ -239,14 +282,14 @@ static void RenderSwirlBlocks(const zvSwirlJob* job, const SwirlRows* rows, cons
     for (int32_t j0 = 0; j0 < w; j0 += columns) {
       const int32_t n = w - j0 < columns ? w - j0 : columns;
       const int32_t i1 = rows->end < i0 + kSwirlBandRows ? rows->end : i0 + kSwirlBandRows;
-      SwirlOffsets(job, turns, r, i0, j0, n, BYTES, next);
+      SwirlOffsets(job, turns, wraps, r, i0, j0, n, BYTES, next);
       PrefetchRow(job->newPixels, job->oldPixels, next, n);
       for (int32_t i = i0; i < i1; i++) {
         zvGatherOffsets* row = next;
         next = from;
         from = row;
         if (i + 1 < i1) {
-          SwirlOffsets(job, turns, r, i + 1, j0, n, BYTES, next);
+          SwirlOffsets(job, turns, wraps, r, i + 1, j0, n, BYTES, next);
           PrefetchRow(job->newPixels, job->oldPixels, next, n);
         }
         uint8_t* out = OutRow(job, rows, i, BYTES) + (size_t)j0 * BYTES;
@@ -434,12 +477,16 @@ static void RenderSwirl(const zvSwirlJob* job, void (*blend)(const zvBlendJob*))
     top.end = ch + 1;
     mirrors = {ch + 1, h, job->outPixels + (size_t)(ch + 1) * (size_t)job->outRowPixels * BYTES};
   }
-  if (!byDistance || top.end > ch + 1 || !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
+  // Where the positions wrap (SwirlWrapsPositions) the mirrored and wide
+  // paths serve; elsewhere every index is worked out on its own (SwirlSource).
+  const bool wraps = SwirlWrapsPositions(job, LargestDistance(job));
+  if (!byDistance || !wraps || top.end > ch + 1 ||
+      !RenderSwirlMirrored<BYTES>(job, &top, &mirrors, byDistance, level, blend)) {
     if (job->rowCount <= 0) top = {0, h, job->outPixels}, mirrors = {h, h, nullptr};
     for (const SwirlRows* rows : {&top, &mirrors}) {
       if (rows->first >= rows->end) continue;
-      if (!byDistance || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
-        RenderSwirlBlocks<BYTES>(job, rows, byDistance, r, level, blend);
+      if (!byDistance || !wraps || !RenderSwirlBlocksWide<BYTES>(job, rows, byDistance, level, blend))
+        RenderSwirlBlocks<BYTES>(job, rows, byDistance, wraps, r, level, blend);
     }
   }
   if (byDistance) free(turns.pairs);

@@ -77,8 +77,6 @@ void ShowSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 bool DrawSwirl(void* context, const zvTransitionParams* p, const zvPictureLocks* locks) {
   Strudel* s = (Strudel*)context;
   zvSwirlJob* job = &s->job;
-  // Both pictures are read at one index: only with rows of one length.
-  if (locks->nw.rowPixels != locks->old.rowPixels) return false;
   // The bands are built in the pictures' own format, or not at all.
   for (int32_t k = 0; k < s->slots; k++)
     if (s->bands[k]->Format != locks->nw.format || s->mirrors[k]->Format != locks->nw.format) return false;

@@ -197,6 +197,12 @@ static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
 #define JUMP_SBX(i) (pc += ptrdiff_t(uint32_t(GetArgBx(i))) - VM_MAXARG_SBX)
 #define JUMP_FIELD(i) (pc += ptrdiff_t(uint32_t(GetJumpField(i))) - VM_JUMP_BIAS)
 #define TAKE_FOLLOWING_JUMP() (pc += ptrdiff_t(uint32_t(GetJumpField(*pc))) - (VM_JUMP_BIAS - 1))
+// A call with B = 0 takes its arguments up to the top, which an open call
+// before it left. Where that call gave fewer values than reach the called
+// register (or a label was jumped to after it), the top lies at or below
+// ra: the list is then empty, never of a negative length, so that the frame
+// the callee gets starts inside the stack room its call made sure of.
+#define OPEN_ARGUMENTS() (L->top = L->top > ra ? L->top : ra + 1)
 
 // QuitFlag and HookTrap as one word: non-zero when the step needs more than
 // the fetch. Other threads and signal handlers may set either, so it is
@@ -531,6 +537,7 @@ retentry:
         // no call hook: its frame is pushed here, as VmPreCall would.
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b;
+        else OPEN_ARGUMENTS();
         if (VM_LIKELY(ra->tag == VM_TFUNCTION && !VmValueClosure(ra)->isNative && !(L->hookMask & VM_MASK_CALL) &&
             L->frame != L->framesEnd - 1)) {
           const VmValue nil = VmNilObject;  // stored whole, one store a slot
@@ -564,6 +571,7 @@ retentry:
       vmcase_ra(OpTailCall) {
         int b = GetArgB(i);
         if (b != 0) L->top = ra + b;
+        else OPEN_ARGUMENTS();
       }
       anyCall: {
         SAVEPC();

@@ -25,20 +25,19 @@ bool CheckPrototype(const VmProto* p) {
 
 // After a call that keeps all its results (C = 0) the next instruction takes
 // the values up to the top: another call, a tail call or a return with B = 0,
-// or OpSetListOpen. Its first value must not lie above the call's first
-// result, or it would count back from a top below its own registers.
-bool CheckOpenCallFollower(const VmProto* p, int pc, int callA) {
+// or OpSetListOpen. Where its first value lies is not examined: the
+// interpreter counts an open argument list that starts above the top as
+// empty, and a return or list that starts there takes no values.
+bool CheckOpenCallFollower(const VmProto* p, int pc) {
   if (pc + 1 >= p->codeCount) return false;
   VmInstruction next = p->code[pc + 1];
-  int a = GetArgA(next);
   switch (GetOpcode(next)) {
     case OpCall:
     case OpTailCall:
-      return GetArgB(next) == 0 && a + 1 <= callA;
     case OpReturn:
-      return GetArgB(next) == 0 && GetArgC(next) == 0 && a <= callA;
+      return GetArgB(next) == 0;
     case OpSetListOpen:
-      return a + 1 <= callA;
+      return true;
     default:
       return false;
   }
@@ -132,7 +131,7 @@ VmInstruction VmSymbolicExecute(const VmProto* p, int lastPc, int reg) {
       case OpTailCall:
         if (b != 0 && !ValidRegister(p, a + b - 1)) return 0;
         if (c == 0) {
-          if (!CheckOpenCallFollower(p, pc, a)) return 0;
+          if (!CheckOpenCallFollower(p, pc)) return 0;
         } else if (c >= 2 && !ValidRegister(p, a + c - 2)) {
           return 0;
         }

@@ -285,6 +285,40 @@ TEST(RenderShape, FilledCircleCoversTheDisc) {
   }
 }
 
+// An outline is stroked at every width its picture can hold: a circle of
+// radius 50 drawn with a pen wider than its diameter covers its centre and a
+// ring reaching half the pen's width beyond its line, with or without
+// antialiasing.
+TEST(RenderShape, ThickOutlinesCoverTheirRing) {
+  for (int32_t antialias : {0, 1})
+    for (int32_t width : {200, 255, 256, 300, 1001}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << ", antialias " << antialias);
+      zvDrawStyle st = FilledStyle();
+      st.fillStyle = FILLNONE;
+      st.outlineWidth = width;
+      st.formStyle = antialias ? FORM_ANTIALIAS : FORM_NORMAL;
+      zvShape c = MakeShape(SHAPE_CIRCLE, 101, 101);
+      c.color = 0xFFFFFF;
+      zvShapePicture p;
+      ASSERT_EQ(RenderShapePicture(&c, &st, 0, 0, &p), 0);
+      const int32_t cx = c.shapeX + 50, cy = c.shapeY + 50;
+      EXPECT_EQ(Coverage(p, cx, cy), 255);
+      if (antialias) {
+        FreeShapePicture(&p);
+        continue;  // the antialiased picture is the circle's box and its margin only
+      }
+      // Along the diagonal: inside the ring, and past it.
+      const double reach = 50 + width / 2.0;
+      for (double d : {reach - 4, reach + 4}) {
+        const int32_t x = cx + (int32_t)(d / std::sqrt(2.0)), y = cy + (int32_t)(d / std::sqrt(2.0));
+        ASSERT_LT(x, p.bitmap->Width);
+        ASSERT_LT(y, p.bitmap->Height);
+        EXPECT_EQ(Coverage(p, x, y), d < reach ? 255 : 0) << "at distance " << d;
+      }
+      FreeShapePicture(&p);
+    }
+}
+
 TEST(RenderShape, GoldenPictures) {
   const uint32_t colours[4] = {0xFF0000, 0x0093DD, 0x000000, 0xFFFF00};
   const std::string legend = "#ES+";

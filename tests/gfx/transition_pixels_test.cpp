@@ -368,6 +368,42 @@ void RenderSwirl(const zvSwirlJob& job, int32_t bytes) {
   }
 }
 
+// The swirl's frame by its rule, pixel by pixel, for pictures of w x h whose
+// rows are those of their bitmaps: the source index is new row pixels x
+// (y' % h) + (x' % w), with C's remainders (of the sign of x' and y'), at
+// least 0 and at most each picture's last pixel; both pictures are read at
+// that index.
+std::vector<RefColour> SwirlRule(const zvBitmap* nw, const zvBitmap* old, int32_t w, int32_t h, int32_t angle) {
+  const int32_t f = nw->Format, bytes = nw->BytesPerPixel;
+  const int64_t newRow = RowPixels(nw), oldRow = RowPixels(old);
+  const int64_t newLast = newRow * (h - 1) + w - 1, oldLast = oldRow * (h - 1) + w - 1;
+  const int32_t level = angle * 255 / 720;
+  const double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
+  std::vector<RefColour> want((size_t)w * h);
+  for (int32_t i = 0; i < h; i++)
+    for (int32_t j = 0; j < w; j++) {
+      const double v = j - w / 2, u = i - h / 2;
+      const double k = 1.0 - std::floor(std::sqrt(u * u + v * v)) / std::max(w, h);
+      const int32_t n = std::clamp((int32_t)std::trunc(r * (k * k) / 0.01) - 1, 0, ZV_SWIRL_STEPS - 1);
+      const double sn = std::sin(0.01 * n), cs = std::cos(0.01 * n);
+      const int64_t x = (int64_t)std::trunc(cs * v - sn * u) + w + w / 2;
+      const int64_t y = (int64_t)std::trunc(sn * v + cs * u) + h + h / 2;
+      const int64_t at = std::max<int64_t>(newRow * (y % h) + x % w, 0);
+      const RefColour o = RefDecode(f, old->Planes[0] + std::min(at, oldLast) * bytes);
+      const RefColour t = RefDecode(f, nw->Planes[0] + std::min(at, newLast) * bytes);
+      want[(size_t)i * w + j] = RefMove(f, o, t, level);
+    }
+  return want;
+}
+
+// Where a frame differs from the rule's: "" when nowhere.
+std::string SwirlDifference(const zvBitmap* out, const std::vector<RefColour>& want, int32_t w, int32_t h) {
+  for (int32_t i = 0; i < h; i++)
+    for (int32_t j = 0; j < w; j++)
+      if (PixelAt(out, j, i) != want[(size_t)i * w + j]) return "first at " + std::to_string(j) + "," + std::to_string(i);
+  return "";
+}
+
 }  // namespace
 
 TEST(Swirl, AngleZeroShowsTheOldPicture) {
@@ -403,26 +439,80 @@ TEST(Swirl, FramesTurnAndBlend) {
       for (int32_t angle : {8, 200, 360, 600, 719}) {
         job.angle = angle;
         RenderSwirl(job, nw->BytesPerPixel);
-        int32_t level = angle * 255 / 720;
-        double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
-        for (int32_t i = 0; i < h; i++)
-          for (int32_t j = 0; j < w; j++) {
-            double v = j - w / 2, u = i - h / 2;
-            int32_t n = (int32_t)std::trunc(r * t.falloff[i * w + j] / 0.01) - 1;
-            n = std::clamp(n, 0, 629);
-            double sn = std::sin(0.01 * n), cs = std::cos(0.01 * n);
-            int64_t x = (int64_t)std::trunc(cs * v - sn * u) + w + w / 2;
-            int64_t y = (int64_t)std::trunc(sn * v + cs * u) + h + h / 2;
-            x = (x % w + w) % w;
-            y = (y % h + h) % h;
-            RefColour want = RefMove(f, PixelAt(old, (int32_t)x, (int32_t)y), PixelAt(nw, (int32_t)x, (int32_t)y), level);
-            ASSERT_EQ(PixelAt(out, j, i), want) << "format " << f << " angle " << angle << " at " << j << "," << i;
-          }
+        EXPECT_EQ(SwirlDifference(out, SwirlRule(nw, old, w, h, angle), w, h), "")
+            << "format " << f << " " << w << "x" << h << " angle " << angle;
       }
       EXPECT_TRUE(PaddingIntact(out));
       DisposeBitmap(nw);
       DisposeBitmap(old);
       DisposeBitmap(out);
+    }
+}
+
+// Pictures more than about 2.8 times wider than high (or the reverse) turn
+// positions below 0, whose remainders are negative: the index then reads
+// the row before or, below 0, the first pixel. Pictures whose rows differ
+// are both read at the index the new picture's rows give. Every way of
+// drawing a frame (from the falloff, from the whole distance table, a band
+// of the upper rows with their mirrors as the effect draws) gives the rule's
+// pixels at every vector level.
+TEST(Swirl, WideTallAndUnevenRowsFollowTheIndexRule) {
+  struct Size {
+    int32_t w, h, newExtra, oldExtra;
+  } sizes[] = {{200, 40, 0, 0}, {301, 7, 0, 0}, {30, 160, 0, 0}, {64, 48, 0, 5}, {150, 37, 3, 0}, {200, 40, 2, 7}};
+  for (int32_t f : kAllFormats)
+    for (const Size& size : sizes) {
+      const int32_t w = size.w, h = size.h, ch = h / 2;
+      zvBitmap* nw = MakeRandomBitmap(f, w + size.newExtra, h, 21, false);
+      zvBitmap* old = MakeRandomBitmap(f, w + size.oldExtra, h, 22, false);
+      zvBitmap* out = MakeTestBitmap(f, w, h);
+      zvBitmap* band = MakeTestBitmap(f, w, 8);
+      zvBitmap* mirror = MakeTestBitmap(f, w, 8);
+      SwirlTables t;
+      zvSwirlJob byFalloff = SwirlJob(nw, old, out, t);
+      byFalloff.width = w;
+      BuildSwirlTables(&byFalloff);
+      std::vector<uint16_t> whole((size_t)w * h), upper((size_t)w * (ch + 1));
+      zvSwirlJob byDistance = byFalloff;
+      byDistance.falloff = nullptr;
+      byDistance.distances = whole.data();
+      BuildSwirlTables(&byDistance);
+      zvSwirlJob banded = byDistance;
+      banded.distances = upper.data();
+      banded.distanceRows = ch + 1;
+      banded.outPixels = band->Planes[0];
+      banded.outRowPixels = RowPixels(band);
+      banded.mirrorPixels = mirror->Planes[0];
+      BuildSwirlTables(&banded);
+      for (int32_t angle : {100, 359, 500}) {
+        SCOPED_TRACE(testing::Message() << "format " << f << " " << w << "x" << h << " rows " << RowPixels(nw) << " and "
+                                        << RowPixels(old) << " angle " << angle);
+        const std::vector<RefColour> want = SwirlRule(nw, old, w, h, angle);
+        ForEachCpuLevel([&](int32_t) {
+          for (zvSwirlJob* job : {&byFalloff, &byDistance}) {
+            Scribble(out);
+            job->angle = angle;
+            RenderSwirl(*job, nw->BytesPerPixel);
+            ASSERT_EQ(SwirlDifference(out, want, w, h), "") << (job == &byFalloff ? "by falloff" : "by distance");
+            ASSERT_TRUE(PaddingIntact(out));
+          }
+          banded.angle = angle;
+          for (int32_t y0 = 0; y0 <= ch; y0 += 8) {
+            Scribble(band);
+            Scribble(mirror);
+            banded.firstRow = y0;
+            banded.rowCount = std::min(8, ch + 1 - y0);
+            RenderSwirl(banded, nw->BytesPerPixel);
+            for (int32_t i = y0; i < y0 + banded.rowCount; i++)
+              for (int32_t j = 0; j < w; j++) ASSERT_EQ(PixelAt(band, j, i - y0), want[(size_t)i * w + j]) << j << "," << i;
+            const int32_t firstMirror = std::max(2 * ch - (y0 + banded.rowCount) + 1, ch + 1);
+            for (int32_t i = firstMirror; i <= std::min(2 * ch - y0, h - 1); i++)
+              for (int32_t j = 0; j < w; j++)
+                ASSERT_EQ(PixelAt(mirror, j, i - firstMirror), want[(size_t)i * w + j]) << "mirror " << j << "," << i;
+          }
+        });
+      }
+      for (zvBitmap* b : {nw, old, out, band, mirror}) DisposeBitmap(b);
     }
 }
 
@@ -618,8 +708,6 @@ TEST(Swirl, MirroredPairsGiveThePlainFrameForEveryParity) {
 // and turns of a large picture reach truncations that small ones do not.
 TEST(Swirl, LargeBandedFramesFollowTheRuleAtEveryVectorLevel) {
   const std::pair<int32_t, int32_t> sizes[] = {{640, 360}, {481, 271}};
-  std::vector<double> sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
-  for (int32_t n = 0; n < ZV_SWIRL_STEPS; n++) sine[n] = std::sin(0.01 * n), cosine[n] = std::cos(0.01 * n);
   for (int32_t f : {PIXFMT_BGRA32, PIXFMT_RGB24, PIXFMT_RGB16})
     for (auto [w, h] : sizes) {
       zvBitmap* nw = MakeRandomBitmap(f, w, h, 17, false);
@@ -633,21 +721,7 @@ TEST(Swirl, LargeBandedFramesFollowTheRuleAtEveryVectorLevel) {
                         RowPixels(band), nullptr, sn.data(), cs.data(), w, h, 0, f, distances.data(), ch + 1};
       BuildSwirlTables(&job);
       for (int32_t angle : {8, 136, 359, 360, 544, 712}) {
-        const int32_t level = angle * 255 / 720;
-        const double r = (angle <= 359 ? angle : 720 - angle) * 2.0 * M_PI / 360.0;
-        // The source of each pixel by the rule.
-        std::vector<RefColour> want((size_t)w * h);
-        for (int32_t i = 0; i < h; i++)
-          for (int32_t j = 0; j < w; j++) {
-            const double v = j - w / 2, u = i - h / 2;
-            const double k = 1.0 - std::floor(std::sqrt(u * u + v * v)) / std::max(w, h);
-            const int32_t n = std::clamp((int32_t)std::trunc(r * (k * k) / 0.01) - 1, 0, ZV_SWIRL_STEPS - 1);
-            int64_t x = (int64_t)std::trunc(cosine[n] * v - sine[n] * u) + w + w / 2;
-            int64_t y = (int64_t)std::trunc(sine[n] * v + cosine[n] * u) + h + h / 2;
-            x = (x % w + w) % w;
-            y = (y % h + h) % h;
-            want[(size_t)i * w + j] = RefMove(f, PixelAt(old, (int32_t)x, (int32_t)y), PixelAt(nw, (int32_t)x, (int32_t)y), level);
-          }
+        const std::vector<RefColour> want = SwirlRule(nw, old, w, h, angle);
         ForEachCpuLevel([&](int32_t) {
           job.angle = angle;
           int64_t wrong = 0;

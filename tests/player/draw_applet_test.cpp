@@ -49,6 +49,33 @@ TEST_F(DrawApplet, ShapesReachTheDisplay) {
   EXPECT_GT(mixed, 20);
 }
 
+// A circle's outline drawn with a pen wider than 255: the ring reaches half
+// the pen's width beyond the circle's line. A pen no picture can hold ends
+// the applet with an error instead of drawing nothing.
+TEST_F(DrawApplet, ThickOutlinesAreDrawn) {
+  struct Case {
+    int32_t width;
+    bool far;  // the pixel 180 from the centre is inside the ring
+  } cases[] = {{200, false}, {256, false}, {300, true}, {1000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    PlayerRun run = PlayApplet("SetFillStyle(#FILLNONE, " + std::to_string(c.width) +
+                                   ")\nCircle(150, 100, 50, #WHITE)\n",
+                               {.width = 400, .height = 300, .colour = 0x102030});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    PnmImage p = Dump();
+    ASSERT_EQ(p.width, 400);
+    EXPECT_EQ(At(p, 200, 150), 0xFFFFFFu);  // the centre, inside the pen's reach
+    EXPECT_EQ(At(p, 330, 150), 0xFFFFFFu);
+    EXPECT_EQ(At(p, 327, 277), c.far ? 0xFFFFFFu : 0x102030u);
+    EXPECT_EQ(At(p, 0, 0), c.width / 2 + 50 > 250 ? 0xFFFFFFu : 0x102030u);  // the corner, 250 away
+  }
+  PlayerRun run = PlayApplet("SetFillStyle(#FILLNONE, 20000)\nCircle(150, 100, 50, #WHITE)\n",
+                             {.width = 400, .height = 300, .colour = 0x102030});
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.output.find("draw.zvs"), std::string::npos) << run.output << run.errors;
+}
+
 TEST_F(DrawApplet, BadArgumentsEndTheApplet) {
   struct Case {
     const char* line;

@@ -271,4 +271,41 @@ TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   EXPECT_TRUE(ReadFileText(dir.File("desk.png")).empty());
 }
 
+// A snapshot of a desktop whose picture the budget can just hold: the grab's
+// bitmap and the buffers it is read through are charged together before
+// any of them exists, and the server's image is asked for a band of rows at
+// a time, so that the run holds little more than the budget above a run
+// that grabs nothing (before, a whole image of the screen, Xlib's copy of
+// it and its conversion were held at once: twice the screen's picture).
+TEST(RealDesktop, ADesktopGrabHoldsNoMoreThanTheBudget) {
+  XvfbServer server(std::vector<std::string>{"-screen", "0", "3800x3600x24"});
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb with a 3800 x 3600 screen";
+  TestDisplay = server.display();
+  TempDir dir;
+  const int64_t budgetMiB = 64;
+  // ASan keeps freed blocks for a while: the peak is to show what is held.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+  auto run = [&](const std::string& name, const std::string& script) {
+    WriteFileBytes(dir.File(name + ".zva"), SimpleApplet(script, name + ".zvs"));
+    PlayerLaunch launch;
+    launch.args = {dir.File(name + ".zva"), "-DEBUGDEVICE", "1"};
+    launch.cwd = dir.path();
+    launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB), "ASAN_OPTIONS=" + asanOptions};
+    AddPlayerOnDisplay(&launch.env, TestDisplay);
+    launch.deadlineSeconds = 300;
+    return LaunchPlayer(launch);
+  };
+  PlayerRun idle = run("idle", "local n = 1\n");
+  ASSERT_EQ(idle.status, 0) << idle.output << idle.errors;
+  PlayerRun grab = run("grab", "local n = 1\nSaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n");
+  // Either the snapshot is saved or the budget ends the script at its line.
+  const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
+  if (grab.status == 0) EXPECT_FALSE(ReadFileText(dir.File("desk.png")).empty());
+  else EXPECT_EQ(grab.output.substr(0, report.size()), report) << grab.output << grab.errors;
+  const int64_t above = grab.peakKilobytes - idle.peakKilobytes;
+  EXPECT_LT(above, (budgetMiB + 16) * 1024) << "held above an idle run, in KiB (the screen's picture is "
+                                            << 3800 * 3600 * 4 / 1024 << ")";
+}
+
 }  // namespace

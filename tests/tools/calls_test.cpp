@@ -97,6 +97,88 @@ TEST_F(Calls, TheMainFunctionTakesVariableArgumentsToo) {
   EXPECT_EQ(results, (std::vector<Val>{VStr("x"), VNum(2)}));
 }
 
+// ---- What follows a call that keeps all its results ----------------------------------------
+
+int openArguments;  // the argument count the last countargs call got
+bool callerInside;  // whether the caller's frame lay inside the stack's room
+VmCommandResult CountArguments(VmThread* L) {
+  openArguments = NativeArgCount(L);
+  callerInside = (L->frame - 1)->top <= L->stackLast;
+  return 0;
+}
+
+// main (250 registers): R[at] = the callee (at 2 or more: above the frame
+// of the function called first); R0 = a function that returns nothing,
+// called for all its results (which leaves the top at R0); then the
+// follower, whose first register lies above R0.
+void OpenCallThenFollower(ChunkBuilder& chunk, int at, int follower, bool scriptCallee) {
+  ChunkFunction& f = MainFunction(chunk, 250);
+  ChunkFunction& none = NestedFunction(f, 1);
+  none.EmitReturn();
+  if (follower == OpSetListOpen) {
+    f.EmitABC(OpNewTable, at, 0, 0);  // the list's table
+  } else if (scriptCallee) {
+    // All 250 registers of its own, and a call from inside it.
+    ChunkFunction& big = NestedFunction(f, 250);
+    big.EmitABx(OpGetGlobal, 249, big.StringConstant("countargs"));
+    big.EmitABC(OpCall, 249, 1, 1);
+    big.EmitReturn();
+    f.EmitClosure(at, 1, {});
+  } else {
+    f.EmitABx(OpGetGlobal, at, f.StringConstant("countargs"));
+  }
+  f.EmitClosure(0, 0, {});
+  f.EmitABC(OpCall, 0, 1, 0);
+  switch (follower) {
+    case OpCall:
+      f.EmitABC(OpCall, at, 0, 1);
+      f.EmitReturn();
+      break;
+    case OpTailCall:
+      f.EmitABC(OpTailCall, at, 0, 0);
+      f.EmitReturn(at, 0);
+      break;
+    case OpReturn:
+      f.EmitReturn(at, 0);
+      break;
+    default:  // OpSetListOpen into the table at R[at]
+      f.EmitABx(OpSetListOpen, at, 0);
+      f.EmitABx(OpSetGlobal, at, f.StringConstant("list"));
+      f.EmitReturn();
+      break;
+  }
+}
+
+// The verifier takes any first register after such a call. A call or a
+// tail call whose function lies above the values the open call left gets no
+// arguments (not a negative count, whose frame would reach past the stack
+// room its call made sure of); a return or a list there takes no values.
+TEST_F(Calls, AnOpenCallsFollowerAboveItsValuesTakesNone) {
+  Register("countargs", CountArguments);
+  for (int at : {2, 3, 100, 249})
+    for (int follower : {int(OpCall), int(OpTailCall)})
+      for (bool script : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "R" << at << (follower == OpCall ? " call" : " tail call")
+                                        << (script ? " of a script function" : " of a command"));
+        ChunkBuilder chunk;
+        OpenCallThenFollower(chunk, at, follower, script);
+        openArguments = -1000;
+        callerInside = false;
+        ASSERT_EQ(Run(chunk), 0);
+        EXPECT_EQ(openArguments, 0);
+        EXPECT_TRUE(callerInside);
+      }
+  ChunkBuilder returns;
+  OpenCallThenFollower(returns, 7, OpReturn, false);
+  ASSERT_EQ(Run(returns), 0);
+  EXPECT_TRUE(results.empty());
+  ChunkBuilder list;
+  OpenCallThenFollower(list, 7, OpSetListOpen, false);
+  ASSERT_EQ(Run(list), 0);
+  EXPECT_EQ(Global("list").tag, VM_TTABLE);
+  EXPECT_EQ(Field("list", VNum(0)), VNil());
+}
+
 // ---- Tail calls and the limits ---------------------------------------------------------------
 
 int probeFrame, probeFrameCount, probeStackSize;

@@ -293,6 +293,47 @@ TEST_F(Markers, GosubRepeatRequestCallsTheCommandAgainAfterTheSubroutine) {
   EXPECT_EQ(vmEngine.GosubDepth, 0);
 }
 
+int labelArguments;  // the argument count countargs got
+bool callerInside;  // whether the caller's frame lay inside the stack's room
+VmCommandResult CountArguments(VmThread* L) {
+  labelArguments = NativeArgCount(L);
+  callerInside = (L->frame - 1)->top <= L->stackLast;
+  return 0;
+}
+
+// A marker from a call that keeps all its results sends the script to the
+// label with the top where the call's values would start. A call there
+// whose arguments run to the top, with its function far above that, gets
+// no arguments: a script function called so gets its frame inside the stack.
+TEST_F(Markers, ACallAtTheLabelAfterAnOpenMarkerCallGetsNoArguments) {
+  Register("countargs", CountArguments);
+  for (bool script : {false, true}) {
+    ChunkBuilder chunk;
+    ChunkFunction& f = MainFunction(chunk, 250);
+    ChunkFunction& big = NestedFunction(f, 250);
+    big.EmitABx(OpGetGlobal, 249, big.StringConstant("countargs"));
+    big.EmitABC(OpCall, 249, 1, 1);
+    big.EmitReturn();
+    ChunkLabel sub = f.NewLabel();
+    f.EmitABx(OpGetGlobal, 0, f.StringConstant("jumpto"));
+    f.EmitABC(OpCall, 0, 1, 0);
+    f.EmitReturn(0, 0);
+    f.Bind(sub);
+    if (script) f.EmitClosure(249, 0, {});
+    else f.EmitABx(OpGetGlobal, 249, f.StringConstant("countargs"));
+    f.EmitABC(OpCall, 249, 0, 1);
+    f.EmitGosubReturn();
+    labelIndex = f.LabelPosition(sub);
+    labelArguments = -1000;
+    callerInside = false;
+    markerCalls = 0;
+    ASSERT_EQ(Run(chunk), 0) << script;
+    EXPECT_EQ(labelArguments, 0) << script;
+    EXPECT_TRUE(callerInside) << script;
+    EXPECT_EQ(markerCalls, 1);
+  }
+}
+
 TEST_F(Markers, ATargetOutsideTheCodeRaises1202) {
   const int line = 9;
   for (int target : {-1, -1000, 6, 7, 1 << 30}) {

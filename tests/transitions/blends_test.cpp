@@ -6,10 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "gfx/bitmap.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
+#include "gfx/transition_pixels.h"
 #include "player/platform/display/frame_log.h"
 #include "transitions/support/effect_harness.h"
 #include "vm/state.h"
@@ -226,7 +229,10 @@ TEST_F(BlendsTest, WaterAndStrudelBlendTowardTheNewPicture) {
   }
 }
 
-TEST_F(BlendsTest, StrudelWithPicturesOfDifferentRowsShowsTheOldPicture) {
+// Pictures whose rows differ in length are swirled all the same: each frame
+// is the swirl of the two pictures as they are, both read at the index the
+// new picture's rows give.
+TEST_F(BlendsTest, StrudelSwirlsPicturesOfDifferentRows) {
   OpenEffectDisplay(64, 48, kBackground);
   zvBitmap* pic = Picture(30, 20, 3);
   zvTransitionParams p = MakeParams(138, pic, 5, 5, -2);
@@ -236,8 +242,32 @@ TEST_F(BlendsTest, StrudelWithPicturesOfDifferentRowsShowsTheOldPicture) {
   p.oldPicture = old;
   zvEffectRecording rec = Play(&p, true);
   ASSERT_EQ(rec.frames.size(), 45u);
-  for (size_t k = 0; k < 44; k += 11)
-    for (int32_t x : {0, 13, 29}) EXPECT_EQ(FramePixel(rec.frames[k], 64, 5 + x, 12), PixelAt(old, x, 7));
+  zvBitmap* want = AllocScreenBitmap(30, 20);
+  owned.push_back(want);
+  zvBitmapLock nl, ol, wl;
+  ASSERT_TRUE(LockBitmapPixels(pic, &nl));
+  ASSERT_TRUE(LockBitmapPixels(old, &ol));
+  ASSERT_TRUE(LockBitmapPixels(want, &wl));
+  ASSERT_NE(nl.rowPixels, ol.rowPixels);
+  std::vector<double> falloff(30 * 20), sine(ZV_SWIRL_STEPS), cosine(ZV_SWIRL_STEPS);
+  zvSwirlJob job = {nl.base, ol.base, wl.base, nl.rowPixels, ol.rowPixels, wl.rowPixels, falloff.data(),
+                    sine.data(), cosine.data(), 30, 20, 0, nl.format};
+  BuildSwirlTables(&job);
+  for (size_t k = 0; k < 44; k += 11) {
+    job.angle = 16 * (int32_t)(k + 1);  // the frames' angles at this speed
+    switch (wl.bytesPerPixel) {
+      case 4: RenderSwirlFrame32(&job); break;
+      case 3: RenderSwirlFrame24(&job); break;
+      default: RenderSwirlFrame16(&job); break;
+    }
+    for (int32_t y = 0; y < 20; y++)
+      for (int32_t x = 0; x < 30; x++)
+        ASSERT_EQ(FramePixel(rec.frames[k], 64, 5 + x, 5 + y), ReadPixelColor(want, x, y, 0))
+            << "frame " << k << " at " << x << "," << y;
+  }
+  UnlockBitmapPixels(&wl);
+  UnlockBitmapPixels(&ol);
+  UnlockBitmapPixels(&nl);
   EXPECT_TRUE(WindowShows(pic, 5, 5));
 }
 

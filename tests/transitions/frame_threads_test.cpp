@@ -28,6 +28,7 @@ const ObjectCase kCases[] = {
     {"a masked object partly off the display", 250, 150, 150, 97, true, false, false},
     {"a translucent object going, off the left edge", -20, 40, 201, 133, false, true, true},
     {"a masked object going", 61, 17, 173, 129, true, false, true},
+    {"a wide flat object", 7, 90, 320, 31, false, false, false},
 };
 
 }  // namespace

@@ -142,7 +142,8 @@ static void ComposeScreen(zvBitmap* screen, int32_t originX, int32_t originY, bo
 }
 
 // The screen's area at x, y of width x height, clipped to the screen; NULL
-// when nothing is left. From the X server when there is one.
+// when nothing is left or the memory budget cannot hold it. From the X
+// server when there is one.
 static zvBitmap* GrabArea(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW, int32_t* outH,
                           bool withWindow) {
   int64_t x1 = x > 0 ? x : 0, y1 = y > 0 ? y : 0;
@@ -152,9 +153,11 @@ static zvBitmap* GrabArea(int32_t x, int32_t y, int32_t width, int32_t height, i
   if (x2 <= x1 || y2 <= y1) return nullptr;
   int32_t w = int32_t(x2 - x1), h = int32_t(y2 - y1);
   if (withWindow) PresentDisplay(0);  // what was drawn so far is on the screen
-  zvBitmap* area = X11GrabArea(HostView.window, HostScreen.x + int32_t(x1), HostScreen.y + int32_t(y1), w, h,
-                               outW, outH);
-  if (area != nullptr) return area;
+  zvBitmap* area = nullptr;
+  int32_t grabbed = X11GrabArea(HostView.window, HostScreen.x + int32_t(x1), HostScreen.y + int32_t(y1), w, h, &area,
+                                outW, outH);
+  if (grabbed == 0) return area;
+  if (grabbed == ZV_X11_GRAB_NO_MEMORY) return nullptr;  // never a composed screen in its place
   area = AllocScreenBitmap(w, h);
   if (area == nullptr) return nullptr;
   ComposeScreen(area, int32_t(x1), int32_t(y1), withWindow);

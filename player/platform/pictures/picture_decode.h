@@ -31,6 +31,8 @@ void FreeDecodedPicture(zvDecodedPicture* picture);
 
 // The back ends.
 int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDecodedPicture* picture);
+// The same over a whole file, read into memory first.
+int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* picture);
 int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
 
 // The formats whose size the header tells before anything is decoded: the
@@ -40,7 +42,8 @@ enum zvPictureFormat : int32_t {
   ZV_FORMAT_UNKNOWN = 0,
   ZV_FORMAT_PNG, ZV_FORMAT_GIF, ZV_FORMAT_BMP, ZV_FORMAT_ICO, ZV_FORMAT_CUR, ZV_FORMAT_JPEG,
   ZV_FORMAT_TGA, ZV_FORMAT_PCX, ZV_FORMAT_TIFF, ZV_FORMAT_QOI, ZV_FORMAT_WEBP,
-  ZV_FORMAT_PNM, ZV_FORMAT_XPM, ZV_FORMAT_XV
+  ZV_FORMAT_PNM, ZV_FORMAT_XPM, ZV_FORMAT_XV,
+  ZV_FORMAT_ILBM  // IFF ILBM and PBM: decoded by the ILBM reader whatever the file's name
 };
 
 // What a picture's header claims.

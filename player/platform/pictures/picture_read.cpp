@@ -11,7 +11,7 @@
 // No IFF picture the bitmap limits allow needs a file this large.
 static const int32_t kMaxIlbmFile = 1 << 30;
 
-static int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
+int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
   if (file->size > kMaxIlbmFile) return ZV_ILBM_TOO_BIG;
   size_t size = (size_t)file->size;
   uint8_t* data = (uint8_t*)AllocCharged(size);

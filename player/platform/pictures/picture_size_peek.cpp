@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/bytes.h"
+#include "player/platform/pictures/ilbm.h"
 #include "player/platform/pictures/picture_peek.h"
 
 namespace {
@@ -63,6 +64,17 @@ bool PeekWebp(const uint8_t* head, zvPictureHeader* header) {
   }
 }
 
+// An IFF picture goes to the ILBM reader whatever its name, and its size is
+// the one that reader finds (the BMHD wherever it stands in the FORM, of
+// whatever length): the claim comes from the decoder's own reading.
+bool PeekIlbm(zvChunkFile* file, zvPictureHeader* header) {
+  zvDecodedPicture picture;
+  std::memset(&picture, 0, sizeof picture);
+  const int32_t rc = DecodeIlbmFile(file, ZV_DECODE_HEADER, &picture);
+  FreeDecodedPicture(&picture);
+  return rc == 0 && ClaimPicture(header, ZV_FORMAT_ILBM, picture.width, picture.height);
+}
+
 bool PeekTga(const uint8_t* head, zvPictureHeader* header) {
   return ClaimPicture(header, ZV_FORMAT_TGA, LoadLE16(head + 12), LoadLE16(head + 14));
 }
@@ -79,11 +91,16 @@ bool PeekPictureHeader(zvChunkFile* file, bool tga, zvPictureHeader* header) {
   *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
   uint8_t head[32] = {};
   if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFileBuffered(file, head, sizeof head) < 0) return false;
-  // A file named as TGA is one (TGA has no signature, so its name decides).
-  bool known = (tga && PeekTga(head, header)) || PeekPng(head, header) || PeekGif(file, head, header) ||
-               PeekBmp(head, header) || PeekJpeg(file, head, header) || PeekIcon(file, head, header) ||
-               PeekPcx(file, head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
-               PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
+  // An IFF picture is read as its decoder reads it; otherwise a file named
+  // as TGA is one (TGA has no signature, so its name decides).
+  bool known;
+  if (file->size >= 12 && IsIlbmData(head, sizeof head))
+    known = PeekIlbm(file, header);
+  else
+    known = (tga && PeekTga(head, header)) || PeekPng(head, header) || PeekGif(file, head, header) ||
+            PeekBmp(head, header) || PeekJpeg(file, head, header) || PeekIcon(file, head, header) ||
+            PeekPcx(file, head, header) || PeekTiff(file, head, header) || PeekQoi(head, header) ||
+            PeekWebp(head, header) || PeekTextPictureHeader(file, head, header);
   SeekChunkFile(file, 0, 1);
   if (!known) *header = {ZV_FORMAT_UNKNOWN, 0, 0, 0};
   return known;
