@@ -283,6 +283,57 @@ TEST_F(DisplayApplet, TextureBackfillWithoutItsBrush) {
   EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
 }
 
+// A picture backfill with SCALEPICTURE fills the screen area with the
+// picture scaled to it, whether it comes from a preloaded brush (scaled as
+// a copy: the brush itself keeps its size) or from a brush file; without
+// SCALEPICTURE it stays as large as it is, centred.
+TEST_F(DisplayApplet, APictureBackfillIsScaledToTheScreen) {
+  // 40 x 30: the left half red, the right half blue.
+  ASSERT_TRUE(WritePpm(dir.File("half.ppm"), 40, 30, [](int32_t x, int32_t) { return x < 20 ? 0xFF0000u : 0x0000FFu; }));
+  ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("half.ppm") + " > " + dir.File("half.bmp") + " 2>/dev/null"));
+  AppletPreload brush;
+  brush.type = uint8_t(PreloadType::Brush);
+  brush.id = 1;
+  brush.name = dir.File("half.bmp");
+  brush.line = 1;
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool scaled;
+  } cases[] = {
+      {"BRUSH with SCALEPICTURE", {"-BACKFILL", "PICTURE", "-BRUSH", "1", "-SCALEPICTURE"}, true},
+      {"BRUSHFILE with SCALEPICTURE", {"-BACKFILL", "PICTURE", "-BRUSHFILE", dir.File("half.bmp"), "-SCALEPICTURE"}, true},
+      {"BRUSH alone", {"-BACKFILL", "PICTURE", "-BRUSH", "1"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shot = dir.File("desk.png");
+    PlayerRun run = PlayApplet("SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
+                               "DebugPrint(GetAttribute(#BRUSH, 1, #ATTRWIDTH), GetAttribute(#BRUSH, 1, #ATTRHEIGHT))\n",
+                               {.width = 8, .height = 8, .colour = 0x00FF00, .preloads = std::vector<AppletPreload>{brush},
+                                .options = c.options});
+    ASSERT_EQ(run.status, 0) << c.what << run.output << run.errors;
+    EXPECT_EQ(run.output, "40 30\n") << c.what;
+    PnmImage desk = ReadPicture("desk.png");
+    ASSERT_EQ(desk.width, 1024);
+    ASSERT_EQ(desk.height, 768);
+    const uint32_t left = c.scaled ? 0xFF0000 : 0, right = c.scaled ? 0x0000FF : 0;
+    EXPECT_EQ(At(desk, 0, 0), left) << c.what;
+    EXPECT_EQ(At(desk, 0, 767), left) << c.what;
+    EXPECT_EQ(At(desk, 500, 200), left) << c.what;
+    EXPECT_EQ(At(desk, 530, 200), right) << c.what;
+    EXPECT_EQ(At(desk, 1023, 0), right) << c.what;
+    EXPECT_EQ(At(desk, 1023, 767), right) << c.what;
+    // Unscaled, the picture lies in the middle, around the 8 x 8 display.
+    if (!c.scaled) {
+      EXPECT_EQ(At(desk, 492, 369), 0xFF0000u) << c.what;
+      EXPECT_EQ(At(desk, 531, 398), 0x0000FFu) << c.what;
+      EXPECT_EQ(At(desk, 532, 398), 0u) << c.what;
+      EXPECT_EQ(At(desk, 491, 369), 0u) << c.what;
+    }
+    EXPECT_EQ(At(desk, 512, 384), 0x00FF00u) << c.what << ": the display in the middle";
+  }
+}
+
 // An error after the display opened: reported, and the display still closes
 // cleanly (its dump is written).
 TEST_F(DisplayApplet, AnErrorAfterTheDisplayOpenedClosesIt) {
