@@ -283,6 +283,22 @@ TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
 }
 
+// A title set while the display is hidden is the window's when it shows
+// again; a mode switch there and back keeps the title set last.
+TEST_F(DisplayHost, ATitleSetWhileHiddenOrBeforeASwitchStays) {
+  SetDisplayHidden(nullptr, 1);
+  ASSERT_EQ(DisplayHidden, 1);
+  SetWindowTitle("Hidden title");
+  SetDisplayHidden(nullptr, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Hidden title");
+  SetWindowTitle("Before the switch");
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 0);
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Before the switch");
+}
+
 TEST_F(DisplayHost, ABackdropSurroundsTheDisplayOnTheScreen) {
   CloseDisplayHost();
   state.backfillKind = 1;

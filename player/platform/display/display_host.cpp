@@ -83,11 +83,13 @@ int OpenHostScreen() {
 }
 
 void SetWindowTitle(const char* title) {
+  // Kept for every window made later; a hidden display's window takes it
+  // now, so that it shows again with it.
   std::snprintf(WindowStyle.title, sizeof WindowStyle.title, "%s", title != nullptr ? title : "");
-  if (MainWindow == nullptr) return;
+  if (HostView.window == nullptr) return;
   char utf8[768];
   Latin1ToUtf8(WindowStyle.title, utf8, sizeof utf8);
-  SDL_SetWindowTitle(MainWindow, utf8);
+  SDL_SetWindowTitle(HostView.window, utf8);
 }
 
 static void FillPicture(zvBitmap* picture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {

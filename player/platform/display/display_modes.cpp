@@ -194,7 +194,9 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   OwnScreenOpen = fullScreen;
   int32_t x = HostView.savedX, y = HostView.savedY;
   if (fullScreen == OwnScreenAtStart) {
+    // The style of the start, with the title the script set since.
     WindowStyle = HostView.startStyle;
+    std::memcpy(WindowStyle.title, wasStyle.title, sizeof WindowStyle.title);
   } else if (fullScreen) {
     WindowStyle.borderless = 1;
     WindowStyle.fixed = 1;
