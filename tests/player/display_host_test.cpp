@@ -518,6 +518,31 @@ TEST_F(DisplayHost, AnOwnScreenRunsInItsModeAndLeavesForAWindowOnlyAtTheStarting
   StartDepth = depth;
 }
 
+// A display that started in a window goes to a screen of its own only in a
+// mode of exactly its starting depth (the dummy driver lists 32-bit modes
+// only); one that started on its own screen goes back to it whatever the
+// modes listed.
+TEST_F(DisplayHost, FullScreenTakesAModeOfExactlyTheStartingDepth) {
+  const int32_t depth = StartDepth;
+  ASSERT_EQ(depth, 32);
+  StartDepth = 24;
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 0) << "no 24-bit mode";
+  StartDepth = depth;
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 1);
+
+  CloseDisplayHost();
+  state.windowed = 0;
+  Reopen();
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 0);
+  StartDepth = 64;  // no mode at all
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 1) << "back to the screen it started on";
+  StartDepth = depth;
+}
+
 // HIDEPOINTER hides the pointer on a screen of the display's own and on the
 // fake full screen it may start as; after a switch every other window shows it.
 TEST_F(DisplayHost, APointerHiddenOnAScreenOfItsOwnShowsAgainInAWindow) {

@@ -180,8 +180,10 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   fullScreen = fullScreen != 0;
   if (HostView.picture == nullptr) return 0;
   if (redraw && OwnScreenOpen == fullScreen) return 0;
-  if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
-    return 0;
+  // To a screen of its own from a window: a mode of the starting depth
+  // exactly must hold the display. A display that started on its own
+  // screen goes back to the mode it started in.
+  if (fullScreen && !OwnScreenAtStart && FindScreenMode(width, height, StartDepth, 1) < 0) return 0;
   // Back to a window only from a screen as deep as the one the display
   // started on.
   if (!fullScreen && CurrentScreenDepth() != StartDepth) return 0;

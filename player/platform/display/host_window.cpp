@@ -161,7 +161,8 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     // display centred on it.
     int32_t cw = 0, ch = 0;
     bool chosen = v.chosenMode >= 0 && ScreenModeSize(v.chosenMode, &cw, &ch) && cw >= width && ch >= height;
-    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 0);
+    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 1);
+    if (v.screenMode < 0) v.screenMode = FindScreenMode(width, height, StartDepth, 0);
     int32_t mw = 0, mh = 0;
     if (v.screenMode < 0 || !ScreenModeSize(v.screenMode, &mw, &mh)) {
       mw = HostScreen.width;
