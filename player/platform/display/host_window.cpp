@@ -221,6 +221,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
       SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
     if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
+    else if (WindowStyle.fixed) X11KeepWindowInPlace(v.window, WindowStyle.sizeable);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
     // than the display's own size.

@@ -34,6 +34,10 @@ bool X11ClearWindowShape(SDL_Window* window);
 zvBitmap* X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW,
                       int32_t* outH);
 
+// Asks the window manager not to move the window (a FIXED window with
+// borders): its frame offers no move. False when not on X11 or on failure.
+bool X11KeepWindowInPlace(SDL_Window* window, int32_t sizeable);
+
 // The frame the window manager would draw around a window of the inner size
 // width x height (resizable or not), asked before the window exists. False
 // when not on X11, without a manager that answers such requests, or when it
