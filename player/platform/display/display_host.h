@@ -162,6 +162,17 @@ int32_t DisplayModeDepth(const SDL_DisplayMode& mode);
 // packed format of 15 bits or more that SDL knows (it converts the display's
 // pixels to any of them).
 bool ScreenFormatKnown(uint32_t format);
+// The PixelFormat of an SDL pixel format, -1 for one the player has none
+// for; SdlFormatOfPixelFormat is the way back (SDL_PIXELFORMAT_UNKNOWN).
+int32_t PixelFormatOfSdl(uint32_t format);
+uint32_t SdlFormatOfPixelFormat(int32_t format);
+// The format of the window's textures: the screen pixel format's.
+uint32_t ScreenTextureFormat();
+// Makes the format of the screen the display will be on (entry mode of
+// SDL's list in a format of that depth, or the desktop for -1) the screen
+// pixel format of every screen bitmap. Headless, and for a format the
+// player cannot keep its pictures in, 32-bit BGRA.
+void TakeScreenFormat(int32_t mode, int32_t depth);
 // 0 when the screen the display will be on (entry mode of SDL's list, or
 // the desktop for -1) has such a format, else 1170. A format SDL cannot
 // report is taken as known.

@@ -79,13 +79,13 @@ static int MakeRenderer(zvHostView* v, bool software) {
   v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
-  v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+  v->texture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                  v->picture->Width, v->picture->Height);
   if (v->texture == nullptr) return 1010;
   // The picture's alpha bytes mean nothing on the screen.
   SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
   if (v->composed && ShownBackfill != nullptr) {
-    v->backTexture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC,
+    v->backTexture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STATIC,
                                        ShownBackfill->Width, ShownBackfill->Height);
     if (v->backTexture == nullptr) return 1000;
     SDL_SetTextureBlendMode(v->backTexture, SDL_BLENDMODE_NONE);
@@ -279,7 +279,7 @@ void CloseHostWindow() {
 
 void ResizeHostWindow(zvHostView* v, int32_t recentre) {
   if (v->window == nullptr) return;
-  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                            v->picture->Width, v->picture->Height);
   if (texture != nullptr) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
