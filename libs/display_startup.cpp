@@ -218,6 +218,7 @@ static int32_t RebuildBackStore(const zvBGPic* p) {
 }
 
 int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
+  ScreenTitleTextHook = DrawScreenTitleText;
   ApplyDisplayMode(s, ChooseDisplayMode(s));
   ApplyAppletOverrides(s);
   int32_t code;
@@ -297,6 +298,7 @@ int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recent
 void CloseDisplay() {
   RedrawDisplayHook = nullptr;
   ResizeDisplayHook = nullptr;
+  ScreenTitleTextHook = nullptr;
   // The display closes before the run's error is reported: whatever the
   // host writes on closing must not change the report's message argument.
   char text[sizeof vmEngine.ErrorArgText];

@@ -189,7 +189,15 @@ int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity);
 int32_t CurrentScreenMode();
 // Size of the SDL display mode of that index, false when there is none.
 bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height);
-// The screen's size (less a title bar unless hideTitleBar).
+// The title text of the own screen's bar, drawn by the text side (the
+// default font) into the bar at x, y (the top of the line) in the colour
+// 0xRRGGBB; without it the bar shows no text.
+extern void (*ScreenTitleTextHook)(zvBitmap* bar, int32_t x, int32_t y, const char* title, uint32_t colour);
+// The rows of an own screen's title bar: BarHeight (the default font's 8
+// and a row above and below) and its bottom line.
+enum { ZV_SCREEN_BAR_HEIGHT = 10, ZV_SCREEN_TITLE_ROWS = ZV_SCREEN_BAR_HEIGHT + 1 };
+// The area the backdrop fills: the screen the display is (or will be) on,
+// less the title bar of a screen of its own unless hideTitleBar.
 void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height);
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height);
 

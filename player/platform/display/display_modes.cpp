@@ -132,10 +132,20 @@ bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {
 }
 
 void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height) {
-  *width = HostScreen.width;
-  *height = HostScreen.height;
-  // The virtual screen has no title bar of its own.
-  (void)state;
+  int32_t w = HostScreen.width, h = HostScreen.height;
+  // The public screen (the desktop) has no title bar of ours. A screen of
+  // the display's own has its mode's size; until its window opens, the
+  // screen in use is still the desktop.
+  if (state->windowed == 0) {
+    int32_t mw = 0, mh = 0;
+    if (HostView.window == nullptr && state->modeId <= 0x7FFFFFFFu && ScreenModeSize(int32_t(state->modeId), &mw, &mh)) {
+      w = mw;
+      h = mh;
+    }
+    if (!state->hideTitleBar && h > ZV_SCREEN_TITLE_ROWS) h -= ZV_SCREEN_TITLE_ROWS;
+  }
+  *width = w;
+  *height = h;
 }
 
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {

@@ -212,6 +212,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewY = (wh - height) / 2;
   }
   int made = MakeRenderer(&v, false);
+  if (made == 0 && MakeScreenTitle(&v) != 0) made = 1000;
   if (made != 0) {
     CloseHostWindow();
     return made;
@@ -259,11 +260,13 @@ void CloseHostWindow() {
     // (hiding a window waits for the server's unmap). The window and its
     // renderer are left to the end of the process.
     v.texture = v.backTexture = nullptr;
+    FreeScreenTitle(&v, false);
     v.renderer = nullptr;
     v.window = nullptr;
     MainWindow = nullptr;
     return;
   }
+  FreeScreenTitle(&v, true);
   FreeRenderer(&v);
   if (v.window != nullptr) {
     uint32_t id = SDL_GetWindowID(v.window);
@@ -317,12 +320,15 @@ void PresentPicture(zvHostView* v) {
   const zvBitmap* p = v->picture;
   SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
   SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
-  if (v->composed && v->backTexture != nullptr && BackfillShown()) {
-    SDL_RenderCopy(v->renderer, v->backTexture, nullptr, nullptr);
-  } else if (v->composed) {
+  if (v->composed) {
     uint32_t c = BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0;
     SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
+    if (v->backTexture != nullptr && BackfillShown()) {
+      SDL_Rect back = BackdropRect(v);
+      SDL_RenderCopy(v->renderer, v->backTexture, nullptr, &back);
+    }
+    PresentScreenTitle(v);
   }
   if (!v->composed) {
     SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);
