@@ -240,8 +240,8 @@ TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
 // hints offer no move function, and openbox, which reads them, no longer
 // lists moving among the window's allowed actions. A window that is not
 // FIXED keeps it. A drag of the FIXED window's title bar leaves it where it
-// is, while the same drag moves the other one (seen first, so that the
-// manager has handled the drag before the FIXED window is looked at).
+// is, while the same drag moves the other one (dragged after it, so that
+// the manager has handled the drag before the FIXED window is looked at).
 TEST(RealWindowFrame, AFixedWindowWithBordersCannotBeMovedByTheManager) {
   XvfbServer x;
   ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
@@ -302,14 +302,30 @@ TEST(RealWindowFrame, AFixedWindowWithBordersCannotBeMovedByTheManager) {
     int32_t l = 0, r = 0, t = 0, b = 0;
     std::sscanf(FrameExtents(window).c_str(), "%d, %d, %d, %d", &l, &r, &t, &b);
     const int px = ax + 60, py = ay - t / 2;
-    RunOnX("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1 mousemove " +
-           std::to_string(px + 20) + " " + std::to_string(py + 20) + " mousemove " + std::to_string(px + 40) + " " +
-           std::to_string(py + 40) + " mouseup 1");
+    // A user's drag takes its time; a press, moves and release sent at once
+    // are often not taken for a drag.
+    RunOnX("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1 sleep 0.3 mousemove " +
+           std::to_string(px + 20) + " " + std::to_string(py + 20) + " sleep 0.3 mousemove " +
+           std::to_string(px + 40) + " " + std::to_string(py + 40) + " sleep 0.3 mouseup 1");
   };
+  // Both windows where they were placed (the outer box at x, 200) before a drag.
+  for (size_t i = 0; i < windows.size(); i++) {
+    std::pair<int, int> at;
+    EXPECT_TRUE(WaitFor([&] {
+      int32_t l = 0, r = 0, t = 0, b = 0;
+      at = position(windows[i]);
+      return std::sscanf(FrameExtents(windows[i]).c_str(), "%d, %d, %d, %d", &l, &r, &t, &b) == 4 &&
+             at == std::make_pair(int(cases[i].x + l), int(200 + t));
+    })) << cases[i].title << ": step: placed; at " << at.first << "," << at.second;
+  }
   const auto fixedBefore = position(windows[0]), movableBefore = position(windows[1]);
-  drag(windows[0]);
-  drag(windows[1]);
-  EXPECT_TRUE(WaitFor([&] { return position(windows[1]) != movableBefore; })) << "the drag moves a window that is not FIXED";
+  // The same drag on both, again until the one that is not FIXED has moved:
+  // the manager has then taken such a drag, and the one before it too.
+  EXPECT_TRUE(WaitFor([&] {
+    drag(windows[0]);
+    drag(windows[1]);
+    return position(windows[1]) != movableBefore;
+  })) << "the drag moves a window that is not FIXED";
   EXPECT_EQ(position(windows[0]), fixedBefore) << "the FIXED window moved";
   for (pid_t& p : players) EndWithBreak(&p);
 }
