@@ -24,4 +24,9 @@ int32_t DisplaySizeRefused(int32_t width, int32_t height);
 // Closes the window and frees the back store and the desktop grab.
 void CloseDisplay();
 
+// Draws the own screen's title into its bar at x, y (the top of the line)
+// in the default font and the colour 0xRRGGBB; the display host's
+// ScreenTitleTextHook while the display is open.
+void DrawScreenTitleText(zvBitmap* bar, int32_t x, int32_t y, const char* title, uint32_t colour);
+
 int OpenDisplayLibrary(VmThread* L);

@@ -124,44 +124,52 @@ static int32_t MakeFirstBGPic(const zvPlayerState* s) {
   return AddBGPicRecord(1, w, h, argb, nullptr, nullptr, -1, nullptr);
 }
 
+// Whether the script's globals hold the command (its library is open).
+static bool HasScriptCommand(VmThread* L, const char* lowerName) {
+  VmPushString(L, lowerName);
+  VmGetTable(L, VM_GLOBALSINDEX);
+  bool found = VmType(L, -1) == VM_TFUNCTION;
+  VmPop(L, 1);
+  return found;
+}
+
 // The backdrop around the display. A texture or picture backfill from a
-// brush file goes through the script's own LoadBrush (and ScaleBrush) as
-// brush 999999, as from a script; without a file the BRUSH number is used.
-// Without a brush library nothing can load the file: the backdrop is made
-// without its picture.
+// brush file goes through the script's own LoadBrush as brush 999999, as
+// from a script; without a file the BRUSH number is used. A picture with
+// SCALEPICTURE is scaled to the screen area by ScaleBrush, on brush 999999
+// (a copy by CopyBrush when it came from BRUSH). Without a brush library
+// nothing can load the file: the backdrop is made without its picture.
 static int32_t OpenBackfill(VmThread* L, zvPlayerState* s) {
   bool picture = s->backfillKind == BACKFILL_TEXTURE || s->backfillKind == BACKFILL_PICTURE;
   bool fromFile = picture && s->backfillBrushFile != nullptr;
-  if (fromFile) {
-    VmPushString(L, "loadbrush");
-    VmGetTable(L, VM_GLOBALSINDEX);
-    fromFile = VmType(L, -1) == VM_TFUNCTION;
-    VmPop(L, 1);
-    if (!fromFile) return OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
-  }
+  if (fromFile && !HasScriptCommand(L, "loadbrush")) return OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
+  bool scale = s->backfillKind == BACKFILL_PICTURE && s->scalePicture;
+  int32_t id = fromFile ? ZV_BACKFILL_BRUSH_ID : s->backfillBrush;
   int32_t quiet = zvBroker.QuietFlag;
   SetAttribute(L, ZVA_QUIET, 1);
   int32_t screenW = 0, screenH = 0;
   GetScreenArea(s, &screenW, &screenH);
   int32_t code = 0;
   if (fromFile && s->backfillKind == BACKFILL_TEXTURE) {
-    code = CallScriptCommand(L, "LoadBrush", {ScriptInt(ZV_BACKFILL_BRUSH_ID), ScriptString(s->backfillBrushFile)});
+    code = CallScriptCommand(L, "LoadBrush", {ScriptInt(id), ScriptString(s->backfillBrushFile)});
   } else if (fromFile) {
-    code = CallScriptCommand(L, "LoadBrush", {ScriptInt(ZV_BACKFILL_BRUSH_ID), ScriptString(s->backfillBrushFile),
+    code = CallScriptCommand(L, "LoadBrush", {ScriptInt(id), ScriptString(s->backfillBrushFile),
                                               ScriptInt(s->picTransparency)});
-    if (code == 0 && s->scalePicture)
-      code = CallScriptCommand(L, "ScaleBrush", {ScriptInt(ZV_BACKFILL_BRUSH_ID), ScriptInt(screenW), ScriptInt(screenH)});
   }
+  if (code == 0 && scale && id != ZV_BACKFILL_BRUSH_ID && FindBrush(id) != nullptr) {
+    code = CallScriptCommand(L, "CopyBrush", {ScriptInt(id), ScriptInt(ZV_BACKFILL_BRUSH_ID)});
+    id = ZV_BACKFILL_BRUSH_ID;
+  }
+  if (code == 0 && scale && id == ZV_BACKFILL_BRUSH_ID)
+    code = CallScriptCommand(L, "ScaleBrush", {ScriptInt(id), ScriptInt(screenW), ScriptInt(screenH)});
   SetAttribute(L, ZVA_QUIET, (uintptr_t)quiet);
-  if (code != 0) return code;
+  bool made = id == ZV_BACKFILL_BRUSH_ID;
   const zvBrush* brush = nullptr;
-  if (picture) {
-    brush = FindBrush(fromFile ? ZV_BACKFILL_BRUSH_ID : s->backfillBrush);
-    if (brush == nullptr) return ZV_ERR_NO_BRUSH;
-  }
-  code = brush != nullptr ? OpenBackdropWindow(s, brush->bitmap, brush->mask, brush->width, brush->height)
-                          : OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
-  if (fromFile) FreeBrushById(ZV_BACKFILL_BRUSH_ID);
+  if (code == 0 && picture && (brush = FindBrush(id)) == nullptr) code = ZV_ERR_NO_BRUSH;
+  if (code == 0)
+    code = brush != nullptr ? OpenBackdropWindow(s, brush->bitmap, brush->mask, brush->width, brush->height)
+                            : OpenBackdropWindow(s, nullptr, nullptr, 0, 0);
+  if (made) FreeBrushById(ZV_BACKFILL_BRUSH_ID);
   return code;
 }
 
@@ -210,6 +218,7 @@ static int32_t RebuildBackStore(const zvBGPic* p) {
 }
 
 int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
+  ScreenTitleTextHook = DrawScreenTitleText;
   ApplyDisplayMode(s, ChooseDisplayMode(s));
   ApplyAppletOverrides(s);
   int32_t code;
@@ -289,6 +298,7 @@ int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recent
 void CloseDisplay() {
   RedrawDisplayHook = nullptr;
   ResizeDisplayHook = nullptr;
+  ScreenTitleTextHook = nullptr;
   // The display closes before the run's error is reported: whatever the
   // host writes on closing must not change the report's message argument.
   char text[sizeof vmEngine.ErrorArgText];

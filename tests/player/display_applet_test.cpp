@@ -203,11 +203,12 @@ TEST_F(DisplayApplet, SnapshotErrors) {
 }
 
 // The display mode decides the window settings. With a red backfill given
-// on the command line, a window keeps it around the display; the full-screen
-// modes make it black. Mode 3 asks (answered from the answers file): the
-// first button is full screen, the second a window, the third (and a
-// cancel) full screen with the screen-mode requester, which modes 4 and 5
-// open too (answered with the dummy driver's one mode).
+// on the command line, a window keeps it around the display (below the
+// title bar of an own screen); the full-screen modes make it black. Mode 3
+// asks (answered from the answers file): the first button is full screen,
+// the second a window, the third (and a cancel) full screen with the
+// screen-mode requester, which modes 4 and 5 open too (answered with the
+// dummy driver's one mode).
 TEST_F(DisplayApplet, DisplayModeDecides) {
   struct Case {
     int mode;
@@ -224,7 +225,11 @@ TEST_F(DisplayApplet, DisplayModeDecides) {
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     PnmImage desk = ReadPicture("desk.png");
     ASSERT_EQ(desk.width, 1024);
-    EXPECT_EQ(desk.pixels[0] & 0xFFFFFF, c.around) << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
+    // An own screen (mode 5) shows its title bar across the top, the backdrop below it.
+    EXPECT_EQ(desk.pixels[0] & 0xFFFFFF, c.mode == 5 ? 0xFFFFFFu : c.around)
+        << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
+    EXPECT_EQ(desk.pixels[(size_t)11 * 1024] & 0xFFFFFF, c.around)
+        << "mode " << c.mode << " answer " << (c.answer ? c.answer : "-");
     EXPECT_EQ(desk.pixels[(size_t)384 * 1024 + 512] & 0xFFFFFF, 0x00FF00u) << "the display in the middle";
   }
 }
@@ -281,6 +286,150 @@ TEST_F(DisplayApplet, TextureBackfillWithoutItsBrush) {
   PlayerRun run = Play("DebugPrint(\"ran\")\n", {16, 16, 0, -1}, {}, {"-BACKFILL", "TEXTURE", "-BRUSH", "5"});
   EXPECT_NE(run.output.find("Could not find brush 5!"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("ran"), std::string::npos) << run.output;
+}
+
+// A picture backfill with SCALEPICTURE fills the screen area with the
+// picture scaled to it, whether it comes from a preloaded brush (scaled as
+// a copy: the brush itself keeps its size) or from a brush file; without
+// SCALEPICTURE it stays as large as it is, centred.
+TEST_F(DisplayApplet, APictureBackfillIsScaledToTheScreen) {
+  // 40 x 30: the left half red, the right half blue.
+  ASSERT_TRUE(WritePpm(dir.File("half.ppm"), 40, 30, [](int32_t x, int32_t) { return x < 20 ? 0xFF0000u : 0x0000FFu; }));
+  ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("half.ppm") + " > " + dir.File("half.bmp") + " 2>/dev/null"));
+  AppletPreload brush;
+  brush.type = uint8_t(PreloadType::Brush);
+  brush.id = 1;
+  brush.name = dir.File("half.bmp");
+  brush.line = 1;
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    bool scaled;
+  } cases[] = {
+      {"BRUSH with SCALEPICTURE", {"-BACKFILL", "PICTURE", "-BRUSH", "1", "-SCALEPICTURE"}, true},
+      {"BRUSHFILE with SCALEPICTURE", {"-BACKFILL", "PICTURE", "-BRUSHFILE", dir.File("half.bmp"), "-SCALEPICTURE"}, true},
+      {"BRUSH alone", {"-BACKFILL", "PICTURE", "-BRUSH", "1"}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shot = dir.File("desk.png");
+    PlayerRun run = PlayApplet("SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n"
+                               "DebugPrint(GetAttribute(#BRUSH, 1, #ATTRWIDTH), GetAttribute(#BRUSH, 1, #ATTRHEIGHT))\n",
+                               {.width = 8, .height = 8, .colour = 0x00FF00, .preloads = std::vector<AppletPreload>{brush},
+                                .options = c.options});
+    ASSERT_EQ(run.status, 0) << c.what << run.output << run.errors;
+    EXPECT_EQ(run.output, "40 30\n") << c.what;
+    PnmImage desk = ReadPicture("desk.png");
+    ASSERT_EQ(desk.width, 1024);
+    ASSERT_EQ(desk.height, 768);
+    const uint32_t left = c.scaled ? 0xFF0000 : 0, right = c.scaled ? 0x0000FF : 0;
+    EXPECT_EQ(At(desk, 0, 0), left) << c.what;
+    EXPECT_EQ(At(desk, 0, 767), left) << c.what;
+    EXPECT_EQ(At(desk, 500, 200), left) << c.what;
+    EXPECT_EQ(At(desk, 530, 200), right) << c.what;
+    EXPECT_EQ(At(desk, 1023, 0), right) << c.what;
+    EXPECT_EQ(At(desk, 1023, 767), right) << c.what;
+    // Unscaled, the picture lies in the middle, around the 8 x 8 display.
+    if (!c.scaled) {
+      EXPECT_EQ(At(desk, 492, 369), 0xFF0000u) << c.what;
+      EXPECT_EQ(At(desk, 531, 398), 0x0000FFu) << c.what;
+      EXPECT_EQ(At(desk, 532, 398), 0u) << c.what;
+      EXPECT_EQ(At(desk, 491, 369), 0u) << c.what;
+    }
+    EXPECT_EQ(At(desk, 512, 384), 0x00FF00u) << c.what << ": the display in the middle";
+  }
+}
+
+// A display on a screen of its own shows the screen's title bar across the
+// top: 10 rows with the title in the default font from (5, 1), in black on
+// white, and a black line below; the screen's black backdrop around the
+// display. HIDETITLEBAR (the option, the applet's record, and the
+// full-screen display mode) leaves it out. The title's pixels are compared
+// with the same text drawn by the script on the white display.
+TEST_F(DisplayApplet, AnOwnScreenShowsItsTitleBarUnlessHidden) {
+  const std::vector<std::string> own = {"-OWNSCREEN", "-SCRWIDTH", "0", "-SCRHEIGHT", "0"};
+  auto with = [](std::vector<std::string> v, const char* more) {
+    v.push_back(more);
+    return v;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    std::vector<std::string> options;
+    std::vector<std::pair<uint8_t, uint8_t>> settings;
+    bool bar;
+  } cases[] = {
+      {"OWNSCREEN", -1, own, {}, true},
+      {"OWNSCREEN with HIDETITLEBAR", -1, with(own, "-HIDETITLEBAR"), {}, false},
+      {"OWNSCREEN with the applet's HIDETITLEBAR", -1, own, {{21, 1}}, false},
+      {"full screen", 2, {}, {}, false},
+      {"full screen, the applet's title bar shown", 2, {}, {{21, 0}}, true},
+      {"a window", -1, {}, {}, false},
+  };
+  for (const Case& c : cases) {
+    std::string shot = dir.File("desk.png");
+    PlayerRun run = PlayApplet("SetFontColor($000000)\nTextOut(0, 0, \"ZvTitle 42!\")\n"
+                               "SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n",
+                               {.width = 200, .height = 16, .colour = 0xFFFFFF, .mode = c.mode,
+                                .title = "ZvTitle 42!", .settings = c.settings, .options = c.options});
+    ASSERT_EQ(run.status, 0) << c.what << run.output << run.errors;
+    PnmImage desk = ReadPicture("desk.png");
+    ASSERT_EQ(desk.width, 1024);
+    ASSERT_EQ(desk.height, 768);
+    const int32_t dx = (1024 - 200) / 2, dy = (768 - 16) / 2;
+    ASSERT_EQ(At(desk, dx + 199, dy + 15), 0xFFFFFFu) << c.what << ": the display";
+    EXPECT_EQ(At(desk, dx - 1, dy), 0u) << c.what << ": the backdrop";
+    EXPECT_EQ(At(desk, 0, 11), 0u) << c.what << ": the backdrop";
+    if (!c.bar) {
+      for (int32_t y = 0; y <= 10; y++) EXPECT_EQ(At(desk, 3, y), 0u) << c.what << ": row " << y;
+      continue;
+    }
+    int32_t ink = 0;
+    for (int32_t x = 0; x < 1024; x++) {
+      ASSERT_EQ(At(desk, x, 0), 0xFFFFFFu) << c.what << ": the bar's top row at " << x;
+      ASSERT_EQ(At(desk, x, 9), 0xFFFFFFu) << c.what << ": the bar's last row at " << x;
+      ASSERT_EQ(At(desk, x, 10), 0u) << c.what << ": the line below the bar at " << x;
+    }
+    for (int32_t y = 1; y < 9; y++) {
+      for (int32_t x = 0; x < 5; x++) ASSERT_EQ(At(desk, x, y), 0xFFFFFFu) << c.what << ": left of the title";
+      for (int32_t x = 0; x < 150; x++) {
+        ASSERT_EQ(At(desk, 5 + x, y), At(desk, dx + x, dy + y - 1)) << c.what << ": the title at " << x << "," << y;
+        ink += At(desk, 5 + x, y) == 0;
+      }
+    }
+    EXPECT_GT(ink, 40) << c.what << ": the title's text";
+  }
+}
+
+// The backdrop of an own screen lies below its title bar: a picture scaled
+// to the screen area fills the screen less the bar's 11 rows (the boundary
+// between the picture's halves moves with it), or the whole screen with
+// HIDETITLEBAR.
+TEST_F(DisplayApplet, TheScreenAreaLeavesOutTheTitleBar) {
+  // 40 x 30: the top half green, the bottom half blue.
+  ASSERT_TRUE(WritePpm(dir.File("halves.ppm"), 40, 30, [](int32_t, int32_t y) { return y < 15 ? 0x00FF00u : 0x0000FFu; }));
+  ASSERT_TRUE(RunShell("ppmtobmp " + dir.File("halves.ppm") + " > " + dir.File("halves.bmp") + " 2>/dev/null"));
+  struct Case {
+    bool hidden;
+    int32_t top;         // the backdrop's first row
+    int32_t greenUntil;  // a row still green, and one already blue
+    int32_t blueFrom;
+  } cases[] = {{false, 11, 11 + 375, 11 + 382}, {true, 0, 380, 388}};
+  for (const Case& c : cases) {
+    std::vector<std::string> options = {"-OWNSCREEN", "-SCRWIDTH", "0", "-SCRHEIGHT", "0", "-BACKFILL", "PICTURE",
+                                        "-BRUSHFILE", dir.File("halves.bmp"), "-SCALEPICTURE"};
+    if (c.hidden) options.push_back("-HIDETITLEBAR");
+    std::string shot = dir.File("desk.png");
+    PlayerRun run = PlayApplet("SaveSnapshot(\"" + shot + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n",
+                               {.width = 8, .height = 8, .colour = 0xFFFFFF, .options = options});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    PnmImage desk = ReadPicture("desk.png");
+    ASSERT_EQ(desk.height, 768);
+    if (!c.hidden) EXPECT_EQ(At(desk, 0, 10), 0u) << "the bar's line";
+    EXPECT_EQ(At(desk, 0, c.top), 0x00FF00u) << c.hidden;
+    EXPECT_EQ(At(desk, 1023, c.greenUntil), 0x00FF00u) << c.hidden;
+    EXPECT_EQ(At(desk, 1023, c.blueFrom), 0x0000FFu) << c.hidden;
+    EXPECT_EQ(At(desk, 0, 767), 0x0000FFu) << c.hidden;
+  }
 }
 
 // An error after the display opened: reported, and the display still closes

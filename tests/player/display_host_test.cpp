@@ -283,6 +283,22 @@ TEST_F(DisplayHost, TitlesAreLatin1OnTheWayIn) {
   EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Caf\xc3\xa9");
 }
 
+// A title set while the display is hidden is the window's when it shows
+// again; a mode switch there and back keeps the title set last.
+TEST_F(DisplayHost, ATitleSetWhileHiddenOrBeforeASwitchStays) {
+  SetDisplayHidden(nullptr, 1);
+  ASSERT_EQ(DisplayHidden, 1);
+  SetWindowTitle("Hidden title");
+  SetDisplayHidden(nullptr, 0);
+  ASSERT_NE(MainWindow, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Hidden title");
+  SetWindowTitle("Before the switch");
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 0);
+  EXPECT_STREQ(SDL_GetWindowTitle(MainWindow), "Before the switch");
+}
+
 TEST_F(DisplayHost, ABackdropSurroundsTheDisplayOnTheScreen) {
   CloseDisplayHost();
   state.backfillKind = 1;
@@ -499,6 +515,31 @@ TEST_F(DisplayHost, AnOwnScreenRunsInItsModeAndLeavesForAWindowOnlyAtTheStarting
   EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
   EXPECT_EQ(OwnScreenOpen, 0);
   EXPECT_EQ(CurrentScreenDepth(), DesktopDepth());
+  StartDepth = depth;
+}
+
+// A display that started in a window goes to a screen of its own only in a
+// mode of exactly its starting depth (the dummy driver lists 32-bit modes
+// only); one that started on its own screen goes back to it whatever the
+// modes listed.
+TEST_F(DisplayHost, FullScreenTakesAModeOfExactlyTheStartingDepth) {
+  const int32_t depth = StartDepth;
+  ASSERT_EQ(depth, 32);
+  StartDepth = 24;
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 0) << "no 24-bit mode";
+  StartDepth = depth;
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 1);
+
+  CloseDisplayHost();
+  state.windowed = 0;
+  Reopen();
+  ASSERT_EQ(SwitchDisplayMode(nullptr, 64, 48, 0, 1), 0);
+  ASSERT_EQ(OwnScreenOpen, 0);
+  StartDepth = 64;  // no mode at all
+  EXPECT_EQ(SwitchDisplayMode(nullptr, 64, 48, 1, 1), 0);
+  EXPECT_EQ(OwnScreenOpen, 1) << "back to the screen it started on";
   StartDepth = depth;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "player/platform/display/display_host.h"
@@ -48,9 +49,11 @@ bool WaitFor(What what) {
 // ready() once it manages the screen and answers frame requests.
 class FramingManager {
  public:
-  explicit FramingManager(const TempDir& dir) {
+  // config: what the configuration holds (openbox's defaults without it:
+  // no mouse bindings at all).
+  explicit FramingManager(const TempDir& dir, const char* config = "") {
     std::ofstream(dir.File("rc.xml")) << "<?xml version=\"1.0\"?>\n<openbox_config "
-                                         "xmlns=\"http://openbox.org/3.4/rc\"></openbox_config>\n";
+                                         "xmlns=\"http://openbox.org/3.4/rc\">" << config << "</openbox_config>\n";
     pid_ = SpawnWithOutput({"openbox", "--config-file", dir.File("rc.xml")},
                            {std::string("DISPLAY=") + kDisplay, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
     ready_ = pid_ > 0 && WaitFor([] {
@@ -231,6 +234,100 @@ TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
   answers.Set(nullptr);
   RewindScriptedAnswers();
   CloseSystem();
+}
+
+// A FIXED window with borders asks the manager not to move it: its Motif
+// hints offer no move function, and openbox, which reads them, no longer
+// lists moving among the window's allowed actions. A window that is not
+// FIXED keeps it. A drag of the FIXED window's title bar leaves it where it
+// is, while the same drag moves the other one (dragged after it, so that
+// the manager has handled the drag before the FIXED window is looked at).
+TEST(RealWindowFrame, AFixedWindowWithBordersCannotBeMovedByTheManager) {
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  kDisplay = x.display();
+  TempDir dir;
+  // A drag of the title bar moves a window.
+  FramingManager manager(dir, "<mouse><context name=\"Titlebar\"><mousebind button=\"Left\" action=\"Drag\">"
+                              "<action name=\"Move\"/></mousebind></context></mouse>");
+  ASSERT_TRUE(manager.ready()) << "openbox did not come up on " << kDisplay;
+  struct Case {
+    const char* title;
+    uint8_t fixed;
+    int32_t x;
+  } cases[] = {{"ZvFixed", 1, 100}, {"ZvMovable", 0, 450}};
+  std::vector<pid_t> players;
+  std::vector<std::string> windows;
+  for (const Case& c : cases) {
+    AppletWriter w;
+    w.DisplaySize(200, 100).DisplayColor(0x3366CC).Title(c.title).DisplayPosition(c.x, 200).Setting(19, c.fixed);
+    w.Script(CompileForTest("wait(3600, #SECONDS)\n", "f.zvs"));
+    WriteFileBytes(dir.File(std::string(c.title) + ".zva"), w.Build());
+    std::vector<std::string> env;
+    AddPlayerOnDisplay(&env, kDisplay);
+    players.push_back(SpawnWithOutput({ZV_PLAYER_PATH, dir.File(std::string(c.title) + ".zva")}, env));
+    ASSERT_GT(players.back(), 0);
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] {
+      const unsigned long id = AwaitWindowNamed(kDisplay, c.title, 1);
+      window = std::to_string(id);
+      return id != 0 && RunOnX("xprop -id " + window + " _NET_WM_ALLOWED_ACTIONS").find("_NET_WM_ACTION_CLOSE") !=
+                            std::string::npos;
+    })) << c.title << ": step: its window, managed";
+    windows.push_back(window);
+  }
+  // The hints as the server holds them, and what the manager made of them.
+  EXPECT_EQ(Trimmed(RunOnX("xprop -id " + windows[0] + " _MOTIF_WM_HINTS")),
+            "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x3, 0x28, 0x1, 0x0, 0x0");
+  std::string fixedActions, movableActions;
+  EXPECT_TRUE(WaitFor([&] {
+    fixedActions = RunOnX("xprop -id " + windows[0] + " _NET_WM_ALLOWED_ACTIONS");
+    return fixedActions.find("_NET_WM_ACTION_MOVE") == std::string::npos;
+  })) << fixedActions;
+  movableActions = RunOnX("xprop -id " + windows[1] + " _NET_WM_ALLOWED_ACTIONS");
+  EXPECT_NE(movableActions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << movableActions;
+
+  // The same drag on both title bars: the frame's top strip above the inner area.
+  auto position = [&](const std::string& window) {
+    std::string info = RunOnX("xwininfo -id " + window);
+    int ax = -1, ay = -1;
+    size_t at = info.find("Absolute upper-left X:");
+    if (at != std::string::npos) std::sscanf(info.c_str() + at, "Absolute upper-left X: %d", &ax);
+    at = info.find("Absolute upper-left Y:");
+    if (at != std::string::npos) std::sscanf(info.c_str() + at, "Absolute upper-left Y: %d", &ay);
+    return std::make_pair(ax, ay);
+  };
+  auto drag = [&](const std::string& window) {
+    auto [ax, ay] = position(window);
+    int32_t l = 0, r = 0, t = 0, b = 0;
+    std::sscanf(FrameExtents(window).c_str(), "%d, %d, %d, %d", &l, &r, &t, &b);
+    const int px = ax + 60, py = ay - t / 2;
+    // A user's drag takes its time; a press, moves and release sent at once
+    // are often not taken for a drag.
+    RunOnX("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " mousedown 1 sleep 0.3 mousemove " +
+           std::to_string(px + 20) + " " + std::to_string(py + 20) + " sleep 0.3 mousemove " +
+           std::to_string(px + 40) + " " + std::to_string(py + 40) + " sleep 0.3 mouseup 1");
+  };
+  // Both windows where they were placed (the outer box at x, 200) before a drag.
+  for (size_t i = 0; i < windows.size(); i++) {
+    std::pair<int, int> at;
+    EXPECT_TRUE(WaitFor([&] {
+      int32_t l = 0, r = 0, t = 0, b = 0;
+      at = position(windows[i]);
+      return std::sscanf(FrameExtents(windows[i]).c_str(), "%d, %d, %d, %d", &l, &r, &t, &b) == 4 &&
+             at == std::make_pair(int(cases[i].x + l), int(200 + t));
+    })) << cases[i].title << ": step: placed; at " << at.first << "," << at.second;
+  }
+  const auto fixedBefore = position(windows[0]), movableBefore = position(windows[1]);
+  // The same drag on both, again until the one that is not FIXED has moved:
+  // the manager has then taken such a drag, and the one before it too.
+  EXPECT_TRUE(WaitFor([&] {
+    drag(windows[0]);
+    drag(windows[1]);
+    return position(windows[1]) != movableBefore;
+  })) << "the drag moves a window that is not FIXED";
+  EXPECT_EQ(position(windows[0]), fixedBefore) << "the FIXED window moved";
+  for (pid_t& p : players) EndWithBreak(&p);
 }
 
 }  // namespace

@@ -103,7 +103,11 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
       outerH = height;
     }
   }
-  if (state->windowed == 1) return StartDepth < 9 ? 1152 : CheckScreenFormat(-1);
+  if (state->windowed == 1) {
+    if (StartDepth < 9) return 1152;
+    if ((code = CheckScreenFormat(-1)) == 0) TakeScreenFormat(-1, StartDepth);
+    return code;
+  }
   if (state->depth == -1) state->depth = StartDepth;
   int32_t mode = -1;
   if (state->modeId == 0xFFFFFFFFu) {
@@ -127,5 +131,7 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
     return code;
   }
   if (state->depth < 9) return 1152;
-  return CheckScreenFormat(state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1);
+  const int32_t chosen = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
+  if ((code = CheckScreenFormat(chosen)) == 0) TakeScreenFormat(chosen, state->depth);
+  return code;
 }

@@ -21,7 +21,9 @@ int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPl
                        int32_t height) {
   int code = OpenHostScreen();
   if (code != 0) return code;
-  zvBitmap* back = AllocScreenBitmap(HostScreen.width, HostScreen.height);
+  int32_t areaW = 0, areaH = 0;
+  GetScreenArea(state, &areaW, &areaH);
+  zvBitmap* back = AllocScreenBitmap(areaW, areaH);
   if (back == nullptr) return 1000;
   int32_t w = back->Width, h = back->Height;
   uint32_t start = uint32_t(state->backfillStartColor) & 0xFFFFFF;

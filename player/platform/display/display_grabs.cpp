@@ -128,10 +128,14 @@ void ShowWindowShape() {
 // The virtual screen: the backdrop, with the display at its place while it
 // is shown, in its shape.
 static void ComposeScreen(zvBitmap* screen, int32_t originX, int32_t originY, bool withWindow) {
-  if (HostView.composed && BackfillShown())
-    BlitBitmap(ShownBackfill, originX, originY, screen, 0, 0, screen->Width, screen->Height);
-  else
-    FillRectRGB(screen, 0, 0, screen->Width, screen->Height, HostView.composed ? HostView.backdrop : 0);
+  FillRectRGB(screen, 0, 0, screen->Width, screen->Height, HostView.composed ? HostView.backdrop : 0);
+  if (HostView.composed && BackfillShown()) {
+    // The backdrop below the own screen's title bar.
+    const int32_t top = ScreenTitleHeight();
+    BlitBitmap(ShownBackfill, 0, 0, screen, -originX, top - originY, ShownBackfill->Width, ShownBackfill->Height);
+  }
+  if (HostView.titleBar != nullptr && ScreenTitleHeight() > 0)
+    BlitBitmap(HostView.titleBar, 0, 0, screen, -originX, -originY, HostView.titleBar->Width, HostView.titleBar->Height);
   if (!withWindow || MainWindow == nullptr || HostView.picture == nullptr) return;
   const zvWindowGeometry& g = WindowGeometry;
   const zvBitmap* p = HostView.picture;

@@ -83,11 +83,13 @@ int OpenHostScreen() {
 }
 
 void SetWindowTitle(const char* title) {
+  // Kept for every window made later; a hidden display's window takes it
+  // now, so that it shows again with it.
   std::snprintf(WindowStyle.title, sizeof WindowStyle.title, "%s", title != nullptr ? title : "");
-  if (MainWindow == nullptr) return;
+  if (HostView.window == nullptr) return;
   char utf8[768];
   Latin1ToUtf8(WindowStyle.title, utf8, sizeof utf8);
-  SDL_SetWindowTitle(MainWindow, utf8);
+  SDL_SetWindowTitle(HostView.window, utf8);
 }
 
 static void FillPicture(zvBitmap* picture, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {
@@ -118,6 +120,8 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   HostView.chosenDepth = state->depth > 0 ? state->depth : StartDepth;
   HostView.hidePointer = state->hidePointer;
   HostView.fakeFullScreen = state->displayMode == 6;
+  HostView.screenTitleShown = state->hideTitleBar == 0;
+  std::snprintf(HostView.screenTitle, sizeof HostView.screenTitle, "%s", state->title);
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below

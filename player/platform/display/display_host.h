@@ -162,6 +162,17 @@ int32_t DisplayModeDepth(const SDL_DisplayMode& mode);
 // packed format of 15 bits or more that SDL knows (it converts the display's
 // pixels to any of them).
 bool ScreenFormatKnown(uint32_t format);
+// The PixelFormat of an SDL pixel format, -1 for one the player has none
+// for; SdlFormatOfPixelFormat is the way back (SDL_PIXELFORMAT_UNKNOWN).
+int32_t PixelFormatOfSdl(uint32_t format);
+uint32_t SdlFormatOfPixelFormat(int32_t format);
+// The format of the window's textures: the screen pixel format's.
+uint32_t ScreenTextureFormat();
+// Makes the format of the screen the display will be on (entry mode of
+// SDL's list in a format of that depth, or the desktop for -1) the screen
+// pixel format of every screen bitmap. Headless, and for a format the
+// player cannot keep its pictures in, 32-bit BGRA.
+void TakeScreenFormat(int32_t mode, int32_t depth);
 // 0 when the screen the display will be on (entry mode of SDL's list, or
 // the desktop for -1) has such a format, else 1170. A format SDL cannot
 // report is taken as known.
@@ -178,7 +189,15 @@ int32_t ListScreenModes(zvScreenModeItem* modes, int32_t capacity);
 int32_t CurrentScreenMode();
 // Size of the SDL display mode of that index, false when there is none.
 bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height);
-// The screen's size (less a title bar unless hideTitleBar).
+// The title text of the own screen's bar, drawn by the text side (the
+// default font) into the bar at x, y (the top of the line) in the colour
+// 0xRRGGBB; without it the bar shows no text.
+extern void (*ScreenTitleTextHook)(zvBitmap* bar, int32_t x, int32_t y, const char* title, uint32_t colour);
+// The rows of an own screen's title bar: BarHeight (the default font's 8
+// and a row above and below) and its bottom line.
+enum { ZV_SCREEN_BAR_HEIGHT = 10, ZV_SCREEN_TITLE_ROWS = ZV_SCREEN_BAR_HEIGHT + 1 };
+// The area the backdrop fills: the screen the display is (or will be) on,
+// less the title bar of a screen of its own unless hideTitleBar.
 void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height);
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height);
 

@@ -132,10 +132,20 @@ bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {
 }
 
 void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height) {
-  *width = HostScreen.width;
-  *height = HostScreen.height;
-  // The virtual screen has no title bar of its own.
-  (void)state;
+  int32_t w = HostScreen.width, h = HostScreen.height;
+  // The public screen (the desktop) has no title bar of ours. A screen of
+  // the display's own has its mode's size; until its window opens, the
+  // screen in use is still the desktop.
+  if (state->windowed == 0) {
+    int32_t mw = 0, mh = 0;
+    if (HostView.window == nullptr && state->modeId <= 0x7FFFFFFFu && ScreenModeSize(int32_t(state->modeId), &mw, &mh)) {
+      w = mw;
+      h = mh;
+    }
+    if (!state->hideTitleBar && h > ZV_SCREEN_TITLE_ROWS) h -= ZV_SCREEN_TITLE_ROWS;
+  }
+  *width = w;
+  *height = h;
 }
 
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height) {
@@ -180,8 +190,10 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   fullScreen = fullScreen != 0;
   if (HostView.picture == nullptr) return 0;
   if (redraw && OwnScreenOpen == fullScreen) return 0;
-  if (fullScreen && FindScreenMode(width, height, StartDepth, 1) < 0 && FindScreenMode(width, height, StartDepth, 0) < 0)
-    return 0;
+  // To a screen of its own from a window: a mode of the starting depth
+  // exactly must hold the display. A display that started on its own
+  // screen goes back to the mode it started in.
+  if (fullScreen && !OwnScreenAtStart && FindScreenMode(width, height, StartDepth, 1) < 0) return 0;
   // Back to a window only from a screen as deep as the one the display
   // started on.
   if (!fullScreen && CurrentScreenDepth() != StartDepth) return 0;
@@ -194,7 +206,9 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   OwnScreenOpen = fullScreen;
   int32_t x = HostView.savedX, y = HostView.savedY;
   if (fullScreen == OwnScreenAtStart) {
+    // The style of the start, with the title the script set since.
     WindowStyle = HostView.startStyle;
+    std::memcpy(WindowStyle.title, wasStyle.title, sizeof WindowStyle.title);
   } else if (fullScreen) {
     WindowStyle.borderless = 1;
     WindowStyle.fixed = 1;

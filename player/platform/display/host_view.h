@@ -29,6 +29,10 @@ struct zvHostView {
   int32_t screenDepth;      // the depth of the own screen's mode now in use
   int32_t hidePointer;      // HIDEPOINTER
   int32_t fakeFullScreen;   // started as a borderless window over a black backdrop
+  int32_t screenTitleShown; // the own screen it starts on has a title bar (no HIDETITLEBAR)
+  char screenTitle[256];    // that screen's title: the title the display opened with
+  zvBitmap* titleBar;       // the own screen's title bar while it shows, NULL otherwise
+  SDL_Texture* titleTexture;
 };
 
 extern zvHostView HostView;
@@ -45,6 +49,15 @@ void PlaceHostWindow(zvHostView* view);
 void UseShapedRenderer(zvHostView* view);
 // The picture to the window: texture update, copy, present.
 void PresentPicture(zvHostView* view);
+// The own screen's title bar (screen_title.cpp): its rows at the top of
+// the screen, 0 while none shows; made with the window (0, or 1000),
+// freed with it (texture too unless only forgotten), drawn when presented.
+int32_t ScreenTitleHeight();
+int MakeScreenTitle(zvHostView* view);
+void FreeScreenTitle(zvHostView* view, bool destroyTexture);
+void PresentScreenTitle(zvHostView* view);
+// Where the backdrop lies on the composed window: below the title bar.
+SDL_Rect BackdropRect(const zvHostView* view);
 // Latin-1 program text to the UTF-8 the host wants (size: at least 1).
 void Latin1ToUtf8(const char* in, char* out, size_t size);
 // True while the backdrop's picture shows (not parked).

@@ -79,13 +79,13 @@ static int MakeRenderer(zvHostView* v, bool software) {
   v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
-  v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+  v->texture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                  v->picture->Width, v->picture->Height);
   if (v->texture == nullptr) return 1010;
   // The picture's alpha bytes mean nothing on the screen.
   SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
   if (v->composed && ShownBackfill != nullptr) {
-    v->backTexture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STATIC,
+    v->backTexture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STATIC,
                                        ShownBackfill->Width, ShownBackfill->Height);
     if (v->backTexture == nullptr) return 1000;
     SDL_SetTextureBlendMode(v->backTexture, SDL_BLENDMODE_NONE);
@@ -161,7 +161,8 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     // display centred on it.
     int32_t cw = 0, ch = 0;
     bool chosen = v.chosenMode >= 0 && ScreenModeSize(v.chosenMode, &cw, &ch) && cw >= width && ch >= height;
-    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 0);
+    v.screenMode = chosen ? v.chosenMode : FindScreenMode(width, height, StartDepth, 1);
+    if (v.screenMode < 0) v.screenMode = FindScreenMode(width, height, StartDepth, 0);
     int32_t mw = 0, mh = 0;
     if (v.screenMode < 0 || !ScreenModeSize(v.screenMode, &mw, &mh)) {
       mw = HostScreen.width;
@@ -211,6 +212,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewY = (wh - height) / 2;
   }
   int made = MakeRenderer(&v, false);
+  if (made == 0 && MakeScreenTitle(&v) != 0) made = 1000;
   if (made != 0) {
     CloseHostWindow();
     return made;
@@ -220,6 +222,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
       SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
     if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
+    else if (WindowStyle.fixed) X11KeepWindowInPlace(v.window, WindowStyle.sizeable);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
     // than the display's own size.
@@ -257,11 +260,13 @@ void CloseHostWindow() {
     // (hiding a window waits for the server's unmap). The window and its
     // renderer are left to the end of the process.
     v.texture = v.backTexture = nullptr;
+    FreeScreenTitle(&v, false);
     v.renderer = nullptr;
     v.window = nullptr;
     MainWindow = nullptr;
     return;
   }
+  FreeScreenTitle(&v, true);
   FreeRenderer(&v);
   if (v.window != nullptr) {
     uint32_t id = SDL_GetWindowID(v.window);
@@ -277,7 +282,7 @@ void CloseHostWindow() {
 
 void ResizeHostWindow(zvHostView* v, int32_t recentre) {
   if (v->window == nullptr) return;
-  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
+  SDL_Texture* texture = v->renderer == nullptr ? nullptr : SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                            v->picture->Width, v->picture->Height);
   if (texture != nullptr) {
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
@@ -315,12 +320,15 @@ void PresentPicture(zvHostView* v) {
   const zvBitmap* p = v->picture;
   SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
   SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
-  if (v->composed && v->backTexture != nullptr && BackfillShown()) {
-    SDL_RenderCopy(v->renderer, v->backTexture, nullptr, nullptr);
-  } else if (v->composed) {
+  if (v->composed) {
     uint32_t c = BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0;
     SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
+    if (v->backTexture != nullptr && BackfillShown()) {
+      SDL_Rect back = BackdropRect(v);
+      SDL_RenderCopy(v->renderer, v->backTexture, nullptr, &back);
+    }
+    PresentScreenTitle(v);
   }
   if (!v->composed) {
     SDL_RenderCopy(v->renderer, v->texture, nullptr, &dst);

@@ -38,6 +38,10 @@ enum : int32_t { ZV_X11_GRAB_UNAVAILABLE = -1, ZV_X11_GRAB_NO_MEMORY = 1000 };
 int32_t X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap** grab,
                     int32_t* outW, int32_t* outH);
 
+// Asks the window manager not to move the window (a FIXED window with
+// borders): its frame offers no move. False when not on X11 or on failure.
+bool X11KeepWindowInPlace(SDL_Window* window, int32_t sizeable);
+
 // The frame the window manager would draw around a window of the inner size
 // width x height (resizable or not), asked before the window exists. False
 // when not on X11, without a manager that answers such requests, or when it

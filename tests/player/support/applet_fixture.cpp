@@ -8,6 +8,8 @@ PlayerRun AppletTest::PlayApplet(const std::string& source, const AppletSetup& s
   if (setup.width > 0) w.DisplaySize(setup.width, setup.height);
   if (setup.colour) w.DisplayColor(*setup.colour);
   if (setup.mode >= 0) w.DisplayMode(uint8_t(setup.mode));
+  if (!setup.title.empty()) w.Title(setup.title);
+  for (const auto& [tag, value] : setup.settings) w.Setting(tag, value);
   if (setup.preloads) w.Preloads(*setup.preloads);
   w.LineRanges({WholeFileRange(source, name_ + ".zvs")});
   w.Script(CompileForTest(source, name_ + ".zvs"));

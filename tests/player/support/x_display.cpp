@@ -51,7 +51,10 @@ static pid_t StartXvfb(const std::vector<std::string>& words, int displayFd) {
 XvfbServer::XvfbServer(const std::vector<std::string>& extra) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  std::vector<std::string> words{"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> words{"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset"};
+  // Screen 0 is 800 x 600 x 24 unless the extra arguments say otherwise.
+  if (std::find(extra.begin(), extra.end(), "-screen") == extra.end())
+    words.insert(words.end(), {"-screen", "0", "800x600x24"});
   words.insert(words.end(), extra.begin(), extra.end());
   pid_ = StartXvfb(words, fds[1]);
   close(fds[1]);

@@ -19,7 +19,8 @@
 class XvfbServer {
  public:
   // On a display number the server picks itself among the free ones
-  // (-displayfd), so that runs side by side never meet.
+  // (-displayfd), so that runs side by side never meet. Its screen is
+  // 800 x 600 at depth 24 unless the extra arguments give "-screen".
   XvfbServer() : XvfbServer(std::vector<std::string>{}) {}
   explicit XvfbServer(const std::vector<std::string>& extra);
   // On the display named (":91").
