@@ -168,30 +168,37 @@ bool WholeLines(const std::string& text) {
   return text == expected;
 }
 
-// The script writes a file of its own and one in T:, then asks; the files
-// stay open while the box is.
-std::string AskingScript(const TempDir& dir) {
+// The script writes a file of its own and one in T:, then asks (the
+// request titled "Zorvane ask"); the files stay open while the box is.
+std::string AskingScript(const TempDir& dir, const char* request) {
   return "OpenFile(1, '" + dir.File("out.txt") + "', #MODE_WRITE)\n" +
          "OpenFile(2, 'T:scratch', #MODE_WRITE)\n"
          "for n = 1, 300 do WriteLine(1, 'line ' .. n) WriteLine(2, 'line ' .. n) end\n"
          "DebugPrint('asking')\n"
-         "DebugPrint(SystemRequest('Zorvane ask', 'Go on?', 'Yes|No'))\n"
+         "DebugPrint(" + request + ")\n"
          "DebugPrint('after')\n";
 }
 
 TEST(MessageBoxes, AnOpenSystemRequestEndsWithTheRun) {
   SKIP_WITHOUT_PROGRAMS();
+  const char* const kSystemRequest = "SystemRequest('Zorvane ask', 'Go on?', 'Yes|No')";
   const struct {
     const char* what;
     int signal;  // 0: the X server is killed
-  } cases[] = {{"a break", SIGINT}, {"a hang-up", SIGHUP}, {"a lost X server", 0}};
+    const char* request;
+  } cases[] = {{"a break", SIGINT, kSystemRequest},
+               {"a hang-up", SIGHUP, kSystemRequest},
+               {"a lost X server", 0, kSystemRequest},
+               // zenity's, shown by the requester task.
+               {"a break while a file requester is open", SIGINT, "FileRequest('Zorvane ask', 'txt')"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    if (std::string(c.request).rfind("FileRequest", 0) == 0 && !Installed("zenity")) continue;
     XvfbServer server;
     ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
     TempDir dir, temporary;
     AppletWriter w;
-    w.DisplaySize(64, 48).Title("ZvAsks").Script(CompileForTest(AskingScript(dir), "asks.zvs"));
+    w.DisplaySize(64, 48).Title("ZvAsks").Script(CompileForTest(AskingScript(dir, c.request), "asks.zvs"));
     WriteFileBytes(dir.File("asks.zva"), w.Build());
     PlayerLaunch launch;
     launch.args = {dir.File("asks.zva")};
@@ -223,6 +230,7 @@ TEST(MessageBoxes, AnOpenSystemRequestEndsWithTheRun) {
     EXPECT_TRUE(WholeLines(ReadFileText(dir.File("out.txt")))) << "the written file lost lines";
     EXPECT_TRUE(DirectoryEntries(temporary.path()).empty()) << "T: stayed";
     EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+    EXPECT_EQ(AwaitWindowNamed(server.display(), "Zorvane ask", 0), 0u) << "a requester's window stayed";
   }
 }
 
