@@ -152,9 +152,13 @@ TEST(MessageBoxes, ABreakEndsThePlayerWhileItsReportIsOpen) {
   launch.env.push_back("ZV_REQUESTER_ANSWERS=");
   launch.signal = SIGINT;
   launch.repeatSignal = false;
-  launch.signalReady = [&server] { return AwaitDrawnBox(server.display(), "ZorvanePlayer", 1) != 0; };
+  bool boxSeen = false;
+  launch.signalReady = [&server, &boxSeen] {
+    return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "ZorvanePlayer", 1) != 0;
+  };
   launch.deadlineSeconds = 60;
   PlayerRun run = LaunchPlayer(launch);
+  EXPECT_TRUE(boxSeen) << "step: the report's box";
   EXPECT_EQ(run.status, 10) << run.errors;
   EXPECT_EQ(run.errors.rfind("ZorvanePlayer: Unknown executable type specified!\n", 0), 0u)
       << "step: the report on standard error\n" << run.errors;
@@ -206,7 +210,10 @@ TEST(MessageBoxes, AnOpenSystemRequestEndsWithTheRun) {
     launch.env.push_back("ZV_REQUESTER_ANSWERS=");
     launch.env.push_back("TMPDIR=" + temporary.path());
     launch.waitFor = "asking";
-    auto boxUp = [&server] { return AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0; };
+    bool boxSeen = false;
+    auto boxUp = [&server, &boxSeen] {
+      return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0;
+    };
     if (c.signal != 0) {
       launch.signal = c.signal;
       launch.repeatSignal = false;
@@ -218,6 +225,7 @@ TEST(MessageBoxes, AnOpenSystemRequestEndsWithTheRun) {
     // Generous: a box that keeps the player deaf keeps it running to the end.
     launch.deadlineSeconds = 60;
     PlayerRun run = LaunchPlayer(launch);
+    EXPECT_TRUE(boxSeen) << "step: the request's box";
     EXPECT_NE(run.status, 128 + SIGKILL) << "step: the player's end while the box was open";
     if (c.signal != 0) {
       EXPECT_EQ(run.status, 0) << run.errors;
@@ -259,9 +267,13 @@ TEST(MessageBoxes, TheCommodityQuitClosesAnOpenSystemRequestForTheHandler) {
   launch.waitFor = "asking";
   launch.signal = SIGTERM;
   launch.repeatSignal = false;
-  launch.signalReady = [&server] { return AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0; };
+  bool boxSeen = false;
+  launch.signalReady = [&server, &boxSeen] {
+    return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0;
+  };
   launch.deadlineSeconds = 60;
   PlayerRun run = LaunchPlayer(launch);
+  EXPECT_TRUE(boxSeen) << "step: the request's box";
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, "asking\n0\nCloseWindow\nafter\n") << run.errors;
   EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
