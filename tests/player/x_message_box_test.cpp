@@ -64,6 +64,24 @@ unsigned long AwaitDrawnBox(const char* display, const std::string& title, int s
   return box != 0 && AwaitWindowDrawn(display, box, seconds) ? box : 0;
 }
 
+// A launch of the player on the display (the answers file off) that sends
+// the signal once, when the box of that title is up and drawn (*seen says
+// whether it came); with signal 0 only whenReady waits for the box.
+PlayerLaunch LaunchOnceTheBoxIsUp(const char* display, const std::vector<std::string>& args,
+                                  const std::string& title, int signal, bool* seen) {
+  PlayerLaunch launch;
+  launch.args = args;
+  AddPlayerOnDisplay(&launch.env, display);
+  launch.env.push_back("ZV_REQUESTER_ANSWERS=");
+  launch.signal = signal;
+  launch.repeatSignal = false;
+  *seen = false;
+  launch.signalReady = [display, title, seen] { return *seen = *seen || AwaitDrawnBox(display, title, 1) != 0; };
+  // Generous: a box that keeps the player deaf keeps it running to the end.
+  launch.deadlineSeconds = 60;
+  return launch;
+}
+
 // The user answers the box of that title with the key once it is drawn and
 // has the focus. What the user could not do is added to missed; the box's
 // words (title, text, buttons) as the program showing it was given them go
@@ -118,11 +136,10 @@ TEST(MessageBoxes, TheErrorReportIsABoxTheUserAnswers) {
     std::string missed;
     std::vector<std::string> words;
     std::thread user([&] { AnswerBox(server.display(), "ZorvanePlayer", c.key, &missed, &words); });
-    PlayerLaunch launch;
-    launch.args = {dir.File("fails.zva")};
-    launch.args.insert(launch.args.end(), c.options.begin(), c.options.end());
-    AddPlayerOnDisplay(&launch.env, server.display());
-    launch.env.push_back("ZV_REQUESTER_ANSWERS=");
+    std::vector<std::string> args{dir.File("fails.zva")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    bool boxSeen = false;  // the user's look
+    PlayerLaunch launch = LaunchOnceTheBoxIsUp(server.display(), args, "ZorvanePlayer", 0, &boxSeen);
     launch.deadlineSeconds = 240;
     PlayerRun run = LaunchPlayer(launch);
     user.join();
@@ -146,17 +163,9 @@ TEST(MessageBoxes, ABreakEndsThePlayerWhileItsReportIsOpen) {
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
   TempDir dir;
   WriteFileBytes(dir.File("fails.zva"), SimpleApplet("DebugPrint('never')\n", "fails.zvs"));
-  PlayerLaunch launch;
-  launch.args = {dir.File("fails.zva"), "-EXETYPE", "nothing"};
-  AddPlayerOnDisplay(&launch.env, server.display());
-  launch.env.push_back("ZV_REQUESTER_ANSWERS=");
-  launch.signal = SIGINT;
-  launch.repeatSignal = false;
   bool boxSeen = false;
-  launch.signalReady = [&server, &boxSeen] {
-    return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "ZorvanePlayer", 1) != 0;
-  };
-  launch.deadlineSeconds = 60;
+  PlayerLaunch launch = LaunchOnceTheBoxIsUp(server.display(), {dir.File("fails.zva"), "-EXETYPE", "nothing"},
+                                             "ZorvanePlayer", SIGINT, &boxSeen);
   PlayerRun run = LaunchPlayer(launch);
   EXPECT_TRUE(boxSeen) << "step: the report's box";
   EXPECT_EQ(run.status, 10) << run.errors;
@@ -204,26 +213,12 @@ TEST(MessageBoxes, AnOpenSystemRequestEndsWithTheRun) {
     AppletWriter w;
     w.DisplaySize(64, 48).Title("ZvAsks").Script(CompileForTest(AskingScript(dir, c.request), "asks.zvs"));
     WriteFileBytes(dir.File("asks.zva"), w.Build());
-    PlayerLaunch launch;
-    launch.args = {dir.File("asks.zva")};
-    AddPlayerOnDisplay(&launch.env, server.display());
-    launch.env.push_back("ZV_REQUESTER_ANSWERS=");
+    bool boxSeen = false;
+    PlayerLaunch launch =
+        LaunchOnceTheBoxIsUp(server.display(), {dir.File("asks.zva")}, "Zorvane ask", c.signal, &boxSeen);
     launch.env.push_back("TMPDIR=" + temporary.path());
     launch.waitFor = "asking";
-    bool boxSeen = false;
-    auto boxUp = [&server, &boxSeen] {
-      return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0;
-    };
-    if (c.signal != 0) {
-      launch.signal = c.signal;
-      launch.repeatSignal = false;
-      launch.signalReady = boxUp;
-    } else {
-      launch.signalReady = boxUp;
-      launch.whenReady = [&server] { server.Kill(); };
-    }
-    // Generous: a box that keeps the player deaf keeps it running to the end.
-    launch.deadlineSeconds = 60;
+    if (c.signal == 0) launch.whenReady = [&server] { server.Kill(); };
     PlayerRun run = LaunchPlayer(launch);
     EXPECT_TRUE(boxSeen) << "step: the request's box";
     EXPECT_NE(run.status, 128 + SIGKILL) << "step: the player's end while the box was open";
@@ -260,18 +255,10 @@ TEST(MessageBoxes, TheCommodityQuitClosesAnOpenSystemRequestForTheHandler) {
       "DebugPrint('after')\n",
       "asks.zvs"));
   WriteFileBytes(dir.File("asks.zva"), w.Build());
-  PlayerLaunch launch;
-  launch.args = {dir.File("asks.zva")};
-  AddPlayerOnDisplay(&launch.env, server.display());
-  launch.env.push_back("ZV_REQUESTER_ANSWERS=");
-  launch.waitFor = "asking";
-  launch.signal = SIGTERM;
-  launch.repeatSignal = false;
   bool boxSeen = false;
-  launch.signalReady = [&server, &boxSeen] {
-    return boxSeen = boxSeen || AwaitDrawnBox(server.display(), "Zorvane ask", 1) != 0;
-  };
-  launch.deadlineSeconds = 60;
+  PlayerLaunch launch =
+      LaunchOnceTheBoxIsUp(server.display(), {dir.File("asks.zva")}, "Zorvane ask", SIGTERM, &boxSeen);
+  launch.waitFor = "asking";
   PlayerRun run = LaunchPlayer(launch);
   EXPECT_TRUE(boxSeen) << "step: the request's box";
   EXPECT_EQ(run.status, 0) << run.errors;
