@@ -14,7 +14,6 @@
 #include "player/platform/system/waits.h"
 #include "vm/state.h"
 
-static void* DisplayWindow = nullptr;
 static bool DisplayHeadless = false;
 int RequesterOpen = 0;
 
@@ -23,11 +22,8 @@ static bool IsHeadlessDriver(const char* driver) {
 }
 
 void SetRequesterWindow(void* window) {
-  DisplayWindow = window;
   DisplayHeadless = window != nullptr && IsHeadlessDriver(SDL_GetCurrentVideoDriver());
 }
-
-void* RequesterWindow() { return DisplayWindow; }
 
 bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")); }
 
