@@ -8,6 +8,7 @@
 #include "player/platform/locale/graphic_chars.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/host_trace.h"
+#include "player/platform/system/signals.h"
 #include "player/platform/system/system_time.h"
 #include "vm/state.h"
 
@@ -273,6 +274,7 @@ int FinishPumpPass(VmThread* thread, zvPumpPass* pass) {
       else ResizeMainWindow(thread, pass->resizeWidth, pass->resizeHeight, 0);
     }
   }
+  if (pass->closeRequest) NoteCloseRequest();
   if (pass->closeRequest && !CloseWindowHandled) pass->quitRequest = 1;
   if (pass->quitRequest) {
     vmEngine.QuitFlag = 1;

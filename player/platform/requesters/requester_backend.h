@@ -69,6 +69,8 @@ struct zvPendingRequest {
   int fd;  // its output, or -1
   std::string output;
   int buttonCount;  // or the number of modes listed
+  // Ended without being shown: the next back end may show it.
+  int notShown;
   int initialMode;  // the screen mode chosen when it opened
 };
 
@@ -76,7 +78,8 @@ struct zvRequesterBackend {
   const char* name;
   // Whether this back end can show the request now.
   bool (*serves)(const zvRequest* request);
-  // Opens the requester; false when it cannot be shown.
+  // Opens the requester; false when it cannot be shown (as is an answer
+  // with notShown set).
   bool (*start)(const zvRequest* request, zvPendingRequest* pending);
   // Whether it has finished (the answer in pending->answer); waits at most
   // waitMs for that (-1: until it has).
@@ -87,7 +90,7 @@ struct zvRequesterBackend {
 
 // In the order they are tried.
 extern const zvRequesterBackend ScriptedRequesters;  // ZV_REQUESTER_ANSWERS
-extern const zvRequesterBackend SdlRequesters;       // SDL2 message boxes on the display
+extern const zvRequesterBackend SdlRequesters;       // SDL2 message boxes of a program of their own
 extern const zvRequesterBackend ZenityRequesters;    // zenity on an X display
 extern const zvRequesterBackend HeadlessRequesters;  // cancel, one line on standard error
 

@@ -1,6 +1,5 @@
 // Without any requester to show: the request is cancelled, and one line on
-// standard error says so (a message box's line is its text, so that a
-// report reaches the user).
+// standard error says so (a message box's text is there already).
 #include <cstdio>
 
 #include "player/platform/requesters/requester_backend.h"
@@ -17,11 +16,8 @@ static bool HeadlessStart(const zvRequest* request, zvPendingRequest* pending) {
   pending->kind = request->kind;
   pending->fd = -1;
   CancelAnswer(pending);
-  if (request->kind == ZV_REQUEST_MESSAGE) {
-    std::fprintf(stderr, "%s: %s\n", Text(request->title), Text(request->text));
-  } else {
-    std::fprintf(stderr, "ZorvanePlayer: no requester can be shown here; \"%s\" cancelled\n", Text(request->title));
-  }
+  if (request->kind == ZV_REQUEST_MESSAGE) return true;
+  std::fprintf(stderr, "ZorvanePlayer: no requester can be shown here; \"%s\" cancelled\n", Text(request->title));
   std::fflush(stderr);
   return true;
 }

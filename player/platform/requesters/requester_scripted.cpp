@@ -15,8 +15,8 @@
 //                has seen it; the others are cancelled)
 //   !fail        the requester cannot be shown
 //   !!text       the text "!text"
-// Out of answers, every requester is cancelled. Message boxes also write
-// the headless back end's line, so that reports are never lost.
+// Out of answers, every requester is cancelled. A message box's text is on
+// standard error as always (requesters.cpp), so that reports are never lost.
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,12 +170,7 @@ static bool AnswerFromScript(const zvRequest* request, zvPendingRequest* pending
 }
 
 static bool ScriptedStart(const zvRequest* request, zvPendingRequest* pending) {
-  if (!AnswerFromScript(request, pending)) return false;
-  if (request->kind == ZV_REQUEST_MESSAGE) {
-    zvPendingRequest echo{};
-    HeadlessRequesters.start(request, &echo);
-  }
-  return true;
+  return AnswerFromScript(request, pending);
 }
 
 static void ScriptedClose(zvPendingRequest* pending) { CancelAnswer(pending); }

@@ -19,10 +19,14 @@
 #include "player/platform/requesters/requesters.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/waits.h"
+#include "vm/state.h"
 
 static const char RequesterTaskName[] = "Zorvane requester task";
 
 static zvRequesterJob RequesterJob;
+// Set by the main task when the run must end while a job is open: the task
+// closes its requester, and the job ends as cancelled.
+static std::atomic<int> CancelJob{0};
 static char LastDrawer[ZV_REMEMBERED_SIZE];
 static char LastFile[ZV_REMEMBERED_SIZE];
 
@@ -69,6 +73,9 @@ void FreeFileSelection(zvFileSelection* selection) {
   *selection = zvFileSelection{nullptr, nullptr, 0, 0};
 }
 
+// How long the task waits for its requester before it looks for a cancel.
+enum { ZV_TASK_POLL_MS = 10 };
+
 // Shows the request on the task and waits for its answer.
 static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
   const zvRequesterBackend* backend = ChooseRequesterBackend(request);
@@ -77,8 +84,8 @@ static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
     *answer = zvRequestAnswer{-1, 0, {}, {}, -1};
     return;
   }
-  while (!backend->poll(&pending, -1)) {
-    if (pending.staysOpen) backend->close(&pending);
+  while (!backend->poll(&pending, ZV_TASK_POLL_MS)) {
+    if (pending.staysOpen || CancelJob.load() != 0) backend->close(&pending);
   }
   *answer = pending.answer;
 }
@@ -227,11 +234,14 @@ void SubmitRequesterJob(VmThread* L) {
   if (LastDrawer[0] == '\0' && getcwd(LastDrawer, sizeof LastDrawer) == nullptr) LastDrawer[0] = '\0';
   uint32_t done = 1u << Task->doneSignal;
   TakeSignals(done);
+  CancelJob.store(0);
   SignalTask();
-  // The job always runs to its end: a quit asked for meanwhile is seen
-  // by the caller afterwards.
+  // The job always runs to its end; when the pump asks the program to quit
+  // meanwhile, that end comes at once: the requester is closed as
+  // cancelled, and the caller sees the quit afterwards.
   for (;;) {
     RequesterPump(L);
+    if (vmEngine.QuitFlag != 0) CancelJob.store(1);
     uint32_t got = WaitForSignals(L, done);
     if (got & done) break;
     if (got == 0) {

@@ -42,8 +42,10 @@ void StopRequesterTask();
 // Whether the task runs.
 bool RequesterTaskRunning();
 
-// Hands the job over and pumps events until the task has done it. Without
-// the task nothing runs (the cleared job reads as cancelled).
+// Hands the job over and pumps events until the task has done it; when the
+// pump asks the program to quit meanwhile, the task closes its requester
+// and the job ends as cancelled. Without the task nothing runs (the cleared
+// job reads as cancelled).
 void SubmitRequesterJob(VmThread* L);
 
 // A file requester: 0, or 1000 when it could not be shown, memory ran out

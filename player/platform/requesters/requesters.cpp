@@ -10,10 +10,10 @@
 
 #include "player/platform/locale/messages.h"
 #include "player/platform/requesters/requester_backend.h"
+#include "player/platform/system/signals.h"
 #include "player/platform/system/waits.h"
 #include "vm/state.h"
 
-static void* DisplayWindow = nullptr;
 static bool DisplayHeadless = false;
 int RequesterOpen = 0;
 
@@ -22,11 +22,8 @@ static bool IsHeadlessDriver(const char* driver) {
 }
 
 void SetRequesterWindow(void* window) {
-  DisplayWindow = window;
   DisplayHeadless = window != nullptr && IsHeadlessDriver(SDL_GetCurrentVideoDriver());
 }
-
-void* RequesterWindow() { return DisplayWindow; }
 
 bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")); }
 
@@ -48,42 +45,57 @@ void EndRequester() {
   if (OpenRequesters > 0) OpenRequesters--;
 }
 
-// Shows the request and, when it pumps events, keeps the pump running until
-// it is answered, or closes it when the pump asks the program to quit.
+// A message box's text also goes to standard error, whether or not a box
+// can be shown, so that a terminal or a log keeps it.
+static void WriteMessageLine(const zvRequest* request) {
+  std::fprintf(stderr, "%s: %s\n", request->title != nullptr ? request->title : "",
+               request->text != nullptr ? request->text : "");
+  std::fflush(stderr);
+}
+
+// Waits for the answer of a requester that is open. One that pumps events
+// keeps the pump running, and is closed when the pump asks the program to
+// quit or has taken a close request (the script's handler then answers
+// it). The others are closed by a break or a quit that arrives meanwhile:
+// the run then ends as it would anywhere else.
+static void AwaitAnswer(VmThread* L, const zvRequest* request, const zvRequesterBackend* backend,
+                        zvPendingRequest* pending) {
+  uint32_t breaks = BreakSignalCount();
+  uint32_t closes = CloseRequestCount();
+  while (!backend->poll(pending, ZV_REQUESTER_POLL_MS)) {
+    bool end;
+    if (request->pumpsEvents) {
+      RequesterPump(L);
+      end = vmEngine.QuitFlag != 0 || CloseRequestCount() != closes;
+    } else {
+      end = pending->staysOpen || BreakSignalCount() != breaks || QuitRequestArrived();
+    }
+    if (end) {
+      backend->close(pending);
+      return;
+    }
+  }
+}
+
+// Shows the request with the first back end that can, and waits for its
+// answer.
 static void RunRequest(VmThread* L, zvRequest* request, zvRequestAnswer* answer) {
   if (request->buttons == nullptr) request->buttons = LookupCatalogText(MSG_OK);
+  if (request->kind == ZV_REQUEST_MESSAGE) WriteMessageLine(request);
+  // Not shown: a message box has still reached standard error, the others fail.
+  *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}, -1};
+  // One is open already (the pump ran a callback that asks).
+  if (!BeginRequester()) return;
   zvPendingRequest pending{};
-  const zvRequesterBackend* backend = BeginRequester() ? ChooseRequesterBackend(request) : nullptr;
-  if (backend == nullptr) {
-    // One is open already: a message box still reaches the user, the others fail.
-    if (request->kind == ZV_REQUEST_MESSAGE) HeadlessRequesters.start(request, &pending);
-    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}, -1};
-    return;
-  }
-  while (!backend->start(request, &pending)) {
-    const zvRequesterBackend* next = NextRequesterBackend(request, backend);
-    if (next != nullptr) {
-      backend = next;
-      continue;
-    }
-    // A message box that cannot be shown still reaches the user on standard error.
-    if (request->kind == ZV_REQUEST_MESSAGE && backend != &HeadlessRequesters)
-      HeadlessRequesters.start(request, &pending);
-    *answer = zvRequestAnswer{request->kind == ZV_REQUEST_MESSAGE ? 0 : -1, 0, {}, {}, -1};
-    EndRequester();
-    return;
-  }
-  if (request->pumpsEvents) {
-    while (!backend->poll(&pending, ZV_REQUESTER_POLL_MS)) {
-      RequesterPump(L);
-      if (vmEngine.QuitFlag != 0) {
-        backend->close(&pending);
-        break;
-      }
-    }
-  } else {
-    while (!backend->poll(&pending, -1)) {
-      if (pending.staysOpen) backend->close(&pending);
+  const zvRequesterBackend* backend = ChooseRequesterBackend(request);
+  for (;;) {
+    if (backend->start(request, &pending)) AwaitAnswer(L, request, backend, &pending);
+    else pending.notShown = 1;
+    if (!pending.notShown) break;
+    backend = NextRequesterBackend(request, backend);
+    if (backend == nullptr) {
+      EndRequester();
+      return;
     }
   }
   *answer = pending.answer;

@@ -7,11 +7,11 @@
 struct VmThread;
 
 // The display's window, which the display host sets when it has one (an
-// SDL_Window) and clears before it closes it; NULL, the start, counts as no
-// display. Called on the main task, which alone talks to SDL: it also notes
-// whether SDL's video driver is a headless one, for the requester task too.
+// SDL_Window) and clears before it closes it. Called on the main task,
+// which alone talks to SDL: it notes whether SDL's video driver is a
+// headless one, for the requester task too. (The boxes need no parent
+// window: they show before the display opens and after it closed.)
 void SetRequesterWindow(void* window);
-void* RequesterWindow();
 // True on SDL's headless video drivers (dummy, offscreen, by SDL_VIDEODRIVER
 // or as noted with the window): a window there is no display, and nothing
 // may wait for a user who cannot see it. Safe on any task.

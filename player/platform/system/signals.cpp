@@ -23,6 +23,8 @@ static std::atomic<uint32_t> breakCount{0};
 // The commodity's quit (SIGTERM): arrived until the pump takes it, pending
 // until the script has taken the close request it became.
 static std::atomic<int> quitArrived{0}, quitPending{0};
+// Close requests the pump has taken (main task only).
+static uint32_t closeRequests = 0;
 
 // Descriptors of the main task whose readiness raises signals (the ARexx
 // ports); only the main task adds, removes and polls them.
@@ -172,6 +174,10 @@ int TakeQuitRequest() { return quitArrived.exchange(0); }
 void EndQuitRequest() {
   if (quitArrived.load() == 0) quitPending.store(0);
 }
+
+void NoteCloseRequest() { closeRequests++; }
+
+uint32_t CloseRequestCount() { return closeRequests; }
 
 int BreakPending() { return (pendingSignals.load() & SIGBREAKF_CTRL_C) != 0 || vmEngine.QuitFlag != 0; }
 

@@ -43,6 +43,11 @@ int TakeBreakSignal();
 int QuitRequestArrived();
 int TakeQuitRequest();
 void EndQuitRequest();
+// The pump notes every close request it takes (the window's close button,
+// the commodity's quit), whether the script handles it or not: an open
+// requester is closed by one.
+void NoteCloseRequest();
+uint32_t CloseRequestCount();
 
 // 1 while a break is pending or the script is ending (QuitFlag): a blocking
 // call that returned with EINTR then gives up instead of starting again.

@@ -1,0 +1,24 @@
+// The player's message box as a program of its own. SDL's message box runs
+// its own event loop and shares nothing with the display's; shown in a
+// process of its own it keeps the player's pump running, and the player
+// ends it when the run must end. The player program is that program too:
+// started again (through /proc/self/exe) under the name below, it shows one
+// box and prints the number of the button chosen.
+#pragma once
+
+// The name (argv[0]) that starts the player program as a message box, with
+// the title, the text and the "|"-separated button labels (UTF-8) after it.
+inline constexpr const char kMessageBoxName[] = "ZorvanePlayer-message-box";
+
+// Whether the program was started as a message box.
+bool IsMessageBoxStart(int argc, char** argv);
+// Shows the box and ends the process: the button's number (requester
+// numbering) and a line feed on standard output and status 0, or status 2
+// without output when the box cannot be shown.
+[[noreturn]] void RunMessageBoxProgram(int argc, char** argv);
+
+// The program to start as a message box; none (the start) leaves message
+// boxes to the other back ends. Only a program that checks
+// IsMessageBoxStart first may name itself.
+void SetMessageBoxProgram(const char* path);
+const char* MessageBoxProgram();
