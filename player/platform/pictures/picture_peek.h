@@ -26,3 +26,5 @@ bool PeekGif(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekJpeg(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekIcon(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekTiff(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
+// Our own readers' (picture_pcx.cpp, picture_icon.cpp).
+bool PeekPcx(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
