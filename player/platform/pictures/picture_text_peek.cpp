@@ -36,24 +36,6 @@ bool PeekXpm(zvChunkFile* file, zvPictureHeader* header) {
   return ReadXpmHeader(file, &xpm) && ClaimPicture(header, ZV_FORMAT_XPM, xpm.width, xpm.height);
 }
 
-// A decimal number as scanf's %d reads it; false when there is none or it
-// passes what an int holds.
-bool ScanInt(const char** at, int64_t* value) {
-  const char* p = *at;
-  while (std::isspace((unsigned char)*p)) p++;
-  bool negative = *p == '-';
-  if (*p == '-' || *p == '+') p++;
-  if (!std::isdigit((unsigned char)*p)) return false;
-  int64_t n = 0;
-  for (; std::isdigit((unsigned char)*p); p++) {
-    n = n * 10 + (*p - '0');
-    if (n > INT32_MAX) return false;
-  }
-  *value = negative ? -n : n;
-  *at = p;
-  return true;
-}
-
 // One line of at most size - 1 bytes, carriage returns dropped; false at the
 // end of the file or for a longer line.
 bool XvLine(TextReader* in, char* line, size_t size) {
@@ -87,6 +69,24 @@ bool PeekXv(TextReader* in, const uint8_t* head, zvPictureHeader* header) {
 }
 
 }  // namespace
+
+// A decimal number as scanf's %d reads it; false when there is none or it
+// passes what an int holds.
+bool ScanInt(const char** at, int64_t* value) {
+  const char* p = *at;
+  while (std::isspace((unsigned char)*p)) p++;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  if (!std::isdigit((unsigned char)*p)) return false;
+  int64_t n = 0;
+  for (; std::isdigit((unsigned char)*p); p++) {
+    n = n * 10 + (*p - '0');
+    if (n > INT32_MAX) return false;
+  }
+  *value = negative ? -n : n;
+  *at = p;
+  return true;
+}
 
 bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
   bool pnm = head[0] == 'P' && head[1] >= '1' && head[1] <= '6';

@@ -15,6 +15,7 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
+#include "player/platform/pictures/picture_peek.h"
 #include "player/platform/pictures/picture_readers.h"
 #include "player/platform/pictures/x11_colours.h"
 
@@ -53,21 +54,6 @@ struct XpmReader {
     return c < 0 ? -1 : n;
   }
 };
-
-// A decimal number as the values string has it; false when there is none.
-bool ValueNumber(const char** at, int64_t* value) {
-  const char* p = *at;
-  while (*p == ' ' || *p == '\t') p++;
-  if (!std::isdigit((unsigned char)*p)) return false;
-  int64_t n = 0;
-  for (; std::isdigit((unsigned char)*p); p++) {
-    n = n * 10 + (*p - '0');
-    if (n > INT32_MAX) return false;
-  }
-  *value = n;
-  *at = p;
-  return true;
-}
 
 // #RGB, #RRGGBB, #RRRGGGBBB or #RRRRGGGGBBBB: one digit is repeated, more
 // than two are cut to their top two.
@@ -266,11 +252,11 @@ bool ReadXpmHeader(zvChunkFile* file, zvXpmHeader* header) {
   line[n] = '\0';
   const char* at = line;
   zvXpmHeader h;
-  if (!ValueNumber(&at, &h.width) || !ValueNumber(&at, &h.height) || !ValueNumber(&at, &h.colours) ||
-      !ValueNumber(&at, &h.perPixel))
+  if (!ScanInt(&at, &h.width) || !ScanInt(&at, &h.height) || !ScanInt(&at, &h.colours) ||
+      !ScanInt(&at, &h.perPixel))
     return false;
   // No picture needs a million characters a pixel.
-  if (h.colours <= 0 || h.perPixel <= 0 || h.perPixel > (1 << 20)) return false;
+  if (h.width < 0 || h.height < 0 || h.colours <= 0 || h.perPixel <= 0 || h.perPixel > (1 << 20)) return false;
   *header = h;
   return true;
 }
