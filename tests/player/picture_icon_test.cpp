@@ -1,6 +1,7 @@
 // Windows icons and cursors through our reader, against ImageMagick and Pillow
 // reading the same files: ImageMagick's own icons (32 bits with partial
-// alpha, 4 bits) and icons of every depth written here with an AND mask. A
+// alpha, 4 bits), Pillow's (a PNG file in the entry) and icons of every
+// depth written here with an AND mask. A
 // 32-bit icon keeps the alpha it stores; the others take the AND mask's.
 #include <gtest/gtest.h>
 
@@ -86,6 +87,9 @@ TEST_P(IconPictures, ReadAsImageMagickAndPillowReadThem) {
 INSTANTIATE_TEST_SUITE_P(
     Depths, IconPictures,
     ::testing::Values(IconCase{"ImageMagick32BitPartialAlpha", PARTIAL_ALPHA "convert rgba.png ico:a.ico"},
+                      // Pillow writes its entries as PNG files.
+                      IconCase{"PillowPng32Bit", PARTIAL_ALPHA "/usr/bin/python3 -c \"from PIL import Image; "
+                                                 "Image.open('rgba.png').save('a.ico', sizes=[(24, 20)])\""},
                       IconCase{"ImageMagick4Bit", "convert rose: -resize 20x15 -colors 16 -type palette ico:a.ico"},
                       IconCase{"Written32Bit", WRITER "32 1 a.ico"}, IconCase{"Written24Bit", WRITER "24 1 a.ico"},
                       IconCase{"Written8Bit", WRITER "8 1 a.ico"}, IconCase{"Written4Bit", WRITER "4 1 a.ico"},

@@ -2,7 +2,11 @@
 // bottom row first, then its AND mask. An entry of 32 bits a pixel keeps the
 // alpha it stores; the AND mask makes the alpha of the others (and of a
 // 32-bit entry whose alpha bytes are all 0, which the system draws through
-// its mask too). Always 32-bit ARGB.
+// its mask too). An entry that is a PNG file goes to SDL2_image's PNG
+// decoder. Always 32-bit ARGB.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
 #include <cstring>
 
 #include "gfx/argb.h"
@@ -91,6 +95,40 @@ int32_t ReadBitmap(IconReader* r, zvDecodedPicture* out) {
   return 0;
 }
 
+// A PNG entry, read whole into charged memory; what the decoder's surfaces
+// take (8 bytes a pixel) is charged while it runs.
+int32_t ReadPng(zvChunkFile* file, const zvIconEntry* entry, zvDecodedPicture* out) {
+  uint64_t surfaces = 8 * (uint64_t)entry->width * (uint64_t)entry->height;
+  if (entry->bytes > file->size - entry->offset || entry->bytes > INT32_MAX) return ZV_READER_BAD;
+  if (!ChargeMemory(surfaces)) return ZV_READER_NO_MEMORY;
+  uint8_t* bytes = (uint8_t*)AllocCharged((uint64_t)entry->bytes);
+  int32_t rc = bytes == nullptr ? ZV_READER_NO_MEMORY : ZV_READER_BAD;
+  SDL_Surface* png = nullptr;
+  SDL_Surface* argb = nullptr;
+  if (bytes != nullptr && ReadPictureBytes(file, entry->offset, bytes, (int32_t)entry->bytes)) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes, (int)entry->bytes);
+    png = rw == nullptr ? nullptr : IMG_LoadPNG_RW(rw);
+    if (rw != nullptr) SDL_RWclose(rw);
+  }
+  if (png != nullptr && png->w == out->width && png->h == out->height)
+    argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
+  if (argb != nullptr) out->argb = AllocARGB(out->width, out->height);
+  if (argb != nullptr) rc = out->argb == nullptr ? ZV_READER_NO_MEMORY : 0;
+  for (int32_t y = 0; rc == 0 && y < out->height; y++) {
+    const uint8_t* row = (const uint8_t*)argb->pixels + (size_t)y * (size_t)argb->pitch;
+    for (int32_t x = 0; x < out->width; x++) {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * (size_t)x, 4);
+      StoreBE32(out->argb + 4 * ((size_t)y * (size_t)out->width + (size_t)x), v);
+    }
+  }
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(png);
+  FreeCharged(bytes);
+  ReleaseMemory(surfaces);
+  return rc;
+}
+
 }  // namespace
 
 bool ReadIconEntry(zvChunkFile* file, zvIconEntry* entry) {
@@ -105,10 +143,20 @@ bool ReadIconEntry(zvChunkFile* file, zvIconEntry* entry) {
     int32_t colours = e[2] == 0 ? 256 : e[2];
     if (colours > most) {
       most = colours;
+      entry->bytes = LoadPeekLE32(e + 8);
       entry->offset = LoadPeekLE32(e + 12);
     }
   }
   uint8_t b[40];
+  if (!ReadPictureBytes(file, entry->offset, b, 24)) return false;
+  entry->png = std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0;
+  if (entry->png) {
+    entry->bitCount = 32;
+    entry->colours = 0;
+    entry->width = LoadBE32(b + 16);
+    entry->height = LoadBE32(b + 20);
+    return true;
+  }
   if (!ReadPictureBytes(file, entry->offset, b, sizeof b) || LoadPeekLE32(b) != 40) return false;
   int32_t width = (int32_t)LoadPeekLE32(b + 4), height = (int32_t)LoadPeekLE32(b + 8);
   uint32_t bits = LoadLE16(b + 14), compression = LoadPeekLE32(b + 16), used = LoadPeekLE32(b + 32);
@@ -140,6 +188,7 @@ int32_t DecodeIconPicture(zvChunkFile* file, const zvPictureHeader* claimed, int
   out->depth = 32;
   out->hasAlpha = 1;
   if (what == ZV_DECODE_HEADER) return 0;
+  if (entry.png) return ReadPng(file, &entry, out);
   IconReader r{file, &entry, out->width, out->height, nullptr};
   r.row = (uint8_t*)AllocCharged((uint64_t)RowBytes(entry.width, entry.bitCount));
   if (r.row == nullptr) return ZV_READER_NO_MEMORY;

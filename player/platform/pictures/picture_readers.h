@@ -55,9 +55,11 @@ bool ReadPcxHeader(zvChunkFile* file, zvPcxHeader* header);
 // The entry of an icon or cursor directory that is read: the one of the most
 // colours (0 counts as 256), the first of equals; its bitmap header (40
 // bytes, uncompressed, 1, 4, 8, 24 or 32 bits a pixel; the height counts the
-// AND mask too).
+// AND mask too), or a PNG file's header.
 struct zvIconEntry {
-  int64_t offset;  // of the bitmap header
+  int64_t offset;  // of the bitmap header or the PNG file
+  int64_t bytes;   // the entry's size in the directory
+  int32_t png;     // 1: a PNG file
   int32_t bitCount, colours;
   int64_t width, height;
 };
