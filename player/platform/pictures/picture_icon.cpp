@@ -96,10 +96,12 @@ int32_t ReadBitmap(IconReader* r, zvDecodedPicture* out) {
 }
 
 // A PNG entry, read whole into charged memory; what the decoder's surfaces
-// take (8 bytes a pixel) is charged while it runs.
+// take (8 bytes a pixel) is charged while it runs. An entry promising more
+// pixels than its bytes can give is refused as a PNG file is.
 int32_t ReadPng(zvChunkFile* file, const zvIconEntry* entry, zvDecodedPicture* out) {
   uint64_t surfaces = 8 * (uint64_t)entry->width * (uint64_t)entry->height;
   if (entry->bytes > file->size - entry->offset || entry->bytes > INT32_MAX) return ZV_READER_BAD;
+  if (entry->bytes * MostPixelsPerByte(ZV_FORMAT_PNG) < entry->width * entry->height) return ZV_READER_BAD;
   if (!ChargeMemory(surfaces)) return ZV_READER_NO_MEMORY;
   uint8_t* bytes = (uint8_t*)AllocCharged((uint64_t)entry->bytes);
   int32_t rc = bytes == nullptr ? ZV_READER_NO_MEMORY : ZV_READER_BAD;
