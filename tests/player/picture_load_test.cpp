@@ -7,47 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "gfx/argb.h"
-#include "gfx/plane.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/pictures/picture_load.h"
 #include "player/support/ilbm_writer.h"
 #include "player/support/netpbm.h"
+#include "player/support/picture_references.h"
 #include "player/support/temp_dir.h"
 #include "vm/state.h"
 #include "zv_flavour.h"
 
 namespace {
 
-struct Loaded {
-  int32_t rc = -1, width = 0, height = 0, key = -2;
-  std::vector<uint32_t> pixels, palette, alpha;
-  bool hasAlphaPlane = false, hasPalette = false;
-};
+using Loaded = LoadedPicture;
 
 Loaded Load(const std::string& path, int32_t colour = -1, int32_t makeKey = 0,
             const uint32_t* paletteOverride = nullptr, int32_t loadAlpha = 0) {
-  Loaded l;
-  uint8_t* pixels = nullptr;
-  zvPlane* alpha = nullptr;
-  uint32_t* palette = nullptr;
-  l.rc = LoadPictureDT(path.c_str(), paletteOverride, colour, makeKey, loadAlpha, &pixels, &alpha,
-                       &palette, &l.key, &l.width, &l.height);
-  if (l.rc != 0) return l;
-  size_t n = (size_t)l.width * l.height;
-  for (size_t i = 0; i < n; i++) l.pixels.push_back(ARGBWord(pixels, i));
-  FreeARGB(pixels);
-  if (palette != nullptr) {
-    l.hasPalette = true;
-    l.palette.assign(palette, palette + ZV_PICTURE_PALETTE_SIZE);
-    std::free(palette);
-  }
-  if (alpha != nullptr) {
-    l.hasAlphaPlane = true;
-    for (size_t i = 0; i < n; i++) l.alpha.push_back(alpha->Planes[0][i]);
-    FreePlane(alpha);
-  }
-  return l;
+  return LoadPictureFile(path, colour, makeKey, paletteOverride, loadAlpha);
 }
 
 std::string Sh(const TempDir& dir, const std::string& command) {

@@ -17,6 +17,10 @@ inline uint32_t LoadPeekLE32(const uint8_t* p) {
   return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
 }
 
+// A decimal number as scanf's %d reads it, from *at on (moved past it); false
+// when there is none or it passes what an int holds.
+bool ScanInt(const char** at, int64_t* value);
+
 // Reads n bytes at offset; false when the file ends first.
 bool ReadPictureBytes(zvChunkFile* file, int64_t offset, uint8_t* out, int32_t n);
 
@@ -26,3 +30,5 @@ bool PeekGif(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekJpeg(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekIcon(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
 bool PeekTiff(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);
+// Our own readers' (picture_pcx.cpp, picture_icon.cpp).
+bool PeekPcx(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header);

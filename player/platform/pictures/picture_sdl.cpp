@@ -1,11 +1,12 @@
-// Pictures in the formats SDL2_image reads (BMP, ICO, CUR, TGA, PCX, QOI,
-// WebP, PNM, XPM, XV), through an SDL_RWops over the zvChunkFile; TIFF
-// through libtiff, PNG through libpng and JPEG through libjpeg with handlers
-// of our own (SDL2_image lets libpng print its errors and takes a JPEG that
-// ends early or is corrupt as a good one); GIF through giflib (SDL2_image's
-// GIF decoder frees a pointer it never allocated on some damaged files).
-// Only a format whose header tells its size is decoded, and only after that
-// size is charged.
+// Pictures in the formats SDL2_image reads (BMP, TGA, QOI, WebP, XV),
+// through an SDL_RWops over the zvChunkFile; TIFF through libtiff, PNG
+// through libpng and JPEG through libjpeg with handlers of our own
+// (SDL2_image lets libpng print its errors and takes a JPEG that ends early
+// or is corrupt as a good one); GIF through giflib (SDL2_image's GIF decoder
+// frees a pointer it never allocated on some damaged files); PCX, icons,
+// cursors, PNM and XPM through our own readers (picture_readers.h). Only a
+// format whose header tells its size is decoded, and only after that size
+// is charged.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <strings.h>
@@ -20,6 +21,7 @@
 #include "player/platform/files/chunk_rwops.h"
 #include "player/platform/pictures/gif_still.h"
 #include "player/platform/pictures/picture_decode.h"
+#include "player/platform/pictures/picture_readers.h"
 
 enum { ZV_PICTURE_BAD = 1044, ZV_PICTURE_NO_MEMORY = 1000 };
 
@@ -147,10 +149,12 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
 
 // What a decoder allocates beside the ARGB array (which is charged when
 // it is made), a pixel: its surface and the copy in our pixel format, for
-// WebP the library's own picture too.
+// WebP the library's own picture too. Our own readers charge what they
+// allocate as they go.
 static int64_t DecoderBytesPerPixel(int32_t format) {
   switch (format) {
     case ZV_FORMAT_WEBP: return 16;
+    case ZV_FORMAT_PCX: case ZV_FORMAT_ICO: case ZV_FORMAT_CUR: case ZV_FORMAT_PNM: case ZV_FORMAT_XPM: return 0;
     default: return 8;
   }
 }
@@ -175,14 +179,9 @@ static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, zvPictureHeader* he
 static SDL_Surface* LoadFormat(SDL_RWops* rw, int32_t format) {
   switch (format) {
     case ZV_FORMAT_BMP: return IMG_LoadBMP_RW(rw);
-    case ZV_FORMAT_ICO: return IMG_LoadICO_RW(rw);
-    case ZV_FORMAT_CUR: return IMG_LoadCUR_RW(rw);
     case ZV_FORMAT_TGA: return IMG_LoadTGA_RW(rw);
-    case ZV_FORMAT_PCX: return IMG_LoadPCX_RW(rw);
     case ZV_FORMAT_QOI: return IMG_LoadQOI_RW(rw);
     case ZV_FORMAT_WEBP: return IMG_LoadWEBP_RW(rw);
-    case ZV_FORMAT_PNM: return IMG_LoadPNM_RW(rw);
-    case ZV_FORMAT_XPM: return IMG_LoadXPM_RW(rw);
     case ZV_FORMAT_XV: return IMG_LoadXV_RW(rw);
     default: return nullptr;
   }
@@ -202,6 +201,10 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
     case ZV_FORMAT_TIFF: rc = DecodeTiffPicture(file, decoderLimit, what, out); break;
     case ZV_FORMAT_JPEG: rc = DecodeJpegPicture(file, decoderLimit, what, out); break;
     case ZV_FORMAT_PNG: rc = DecodePngPicture(file, what, out); break;
+    case ZV_FORMAT_PCX: rc = DecodePcxPicture(file, &header, what, out); break;
+    case ZV_FORMAT_ICO: case ZV_FORMAT_CUR: rc = DecodeIconPicture(file, &header, what, out); break;
+    case ZV_FORMAT_PNM: rc = DecodePnmPicture(file, &header, what, out); break;
+    case ZV_FORMAT_XPM: rc = DecodeXpmPicture(file, &header, what, out); break;
     default: rc = -1; break;
   }
   if (rc != -1) {

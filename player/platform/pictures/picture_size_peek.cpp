@@ -26,18 +26,6 @@ bool PeekBmp(const uint8_t* head, zvPictureHeader* header) {
                       height < 0 ? -(int64_t)height : height);
 }
 
-// ZSoft, version 5, stored or run-length rows; the corners are signed, and
-// so is the length of a plane's line (SDL2_image allocates the lines of all
-// planes at once: a length of 0 or less is damage it does not catch).
-bool PeekPcx(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
-  if (head[0] != 10 || head[1] != 5 || head[2] > 1) return false;
-  uint8_t line[2];
-  if (!ReadPictureBytes(file, 66, line, 2) || (int16_t)LoadLE16(line) <= 0) return false;
-  int64_t width = (int64_t)(int16_t)LoadLE16(head + 8) - (int16_t)LoadLE16(head + 4) + 1;
-  int64_t height = (int64_t)(int16_t)LoadLE16(head + 10) - (int16_t)LoadLE16(head + 6) + 1;
-  return ClaimPicture(header, ZV_FORMAT_PCX, width < 0 ? 0 : width, height < 0 ? 0 : height);
-}
-
 bool PeekQoi(const uint8_t* head, zvPictureHeader* header) {
   if (std::memcmp(head, "qoif", 4) != 0) return false;
   return ClaimPicture(header, ZV_FORMAT_QOI, LoadBE32(head + 4), LoadBE32(head + 8));
@@ -120,6 +108,7 @@ int64_t MostPixelsPerByte(int32_t format) {
     case ZV_FORMAT_PCX: return 256;       // runs of 63 bytes of 8 pixels in 2 bytes
     case ZV_FORMAT_PNM: return 8;         // one bit a pixel
     case ZV_FORMAT_XV: return 1;          // one byte a pixel
+    case ZV_FORMAT_XPM: return 1;         // at least a character a pixel
     default: return 0;
   }
 }

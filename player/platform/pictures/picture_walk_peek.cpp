@@ -1,7 +1,6 @@
 // The picture headers found by walking the file: GIF's blocks up to the
-// first image, JPEG's markers up to the first frame, an icon's directory and
-// the bitmap headers it points at, a TIFF's first directory. Every walk is
-// bounded in steps as well as by the file.
+// first image, JPEG's markers up to the first frame, a TIFF's first
+// directory. Every walk is bounded in steps as well as by the file.
 #include <cstring>
 
 #include "gfx/bytes.h"
@@ -50,26 +49,6 @@ bool PeekJpeg(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
     at += 2 + LoadBE16(m + 2);
   }
   return false;
-}
-
-// An icon or cursor: the decoder picks one entry of the directory and makes
-// a picture of the size its bitmap header gives (the height counts the AND
-// mask too). The largest any entry's header gives is what it may make;
-// entries whose header cannot be read are failed by the decoder as well.
-bool PeekIcon(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
-  uint32_t type = LoadLE16(head + 2), count = LoadLE16(head + 4);
-  if (LoadLE16(head) != 0 || (type != 1 && type != 2) || count == 0) return false;
-  int64_t width = 0, height = 0;
-  for (uint32_t i = 0; i < count; i++) {
-    uint8_t entry[16], bitmap[12];
-    if (!ReadPictureBytes(file, 6 + 16 * (int64_t)i, entry, sizeof entry)) return false;
-    if (!ReadPictureBytes(file, LoadPeekLE32(entry + 12), bitmap, sizeof bitmap)) continue;
-    if (LoadPeekLE32(bitmap) != 40) continue;
-    int32_t w = (int32_t)LoadPeekLE32(bitmap + 4), h = (int32_t)LoadPeekLE32(bitmap + 8);
-    int64_t aw = w < 0 ? -(int64_t)w : w, ah = h < 0 ? -(int64_t)h : h;
-    if (aw * ah >= width * height) width = aw, height = ah;
-  }
-  return ClaimPicture(header, type == 1 ? ZV_FORMAT_ICO : ZV_FORMAT_CUR, width, height);
 }
 
 namespace {
