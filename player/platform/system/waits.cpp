@@ -21,6 +21,7 @@ static int WaitDepth = 0;  // waits with events in progress
 static uint32_t WaitSourceMask = 0;
 static int (*HostMessageCheck)() = nullptr;
 static uint32_t HostMessageMask = 0;
+static int HostPollMs = ZV_HOST_POLL_MS;
 static int64_t (*HostDeadline)() = nullptr;
 static int64_t (*AudioDeadline)() = nullptr;
 
@@ -65,7 +66,10 @@ void RemoveWaitSource(uint32_t mask) { WaitSourceMask &= ~mask; }
 void SetHostMessageCheck(int (*hasMessages)(), uint32_t mask) {
   HostMessageCheck = hasMessages;
   HostMessageMask = hasMessages != nullptr ? mask : 0;
+  HostPollMs = ZV_HOST_POLL_MS;
 }
+
+void SetHostPollInterval(int ms) { HostPollMs = ms; }
 
 // A delay that has ended raises MainSignal; returns the pending delay's end.
 static int64_t RaiseEndedDelay(int64_t nowUs) {
@@ -95,7 +99,7 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
       SignalMainTask(HostMessageMask);
       continue;
     }
-    SleepForSignals(wanted, deadline, HostMessageCheck != nullptr ? ZV_HOST_POLL_MS : -1);
+    SleepForSignals(wanted, deadline, HostMessageCheck != nullptr ? HostPollMs : -1);
   }
 }
 
