@@ -189,7 +189,9 @@ void CloseDisplayHost() { CloseDisplayWindows(); }
 void PresentDisplay(int force) {
   zvHostView& v = HostView;
   uint64_t draws = WindowDrawCount();
-  if (MainWindow == nullptr || v.picture == nullptr || v.texture == nullptr || DisplayHidden) {
+  // Nothing is asked of an X server that went away.
+  if (MainWindow == nullptr || v.picture == nullptr || v.texture == nullptr || DisplayHidden ||
+      DisplayServerLost()) {
     NotePresented(draws, false);  // nothing shows it: nothing is held back
     return;
   }
