@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -212,18 +213,19 @@ TEST(PresentedWindow, AWaitingPlayerWithAWindowSleeps) {
   for (const char* wait : {"Wait(3600, #SECONDS)\n", "while 1 do WaitEvent() end\n"}) {
     SCOPED_TRACE(wait);
     TempDir dir;
-    WriteFileBytes(dir.File("w.zva"), Applet("ZvIdle", wait));
+    // The marker file says the script has reached its wait.
+    WriteFileBytes(dir.File("w.zva"), Applet("ZvIdle", std::string("OpenFile(9, \"ready\", #MODE_WRITE)\nCloseFile(9)\n") + wait));
     std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
     AddPlayerOnDisplay(&env, TestDisplay);
-    pid_t pid = SpawnWithOutput({ZV_PLAYER_PATH, dir.File("w.zva")}, env);
+    pid_t pid = SpawnPlayerIn(dir.path(), {"w.zva"}, env);
     ASSERT_GT(pid, 0);
     unsigned long window = AwaitWindowNamed(TestDisplay, "ZvIdle");
     ASSERT_NE(window, 0u) << "step: the window";
-    // The window's first messages (mapping, focus) have come and gone once
-    // its picture is on the screen.
     XConnection server;
-    ASSERT_TRUE(WaitUntil([&] { return WindowRGB(server.display, Window(window)).compare(0, 3, "\x20\x30\x40") == 0; }))
-        << "step: the first frame on the screen";
+    ASSERT_TRUE(WaitUntil([&] {
+      return std::filesystem::exists(dir.File("ready")) &&
+             WindowRGB(server.display, Window(window)).compare(0, 3, "\x20\x30\x40") == 0;
+    })) << "step: the script waiting and its first frame on the screen";
     double rate = WakeupsPerSecond(pid, 2.0);
     EXPECT_GE(rate, 0) << "the player ended during its wait";
     EXPECT_LE(rate, 30) << "context switches a second while waiting";

@@ -9,7 +9,7 @@
 
 static SDL_TimerID TickTimer = 0;
 static int TickUsers = 0;
-static int TickPaused = 0;
+static int PauseDepth = 0;  // nested pauses of the sleeping main task
 
 static Uint32 Tick(Uint32 interval, void*) {
   MarkPumpPending();
@@ -28,7 +28,7 @@ static void StopTimer() {
 
 void StartHostTick() {
   if (TickUsers++ > 0) return;
-  if (!TickPaused) StartTimer();
+  if (PauseDepth == 0) StartTimer();
 }
 
 void StopHostTick() {
@@ -40,15 +40,14 @@ void StopHostTick() {
 void ResetHostTick() {
   TickUsers = 1;
   StopHostTick();
-  TickPaused = 0;
+  PauseDepth = 0;
 }
 
 void PauseHostTick() {
-  TickPaused = 1;
-  StopTimer();
+  if (PauseDepth++ == 0) StopTimer();
 }
 
 void ResumeHostTick() {
-  TickPaused = 0;
+  if (PauseDepth == 0 || --PauseDepth > 0) return;
   if (TickUsers > 0) StartTimer();
 }

@@ -13,6 +13,8 @@ void StartHostTick();
 void StopHostTick();
 // Stops the tick whatever the count.
 void ResetHostTick();
-// The main task goes to sleep, and wakes again (main task only).
+// The main task goes to sleep, and wakes again (main task only). Pauses
+// nest: the event wait pauses the tick for all of its sleeps, so that the
+// wake-ups that find nothing for the script do not start it.
 void PauseHostTick();
 void ResumeHostTick();

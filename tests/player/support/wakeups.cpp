@@ -47,9 +47,13 @@ double WakeupsPerSecond(pid_t pid, double seconds) {
 
 pid_t SpawnPlayerIn(const std::string& cwd, const std::vector<std::string>& args,
                     const std::vector<std::string>& env, const std::string& outPath) {
-  // The shell goes to the folder and becomes the player (same pid).
-  std::string line = "cd \"$0\" && exec \"$@\"";
-  std::vector<std::string> words = {"sh", "-c", line, cwd, ZV_PLAYER_PATH};
+  // The shell goes to the folder and becomes the player (same pid); env
+  // sets the entries, so that they win over the same names inherited (a
+  // shell keeps only one of two).
+  std::string line = "cd \"$0\" && exec env \"$@\"";
+  std::vector<std::string> words = {"sh", "-c", line, cwd};
+  words.insert(words.end(), env.begin(), env.end());
+  words.push_back(ZV_PLAYER_PATH);
   words.insert(words.end(), args.begin(), args.end());
-  return SpawnWithOutput(words, env, outPath);
+  return SpawnWithOutput(words, {}, outPath);
 }
