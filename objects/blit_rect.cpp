@@ -76,11 +76,13 @@ void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane
 }
 
 // The window view as a destination, with its offsets; null without a window.
+// Taken as every drawing to the window is, so that the display host knows
+// the window has something new to present.
 static zvBitmap* WindowDestination(int32_t* dx, int32_t* dy) {
-  int32_t left = 0, top = 0;
-  zvBitmap* w = WindowBitmap(&left, &top);
-  *dx += left;
-  *dy += top;
+  int64_t x = *dx, y = *dy;
+  zvBitmap* w = DrawDestination(nullptr, &x, &y);
+  *dx = (int32_t)x;
+  *dy = (int32_t)y;
   return w;
 }
 

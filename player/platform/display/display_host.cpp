@@ -12,6 +12,7 @@
 #include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_view.h"
+#include "player/platform/display/present_pacing.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/display/x11_host.h"
 #include "player/platform/pictures/png_save.h"
@@ -178,6 +179,7 @@ static void CloseHostView() {
 }
 
 void CloseDisplayWindows() {
+  PresentBeforeClose();
   DumpDisplay();
   CloseFrameLog();
   CloseHostView();
@@ -190,11 +192,18 @@ void CloseDisplayHost() { CloseDisplayWindows(); }
 
 void PresentDisplay(int force) {
   zvHostView& v = HostView;
-  if (MainWindow == nullptr || v.picture == nullptr || DisplayHidden) return;
   uint64_t draws = WindowDrawCount();
+  // Nothing is asked of an X server that went away.
+  if (MainWindow == nullptr || v.picture == nullptr || v.texture == nullptr || DisplayHidden ||
+      DisplayServerLost()) {
+    NotePresented(draws, false);  // nothing shows it: nothing is held back
+    return;
+  }
   if (!force && draws == v.presentedDraws) return;
   v.presentedDraws = draws;
   PresentPicture(&v);
+  FlushWindowConnection(v.window);
+  NotePresented(draws, true);
 }
 
 void RedrawDisplay(VmThread* thread) {

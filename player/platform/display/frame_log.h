@@ -1,7 +1,8 @@
 // Every frame wait can be watched: an observer (tests) and the frame log
 // (ZV_FRAME_LOG=file: one line per frame with the frame's number and a hash
-// of what the window shows), so that animations and transitions can be
-// checked frame by frame.
+// of the window view's picture, which that frame wait then presents to the
+// window), so that animations and transitions can be checked frame by
+// frame.
 #pragma once
 
 #include <cstdint>

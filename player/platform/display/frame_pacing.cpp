@@ -5,6 +5,7 @@
 
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/frame_log.h"
+#include "player/platform/display/present_pacing.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/waits.h"
@@ -50,17 +51,21 @@ static void SleepUntil(int64_t us) {
   }
 }
 
+// The frame reaches the window at the period's start, whichever way it was
+// drawn.
 void WaitVerticalBlank() {
-  int64_t period = 1000000 / (DisplayRefreshRate > 0 ? DisplayRefreshRate : 60);
+  int64_t period = RefreshPeriodUs();
   int64_t now = ClockNowUs();
   SleepUntil((now / period + 1) * period);
-  PresentDisplay(0);
+  PresentDisplay(1);
 }
 
+// Above the refresh rate a frame is presented where its period has not
+// presented yet, else held back to the period's end.
 void WaitFrame() {
   NoteFrame();
   if (FramePacingMode != 1 || FrameRateLimit <= DisplayRefreshRate) WaitVerticalBlank();
-  else PresentDisplay(0);
+  else PresentWhenDue();
   if (FramePacingMode == 0) return;
   int64_t elapsed = ClockNowUs() - LastFrameTime;
   if (FrameRateLimit > 0 && elapsed >= 0 && elapsed < 1000000 && elapsed < 1000000 / FrameRateLimit) {

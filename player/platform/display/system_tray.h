@@ -29,6 +29,9 @@ int TrayIconOpen();
 int PollTrayIcon();
 // True when messages for the icon are waiting (for the event wait).
 int TrayIconPending();
+// The descriptor of the icon's X connection (the event wait watches it);
+// -1 without an icon.
+int TrayIconConnection();
 // The window id of the icon (0 without one), for traces.
 unsigned long TrayIconWindow();
 void CloseTrayIcon();

@@ -17,6 +17,12 @@ bool X11Video();
 // Hands the connection behind the window to the handling of a lost X server
 // (display_lost.h); nothing on other drivers.
 void WatchWindowConnection(SDL_Window* window);
+// The descriptor of the X connection behind the window (readable when the
+// server has sent something); -1 on other drivers or without a window.
+int X11ConnectionFd(SDL_Window* window);
+// Sends what the connection behind the window holds back (the picture just
+// presented), so that it reaches the server before the player sleeps.
+void FlushWindowConnection(SDL_Window* window);
 
 // Makes exactly the rectangles of the window visible: inclusive corners in
 // coordinates whose point (originX, originY) is the window's own top left

@@ -1,6 +1,7 @@
 // The X connection behind SDL's window, and the error trap.
 #include "player/platform/display/x11_link.h"
 #include "player/platform/display/x11_host.h"
+#include "player/platform/display/display_lost.h"
 
 #include <SDL_syswm.h>
 
@@ -33,6 +34,20 @@ bool OpenX11Link(SDL_Window* window, zvX11Link* link) {
 void WatchWindowConnection(SDL_Window* window) {
   zvX11Link link;
   OpenX11Link(window, &link);  // watches the connection; nothing to close
+}
+
+int X11ConnectionFd(SDL_Window* window) {
+  if (window == nullptr || !X11Video()) return -1;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || info.info.x11.display == nullptr)
+    return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
+
+void FlushWindowConnection(SDL_Window* window) {
+  zvX11Link link;
+  if (window != nullptr && !DisplayServerLost() && OpenX11Link(window, &link)) XFlush(link.display);
 }
 
 void CloseX11Link(zvX11Link* link) {

@@ -284,6 +284,8 @@ int PollTrayIcon() {
   return request;
 }
 
+int TrayIconConnection() { return Tray.display != nullptr ? ConnectionNumber(Tray.display) : -1; }
+
 int TrayIconPending() {
   if (Tray.display == nullptr) return 0;
   return Tray.showRequest || XPending(Tray.display) > 0;

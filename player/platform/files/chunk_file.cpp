@@ -21,13 +21,38 @@
 // ---- Raw transfers ------------------------------------------------------------
 
 // A call that a signal interrupted starts again, unless that signal was a
-// break: then it fails, and the break ends the script.
-static bool Restarts() { return errno == EINTR && !BreakPending(); }
+// break: then it fails, and the break ends the script. The main task's due
+// work (a presentation of the display) interrupts a call that blocks, and
+// is done before the call starts again.
+static bool Restarts() {
+  if (errno != EINTR || BreakPending()) return false;
+  RunDueWork();
+  return true;
+}
+
+// Calls that may block on a pipe, a FIFO or a device.
+static ssize_t BlockingRead(int fd, void* p, size_t n) {
+  BeginBlockingCall();
+  ssize_t r = read(fd, p, n);
+  int saved = errno;
+  EndBlockingCall();
+  errno = saved;
+  return r;
+}
+
+static ssize_t BlockingWrite(int fd, const void* p, size_t n) {
+  BeginBlockingCall();
+  ssize_t r = write(fd, p, n);
+  int saved = errno;
+  EndBlockingCall();
+  errno = saved;
+  return r;
+}
 
 static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
-    ssize_t r = read(fd, p + done, size_t(n - done));
+    ssize_t r = BlockingRead(fd, p + done, size_t(n - done));
     if (r < 0 && Restarts()) continue;
     if (r < 0) return done > 0 ? done : -1;
     if (r == 0) break;
@@ -39,7 +64,7 @@ static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
 static int64_t WriteAll(int fd, const uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
-    ssize_t r = write(fd, p + done, size_t(n - done));
+    ssize_t r = BlockingWrite(fd, p + done, size_t(n - done));
     if (r < 0 && Restarts()) continue;
     if (r <= 0) return done > 0 ? done : -1;
     done += r;
@@ -132,8 +157,13 @@ static zvChunkFile* NewChunkFile(int fd) {
 
 static int OpenHost(const char* path, int flags) {
   int fd;
-  do fd = open(path, flags | O_CLOEXEC, 0666);
-  while (fd < 0 && Restarts());
+  do {
+    BeginBlockingCall();
+    fd = open(path, flags | O_CLOEXEC, 0666);
+    int saved = errno;
+    EndBlockingCall();
+    errno = saved;
+  } while (fd < 0 && Restarts());
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {

@@ -1,16 +1,20 @@
 // The pump's slow path over SDL, the commodity signals and the event
 // wait's look at the host's messages.
 #include <SDL.h>
+#include <poll.h>
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 
 #include "player/event_queue.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_values.h"
+#include "player/platform/display/present_pacing.h"
 #include "player/platform/display/system_tray.h"
+#include "player/platform/display/x11_host.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/input/input_script.h"
 #include "player/platform/system/clock.h"
@@ -28,7 +32,8 @@ static std::atomic<int> CommodityHide{0}, CommodityShow{0};
 static struct sigaction PreviousUsr1, PreviousUsr2;
 static int CommodityInstalled = 0;
 static int HostSignal = -1;
-static int64_t LastPresentUs = 0;
+// A slow look at SDL's queue while the X connection wakes the wait.
+enum { ZV_X11_POLL_MS = 250 };
 
 static void OnCommodity(int sig) {
   (sig == SIGUSR1 ? CommodityHide : CommodityShow).store(1);
@@ -101,16 +106,39 @@ int PumpHostEvents(VmThread* thread) {
     TranslateHostEvent(thread, &e, &pass);
   }
   int result = FinishPumpPass(thread, &pass);
-  // What was drawn reaches the window about once a frame.
-  int64_t now = ClockNowUs();
-  if (now - LastPresentUs >= 1000000 / (DisplayRefreshRate > 0 ? DisplayRefreshRate : 60) || now < LastPresentUs) {
-    LastPresentUs = now;
-    PresentDisplay(0);
-  }
+  // What was drawn reaches the window once its refresh period allows.
+  PresentWhenDue();
   return result;
 }
 
+// The X connections whose descriptors wake the event wait: the display
+// window's and the tray icon's.
+static int WatchedConnections[2] = {-1, -1};
+
+static void WatchConnection(int slot, int fd) {
+  if (fd == WatchedConnections[slot]) return;
+  if (WatchedConnections[slot] >= 0) UnwatchDescriptor(WatchedConnections[slot]);
+  WatchedConnections[slot] = fd >= 0 && WatchDescriptor(fd, POLLIN, 1u << HostSignal) == 0 ? fd : -1;
+}
+
+// What wakes the event wait for the host's messages: the X connections'
+// descriptors where there are any, nothing under SDL's drivers without a
+// display server (which have no messages), else the polling of the check.
+// SDL keeps a few timed things of its own (a focus change it defers), which
+// a slow poll on X gives their time.
+static void WatchHostMessages() {
+  bool lost = DisplayServerLost();
+  WatchConnection(0, lost ? -1 : X11ConnectionFd(DisplayHostWindow()));
+  WatchConnection(1, lost ? -1 : TrayIconConnection());
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (WatchedConnections[0] >= 0) SetHostPollInterval(ZV_X11_POLL_MS);
+  else if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
+    SetHostPollInterval(-1);
+  else SetHostPollInterval(ZV_HOST_POLL_MS);
+}
+
 static int HostHasMessages() {
+  WatchHostMessages();
   if (DisplayServerLost()) return 1;
   if (CommodityHide.load() || CommodityShow.load() || QuitRequestArrived()) return 1;
   if (TrayIconPending()) return 1;
@@ -131,6 +159,7 @@ int OpenHostEvents() {
     SetHostMessageCheck(HostHasMessages, 1u << HostSignal);
     SetHostDeadline(NextInputDue);
   }
+  SetDueWork(HeldPresentDue, PresentWhenDue);
   if (InputScriptLoaded()) StartHostTick();
   return 0;
 }
@@ -140,6 +169,8 @@ void CloseHostEvents() {
   UnloadInputScript();
   SetHostMessageCheck(nullptr, 0);
   SetHostDeadline(nullptr);
+  SetDueWork(nullptr, nullptr);
+  for (int slot = 0; slot < 2; slot++) WatchConnection(slot, -1);
   if (HostSignal >= 0) FreeSignal(HostSignal);
   HostSignal = -1;
   if (CommodityInstalled) {

@@ -3,6 +3,7 @@
 #include "player/platform/system/signals.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <ctime>
 
 #include "player/platform/system/clock.h"
+#include "player/platform/system/host_tick.h"
 #include "player/platform/system/pump_pending.h"
 #include "vm/state.h"
 
@@ -36,8 +38,16 @@ struct zvWatchedDescriptor {
 enum { ZV_MAX_WATCHED = 80 };
 static zvWatchedDescriptor Watched[ZV_MAX_WATCHED];
 
+// The work the main task does when it falls due (SetDueWork), and whether
+// it is inside a call that may block (BeginBlockingCall).
+static std::atomic<int64_t (*)()> DueWorkTime{nullptr};
+static void (*DueWork)() = nullptr;
+static std::atomic<int> inBlockingCall{0};
+static pthread_t mainThread;
+
 static void OnInterrupt(int number);
 static void OnQuit(int number);
+static void OnDueWork(int) {}
 
 // The signals that end the script as a break does, the commodity's quit,
 // and those the player ignores so that the failing write reports its error
@@ -52,7 +62,8 @@ struct zvHostSignal {
 };
 static const zvHostSignal HostSignals[] = {{SIGINT, OnInterrupt, false},  {SIGTERM, OnQuit, false},
                                            {SIGHUP, OnInterrupt, true},   {SIGQUIT, OnInterrupt, false},
-                                           {SIGPIPE, SIG_IGN, false},     {SIGXFSZ, SIG_IGN, false}};
+                                           {SIGPIPE, SIG_IGN, false},     {SIGXFSZ, SIG_IGN, false},
+                                           {ZV_DUE_WORK_SIGNAL, OnDueWork, false}};
 enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
 static struct sigaction previousActions[ZV_HOST_SIGNALS];
 static bool actionInstalled[ZV_HOST_SIGNALS];
@@ -102,6 +113,7 @@ int OpenSignals() {
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return 1301;
   wakeFd.store(fd);
+  mainThread = pthread_self();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
@@ -127,6 +139,7 @@ void CloseSignals() {
   if (fd >= 0) close(fd);
   pendingSignals.store(0);
   allocatedSignals = 0;
+  SetDueWork(nullptr, nullptr);
 }
 
 int AllocSignal(int wanted) {
@@ -195,13 +208,46 @@ int TakeBreakSignal() {
   return 1;
 }
 
+void SetDueWork(int64_t (*when)(), void (*work)()) {
+  DueWorkTime.store(nullptr);
+  DueWork = work;
+  DueWorkTime.store(work != nullptr ? when : nullptr);
+}
+
+// Does the due work; the time at which more falls due.
+static int64_t DoDueWork() {
+  int64_t (*when)() = DueWorkTime.load();
+  if (when == nullptr) return ZV_NO_DEADLINE;
+  int64_t due = when();
+  if (due > ClockNowUs()) return due;
+  DueWork();
+  return when();
+}
+
+void RunDueWork() { DoDueWork(); }
+
+void BeginBlockingCall() { inBlockingCall.store(1); }
+
+void EndBlockingCall() { inBlockingCall.store(0); }
+
+void InterruptBlockedCall() {
+  int64_t (*when)() = DueWorkTime.load();
+  if (inBlockingCall.load() == 0 || wakeFd.load() < 0 || when == nullptr || ClockIsVirtual()) return;
+  if (when() <= ClockNowUs()) pthread_kill(mainThread, ZV_DUE_WORK_SIGNAL);
+}
+
 void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
+  // Work that falls due meanwhile ends the sleep (a virtual clock moves
+  // only as far as the waits ask, so it is done once the clock is there).
+  int64_t workDue = DoDueWork();
   if ((pendingSignals.load() & mask) != 0) return;
-  int64_t now = ClockNowUs();
   if (deadlineUs != ZV_NO_DEADLINE && ClockIsVirtual()) {
     AdvanceVirtualClockTo(deadlineUs);
+    DoDueWork();
     return;
   }
+  if (workDue < deadlineUs && !ClockIsVirtual()) deadlineUs = workDue;
+  int64_t now = ClockNowUs();
   int64_t waitUs = -1;
   if (deadlineUs != ZV_NO_DEADLINE) waitUs = deadlineUs > now ? deadlineUs - now : 0;
   if (sliceMs >= 0 && (waitUs < 0 || waitUs > int64_t(sliceMs) * 1000)) waitUs = int64_t(sliceMs) * 1000;
@@ -219,7 +265,10 @@ void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
   for (int i = 0; i < ZV_MAX_WATCHED; i++)
     if (Watched[i].fd >= 0) p[count++] = {Watched[i].fd, short(Watched[i].events), 0};
   timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
+  // The pump's tick has nothing to do while the main task sleeps.
+  PauseHostTick();
   ppoll(p, nfds_t(count), waitUs < 0 ? nullptr : &ts, nullptr);
+  ResumeHostTick();
   DrainWake();
   for (int i = 1; i < count; i++) {
     if (p[i].revents == 0) continue;

@@ -4,6 +4,7 @@
 // SIGINT); AllocSignal hands out 16..31.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 enum : uint32_t { SIGBREAKB_CTRL_C = 12, SIGBREAKF_CTRL_C = 1u << SIGBREAKB_CTRL_C };
@@ -15,7 +16,7 @@ constexpr int64_t ZV_NO_DEADLINE = INT64_MAX;
 // SIGQUIT become the break (SIGBREAKF_CTRL_C), which ends the script as a
 // quit does; SIGTERM is the commodity's quit (below); SIGPIPE and SIGXFSZ
 // are ignored, so that the write that met a closed pipe or the file-size
-// limit fails with its error. System calls are not restarted after the
+// limit fails with its error; ZV_DUE_WORK_SIGNAL (below) only interrupts. System calls are not restarted after the
 // signals. 0, or 1301 when the wake-up cannot be made.
 int OpenSignals();
 // Restores the signal handling found at OpenSignals and forgets every
@@ -64,6 +65,25 @@ uint32_t BreakSignalCount();
 // return early. Under the virtual clock a deadline is reached at once: the
 // clock jumps to it unless a signal of mask is already pending.
 void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs);
+
+// Work of the main task that falls due at a time (the display's
+// presentation held back by the refresh rate): when() gives that time
+// (ZV_NO_DEADLINE: none; any thread may call it), work() does it (main task
+// only). SleepForSignals does it when it is due and sleeps no longer than
+// until then (under the virtual clock, whose waits it never cuts short, it
+// is done when the clock gets there); NULL: none.
+void SetDueWork(int64_t (*when)(), void (*work)());
+// Does the work when it is due.
+void RunDueWork();
+// A call of the main task that may block for long (an open, read or write
+// of a pipe, FIFO or device) is bracketed by these. Meanwhile
+// InterruptBlockedCall (the pump's tick calls it) interrupts the call with
+// ZV_DUE_WORK_SIGNAL once the work is due: the caller sees EINTR without a
+// pending break, does the work (RunDueWork) and calls again.
+enum { ZV_DUE_WORK_SIGNAL = SIGURG };
+void BeginBlockingCall();
+void EndBlockingCall();
+void InterruptBlockedCall();
 
 // While a descriptor is watched, SleepForSignals also wakes when it is ready
 // for events (POLLIN, POLLOUT) and then raises the signals of mask. Main task

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "player/platform/system/clock.h"
+#include "player/platform/system/host_tick.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/timer_requests.h"
 #include "vm/state.h"
@@ -21,6 +22,7 @@ static int WaitDepth = 0;  // waits with events in progress
 static uint32_t WaitSourceMask = 0;
 static int (*HostMessageCheck)() = nullptr;
 static uint32_t HostMessageMask = 0;
+static int HostPollMs = ZV_HOST_POLL_MS;
 static int64_t (*HostDeadline)() = nullptr;
 static int64_t (*AudioDeadline)() = nullptr;
 
@@ -65,7 +67,10 @@ void RemoveWaitSource(uint32_t mask) { WaitSourceMask &= ~mask; }
 void SetHostMessageCheck(int (*hasMessages)(), uint32_t mask) {
   HostMessageCheck = hasMessages;
   HostMessageMask = hasMessages != nullptr ? mask : 0;
+  HostPollMs = ZV_HOST_POLL_MS;
 }
+
+void SetHostPollInterval(int ms) { HostPollMs = ms; }
 
 // A delay that has ended raises MainSignal; returns the pending delay's end.
 static int64_t RaiseEndedDelay(int64_t nowUs) {
@@ -80,6 +85,7 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
   if (!WaitTask.running) return 0;
   uint32_t wanted = WaitSourceMask | HostMessageMask | extraMask | SIGBREAKF_CTRL_C;
   if (TimerSignal >= 0) wanted |= 1u << TimerSignal;
+  PauseHostTick();  // until the wait returns to the script
   for (;;) {
     int64_t now = ClockNowUs();
     int64_t deadline = RaiseEndedDelay(now);
@@ -89,13 +95,14 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
     uint32_t got = TakeSignals(wanted);
     if (got != 0) {
       if (got & SIGBREAKF_CTRL_C) vmEngine.QuitFlag = 1;
+      ResumeHostTick();
       return got;
     }
     if (HostMessageCheck != nullptr && HostMessageCheck() != 0) {
       SignalMainTask(HostMessageMask);
       continue;
     }
-    SleepForSignals(wanted, deadline, HostMessageCheck != nullptr ? ZV_HOST_POLL_MS : -1);
+    SleepForSignals(wanted, deadline, HostMessageCheck != nullptr ? HostPollMs : -1);
   }
 }
 

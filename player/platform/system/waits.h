@@ -29,6 +29,11 @@ void RemoveWaitSource(uint32_t mask);
 // ZV_HOST_POLL_MS; when it reports messages, the signals of mask are raised.
 enum { ZV_HOST_POLL_MS = 4 };
 void SetHostMessageCheck(int (*hasMessages)(), uint32_t mask);
+// How often the check is called instead: -1 only when the wait wakes for
+// other reasons (the host's messages arrive on a watched descriptor or
+// raise the signals themselves). The check's own call may change it; each
+// SetHostMessageCheck sets ZV_HOST_POLL_MS again.
+void SetHostPollInterval(int ms);
 // The clock time at which the host will have a message of its own (timed
 // input), so that a wait under the virtual clock stops there; NULL: none.
 void SetHostDeadline(int64_t (*nextDue)());
