@@ -9,6 +9,7 @@
 
 #include "player/number_literal.h"
 #include "player/platform/display/display_host.h"
+#include "player/platform/locale/messages.h"
 
 char* DumpFileName = nullptr;
 int DebugDeviceFlag = 0;
@@ -162,11 +163,24 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
   return pendingSlot >= 0 ? 1060 : 0;
 }
 
-// A number option, truncated toward zero and saturated to 32 bits.
+static const char* OptionName(int slot) {
+  for (const zvOption* o = OptionTable; o->name != nullptr; o++)
+    if (o->slot == slot) return o->name;
+  return "";
+}
+
+// A number option, truncated toward zero and saturated to 32 bits. A value
+// that is no number gives the literal's error (1018 or 1024), whose report
+// names the option and its value: "Value expected! (-DEPTH "abc")".
 static int NumberOption(const zvOptionValues* v, int slot, int32_t* out) {
   int consumed, error;
   double d = ParseNumberLiteral(v->value[slot], &consumed, &error);
-  if (error != 0) return error;
+  if (error != 0) {
+    char subject[ZV_PATH_SIZE];
+    std::snprintf(subject, sizeof subject, "-%s \"%s\"", OptionName(slot), v->value[slot]);
+    SetErrorSubject(subject);
+    return error;
+  }
   if (std::isnan(d)) d = 0;
   d = std::trunc(d);
   if (slot == OPT_MODEID && d >= 2147483648.0) {
@@ -256,8 +270,6 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
     default: return 0;  // read elsewhere (BRUSH, STARTCOLOR, ...) or without effect
   }
 }
-
-
 
 int ApplyOptions(const zvOptionValues* v, zvPlayerState* s) {
   for (int slot = 1; slot < ZV_OPTION_SLOTS; slot++) {
