@@ -265,7 +265,8 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   code = ReadContainer(L, s, file);
   CloseChunkFile(file);
   // The container's own errors name no file: the report names the applet.
-  if (code == ZV_APPLET_SHORT || code == ZV_APPLET_NONSENSE) SetErrorSubject(given);
+  if (code == ZV_APPLET_SHORT || code == ZV_APPLET_NONSENSE)
+    std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", given);
   SetRegistryString(L, "script", ":none:");
   return code;
 }

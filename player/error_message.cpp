@@ -1,5 +1,4 @@
 // The message of an error code, as the error report and GetErrorName show it.
-#include <cstdio>
 #include <cstring>
 
 #include "player/line_range.h"
@@ -41,20 +40,9 @@ char* FormatErrorText(int32_t code, char* buffer, size_t size) {
   return FillMessageText(buffer, size, format, &arg, 1);
 }
 
-// What the final report is about, when its message names nothing of its own.
-static char ErrorSubject[ZV_ERROR_MESSAGE_SIZE / 2];
-
-void SetErrorSubject(const char* subject) {
-  std::snprintf(ErrorSubject, sizeof ErrorSubject, "%s", subject != nullptr ? subject : "");
-}
-
 char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, const char** file, int32_t* line) {
   static zvErrorLocation where;
   FormatErrorText(code, buffer, ZV_ERROR_MESSAGE_SIZE);
-  if (ErrorSubject[0] != '\0') {
-    size_t used = std::strlen(buffer);
-    std::snprintf(buffer + used, ZV_ERROR_MESSAGE_SIZE - used, " (%s)", ErrorSubject);
-  }
   if (file != nullptr || line != nullptr) {
     FindErrorLocation(L, &where);
     if (file != nullptr) *file = where.file;

@@ -99,7 +99,10 @@ static void ReportError(VmThread* L, int code, zvPlayerState* state) {
   int line = 0;
   NoteErrorReport();
   FormatErrorMessage(L, code, state->message, &file, &line);
-  SetErrorSubject(nullptr);
+  if (state->errorSubject[0] != '\0') {
+    size_t used = std::strlen(state->message);
+    std::snprintf(state->message + used, sizeof state->message - used, " (%s)", state->errorSubject);
+  }
   if (DebugDeviceFlag) {
     std::printf("@_zverror%d:%s*%s\n", line, file, state->message);
     std::fflush(stdout);
@@ -259,7 +262,6 @@ int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   ResetBroker();
   InstallRuntimeHooks();
   ResetExitStatus();
-  SetErrorSubject(nullptr);
   RunningThread = L;
   RunningState = state;
   SetDisplayLostEnd(EndAfterLostDisplay);

@@ -108,11 +108,6 @@ enum { ZV_ERROR_MESSAGE_SIZE = 2048 };  // the final report's message buffer
 // placeholder filled from ErrorArgText or ErrorArgNumber. Returns buffer.
 char* FormatErrorText(int32_t code, char* buffer, size_t size);
 
-// What the next final report is about, for a message that names nothing of
-// its own: the report shows it after the message, in parentheses ("Value
-// expected! (-DEPTH "abc")"). Set where a start-up step fails; null or ""
-// forgets it.
-void SetErrorSubject(const char* subject);
 // For a message of the player's own, with its placeholder filled from text:
 // code 1064 with that text. Returns 1064.
 int32_t ErrorWithText(const char* format, const char* text);
@@ -121,7 +116,7 @@ extern const char* const TextFileIsDirectory;   // "File %s is a directory!"
 extern const char* const TextFileNotRegular;    // "File %s is not a regular file!"
 
 // The final report's form: the message into buffer, which holds
-// ZV_ERROR_MESSAGE_SIZE bytes, with the error's subject when one was set; when asked, the file and line of the failing
+// ZV_ERROR_MESSAGE_SIZE bytes; when asked, the file and line of the failing
 // statement (FindErrorLocation). *file points to a record that stays valid
 // until the next call. Returns buffer.
 char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, const char** file, int32_t* line);
