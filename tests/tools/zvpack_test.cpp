@@ -294,7 +294,8 @@ struct CommandRun {
 CommandRun RunCapturing(const std::string& command, const std::string& folder) {
   std::string out = folder + "/out.txt", err = folder + "/err.txt";
   CommandRun run;
-  run.status = RunQuietly(command + " >'" + out + "' 2>'" + err + "'");
+  int status = std::system(("{ " + command + "; } >'" + out + "' 2>'" + err + "'").c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   Bytes bytes;
   if (ReadWholeFile(out, &bytes)) run.output.assign(bytes.begin(), bytes.end());
   if (ReadWholeFile(err, &bytes)) run.errors.assign(bytes.begin(), bytes.end());
