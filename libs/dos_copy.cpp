@@ -102,7 +102,8 @@ static int32_t CopyBlocks(zvCopyWalk* c, zvChunkFile* in, zvChunkFile* out, zvDo
 }
 
 // Copies the locked source file to target through a replacement file, which
-// takes the source's comment, date and flags before it replaces the target.
+// takes the source's comment, date and flags before it replaces the target
+// (a device or FIFO at the target is written into, and keeps its own).
 static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceFull, const char* target,
                         const char* targetFull) {
   zvFileInfo info;
@@ -135,9 +136,12 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
     DiscardReplacementFile(&out);
     return code;
   }
-  SetDescriptorComment(out.file->fd, info.comment);
-  SetDescriptorDateStamp(out.file->fd, &info.stamp);
-  SetDescriptorProtection(out.file->fd, info.flags);
+  // A device or FIFO written in place keeps what it has.
+  if (!out.inPlace) {
+    SetDescriptorComment(out.file->fd, info.comment);
+    SetDescriptorDateStamp(out.file->fd, &info.stamp);
+    SetDescriptorProtection(out.file->fd, info.flags);
+  }
   if (!CommitReplacementFile(&out)) {
     SetErrorArgText(targetFull);
     return DOS_CANNOT_WRITE_FILE;

@@ -3,6 +3,7 @@
 #include "player/applet_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "player/applet_records.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/chunk_file.h"
+#include "player/platform/locale/messages.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "vm/api.h"
@@ -219,13 +221,28 @@ static int32_t ReadContainer(VmThread* L, zvPlayerState* s, zvChunkFile* file) {
   return status != 0 ? status : r.cursor.error;
 }
 
-int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
-  zvChunkFile* file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
-  if (file == nullptr) {
-    SetErrorArgText(s->scriptFile);
+// Why the applet cannot be opened: it is not there, it is a folder or
+// something else than a file, or it cannot be read.
+static int32_t CannotOpenApplet(const char* path) {
+  char host[ZV_HOST_PATH_SIZE];
+  struct stat st;
+  if (!ResolveAssignPath(path, host, sizeof host) || stat(host, &st) != 0) {
+    SetErrorArgText(path);
     return 1212;
   }
+  if (S_ISDIR(st.st_mode)) return ErrorWithText(TextFileIsDirectory, path);
+  if (!S_ISREG(st.st_mode)) return ErrorWithText(TextFileNotRegular, path);
+  SetErrorArgText(path);
+  return 1045;
+}
+
+int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
+  zvChunkFile* file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
+  if (file == nullptr) return CannotOpenApplet(s->scriptFile);
   CloseChunkFile(file);
+  // The name as given, for the reports.
+  char given[ZV_PATH_SIZE];
+  std::memcpy(given, s->scriptFile, sizeof given);
   // The absolute path is taken before the directory changes.
   char absolute[ZV_PATH_SIZE];
   if (!MakeAbsolutePath(s->scriptFile, absolute)) {
@@ -247,6 +264,9 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   }
   code = ReadContainer(L, s, file);
   CloseChunkFile(file);
+  // The container's own errors name no file: the report names the applet.
+  if (code == ZV_APPLET_SHORT || code == ZV_APPLET_NONSENSE)
+    std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", given);
   SetRegistryString(L, "script", ":none:");
   return code;
 }

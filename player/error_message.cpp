@@ -3,6 +3,7 @@
 
 #include "player/line_range.h"
 #include "player/platform/locale/messages.h"
+#include "player/platform/system/error_args.h"
 #include "player/player_state.h"
 #include "vm/state.h"
 
@@ -48,4 +49,12 @@ char* FormatErrorMessage(VmThread* L, int32_t code, char* buffer, const char** f
     if (line != nullptr) *line = where.line;
   }
   return buffer;
+}
+
+int32_t ErrorWithText(const char* format, const char* text) {
+  char filled[sizeof vmEngine.ErrorArgText];
+  zvMessageArg arg = {text, 0};
+  FillMessageText(filled, sizeof filled, format, &arg, 1);
+  SetErrorArgText(filled);
+  return 1064;
 }

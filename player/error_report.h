@@ -4,7 +4,8 @@
 struct VmThread;
 
 // The requester text: the message, then file, line and, when one is known,
-// the failing command, each after its label, shown in a message box (on
+// the failing command, each after its label (without a script file behind
+// the error, only the message and the command), shown in a message box (on
 // standard error when there is no display).
 void ShowErrorRequester(VmThread* L, const char* message, const char* file, int line);
 // The requester's text into buffer (cut to size).

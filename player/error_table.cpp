@@ -41,6 +41,8 @@ static const int32_t ErrorMessageIds[ZV_LAST_ERROR_CODE - ZV_FIRST_ERROR_CODE + 
 };
 
 const char* const ErrorText1264 = "Internal error! (code 1264)";
+const char* const TextFileIsDirectory = "File %s is a directory!";
+const char* const TextFileNotRegular = "File %s is not a regular file!";
 
 int32_t ErrorMessageId(int32_t code) {
   if (code < ZV_FIRST_ERROR_CODE || code > ZV_LAST_ERROR_CODE) return ZV_NO_MESSAGE;

@@ -99,6 +99,10 @@ static void ReportError(VmThread* L, int code, zvPlayerState* state) {
   int line = 0;
   NoteErrorReport();
   FormatErrorMessage(L, code, state->message, &file, &line);
+  if (state->errorSubject[0] != '\0') {
+    size_t used = std::strlen(state->message);
+    std::snprintf(state->message + used, sizeof state->message - used, " (%s)", state->errorSubject);
+  }
   if (DebugDeviceFlag) {
     std::printf("@_zverror%d:%s*%s\n", line, file, state->message);
     std::fflush(stdout);
@@ -170,10 +174,15 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   zvStartupArg startupArgs[2];
   zvStartupMessage startup{};
   static char startupDir[ZV_DESKTOP_DIR_SIZE];
-  if (ReadDesktopStart(argc, argv, state->programPath, startupArgs, startupDir, &startup))
-    code = BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
-  else
+  if (ReadDesktopStart(argc, argv, state->programPath, startupArgs, startupDir, &startup)) {
+    // The desktop names the file to run; without one only an applet
+    // appended to the program can run.
+    code = startup.numArgs < 2 && state->linkedImageBase == 0
+               ? 1059
+               : BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
+  } else {
     code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
+  }
   if (code == 0) code = ParseOptionString(options, &values, &state->commandLineArgs);
   std::free(options);
   if (code == 0) {

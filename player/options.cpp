@@ -162,11 +162,22 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
   return pendingSlot >= 0 ? 1060 : 0;
 }
 
-// A number option, truncated toward zero and saturated to 32 bits.
-static int NumberOption(const zvOptionValues* v, int slot, int32_t* out) {
+static const char* OptionName(int slot) {
+  for (const zvOption* o = OptionTable; o->name != nullptr; o++)
+    if (o->slot == slot) return o->name;
+  return "";
+}
+
+// A number option, truncated toward zero and saturated to 32 bits. A value
+// that is no number gives the literal's error (1018 or 1024), whose report
+// names the option and its value: "Value expected! (-DEPTH "abc")".
+static int NumberOption(const zvOptionValues* v, int slot, int32_t* out, zvPlayerState* s) {
   int consumed, error;
   double d = ParseNumberLiteral(v->value[slot], &consumed, &error);
-  if (error != 0) return error;
+  if (error != 0) {
+    std::snprintf(s->errorSubject, sizeof s->errorSubject, "-%s \"%s\"", OptionName(slot), v->value[slot]);
+    return error;
+  }
   if (std::isnan(d)) d = 0;
   d = std::trunc(d);
   if (slot == OPT_MODEID && d >= 2147483648.0) {
@@ -192,10 +203,10 @@ static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
   if ((kind == 3 || kind == 4) && !brush && !brushFile) return 1242;
   s->backfillKind = kind;
   int e;
-  if (brush && (e = NumberOption(v, OPT_BRUSH, &s->backfillBrush)) != 0) return e;
+  if (brush && (e = NumberOption(v, OPT_BRUSH, &s->backfillBrush, s)) != 0) return e;
   if (brushFile && (s->backfillBrushFile = strdup(v->value[OPT_BRUSHFILE])) == nullptr) return 1000;
-  if (start && (e = NumberOption(v, OPT_STARTCOLOR, &s->backfillStartColor)) != 0) return e;
-  if (end && (e = NumberOption(v, OPT_ENDCOLOR, &s->backfillEndColor)) != 0) return e;
+  if (start && (e = NumberOption(v, OPT_STARTCOLOR, &s->backfillStartColor, s)) != 0) return e;
+  if (end && (e = NumberOption(v, OPT_ENDCOLOR, &s->backfillEndColor, s)) != 0) return e;
   return 0;
 }
 
@@ -212,18 +223,18 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
   int e = 0;
   switch (slot) {
     case OPT_MODEID:
-      if ((e = NumberOption(v, slot, &n)) == 0) s->modeId = uint32_t(n);
+      if ((e = NumberOption(v, slot, &n, s)) == 0) s->modeId = uint32_t(n);
       return e;
     case OPT_WINDOW: s->windowed = 1; return 0;
     case OPT_BORDERLESS: s->borderless = 1; return 0;
     case OPT_SIZEABLE: s->sizeable = 1; return 0;
     case OPT_BACKFILL: return ApplyBackfill(v, s);
     case OPT_HIDETITLEBAR: s->hideTitleBar = 1; return 0;
-    case OPT_DEPTH: return NumberOption(v, slot, &s->depth);
+    case OPT_DEPTH: return NumberOption(v, slot, &s->depth, s);
     case OPT_COMPILE: s->compileOnly = 1; return 0;
     case OPT_QUIET: s->quiet = 1; return 0;
     case OPT_PUBSCREEN: return LockNamedPubScreen(v->value[slot], s);
-    case OPT_MASTERVOLUME: return NumberOption(v, slot, &s->masterVolume);
+    case OPT_MASTERVOLUME: return NumberOption(v, slot, &s->masterVolume, s);
     case OPT_FIXED: s->fixed = 1; return 0;
     case OPT_NOSOUND: s->noSound = 1; return 0;
     case OPT_EXETYPE:
@@ -236,9 +247,9 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
       return 1265;
     case OPT_BESTFIT: s->bestFit = 1; return 0;
     case OPT_SCALEPICTURE: s->scalePicture = 1; return 0;
-    case OPT_PICXPOS: return NumberOption(v, slot, &s->backfillPicX);
-    case OPT_PICYPOS: return NumberOption(v, slot, &s->backfillPicY);
-    case OPT_PICTRANS: return NumberOption(v, slot, &s->picTransparency);
+    case OPT_PICXPOS: return NumberOption(v, slot, &s->backfillPicX, s);
+    case OPT_PICYPOS: return NumberOption(v, slot, &s->backfillPicY, s);
+    case OPT_PICTRANS: return NumberOption(v, slot, &s->picTransparency, s);
     case OPT_PRIVATE1:
       std::free(DumpFileName);
       DumpFileName = strdup(v->value[slot]);
@@ -248,16 +259,14 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
       if (v->given[OPT_FULLSCREEN] || v->given[OPT_FAKEFULLSCREEN]) return 1060;
       s->windowed = 0;
       return 0;
-    case OPT_SCRWIDTH: return NumberOption(v, slot, &s->screenWidth);
-    case OPT_SCRHEIGHT: return NumberOption(v, slot, &s->screenHeight);
+    case OPT_SCRWIDTH: return NumberOption(v, slot, &s->screenWidth, s);
+    case OPT_SCRHEIGHT: return NumberOption(v, slot, &s->screenHeight, s);
     case OPT_HIDEPOINTER: s->hidePointer = 1; return 0;
     case OPT_NOMODESWITCH: s->noModeSwitch = 1; return 0;
     case OPT_DEBUGDEVICE: DebugDeviceFlag = 1; return 0;
     default: return 0;  // read elsewhere (BRUSH, STARTCOLOR, ...) or without effect
   }
 }
-
-
 
 int ApplyOptions(const zvOptionValues* v, zvPlayerState* s) {
   for (int slot = 1; slot < ZV_OPTION_SLOTS; slot++) {

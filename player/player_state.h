@@ -65,6 +65,10 @@ struct zvPlayerState {
   uint32_t scriptSize;
   int startDirFd;         // the directory current before the applet's was made current; -1 none
   char message[ZV_MESSAGE_SIZE];
+  // What a failed start-up step was about when its message names nothing of
+  // its own (a number option and its value, the applet that ends early):
+  // the report shows it after the message, in parentheses. Empty: nothing.
+  char errorSubject[ZV_PATH_SIZE];
   uint32_t linkedImageBase;
   char appletName[ZV_APPLET_TEXT_SIZE];
   char appletVersion[ZV_APPLET_TEXT_SIZE];

@@ -160,9 +160,15 @@ static void Handle(zvRexxMessage* message) {
   ReplyPortMessage(message, reply.result1, reply.result2, (reply.action & RXFF_RESULT) ? &reply.text : nullptr);
 }
 
+static const char Usage[] = "usage: zvrexxd\nServes the ARexx port \"REXX\" until it is stopped (SIGINT, SIGTERM).\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    fputs(Usage, stdout);
+    return 0;
+  }
   if (argc > 1) {
-    fprintf(stderr, "usage: %s\nServes the ARexx port \"REXX\" until it is stopped.\n", argv[0]);
+    fprintf(stderr, "zvrexxd: unknown argument %s\n%s", argv[1], Usage);
     return 20;
   }
   struct sigaction stop {};

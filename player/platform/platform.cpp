@@ -8,16 +8,20 @@
 #include "player/event_pump.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
+#include "player/platform/display/frame_log.h"
 #include "player/platform/display/frame_pacing.h"
 #include "player/platform/display/host_values.h"
 #include "player/platform/display/pointer.h"
 #include "player/platform/files/temporary_dir.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/locale/catalogs.h"
+#include "player/platform/requesters/requester_backend.h"
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_threads.h"
 #include "player/platform/system/host_tick.h"
+#include "player/platform/system/host_trace.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/timer_requests.h"
 #include "player/platform/system/waits.h"
@@ -39,10 +43,26 @@ static int OpenSdl() {
 // The waits and the requesters pump the player's events between their waits.
 static void PumpPlayerEvents(VmThread* thread) { PumpEvents(thread, nullptr); }
 
+// The settings that name files, looked at once at the start; each that
+// cannot be used has said so on standard error. 1003 (the start stops, as a
+// failure) when the requester answers cannot be read: a run that was to be
+// answered must not go on unanswered. The logs and the dumps leave the run
+// going. The input script is read with the host events, the audio capture
+// when the sound starts.
+static int OpenSettingFiles() {
+  OpenHostTrace();
+  OpenFrameLog();
+  CheckDisplayDump();
+  if (LoadScriptedAnswers() == 0) return 0;
+  NoteErrorReport();
+  return 1003;
+}
+
 int OpenSystem() {
   // Numbers are always formatted and parsed in the C locale.
   std::setlocale(LC_ALL, "C");
   SelectClockFromEnvironment();
+  int settings = OpenSettingFiles();
   int code = OpenSdl();
   if (code == 0) code = OpenSignals();
   if (code == 0) code = OpenTimerRequests();
@@ -57,6 +77,7 @@ int OpenSystem() {
     HostFatalError = 0;
     code = OpenHostEvents();
   }
+  if (code == 0) code = settings;
   if (code == 0) {
     SetErrorArgText("T:");
     if (MakeTemporaryDirectory() != 0) code = 1025;

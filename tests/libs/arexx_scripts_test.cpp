@@ -390,3 +390,25 @@ TEST_F(ARexxScripts, ABreakEndsTheWaitForAPortThatNeverAnswers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The server's --help shows its usage and succeeds; any other argument is
+// refused with the usage.
+TEST(ARexxServer, HelpShowsTheUsage) {
+  PlayerLaunch help;
+  help.program = ZV_REXX_SERVER_PATH;
+  help.args = {"--help"};
+  help.deadlineSeconds = 30;
+  PlayerRun run = LaunchPlayer(help);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.rfind("usage: zvrexxd\n", 0), 0u) << run.output;
+  EXPECT_EQ(run.errors, "");
+  PlayerLaunch wrong = help;
+  wrong.args = {"--port"};
+  run = LaunchPlayer(wrong);
+  EXPECT_EQ(run.status, 20);
+  EXPECT_EQ(run.errors.rfind("zvrexxd: unknown argument --port\nusage: zvrexxd\n", 0), 0u) << run.errors;
+}
+
+}  // namespace

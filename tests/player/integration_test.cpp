@@ -96,6 +96,51 @@ TEST(PlayerProgram, StartUpRefusals) {
   EXPECT_NE(twoPaths.errors.find("Wrong arguments specified!"), std::string::npos) << twoPaths.errors;
 }
 
+// A report of the start names what is wrong: the option and its value, a
+// folder or a node given as the applet, the applet that ends early, the
+// file a desktop start lacks. Without a script file behind the error the
+// report has no file line.
+TEST(PlayerProgram, StartUpReportsSayWhatIsWrong) {
+  TempDir dir;
+  std::vector<uint8_t> ok = SimpleApplet("local a = 1\n", "ok.zvs");
+  WriteFileBytes(dir.File("ok.zva"), ok);
+  WriteFileBytes(dir.File("short.zva"), std::vector<uint8_t>(ok.begin(), ok.end() - 5));
+  ASSERT_EQ(mkdir(dir.File("adir").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string report;
+  } cases[] = {
+    {{"ok.zva", "-DEPTH", "abc"}, "Value expected! (-DEPTH \"abc\")"},
+    {{"ok.zva", "-MODEID", "xyz"}, "Value expected! (-MODEID \"xyz\")"},
+    {{"-PICXPOS", "nowhere", "ok.zva"}, "Value expected! (-PICXPOS \"nowhere\")"},
+    {{"ok.zva", "-MASTERVOLUME", "$"}, "General syntax error! (-MASTERVOLUME \"$\")"},
+    {{"adir"}, "File adir is a directory!"},
+    {{"fifo"}, "File fifo is not a regular file!"},
+    {{"missing.zva"}, "File missing.zva does not exist!"},
+    {{"short.zva"}, "Unexpected end of file! (short.zva)"},
+    {{"--desktop-start"}, "No script filename specified!"},
+    {{"ok.zva", "-COMPILE", "out"}, "Compilation is not possible with ZorvanePlayer!"},
+  };
+  for (const Case& c : cases) {
+    PlayerRun run = RunPlayerProgram(c.args, dir.path());
+    EXPECT_EQ(run.status, 10) << c.args[0];
+    EXPECT_EQ(run.output, "") << c.args[0];
+    EXPECT_EQ(run.errors, "ZorvanePlayer: " + c.report + "\n") << c.args[0];
+    // The debug line keeps its form (an option's error comes before
+    // DEBUGDEVICE is applied, and a desktop start has no options).
+    bool optionError = c.args.size() == 3 && c.args[1] != "-COMPILE";
+    if (c.args[0] == "--desktop-start" || optionError) continue;
+    std::vector<std::string> debug = c.args;
+    debug.insert(debug.end(), {"-DEBUGDEVICE", "1"});
+    run = RunPlayerProgram(debug, dir.path());
+    EXPECT_EQ(run.status, 10) << c.args[0];
+    bool beforeTheApplet = c.args.size() == 1 && c.args[0] != "short.zva";
+    std::string where = beforeTheApplet ? "0:" : "-1:---";
+    EXPECT_EQ(run.output, "@_zverror" + where + "*" + c.report + "\n") << c.args[0];
+  }
+}
+
 TEST(PlayerProgram, CommandTableDumpListsTheLibrariesInOrder) {
   TempDir dir;
   WriteFileBytes(dir.File("ok.zva"), SimpleApplet("local a = 1\n", "ok.zvs"));
@@ -132,7 +177,7 @@ TEST(PlayerProgram, TheDumpReplacesItsFileWholeAndSaysWhenItCannot) {
   } cases[] = {{"missing/dump.txt"}, {"."}, {"victim.txt/dump.txt"}};
   for (const Case& c : cases) {
     PlayerRun failed = RunPlayerProgram({"ok.zva", "-PRIVATE1", c.target}, dir.path());
-    EXPECT_EQ(failed.errors, std::string("ZorvanePlayer: Cannot write to file ") + c.target + " !\nFile:  (current line: 0)\n")
+    EXPECT_EQ(failed.errors, std::string("ZorvanePlayer: Cannot write to file ") + c.target + " !\n")
         << c.target;
   }
   EXPECT_EQ(ReadText(victim), "keep");

@@ -269,7 +269,9 @@ TEST_F(SoundProgram, TheCaptureIsTakenFromTheStartFolderAndAFailureIsSaid) {
     PlayerRun run = LaunchPlayer(launch);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "ran\n");
-    EXPECT_EQ(run.errors, c.said ? "ZorvanePlayer: cannot write the audio capture " + c.setting + "\n" : "");
+    EXPECT_EQ(run.errors, c.said ? "ZorvanePlayer: cannot write the audio capture " + c.setting +
+                                       " (ZV_AUDIO_CAPTURE): No such file or directory\n"
+                                 : "");
     // Nothing lands beside the applet.
     std::vector<std::string> beside;
     if (DIR* d = opendir(dir.File("applet").c_str())) {

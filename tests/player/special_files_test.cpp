@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/player/support/icon_writer.h"
@@ -51,10 +52,21 @@ struct SpecialFiles : testing::Test {
   }
 };
 
+// The applet is refused at once, the report saying what stands in its
+// place.
 TEST_F(SpecialFiles, TheAppletItself) {
-  ExpectRefusedLikeAMissingFile("the applet", [&](const std::string& name) {
-    return RunPlayerProgram({name}, dir.path());
-  });
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.File("fifo"), " is not a regular file!"},
+      {dir.File("folder"), " is a directory!"},
+      {"/dev/zero", " is not a regular file!"},
+      {missing, " does not exist!"},
+  };
+  for (const auto& [name, said] : cases) {
+    PlayerRun run = RunPlayerProgram({name}, dir.path());
+    ASSERT_NE(run.status, 128 + SIGKILL) << name << " hung; it had written: " << run.output;
+    EXPECT_EQ(run.status, 10) << name;
+    EXPECT_EQ(run.errors, "ZorvanePlayer: File " + name + said + "\n");
+  }
 }
 
 TEST_F(SpecialFiles, OptionsThatNameFiles) {

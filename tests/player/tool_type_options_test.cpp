@@ -219,7 +219,7 @@ TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
   PlayerRun run = applet.Run(dir);
   EXPECT_EQ(run.status, 10);
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected!\nFile:  (current line: 0)\n");
+  EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected! (-MASTERVOLUME \"loud\")\n");
 }
 
 TEST(DesktopStart, AnIconTheUserMayNotReadIsSaidAndLeftOut) {
@@ -240,7 +240,7 @@ TEST(DesktopStart, AFolderThatCannotBeEnteredIsReported) {
   TempDir dir;
   PlayerRun run = RunPlayerProgram({"--desktop-start", dir.File("gone/a.zva")}, dir.path());
   EXPECT_EQ(run.status, 10);
-  EXPECT_EQ(run.errors, "ZorvanePlayer: Cannot read file " + dir.File("gone") + " !\nFile:  (current line: 0)\n");
+  EXPECT_EQ(run.errors, "ZorvanePlayer: Cannot read file " + dir.File("gone") + " !\n");
 }
 
 TEST(DesktopStart, WithoutAUsableIconTheAppletStartsWithoutOptions) {

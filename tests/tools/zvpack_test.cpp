@@ -279,11 +279,58 @@ TEST_F(ZvpackCommand, RefusesWhatItCannotDo) {
   EXPECT_EQ(RunQuietly(z), 2);
   EXPECT_EQ(RunQuietly(z + " -o '" + File("a") + "'"), 2);
   EXPECT_EQ(RunQuietly(z + " -o '" + File("a") + "' --script '" + File("missing") + "'"), 2);
-  ASSERT_TRUE(WriteWholeFile(File("s"), {1}, false));
+  ASSERT_TRUE(WriteWholeFile(File("s"), {0x1B, 'Z', 'V', 'B', 1}, false));
   EXPECT_EQ(RunQuietly(z + " -o '" + File("a") + "' --script '" + File("s") + "' --preload nothing:1:x"), 2);
   EXPECT_EQ(RunQuietly(z + " -o '" + File("a") + "' --script '" + File("s") + "' --labels '" + File("s") + "'"), 2);
   EXPECT_EQ(RunQuietly(z + " -o '" + File("a") + "' --script '" + File("s") + "' --player '" + File("s") + "'"), 2);
   EXPECT_FALSE(fs::exists(File("a")));
+}
+
+// Runs the shell command; its standard output and error, and its status.
+struct CommandRun {
+  int status;
+  std::string output, errors;
+};
+CommandRun RunCapturing(const std::string& command, const std::string& folder) {
+  std::string out = folder + "/out.txt", err = folder + "/err.txt";
+  CommandRun run;
+  int status = std::system(("{ " + command + "; } >'" + out + "' 2>'" + err + "'").c_str());
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Bytes bytes;
+  if (ReadWholeFile(out, &bytes)) run.output.assign(bytes.begin(), bytes.end());
+  if (ReadWholeFile(err, &bytes)) run.errors.assign(bytes.begin(), bytes.end());
+  return run;
+}
+
+// --help shows the whole usage, every record option in it, and succeeds;
+// a mistake shows the same usage after what was wrong.
+TEST_F(ZvpackCommand, HelpListsEveryOption) {
+  std::string z = "'" + ZvpackPath() + "'";
+  CommandRun help = RunCapturing(z + " --help", dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.errors, "");
+  for (const char* option : {"-o OUT", "--script", "--applet", "--player", "--size", "--screen", "--position",
+                             "--color", "--title", "--desktop", "--version", "--name", "--applet-version",
+                             "--description", "--setting", "--backfill", "--label NAME", "--labels", "--line-range",
+                             "--preload", "--link NAME", "--link-offset"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  CommandRun wrong = RunCapturing(z + " --sise 1 2", dir);
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.errors, "zvpack: unknown or incomplete option --sise\n" + help.output);
+}
+
+// A script's source text given as the compiled script is refused before
+// anything is written.
+TEST_F(ZvpackCommand, RefusesASourceTextAsTheScript) {
+  std::string source = "DebugPrint(\"hello\")\n";
+  ASSERT_TRUE(WriteWholeFile(File("main.zvs"), Bytes(source.begin(), source.end()), false));
+  CommandRun run =
+      RunCapturing("'" + ZvpackPath() + "' -o '" + File("a.zva") + "' --script '" + File("main.zvs") + "'", dir);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.errors.rfind("zvpack: " + File("main.zvs") + " is no compiled script (compile it with zvc first)\n", 0),
+            0u)
+      << run.errors;
+  EXPECT_FALSE(fs::exists(File("a.zva")));
 }
 
 }  // namespace

@@ -29,12 +29,28 @@
 #include <vector>
 
 #include "tools/zvpack/applet_writer.h"
+#include "vm/chunk_loader.h"
 #include "tools/zvpack/stand_alone.h"
 
+static const char kUsage[] =
+    "usage: zvpack -o OUT (--script CHUNK | --applet APPLET) [records...] [--player PLAYER]\n"
+    "records, written in the order given (the script record last):\n"
+    "  --size W H  --screen W H  --position X Y  --color RGB  --title TEXT  --desktop\n"
+    "  --version MAJOR.MINOR  --name TEXT  --applet-version TEXT  --description TEXT\n"
+    "  --setting TAG VALUE  --backfill KIND [VALUE...]\n"
+    "  --label NAME=PC  --labels FILE  --line-range FIRST:LAST:BASE:NAME\n"
+    "  --preload TYPE:ID:NAME[,KEY=VALUE...]  --link NAME=FILE  --link-offset NAME=FILE\n"
+    "CHUNK is a script compiled by zvc; --help shows this.\n";
+
 static int Usage(const char* why) {
-  std::fprintf(stderr, "zvpack: %s\nusage: zvpack -o OUT (--script CHUNK | --applet APPLET) [records...] [--player PLAYER]\n",
-               why);
+  std::fprintf(stderr, "zvpack: %s\n%s", why, kUsage);
   return 2;
+}
+
+// Whether the bytes are a compiled script (not, say, its source text).
+static bool IsCompiledScript(const Bytes& chunk) {
+  return chunk.size() >= sizeof VmChunkSignature &&
+         std::memcmp(chunk.data(), VmChunkSignature, sizeof VmChunkSignature) == 0;
 }
 
 static bool ParseLong(const std::string& text, long* out) {
@@ -134,6 +150,10 @@ int main(int argc, char** argv) {
     auto next = [&](int n) { return i + n < argc; };
     auto num = [&](int k, long* v) { return ParseLong(argv[i + k], v); };
     long v1, v2;
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "-o" && next(1)) out = argv[++i];
     else if (a == "--script" && next(1)) scriptPath = argv[++i];
     else if (a == "--applet" && next(1)) appletPath = argv[++i];
@@ -194,6 +214,8 @@ int main(int argc, char** argv) {
   } else {
     Bytes chunk;
     if (!ReadWholeFile(scriptPath, &chunk)) return Usage(("cannot read " + scriptPath).c_str());
+    if (!IsCompiledScript(chunk))
+      return Usage((scriptPath + " is no compiled script (compile it with zvc first)").c_str());
     if (!preloads.empty()) w.Preloads(preloads);
     if (!ranges.empty()) w.LineRanges(ranges);
     if (!labels.empty()) w.Labels(labels);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "player/platform/system/clock.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_trace.h"
+#include "player/platform/system/setting_files.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/waits.h"
 
@@ -99,11 +101,12 @@ int64_t NextHookDue() {
 void PrepareAudioCapture() {
   if (CaptureTried) return;
   CaptureTried = true;
-  const char* name = std::getenv("ZV_AUDIO_CAPTURE");
-  if (name == nullptr || *name == 0) return;
+  const char* name = SettingFileName("ZV_AUDIO_CAPTURE");
+  if (name == nullptr) return;
   char path[ZV_CAPTURE_PATH_SIZE];
+  errno = ENAMETOOLONG;
   if (CapturePath(name, path)) PreparedCapture = OpenWaveCapture(path, ZV_MIXER_RATE);
-  if (PreparedCapture == nullptr) std::fprintf(stderr, "ZorvanePlayer: cannot write the audio capture %s\n", name);
+  if (PreparedCapture == nullptr) ReportSettingFile("ZV_AUDIO_CAPTURE", "write the audio capture", name, errno, nullptr);
 }
 
 void ReleaseAudioCapture() {

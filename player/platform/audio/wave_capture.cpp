@@ -79,7 +79,9 @@ void WriteWaveCapture(zvWaveCapture* c, const int16_t* frames, int32_t count) {
 void CloseWaveCapture(zvWaveCapture* c) {
   if (c == nullptr) return;
   FlushChunkFile(c->file);
-  WriteHeader(c);
+  // A FIFO or device has taken the header as it was at the start (sizes 0,
+  // as streams give them); only a file is turned back to its start.
+  if (!c->out.inPlace) WriteHeader(c);
   if (FlushChunkFile(c->file) == 0) {
     CommitReplacementFile(&c->out);
   } else {

@@ -2,6 +2,7 @@
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/frame_log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,12 @@
 #include "player/platform/display/present_pacing.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/display/x11_host.h"
+#include "player/platform/files/replace_file.h"
 #include "player/platform/pictures/png_save.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
+#include "player/platform/system/setting_files.h"
 #include "player/player_state.h"
 
 zvHostScreen HostScreen = {1024, 768, 0, 0, 0, 0};
@@ -151,13 +154,25 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   return 0;
 }
 
+// A display dump that cannot be written is said at the start, and not
+// tried again at the end.
+static bool DumpRefused = false;
+
+void CheckDisplayDump() {
+  const char* name = SettingFileName("ZV_DUMP_DISPLAY");
+  int error = name != nullptr ? CheckReplacementTarget(name) : 0;
+  DumpRefused = error != 0;
+  if (DumpRefused) ReportSettingFile("ZV_DUMP_DISPLAY", "write the display dump", name, error, nullptr);
+}
+
 static void DumpDisplay() {
-  const char* name = std::getenv("ZV_DUMP_DISPLAY");
-  if (name == nullptr || *name == '\0' || HostView.picture == nullptr) return;
+  const char* name = SettingFileName("ZV_DUMP_DISPLAY");
+  if (name == nullptr || DumpRefused || HostView.picture == nullptr) return;
   const zvBitmap* p = HostView.picture;
   uint8_t* pixels = ReadBitmapARGB(p, p->Width, p->Height);
+  errno = pixels == nullptr ? ENOMEM : 0;
   if (pixels == nullptr || SavePNGAlpha(name, pixels, p->Width, p->Height, 0) != 0)
-    std::fprintf(stderr, "ZorvanePlayer: cannot write the display dump %s\n", name);
+    ReportSettingFile("ZV_DUMP_DISPLAY", "write the display dump", name, errno, errno == 0 ? "not written" : nullptr);
   FreeARGB(pixels);
 }
 

@@ -106,6 +106,9 @@ void MeasureWindowFrame(int32_t width, int32_t height, int32_t sizeable, int32_t
 // with colour 0xRRGGBB. 0, 1000 or 1010.
 int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour,
                     const zvPlane* shape);
+// Says at the start when the file ZV_DUMP_DISPLAY names cannot be written
+// (it is then not tried at the end).
+void CheckDisplayDump();
 // Writes ZV_DUMP_DISPLAY when asked, closes the window and frees the
 // picture and the backdrop.
 void CloseDisplayWindows();

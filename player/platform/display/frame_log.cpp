@@ -1,7 +1,8 @@
 #include "player/platform/display/frame_log.h"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "player/platform/system/setting_files.h"
 
 static zvFrameObserver Observer = nullptr;
 static void* ObserverContext = nullptr;
@@ -25,13 +26,15 @@ uint64_t HashBitmapPixels(const zvBitmap* bitmap) {
   return h;
 }
 
+void OpenFrameLog() {
+  if (FrameLogChecked) return;
+  FrameLogChecked = true;
+  FrameLog = OpenSettingLog("ZV_FRAME_LOG", "write the frame log");
+}
+
 void NoteFrame() {
   if (Observer != nullptr) Observer(ObserverContext);
-  if (!FrameLogChecked) {
-    FrameLogChecked = true;
-    const char* name = std::getenv("ZV_FRAME_LOG");
-    if (name != nullptr && *name != 0) FrameLog = std::fopen(name, "w");
-  }
+  OpenFrameLog();
   if (FrameLog == nullptr) return;
   int32_t left = 0, top = 0;
   zvBitmap* window = WindowBitmap(&left, &top);

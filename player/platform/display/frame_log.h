@@ -15,6 +15,9 @@ typedef void (*zvFrameObserver)(void* context);
 void SetFrameObserver(zvFrameObserver observer, void* context);
 // FNV-1a hash of the bitmap's visible pixels (rows of width x bytes per pixel).
 uint64_t HashBitmapPixels(const zvBitmap* bitmap);
+// Opens the log the setting names, once (a file that cannot be written says
+// so on standard error); NoteFrame opens it when it was not.
+void OpenFrameLog();
 // What WaitFrame calls: the observer, then the frame log when it is asked for.
 void NoteFrame();
 // Closes the frame log (at the end of the player).

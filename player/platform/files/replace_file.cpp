@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "player/platform/files/assigns.h"
+#include "player/platform/system/signals.h"
 
 // Makes a new file in the folder with a name of the prefix and six hex
 // digits of its own, created with the given modes (less the umask); its
@@ -56,7 +57,50 @@ static int OpenFolderOf(const char* host, char* leaf, size_t size) {
 static void Clear(zvReplacement* r) {
   r->file = nullptr;
   r->directory = -1;
+  r->inPlace = 0;
   r->name[0] = r->target[0] = '\0';
+}
+
+// What may stand at a target's name: nothing, a file or a symbolic link to
+// replace, or a device or FIFO to write into. Anything else is refused.
+enum zvTargetKind { ZV_TARGET_NEW, ZV_TARGET_FILE, ZV_TARGET_IN_PLACE, ZV_TARGET_REFUSED };
+
+static zvTargetKind KindOfTarget(int directory, const char* name, struct stat* st) {
+  if (fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW) != 0) return ZV_TARGET_NEW;
+  if (S_ISREG(st->st_mode)) return ZV_TARGET_FILE;
+  if (S_ISLNK(st->st_mode)) return ZV_TARGET_NEW;
+  if (S_ISCHR(st->st_mode) || S_ISFIFO(st->st_mode)) return ZV_TARGET_IN_PLACE;
+  errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+  return ZV_TARGET_REFUSED;
+}
+
+// Opens the device or FIFO at the target's name to write into it. A FIFO
+// without a reader fails at once (ENXIO) instead of waiting for one; the
+// descriptor blocks again once open, so that every write is whole.
+static int OpenInPlace(int directory, const char* name, const struct stat* seen) {
+  int fd;
+  do fd = openat(directory, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR && !BreakPending());
+  if (fd < 0) return -1;
+  // The name may have become something else since it was looked at.
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || st.st_dev != seen->st_dev || st.st_ino != seen->st_ino ||
+      (st.st_mode & S_IFMT) != (seen->st_mode & S_IFMT) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+// Gives the new file the replaced file's owner and group where this user
+// may, then its permission bits. Root may give any owner; another user may
+// give a group of its own, and otherwise keeps the file as any file it
+// writes. Only the bits can fail the replacement.
+static bool TakeOwnerAndModes(int fd, const struct stat* old) {
+  if (fchown(fd, old->st_uid, old->st_gid) != 0 && fchown(fd, uid_t(-1), old->st_gid) != 0) errno = 0;
+  return fchmod(fd, old->st_mode & 0777) == 0;
 }
 
 bool CreateReplacementFile(const char* target, zvReplacement* r) {
@@ -65,25 +109,58 @@ bool CreateReplacementFile(const char* target, zvReplacement* r) {
   if (!ResolveAssignPath(target, host, sizeof host)) return false;
   r->directory = OpenFolderOf(host, r->target, sizeof r->target);
   if (r->directory < 0) return false;
-  // A file that is replaced keeps its modes: the new one is made private and
-  // then given them, before anything is written. A new target gets the
-  // modes of any new file.
   struct stat old;
-  bool replaces = fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-  int fd = MakeUniqueFile(r->directory, replaces ? 0600 : 0666, r->name, sizeof r->name);
-  if (fd >= 0 && replaces && fchmod(fd, old.st_mode & 0777) != 0) {
-    unlinkat(r->directory, r->name, 0);
-    close(fd);
-    fd = -1;
+  zvTargetKind kind = KindOfTarget(r->directory, r->target, &old);
+  int fd = -1;
+  if (kind == ZV_TARGET_IN_PLACE) {
+    fd = OpenInPlace(r->directory, r->target, &old);
+    r->inPlace = 1;
+  } else if (kind != ZV_TARGET_REFUSED) {
+    // A file that is replaced keeps its owner and modes: the new one is made
+    // private and then given them, before anything is written. A new target
+    // gets the modes of any new file.
+    bool replaces = kind == ZV_TARGET_FILE;
+    fd = MakeUniqueFile(r->directory, replaces ? 0600 : 0666, r->name, sizeof r->name);
+    if (fd >= 0 && replaces && !TakeOwnerAndModes(fd, &old)) {
+      int error = errno;
+      unlinkat(r->directory, r->name, 0);
+      close(fd);
+      fd = -1;
+      errno = error;
+    }
   }
   if (fd >= 0) r->file = WrapChunkFileDescriptor(fd);
   if (r->file == nullptr) {
-    if (fd >= 0) unlinkat(r->directory, r->name, 0);
+    int error = errno;
+    if (fd >= 0 && !r->inPlace) unlinkat(r->directory, r->name, 0);
     close(r->directory);
     Clear(r);
+    errno = error;
     return false;
   }
   return true;
+}
+
+int CheckReplacementTarget(const char* target) {
+  char host[ZV_HOST_PATH_SIZE];
+  char leaf[ZV_REPLACEMENT_NAME_SIZE];
+  if (!ResolveAssignPath(target, host, sizeof host)) return ENOENT;
+  errno = 0;
+  int directory = OpenFolderOf(host, leaf, sizeof leaf);
+  if (directory < 0) return errno != 0 ? errno : ENOENT;
+  struct stat st;
+  int error = 0;
+  switch (KindOfTarget(directory, leaf, &st)) {
+    case ZV_TARGET_REFUSED: error = errno; break;
+    case ZV_TARGET_IN_PLACE:
+      if (faccessat(directory, leaf, W_OK, AT_EACCESS) != 0) error = errno;
+      break;
+    default:
+      if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+      break;
+  }
+  close(directory);
+  return error;
 }
 
 // Whether the name in the folder is the open file itself (not a link to it
@@ -96,7 +173,7 @@ static bool NameIsFile(int directory, const char* name, int fd) {
 
 static void Close(zvReplacement* r, bool removeName) {
   if (r->file != nullptr) {
-    if (removeName && NameIsFile(r->directory, r->name, r->file->fd)) unlinkat(r->directory, r->name, 0);
+    if (removeName && !r->inPlace && NameIsFile(r->directory, r->name, r->file->fd)) unlinkat(r->directory, r->name, 0);
     CloseChunkFile(r->file);
   }
   if (r->directory >= 0) close(r->directory);
@@ -109,6 +186,11 @@ bool CommitReplacementFile(zvReplacement* r) {
   if (r->file == nullptr) return false;
   const int fd = r->file->fd;
   bool ok = FlushChunkFile(r->file) == 0;
+  if (r->inPlace) {
+    // Nothing to rename: what was written has gone to the device or FIFO.
+    Close(r, false);
+    return ok;
+  }
   while (ok && fsync(fd) != 0) ok = errno == EINTR;
   // The contents reached the disk before the new name does; after a crash
   // the target is the old file or the new one, whole.

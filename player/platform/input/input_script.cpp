@@ -7,13 +7,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <vector>
 
 #include "player/platform/display/display_host.h"
+#include "player/platform/files/setting_file.h"
 #include "player/platform/input/host_keys.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/setting_files.h"
+
+// The largest input script read: a million lines of events, and more.
+enum : size_t { ZV_INPUT_SCRIPT_LIMIT = 64u << 20 };
 
 static std::vector<zvInputEntry> Entries;
 static size_t NextEntry = 0;
@@ -142,13 +146,11 @@ bool ParseInputLine(const std::string& raw, zvInputEntry* e, std::string* error)
 
 int LoadInputScript() {
   UnloadInputScript();
-  const char* name = std::getenv("ZV_INPUT_SCRIPT");
-  if (name == nullptr || *name == '\0') return 0;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "ZorvanePlayer: cannot read the input script %s\n", name);
-    return -1;
-  }
+  std::string text;
+  if (ReadSettingFile("ZV_INPUT_SCRIPT", "read the input script", ZV_INPUT_SCRIPT_LIMIT, &text) != 0) return -1;
+  const char* name = SettingFileName("ZV_INPUT_SCRIPT");
+  if (name == nullptr) return 0;
+  std::istringstream in(text);
   std::string line, error;
   for (int number = 1; std::getline(in, line); number++) {
     zvInputEntry e;

@@ -108,6 +108,13 @@ enum { ZV_ERROR_MESSAGE_SIZE = 2048 };  // the final report's message buffer
 // placeholder filled from ErrorArgText or ErrorArgNumber. Returns buffer.
 char* FormatErrorText(int32_t code, char* buffer, size_t size);
 
+// For a message of the player's own, with its placeholder filled from text:
+// code 1064 with that text. Returns 1064.
+int32_t ErrorWithText(const char* format, const char* text);
+// The player's own messages, shown through ErrorWithText.
+extern const char* const TextFileIsDirectory;   // "File %s is a directory!"
+extern const char* const TextFileNotRegular;    // "File %s is not a regular file!"
+
 // The final report's form: the message into buffer, which holds
 // ZV_ERROR_MESSAGE_SIZE bytes; when asked, the file and line of the failing
 // statement (FindErrorLocation). *file points to a record that stays valid

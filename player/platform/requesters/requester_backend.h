@@ -97,6 +97,9 @@ extern const zvRequesterBackend HeadlessRequesters;  // cancel, one line on stan
 // Forgets the scripted answers read so far; the file is read again when
 // the next requester opens.
 void RewindScriptedAnswers();
+// Reads the answers anew at the start: 0, or -1 when ZV_REQUESTER_ANSWERS
+// names a file that cannot be read (said on standard error).
+int LoadScriptedAnswers();
 
 // The first back end that serves the request (the headless one at least).
 const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request);

@@ -15,17 +15,17 @@
 //                has seen it; the others are cancelled)
 //   !fail        the requester cannot be shown
 //   !!text       the text "!text"
-// Out of answers, every requester is cancelled. A message box's text is on
-// standard error as always (requesters.cpp), so that reports are never lost.
-#include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+// Out of answers, every requester is cancelled. A file that cannot be read
+// stops the player's start (LoadScriptedAnswers). A message box's text is
+// on standard error as always (requesters.cpp), so that reports are never
+// lost.
 #include <cstdlib>
 #include <cstring>
 
 #include "player/platform/files/assigns.h"
+#include "player/platform/files/setting_file.h"
 #include "player/platform/requesters/requester_backend.h"
+#include "player/platform/system/setting_files.h"
 #include "player/platform/system/signals.h"
 
 enum { ZV_ANSWER_FILE_LIMIT = 1 << 20 };
@@ -37,27 +37,18 @@ struct zvScriptedAnswers {
 };
 static zvScriptedAnswers Answers = {0, {}, 0};
 
-static const char* AnswerFileName() {
-  const char* name = std::getenv("ZV_REQUESTER_ANSWERS");
-  return name != nullptr && name[0] != '\0' ? name : nullptr;
-}
+static const char* AnswerFileName() { return SettingFileName("ZV_REQUESTER_ANSWERS"); }
 
-// Reads the file once; an unreadable or oversized file answers nothing.
-static void LoadAnswers() {
-  if (Answers.loaded) return;
-  Answers.loaded = 1;
-  int fd = open(AnswerFileName(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  struct stat st;
+// Reads the file once. -1 when it cannot be read (said on standard error):
+// every requester is then cancelled.
+static int LoadAnswers() {
+  if (Answers.loaded) return Answers.loaded > 0 ? 0 : -1;
   std::string bytes;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= ZV_ANSWER_FILE_LIMIT) {
-    char buffer[4096];
-    ssize_t n;
-    while (bytes.size() <= ZV_ANSWER_FILE_LIMIT && (n = read(fd, buffer, sizeof buffer)) > 0)
-      bytes.append(buffer, size_t(n));
-    if (bytes.size() > ZV_ANSWER_FILE_LIMIT) bytes.clear();
+  if (ReadSettingFile("ZV_REQUESTER_ANSWERS", "read the requester answers", ZV_ANSWER_FILE_LIMIT, &bytes) != 0) {
+    Answers.loaded = -1;
+    return -1;
   }
-  close(fd);
+  Answers.loaded = 1;
   size_t start = 0;
   while (start < bytes.size()) {
     size_t end = bytes.find('\n', start);
@@ -67,6 +58,12 @@ static void LoadAnswers() {
     Answers.lines.push_back(line);
     start = end + 1;
   }
+  return 0;
+}
+
+int LoadScriptedAnswers() {
+  RewindScriptedAnswers();
+  return LoadAnswers();
 }
 
 void RewindScriptedAnswers() {

@@ -3,17 +3,20 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
+
+#include "player/platform/system/setting_files.h"
 
 static FILE* TraceFile = nullptr;
 static int TraceChecked = 0;
 
+void OpenHostTrace() {
+  if (TraceChecked) return;
+  TraceChecked = 1;
+  TraceFile = OpenSettingLog("ZV_HOST_TRACE", "write the host trace");
+}
+
 void TraceHost(const char* format, ...) {
-  if (!TraceChecked) {
-    TraceChecked = 1;
-    const char* name = std::getenv("ZV_HOST_TRACE");
-    if (name != nullptr && *name != '\0') TraceFile = std::fopen(name, "w");
-  }
+  OpenHostTrace();
   if (TraceFile == nullptr) return;
   va_list args;
   va_start(args, format);

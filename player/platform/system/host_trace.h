@@ -3,5 +3,8 @@
 // line ("video DRIVER", "audio DRIVER", "open W H X Y", "event TYPE A B C", "hide", "show", ...).
 #pragma once
 
+// Opens the trace the setting names, once (a file that cannot be written
+// says so on standard error); TraceHost opens it when it was not.
+void OpenHostTrace();
 void TraceHost(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CloseHostTrace();
