@@ -9,17 +9,15 @@
 #include "player/platform/display/x11_host.h"
 #include "player/platform/requesters/requesters.h"
 
-// A title bar's height for the drag area of a borderless window
-// (font height 8, top border 2, and one line).
-enum { ZV_TITLE_BAR_HEIGHT = 11, ZV_SIZE_GADGET = 10 };
-
+// The size gadget of a borderless window. Its drag strip is the pump's
+// (window_drag.cpp): a move the window manager starts from a press could
+// begin after the click's release.
 static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* p, void* data) {
   (void)data;
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   if (WindowStyle.sizeable && p->x >= w - ZV_SIZE_GADGET && p->y >= h - ZV_SIZE_GADGET)
     return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-  if (!WindowStyle.fixed && p->y < ZV_TITLE_BAR_HEIGHT) return SDL_HITTEST_DRAGGABLE;
   return SDL_HITTEST_NORMAL;
 }
 

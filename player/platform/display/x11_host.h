@@ -34,6 +34,15 @@ bool X11ClearWindowShape(SDL_Window* window);
 zvBitmap* X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, int32_t* outW,
                       int32_t* outH);
 
+// Where the pointer is on the window's screen (root coordinates) and
+// whether the left button is down, as the server has it now (SDL's own
+// answer may lag behind while a button is held); false when not on X11.
+bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
+
+// Whether a window manager runs on the window's screen (one that minimises
+// windows); false when not on X11.
+bool X11ManagerRunning(SDL_Window* window);
+
 // The frame the window manager would draw around a window of the inner size
 // width x height (resizable or not), asked before the window exists. False
 // when not on X11, without a manager that answers such requests, or when it
