@@ -16,6 +16,7 @@
 #include "player/platform/locale/catalogs.h"
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/graphics_room.h"
 #include "player/platform/system/host_threads.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/signals.h"
@@ -43,6 +44,8 @@ int OpenSystem() {
   // Numbers are always formatted and parsed in the C locale.
   std::setlocale(LC_ALL, "C");
   SelectClockFromEnvironment();
+  // Before any thread starts or SDL loads a driver.
+  PrepareGraphicsDriver();
   int code = OpenSdl();
   if (code == 0) code = OpenSignals();
   if (code == 0) code = OpenTimerRequests();

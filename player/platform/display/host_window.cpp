@@ -8,6 +8,7 @@
 #include "player/platform/display/keep_libraries.h"
 #include "player/platform/display/x11_host.h"
 #include "player/platform/requesters/requesters.h"
+#include "player/platform/system/graphics_room.h"
 
 // The size gadget of a borderless window. Its drag strip is the pump's
 // (window_drag.cpp): a move the window manager starts from a press could
@@ -75,6 +76,10 @@ static bool UnseenWindow() {
 static int MakeRenderer(zvHostView* v, bool software) {
   if (UnseenWindow()) return 0;
   v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
+  if (v->renderer == nullptr && GraphicsSoftwareOnly()) {
+    // The window's pixels go straight to the server, never through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, SDL_PIXELFORMAT_BGRA32, SDL_TEXTUREACCESS_STREAMING,
@@ -112,7 +117,7 @@ void UseShapedRenderer(zvHostView* v) {
   FreeRenderer(v);
   // The window's pixels go straight to the server, not through a texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (MakeRenderer(v, true) != 0) {
+  if (MakeRenderer(v, true) != 0 && !GraphicsSoftwareOnly()) {
     FreeRenderer(v);
     MakeRenderer(v, false);
   }
@@ -140,7 +145,7 @@ void Latin1ToUtf8(const char* in, char* out, size_t size) {
 static SDL_Window* CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) {
   char title[768];
   Latin1ToUtf8(WindowStyle.title, title, sizeof title);
-  if (!UnseenWindow()) {
+  if (!UnseenWindow() && !GraphicsSoftwareOnly()) {
     SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
     if (window != nullptr) return window;
   }
@@ -208,7 +213,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = (ww - width) / 2;
     v.viewY = (wh - height) / 2;
   }
-  int made = MakeRenderer(&v, false);
+  int made = MakeRenderer(&v, GraphicsSoftwareOnly());
   if (made != 0) {
     CloseHostWindow();
     return made;
