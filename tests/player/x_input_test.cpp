@@ -33,9 +33,9 @@ function hidden() DebugPrint("hidden") end
 function shown() DebugPrint("shown") end
 InstallEventHandler({onmousedown = down, onkeydown = key, HideWindow = hidden, ShowWindow = shown})
 done = 0
-SetTimeout(1, function() DebugPrint("gave up") done = 1 end, 240000)
+SetTimeout(1, function() DebugPrint("timed out") done = 1 end, 240000)
 DebugPrint("ready")
-while done == 0 do WaitEvent() end
+repeat WaitEvent() until done == 1
 DebugPrint("end")
 )";
 
@@ -83,6 +83,17 @@ struct Player {
   unsigned long window = 0;
 };
 
+// Each test on an X server of its own.
+class RealInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+    TestDisplay = server.display();
+  }
+  XvfbServer server;
+  TempDir dir;
+};
+
 std::string Place(unsigned long window) {
   int x = 0, y = 0;
   if (!WindowPlace(TestDisplay, window, &x, &y)) return "gone";
@@ -92,11 +103,7 @@ std::string Place(unsigned long window) {
 // Openbox activates a window on the click into it; SDL drops a click that
 // comes with the focus unless told otherwise. Each activating click is the
 // script's OnMouseDown.
-TEST(RealInput, TheClickThatActivatesTheWindowReachesTheScript) {
-  XvfbServer server;
-  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TestDisplay = server.display();
-  TempDir dir;
+TEST_F(RealInput, TheClickThatActivatesTheWindowReachesTheScript) {
   WindowManager manager(TestDisplay, dir.path());
   ASSERT_TRUE(manager.ready()) << "step: starting openbox";
   // Another window to take the focus: a second player, further right.
@@ -117,11 +124,7 @@ TEST(RealInput, TheClickThatActivatesTheWindowReachesTheScript) {
 // With no window manager nothing minimises a window: the hidden display's
 // window leaves the screen, so a click there is nobody's; shown again, the
 // window is back and its clicks are the display's.
-TEST(RealInput, HidingWithoutAWindowManagerTakesTheWindowOffTheScreen) {
-  XvfbServer server;
-  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TestDisplay = server.display();
-  TempDir dir;
+TEST_F(RealInput, HidingWithoutAWindowManagerTakesTheWindowOffTheScreen) {
   Player player(dir, "ZvHide");
   ASSERT_NE(player.window, 0u) << "step: the player's window";
   kill(player.pid, SIGUSR1);
@@ -141,11 +144,7 @@ TEST(RealInput, HidingWithoutAWindowManagerTakesTheWindowOffTheScreen) {
 
 // command+Return switches to full screen and back, command+H hides: the
 // script sees none of these keys, only what they do, and the keys after them.
-TEST(RealInput, TheKeysThePlayerTakesNeverReachTheScript) {
-  XvfbServer server;
-  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TestDisplay = server.display();
-  TempDir dir;
+TEST_F(RealInput, TheKeysThePlayerTakesNeverReachTheScript) {
   std::string trace = dir.File("trace.txt");
   Player player(dir, "ZvKeys", {}, {"ZV_HOST_TRACE=" + trace});
   ASSERT_NE(player.window, 0u) << "step: the player's window";
@@ -177,11 +176,7 @@ TEST(RealInput, TheKeysThePlayerTakesNeverReachTheScript) {
 // A quick click there moves nothing, and the window does not follow the
 // pointer afterwards; a press held while the pointer moves drags the window
 // by as much, and the release leaves it there.
-TEST(RealInput, ABorderlessWindowFollowsThePointerOnlyWhileItsStripIsHeld) {
-  XvfbServer server;
-  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TestDisplay = server.display();
-  TempDir dir;
+TEST_F(RealInput, ABorderlessWindowFollowsThePointerOnlyWhileItsStripIsHeld) {
   WindowManager manager(TestDisplay, dir.path());
   ASSERT_TRUE(manager.ready()) << "step: starting openbox";
   Player player(dir, "ZvDrag", {"-BORDERLESS"});
