@@ -19,6 +19,7 @@
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/exit_status.h"
+#include "player/platform/system/graphics_room.h"
 #include "player/platform/system/host_threads.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
@@ -63,6 +64,8 @@ int OpenSystem() {
   std::setlocale(LC_ALL, "C");
   SelectClockFromEnvironment();
   int settings = OpenSettingFiles();
+  // Before any thread starts or SDL loads a driver.
+  PrepareGraphicsDriver();
   int code = OpenSdl();
   if (code == 0) code = OpenSignals();
   if (code == 0) code = OpenTimerRequests();

@@ -252,11 +252,14 @@ TEST_F(HostEvents, LosingTheFocusReleasesEveryKey) {
   EXPECT_EQ(Pump(), (Entries{{8, 0, 0, 0}}));
 }
 
+// The player takes command+H for itself: the script sees neither the press
+// nor its character, only the hiding.
 TEST_F(HostEvents, CommandHHidesOnItsReleaseUnlessNoHide) {
   PushKey(true, 'h', KMOD_LGUI);
   PushText("h");
   PushKey(false, 'h', KMOD_LGUI);
-  EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_LCOMMAND, 'h'}, {9, 0, 0, 0}}));
+  EXPECT_EQ(Pump(), (Entries{{9, 0, 0, 0}}));
+  EXPECT_EQ(KeyStateTable['h'], 0);
   EXPECT_EQ(DisplayHidden, 1);
   EXPECT_EQ(MainWindow, nullptr);
   EXPECT_EQ(GetHostValue(nullptr, 32), 1);
@@ -266,7 +269,7 @@ TEST_F(HostEvents, CommandHHidesOnItsReleaseUnlessNoHide) {
   PushKey(true, 'h', KMOD_LGUI);
   PushText("h");
   PushKey(false, 'h');
-  EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_LCOMMAND, 'h'}, {9, 0, 0, 0}}));
+  EXPECT_EQ(Pump(), (Entries{{9, 0, 0, 0}}));
 
   CloseDisplayHost();
   state.noHide = 1;
@@ -294,11 +297,13 @@ TEST_F(HostEvents, AResizeByTheUserQueuesFiveButNotFourAndResizesThePicture) {
   EXPECT_EQ(Pump(), Entries{});
 }
 
+// The switch is the player's: no key reaches the script, on either switch.
 TEST_F(HostEvents, CommandReturnSwitchesToFullScreenAndBack) {
   for (int expected : {1, 0}) {
     PushKey(true, SDLK_RETURN, KMOD_RGUI);
     PushKey(false, SDLK_RETURN, expected ? KMOD_RGUI : KMOD_NONE);  // command may go first
-    EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_RCOMMAND, 274}}));
+    EXPECT_EQ(Pump(), Entries{});
+    EXPECT_EQ(KeyStateTable[274], 0);
     EXPECT_EQ(OwnScreenOpen, expected);
     EXPECT_NE(MainWindow, nullptr);
     EXPECT_EQ(DisplayPicture()->Width, 64);
@@ -314,6 +319,38 @@ TEST_F(HostEvents, CommandReturnSwitchesToFullScreenAndBack) {
   PushKey(false, SDLK_RETURN, KMOD_RGUI);
   EXPECT_EQ(Pump(), (Entries{{3, 1, ZV_QUAL_RCOMMAND, 274}, {3, 0, ZV_QUAL_RCOMMAND, 274}}));
   EXPECT_EQ(OwnScreenOpen, 0);
+}
+
+// What the player takes is decided at the press: a key the script saw
+// pressed gives the script its release (command added later or not), a
+// held combination repeats without a key, and the keys after it are keys.
+TEST_F(HostEvents, AKeyPressedBeforeCommandStaysTheScripts) {
+  PushKey(true, SDLK_RETURN);
+  PushKey(true, SDLK_RETURN, KMOD_LGUI);  // command added: a repeat of the same key
+  PushKey(false, SDLK_RETURN, KMOD_LGUI);
+  EXPECT_EQ(Pump(), (Entries{{3, 1, 0, 274}, {3, 1, ZV_QUAL_LCOMMAND, 274}, {3, 0, ZV_QUAL_LCOMMAND, 274}}));
+  EXPECT_EQ(OwnScreenOpen, 0);
+  PushKey(true, 'h');
+  PushText("h");
+  PushKey(false, 'h', KMOD_LGUI);
+  EXPECT_EQ(Pump(), (Entries{{3, 1, 0, 'h'}, {3, 0, ZV_QUAL_LCOMMAND, 'h'}}));
+  EXPECT_EQ(DisplayHidden, 0);
+  // A held command+H repeats; its text is dropped each time; then a key.
+  PushKey(true, 'h', KMOD_LGUI);
+  PushText("h");
+  SDL_Event repeat{};
+  repeat.type = SDL_KEYDOWN;
+  repeat.key.state = SDL_PRESSED;
+  repeat.key.repeat = 1;
+  repeat.key.keysym.sym = 'h';
+  repeat.key.keysym.mod = KMOD_LGUI;
+  ASSERT_EQ(SDL_PushEvent(&repeat), 1);
+  PushText("h");
+  PushKey(false, 'h', KMOD_LGUI);
+  PushKey(true, 'x');
+  PushText("x");
+  EXPECT_EQ(Pump(), (Entries{{9, 0, 0, 0}, {3, 1, 0, 'x'}}));
+  EXPECT_EQ(DisplayHidden, 1);
 }
 
 TEST_F(HostEvents, MovingTheMouseSetsTheFlagAndThePosition) {
@@ -353,6 +390,32 @@ TEST_F(HostEvents, CommoditySignalsHideAndShowUnlessNoHide) {
 
 // SIGTERM is the commodity's quit, a close request: with a CloseWindow
 // handler only event 7, without one the end of the run. NOHIDE leaves it on.
+// Clicks that reach a hidden display's window (queued before the hide, or a
+// window the desktop left in place) are no clicks of the display; a button
+// let go is up all the same.
+TEST_F(HostEvents, AHiddenDisplayGivesNoMouseEvents) {
+  PushButton(true, SDL_BUTTON_RIGHT, 5, 6);
+  EXPECT_EQ(Pump(), (Entries{{2, 5, 6, 1}}));
+  raise(SIGUSR1);
+  EXPECT_EQ(Pump(), (Entries{{9, 0, 0, 0}}));
+  PushButton(true, SDL_BUTTON_LEFT, 0, 0);
+  PushButton(false, SDL_BUTTON_RIGHT, 0, 0);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 30;
+  e.motion.y = 20;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  MouseMovedFlag = 0;
+  EXPECT_EQ(Pump(), Entries{});
+  EXPECT_EQ(LeftButtonDown, 0);
+  EXPECT_EQ(RightButtonDown, 0);
+  EXPECT_EQ(MouseMovedFlag, 0);
+  raise(SIGUSR2);
+  EXPECT_EQ(Pump(), (Entries{{10, 0, 0, 0}}));
+  PushButton(true, SDL_BUTTON_LEFT, 7, 8);
+  EXPECT_EQ(Pump(), (Entries{{1, 7, 8, 1}}));
+}
+
 TEST_F(HostEvents, TheCommodityQuitIsACloseRequest) {
   const struct {
     int32_t handled, noHide;

@@ -72,6 +72,18 @@ bool PointOnDisplay(int32_t x, int32_t y);
 // Reads the window's position and borders into WindowGeometry.
 void ReadWindowGeometry();
 
+// The drag strip of a borderless window that is not FIXED (where a title
+// bar would be). A left press at x, y (window coordinates) in it starts a
+// drag and is the strip's, not the display's: true. While the drag lasts,
+// a pointer move puts the window under the pointer if the left button is
+// still down; the release at x, y (window coordinates) ends the drag with
+// the window where it was let go. Hiding cancels a drag.
+bool StartWindowDrag(int32_t x, int32_t y);
+bool WindowDragActive();
+void FollowWindowDrag();
+void EndWindowDrag(int32_t x, int32_t y);
+void CancelWindowDrag();
+
 // Opens the video side (SDL's video subsystem; without a reachable display
 // server the dummy driver, so the player runs headless) and reads the screen.
 // 0, or 1010 when there is no video at all.

@@ -6,6 +6,7 @@
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/pointer.h"
 #include "player/platform/display/system_tray.h"
+#include "player/platform/display/x11_host.h"
 #include "player/platform/files/icon_file.h"
 #include "player/platform/requesters/requester_backend.h"
 #include "player/platform/system/host_trace.h"
@@ -277,12 +278,18 @@ static bool HideIntoTray(VmThread* thread) {
   return docked;
 }
 
+// How the hidden display went: minimised, or its window taken off the
+// screen (into the tray, or where no window manager minimises it).
+static bool HiddenUnmapped = false;
+
 void SetDisplayHidden(VmThread* thread, int32_t hide) {
   hide = hide != 0;
   if (hide == DisplayHidden || HostView.window == nullptr) return;
   if (hide) {
-    if (HideIntoTray(thread)) SDL_HideWindow(HostView.window);
+    HiddenUnmapped = HideIntoTray(thread) || (X11Video() && !X11ManagerRunning(HostView.window));
+    if (HiddenUnmapped) SDL_HideWindow(HostView.window);
     else SDL_MinimizeWindow(HostView.window);
+    CancelWindowDrag();
     SetWindowBitmap(nullptr, 0, 0);
     MainWindow = nullptr;
     DisplayHidden = 1;
@@ -291,7 +298,7 @@ void SetDisplayHidden(VmThread* thread, int32_t hide) {
   }
   DisplayHidden = 0;
   MainWindow = HostView.window;
-  if (TrayIconOpen()) {
+  if (TrayIconOpen() || HiddenUnmapped) {
     CloseTrayIcon();
     SDL_ShowWindow(HostView.window);
     SDL_RaiseWindow(HostView.window);

@@ -37,6 +37,10 @@ struct zvHostView {
 
 extern zvHostView HostView;
 
+// The size gadget of a borderless SIZEABLE window: a square in its
+// bottom-right corner.
+enum { ZV_SIZE_GADGET = 10 };
+
 // Opens the SDL window for the inner area at outer position x, y, by
 // OwnScreenOpen and WindowStyle; fills WindowGeometry. 0 or 1010.
 int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -8,18 +8,17 @@
 #include "player/platform/display/keep_libraries.h"
 #include "player/platform/display/x11_host.h"
 #include "player/platform/requesters/requesters.h"
+#include "player/platform/system/graphics_room.h"
 
-// A title bar's height for the drag area of a borderless window
-// (font height 8, top border 2, and one line).
-enum { ZV_TITLE_BAR_HEIGHT = 11, ZV_SIZE_GADGET = 10 };
-
+// The size gadget of a borderless window. Its drag strip is the pump's
+// (window_drag.cpp): a move the window manager starts from a press could
+// begin after the click's release.
 static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* p, void* data) {
   (void)data;
   int w = 0, h = 0;
   SDL_GetWindowSize(window, &w, &h);
   if (WindowStyle.sizeable && p->x >= w - ZV_SIZE_GADGET && p->y >= h - ZV_SIZE_GADGET)
     return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-  if (!WindowStyle.fixed && p->y < ZV_TITLE_BAR_HEIGHT) return SDL_HITTEST_DRAGGABLE;
   return SDL_HITTEST_NORMAL;
 }
 
@@ -77,6 +76,10 @@ static bool UnseenWindow() {
 static int MakeRenderer(zvHostView* v, bool software) {
   if (UnseenWindow()) return 0;
   v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
+  if (v->renderer == nullptr && GraphicsSoftwareOnly()) {
+    // The window's pixels go straight to the server, never through GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
@@ -114,7 +117,7 @@ void UseShapedRenderer(zvHostView* v) {
   FreeRenderer(v);
   // The window's pixels go straight to the server, not through a texture.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (MakeRenderer(v, true) != 0) {
+  if (MakeRenderer(v, true) != 0 && !GraphicsSoftwareOnly()) {
     FreeRenderer(v);
     MakeRenderer(v, false);
   }
@@ -142,7 +145,7 @@ void Latin1ToUtf8(const char* in, char* out, size_t size) {
 static SDL_Window* CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t flags) {
   char title[768];
   Latin1ToUtf8(WindowStyle.title, title, sizeof title);
-  if (!UnseenWindow()) {
+  if (!UnseenWindow() && !GraphicsSoftwareOnly()) {
     SDL_Window* window = SDL_CreateWindow(title, x, y, w, h, flags | SDL_WINDOW_OPENGL);
     if (window != nullptr) return window;
   }
@@ -211,7 +214,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewX = (ww - width) / 2;
     v.viewY = (wh - height) / 2;
   }
-  int made = MakeRenderer(&v, false);
+  int made = MakeRenderer(&v, GraphicsSoftwareOnly());
   if (made == 0 && MakeScreenTitle(&v) != 0) made = 1000;
   if (made != 0) {
     CloseHostWindow();

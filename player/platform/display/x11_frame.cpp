@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "player/platform/display/x11_host.h"
 #include "player/platform/display/x11_link.h"
 
@@ -43,16 +45,22 @@ static Window ReadWindowProperty(Display* d, Window w, Atom property) {
   return found;
 }
 
-// A running manager that answers frame requests: its check window names
-// itself, and the root lists the request among what it supports.
-static bool ManagerAnswersFrames(Display* d) {
+// A running manager of the newer conventions: its check window names itself.
+static bool SupportingManager(Display* d) {
   Window root = DefaultRootWindow(d);
   Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
   BeginX11Trap(d);
   Window manager = ReadWindowProperty(d, root, check);
   Window self = manager != None ? ReadWindowProperty(d, manager, check) : None;
   bool gone = EndX11Trap(d);
-  if (gone || manager == None || self != manager) return false;
+  return !gone && manager != None && self == manager;
+}
+
+// A running manager that answers frame requests: the root lists the
+// request among what it supports.
+static bool ManagerAnswersFrames(Display* d) {
+  if (!SupportingManager(d)) return false;
+  Window root = DefaultRootWindow(d);
   Atom supported = XInternAtom(d, "_NET_SUPPORTED", False), wanted = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
   Atom type = None;
   int format = 0;
@@ -118,4 +126,16 @@ bool X11FrameExtents(int32_t width, int32_t height, int32_t sizeable, int32_t* l
   }
   CloseX11Link(&link);
   return answered;
+}
+
+bool X11ManagerRunning(SDL_Window* window) {
+  zvX11Link link;
+  if (!OpenX11Link(window, &link)) return false;
+  Display* d = link.display;
+  // Every manager of the older conventions owns the screen's WM_Sn selection.
+  char name[32];
+  std::snprintf(name, sizeof name, "WM_S%d", DefaultScreen(d));
+  bool running = XGetSelectionOwner(d, XInternAtom(d, name, False)) != None || SupportingManager(d);
+  CloseX11Link(&link);
+  return running;
 }

@@ -48,6 +48,15 @@ int32_t X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int
 // borders): its frame offers no move. False when not on X11 or on failure.
 bool X11KeepWindowInPlace(SDL_Window* window, int32_t sizeable);
 
+// Where the pointer is on the window's screen (root coordinates) and
+// whether the left button is down, as the server has it now (SDL's own
+// answer may lag behind while a button is held); false when not on X11.
+bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
+
+// Whether a window manager runs on the window's screen (one that minimises
+// windows); false when not on X11.
+bool X11ManagerRunning(SDL_Window* window);
+
 // The frame the window manager would draw around a window of the inner size
 // width x height (resizable or not), asked before the window exists. False
 // when not on X11, without a manager that answers such requests, or when it

@@ -16,45 +16,45 @@ VmThread* PumpThread = nullptr;
 
 // Keys pressed whose release must give the same key id (the character a
 // key gave depends on the qualifiers at the press), with the qualifiers of
-// the press: a command key let go just before the key still counts.
+// the press: a command key let go just before the key still counts. A key
+// the player took for itself (command+H, command+Return) is held with key
+// id 0 and taken set: neither its press nor its release reaches the script.
 struct zvHeldKey {
   SDL_Keycode sym;
   int32_t keyId;
   int32_t qualifier;
+  bool taken;
 };
 enum { ZV_HELD_KEYS = 32 };
 static zvHeldKey HeldKeys[ZV_HELD_KEYS];
-// A press that waits for the text event that tells its character.
+// A press that waits for the text event that tells its character; the
+// text of a taken press is dropped.
 static SDL_Keycode PendingSym = SDLK_UNKNOWN;
 static int32_t PendingQualifier = 0;
+static bool PendingTaken = false;
 
 void ResetHostKeys() {
-  for (zvHeldKey& k : HeldKeys) k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
+  for (zvHeldKey& k : HeldKeys) k = zvHeldKey{SDLK_UNKNOWN, 0, 0, false};
   PendingSym = SDLK_UNKNOWN;
+  PendingTaken = false;
 }
 
-static void HoldKey(SDL_Keycode sym, int32_t keyId, int32_t qualifier) {
+static void HoldKey(SDL_Keycode sym, int32_t keyId, int32_t qualifier, bool taken = false) {
   for (zvHeldKey& k : HeldKeys) {
     if (k.sym == sym || k.sym == SDLK_UNKNOWN) {
-      k = zvHeldKey{sym, keyId, qualifier};
+      k = zvHeldKey{sym, keyId, qualifier, taken};
       return;
     }
   }
-  HeldKeys[0] = zvHeldKey{sym, keyId, qualifier};
+  HeldKeys[0] = zvHeldKey{sym, keyId, qualifier, taken};
 }
 
-// The key id of the press, or 0; its qualifiers go to *qualifier.
-static int32_t ReleaseHeldKey(SDL_Keycode sym, int32_t* qualifier) {
-  *qualifier = 0;
-  for (zvHeldKey& k : HeldKeys) {
-    if (k.sym == sym && sym != SDLK_UNKNOWN) {
-      int32_t id = k.keyId;
-      *qualifier = k.qualifier;
-      k = zvHeldKey{SDLK_UNKNOWN, 0, 0};
-      return id;
-    }
-  }
-  return 0;
+// The held press of the key, or NULL.
+static zvHeldKey* FindHeldKey(SDL_Keycode sym) {
+  if (sym == SDLK_UNKNOWN) return nullptr;
+  for (zvHeldKey& k : HeldKeys)
+    if (k.sym == sym) return &k;
+  return nullptr;
 }
 
 static void Queue(int32_t type, int32_t a, int32_t b, int32_t c) {
@@ -80,6 +80,10 @@ static void FlushPendingKey(zvPumpPass* pass) {
   if (PendingSym == SDLK_UNKNOWN) return;
   SDL_Keycode sym = PendingSym;
   PendingSym = SDLK_UNKNOWN;
+  if (PendingTaken) {
+    PendingTaken = false;
+    return;
+  }
   if (sym > 0 && sym <= 0xFF && IsGraphicChar(int(sym))) {
     HoldKey(sym, int32_t(sym), PendingQualifier);
     KeyEvent(1, PendingQualifier, int32_t(sym), pass);
@@ -94,9 +98,28 @@ static int32_t KeyQualifier(const SDL_KeyboardEvent& k) {
   return q;
 }
 
+// The key combinations the player takes for itself: command+H hides the
+// display (unless NOHIDE), command+Return switches between window and full
+// screen (unless NOMODESWITCH, or while a requester is open).
+static bool PlayerTakesKey(SDL_Keycode sym, int32_t qualifier) {
+  if ((qualifier & ZV_QUAL_COMMAND) == 0) return false;
+  if (sym == 'h' || sym == 'H') return !NoHideKey;
+  if (sym == SDLK_RETURN || sym == SDLK_RETURN2) return !NoModeSwitchKey && !RequesterOpen;
+  return false;
+}
+
 static void KeyDown(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   int32_t q = KeyQualifier(k);
   SDL_Keycode sym = k.keysym.sym;
+  const zvHeldKey* held = FindHeldKey(sym);
+  if (PlayerTakesKey(sym, q) && (held == nullptr || held->taken)) {
+    // Its action comes with the release; the text the press gives is dropped.
+    // (A key the script saw pressed stays the script's until its release.)
+    HoldKey(sym, 0, q, true);
+    PendingSym = sym;
+    PendingTaken = true;
+    return;
+  }
   int32_t special = SpecialKeyId(sym);
   if (special != 0) {
     HoldKey(sym, special, q);
@@ -115,23 +138,24 @@ static void KeyDown(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
 static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   int32_t q = KeyQualifier(k);
   SDL_Keycode sym = k.keysym.sym;
-  int32_t pressQualifier = 0;
-  int32_t held = ReleaseHeldKey(sym, &pressQualifier);
-  if ((q | pressQualifier) & ZV_QUAL_COMMAND) {
-    if ((sym == 'h' || sym == 'H') && !NoHideKey) {
-      KeyStateTable['h'] = KeyStateTable['H'] = 0;
-      if (!RequesterOpen && !DisplayHidden) {
+  zvHeldKey none{SDLK_UNKNOWN, 0, 0, false};
+  zvHeldKey* found = FindHeldKey(sym);
+  zvHeldKey press = found != nullptr ? *found : none;
+  if (found != nullptr) *found = none;
+  // A press the script saw has its release too; one the player took, or
+  // one nobody saw, is the player's when it is a combination of its own.
+  if (press.taken || (found == nullptr && PlayerTakesKey(sym, q))) {
+    if (sym == 'h' || sym == 'H') {
+      if (!NoHideKey && !RequesterOpen && !DisplayHidden) {
         Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
         pass->hideMark = 1;
       }
-      return;
-    }
-    if ((sym == SDLK_RETURN || sym == SDLK_RETURN2) && !NoModeSwitchKey && !RequesterOpen) {
-      KeyStateTable[ZV_KEY_RETURN] = 0;
+    } else if (!NoModeSwitchKey && !RequesterOpen) {
       pass->modeSwitch = 1;
-      return;
     }
+    return;
   }
+  int32_t held = press.keyId;
   // A character key is released as the character its press gave; a key
   // whose press gave none (a control character) has no release either.
   int32_t id = SpecialKeyId(sym);
@@ -151,6 +175,7 @@ static void TextInput(const char* text, zvPumpPass* pass) {
       if (more == 0) cp = 0xFFFD;
     }
     if (cp > 0xFF || !IsGraphicChar(int(cp))) continue;
+    if (PendingTaken) break;
     if (PendingSym != SDLK_UNKNOWN) {
       HoldKey(PendingSym, int32_t(cp), PendingQualifier);
       PendingSym = SDLK_UNKNOWN;
@@ -162,11 +187,28 @@ static void TextInput(const char* text, zvPumpPass* pass) {
   }
   // A key whose text has no Latin-1 character is no key of ours.
   PendingSym = SDLK_UNKNOWN;
+  PendingTaken = false;
 }
 
 static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   (void)pass;
   int32_t pressed = b.type == SDL_MOUSEBUTTONDOWN;
+  if (b.button == SDL_BUTTON_LEFT && WindowDragActive()) {
+    // The drag strip's release is not the display's (a press means the
+    // release went astray: it starts anew).
+    if (!pressed) {
+      EndWindowDrag(b.x, b.y);
+      return;
+    }
+    CancelWindowDrag();
+  }
+  if (DisplayHidden) {
+    // A hidden display gives no mouse events; a button let go still is up.
+    if (!pressed && b.button == SDL_BUTTON_LEFT) LeftButtonDown = 0;
+    if (!pressed && b.button == SDL_BUTTON_RIGHT) RightButtonDown = 0;
+    return;
+  }
+  if (pressed && b.button == SDL_BUTTON_LEFT && StartWindowDrag(b.x, b.y)) return;
   MouseX = b.x - DisplayViewX();
   MouseY = b.y - DisplayViewY();
   // Where the window covers the screen (own screen, backdrop), a click
@@ -186,6 +228,11 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
 }
 
 static void MouseMoved(const SDL_MouseMotionEvent& m) {
+  if (WindowDragActive()) {
+    FollowWindowDrag();
+    return;
+  }
+  if (DisplayHidden) return;
   MouseX = m.x - DisplayViewX();
   MouseY = m.y - DisplayViewY();
   GetSystemTime(&MouseMoveTime);

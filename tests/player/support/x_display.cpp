@@ -319,6 +319,46 @@ bool WindowViewable(const char* display, unsigned long window) {
   return viewable;
 }
 
+bool WindowPlace(const char* display, unsigned long window, int* x, int* y) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  Window child = None;
+  bool found = XTranslateCoordinates(d, Window(window), DefaultRootWindow(d), 0, 0, x, y, &child) != 0;
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return found;
+}
+
+WindowManager::WindowManager(const char* display, const std::string& folder) {
+  std::string config = folder + "/openbox-rc.xml";
+  if (FILE* f = std::fopen(config.c_str(), "w")) {
+    std::fputs("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"></openbox_config>\n", f);
+    std::fclose(f);
+  }
+  pid_ = SpawnWithOutput({"openbox", "--config-file", config},
+                         {std::string("DISPLAY=") + display, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
+  ready_ = pid_ > 0 && WaitUntil([&] {
+             Display* d = XOpenDisplay(display);
+             if (d == nullptr) return false;
+             XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+             Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+             std::string manager = Property(d, DefaultRootWindow(d), check, XA_WINDOW);
+             bool named = !manager.empty() && Property(d, Window(std::stoul(manager)), check, XA_WINDOW) == manager;
+             XSync(d, False);
+             XSetErrorHandler(previous);
+             XCloseDisplay(d);
+             return named;
+           });
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (WaitForEnd(pid_) < 0) std::fprintf(stderr, "openbox did not end on SIGTERM\n");
+}
+
 TopLevelWatch::TopLevelWatch(const char* display) {
   // A server whose last client has just gone resets, and refuses
   // connections meanwhile.

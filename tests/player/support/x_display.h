@@ -74,6 +74,26 @@ unsigned long ServerTime(const char* display);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 
+// Where the window's top left corner lies on the screen (root coordinates);
+// false when the window is gone.
+bool WindowPlace(const char* display, unsigned long window, int* x, int* y);
+
+// A window manager on the display: openbox with an empty configuration of
+// its own in folder, ended with the object; ready() once it manages the
+// screen (its check window names itself).
+class WindowManager {
+ public:
+  WindowManager(const char* display, const std::string& folder);
+  ~WindowManager();
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
 // Watches the display's top-level windows from its making on: those mapped
 // since then, as the server reports them, in their order.
 class TopLevelWatch {
