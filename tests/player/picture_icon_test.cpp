@@ -138,4 +138,23 @@ TEST(IconPictures, DamageIsRefused) {
   }
 }
 
+// A PNG entry whose data libpng cannot decode is refused like any damaged
+// picture, and libpng says nothing on standard error about it.
+TEST(IconPictures, ADamagedPngEntryIsRefusedSilently) {
+  TempDir dir;
+  ASSERT_TRUE(RunShell("cd " + dir.path() + " && " PARTIAL_ALPHA "/usr/bin/python3 -c \"from PIL import Image; "
+                       "Image.open('rgba.png').save('a.ico', sizes=[(24, 20)])\""));
+  std::vector<uint8_t> bytes = dir.Read("a.ico");
+  ASSERT_EQ(LoadPictureFile(dir.File("a.ico")).rc, 0);
+  std::string data(bytes.begin(), bytes.end());
+  size_t idat = data.find("IDAT");
+  ASSERT_NE(idat, std::string::npos);
+  bytes[idat + 6] ^= 0xFF;  // the deflate stream's block header
+  testing::internal::CaptureStderr();
+  int32_t rc = LoadPictureFile(dir.Write("bad.ico", bytes)).rc;
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 1044);
+  EXPECT_EQ(said, "");
+}
+
 }  // namespace

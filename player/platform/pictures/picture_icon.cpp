@@ -2,10 +2,9 @@
 // bottom row first, then its AND mask. An entry of 32 bits a pixel keeps the
 // alpha it stores; the AND mask makes the alpha of the others (and of a
 // 32-bit entry whose alpha bytes are all 0, which the system draws through
-// its mask too). An entry that is a PNG file goes to SDL2_image's PNG
-// decoder. Always 32-bit ARGB.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+// its mask too). An entry that is a PNG file goes to libpng's simplified
+// reader, which keeps its errors to itself. Always 32-bit ARGB.
+#include <png.h>
 
 #include <cstring>
 
@@ -95,39 +94,37 @@ int32_t ReadBitmap(IconReader* r, zvDecodedPicture* out) {
   return 0;
 }
 
-// A PNG entry, read whole into charged memory; what the decoder's surfaces
-// take (8 bytes a pixel) is charged while it runs. An entry promising more
-// pixels than its bytes can give is refused as a PNG file is.
+// A PNG entry, read whole into charged memory and decoded straight into the
+// ARGB words; what libpng holds while it reads (a row or two, and the
+// whole picture for an interlaced one) is charged as 8 bytes a pixel. An
+// entry promising more pixels than its bytes can give is refused as a PNG
+// file is, and so is one whose picture is not the entry's size.
 int32_t ReadPng(zvChunkFile* file, const zvIconEntry* entry, zvDecodedPicture* out) {
-  uint64_t surfaces = 8 * (uint64_t)entry->width * (uint64_t)entry->height;
+  uint64_t decoder = 8 * (uint64_t)entry->width * (uint64_t)entry->height;
   if (entry->bytes > file->size - entry->offset || entry->bytes > INT32_MAX) return ZV_READER_BAD;
   if (entry->bytes * MostPixelsPerByte(ZV_FORMAT_PNG) < entry->width * entry->height) return ZV_READER_BAD;
-  if (!ChargeMemory(surfaces)) return ZV_READER_NO_MEMORY;
+  if (!ChargeMemory(decoder)) return ZV_READER_NO_MEMORY;
   uint8_t* bytes = (uint8_t*)AllocCharged((uint64_t)entry->bytes);
   int32_t rc = bytes == nullptr ? ZV_READER_NO_MEMORY : ZV_READER_BAD;
-  SDL_Surface* png = nullptr;
-  SDL_Surface* argb = nullptr;
-  if (bytes != nullptr && ReadPictureBytes(file, entry->offset, bytes, (int32_t)entry->bytes)) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes, (int)entry->bytes);
-    png = rw == nullptr ? nullptr : IMG_LoadPNG_RW(rw);
-    if (rw != nullptr) SDL_RWclose(rw);
-  }
-  if (png != nullptr && png->w == out->width && png->h == out->height)
-    argb = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (argb != nullptr) out->argb = AllocARGB(out->width, out->height);
-  if (argb != nullptr) rc = out->argb == nullptr ? ZV_READER_NO_MEMORY : 0;
-  for (int32_t y = 0; rc == 0 && y < out->height; y++) {
-    const uint8_t* row = (const uint8_t*)argb->pixels + (size_t)y * (size_t)argb->pitch;
-    for (int32_t x = 0; x < out->width; x++) {
-      uint32_t v;
-      std::memcpy(&v, row + 4 * (size_t)x, 4);
-      StoreBE32(out->argb + 4 * ((size_t)y * (size_t)out->width + (size_t)x), v);
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (bytes != nullptr && ReadPictureBytes(file, entry->offset, bytes, (int32_t)entry->bytes) &&
+      png_image_begin_read_from_memory(&image, bytes, (size_t)entry->bytes) != 0) {
+    if ((int64_t)image.width == out->width && (int64_t)image.height == out->height) {
+      image.format = PNG_FORMAT_ARGB;
+      out->argb = AllocARGB(out->width, out->height);
+      if (out->argb == nullptr) rc = ZV_READER_NO_MEMORY;
+      else if (png_image_finish_read(&image, nullptr, out->argb, 0, nullptr) != 0) rc = 0;
     }
+    png_image_free(&image);
   }
-  SDL_FreeSurface(argb);
-  SDL_FreeSurface(png);
+  if (rc != 0) {
+    FreeARGB(out->argb);
+    out->argb = nullptr;
+  }
   FreeCharged(bytes);
-  ReleaseMemory(surfaces);
+  ReleaseMemory(decoder);
   return rc;
 }
 
