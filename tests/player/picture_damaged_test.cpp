@@ -140,10 +140,10 @@ TEST_P(DamagedPictures, AreRefusedWithoutAWord) {
   WriteColours(dir);
   ASSERT_TRUE(RunShell(Sh(dir, c.make)));
   // Whole, the picture loads.
-  ASSERT_EQ(LoadPictureFile(dir.File("pic"), 0).rc, 0);
+  ASSERT_EQ(LoadArgbPicture(dir.File("pic"), 0).rc, 0);
   ASSERT_TRUE(c.damage(dir, "pic"));
   testing::internal::CaptureStderr();
-  LoadedPicture got = LoadPictureFile(dir.File("pic"), 0);
+  LoadedArgbPicture got = LoadArgbPicture(dir.File("pic"), 0);
   std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(got.rc, 1044);
   EXPECT_EQ(printed, "");
@@ -197,10 +197,10 @@ TEST(DamagedPictures, WarningsLeaveThePictureAndSayNothing) {
     const char* warned;
   } cases[] = {{"a.tif", "warn.tif"}, {"a.jpg", "warn.jpg"}, {"a.png", "warn.png"}};
   for (const auto& c : cases) {
-    LoadedPicture good = LoadPictureFile(dir.File(c.good), 0);
+    LoadedArgbPicture good = LoadArgbPicture(dir.File(c.good), 0);
     ASSERT_EQ(good.rc, 0) << c.good;
     testing::internal::CaptureStderr();
-    LoadedPicture warned = LoadPictureFile(dir.File(c.warned), 0);
+    LoadedArgbPicture warned = LoadArgbPicture(dir.File(c.warned), 0);
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(warned.rc, 0) << c.warned;
     EXPECT_EQ(warned.pixels, good.pixels) << c.warned;

@@ -36,10 +36,10 @@ TEST_P(JpegPictures, DecodeAsTheReference) {
   ASSERT_TRUE(RunShell(Sh(dir, std::string(c.make) + " && " + c.reference)));
   PnmImage expected;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &expected));
-  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), 0), expected, false);
+  PictureDifferences d = ComparePictures(LoadArgbPicture(dir.File("pic"), 0), expected, false);
   EXPECT_EQ(d.count, 0) << d.first;
   // No alpha channel: asking for one is refused.
-  EXPECT_EQ(LoadPictureFile(dir.File("pic"), 1).rc, 1169);
+  EXPECT_EQ(LoadArgbPicture(dir.File("pic"), 1).rc, 1169);
 }
 
 INSTANTIATE_TEST_SUITE_P(

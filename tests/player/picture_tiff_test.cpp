@@ -36,7 +36,7 @@ TEST(TiffPictures, AssociatedAlphaOf16BitSamples) {
                                "tiffinfo pic | grep -q 'Bits/Sample: 16' && convert pic -depth 8 pam:ref.pam")));
   PnmImage magick;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &magick));
-  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), 1), magick, true);
+  PictureDifferences d = ComparePictures(LoadArgbPicture(dir.File("pic"), 1), magick, true);
   EXPECT_EQ(d.count, 0) << d.first;
 }
 
@@ -58,7 +58,7 @@ TEST(TiffPictures, AssociatedAlphaIsDividedOut) {
   pillow.hasAlpha = true;
   for (size_t i = 0; i < raw.size(); i += 4)
     pillow.pixels.push_back((uint32_t)raw[i + 3] << 24 | (uint32_t)raw[i] << 16 | (uint32_t)raw[i + 1] << 8 | raw[i + 2]);
-  LoadedPicture got = LoadPictureFile(dir.File("pic"), 1);
+  LoadedArgbPicture got = LoadArgbPicture(dir.File("pic"), 1);
   PictureDifferences fromMagick = ComparePictures(got, magick, true), fromPillow = ComparePictures(got, pillow, true);
   EXPECT_EQ(fromMagick.count, 0) << fromMagick.first;
   EXPECT_EQ(fromPillow.count, 0) << fromPillow.first;
@@ -92,7 +92,7 @@ TEST_P(FloatTiffs, ReadAsImageMagickScalesThem) {
   PnmImage expected;
   ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &expected));
   ASSERT_EQ(expected.hasAlpha, c.alpha);
-  PictureDifferences d = ComparePictures(LoadPictureFile(dir.File("pic"), c.alpha ? 1 : 0), expected, c.alpha);
+  PictureDifferences d = ComparePictures(LoadArgbPicture(dir.File("pic"), c.alpha ? 1 : 0), expected, c.alpha);
   EXPECT_EQ(d.count, 0) << d.first;
 }
 

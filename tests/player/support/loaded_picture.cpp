@@ -9,8 +9,8 @@
 #include "gfx/plane.h"
 #include "player/platform/pictures/picture_load.h"
 
-LoadedPicture LoadPictureFile(const std::string& path, int32_t loadAlpha) {
-  LoadedPicture l;
+LoadedArgbPicture LoadArgbPicture(const std::string& path, int32_t loadAlpha) {
+  LoadedArgbPicture l;
   uint8_t* pixels = nullptr;
   zvPlane* alpha = nullptr;
   l.rc = LoadPictureDT(path.c_str(), nullptr, -1, 0, loadAlpha, &pixels, &alpha, nullptr, nullptr, &l.width,
@@ -24,7 +24,7 @@ LoadedPicture LoadPictureFile(const std::string& path, int32_t loadAlpha) {
   return l;
 }
 
-PictureDifferences ComparePictures(const LoadedPicture& got, const PnmImage& expected, bool alpha) {
+PictureDifferences ComparePictures(const LoadedArgbPicture& got, const PnmImage& expected, bool alpha) {
   PictureDifferences d;
   if (got.rc != 0 || got.width != expected.width || got.height != expected.height ||
       got.pixels.size() != expected.pixels.size() || (alpha && got.alpha.size() != got.pixels.size())) {

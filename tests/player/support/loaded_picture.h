@@ -8,13 +8,13 @@
 
 #include "player/support/netpbm.h"
 
-struct LoadedPicture {
+struct LoadedArgbPicture {
   int32_t rc = -1, width = 0, height = 0;
   std::vector<uint32_t> pixels;  // 0xAARRGGBB
   std::vector<uint8_t> alpha;    // empty unless an alpha plane came
 };
 
-LoadedPicture LoadPictureFile(const std::string& path, int32_t loadAlpha);
+LoadedArgbPicture LoadArgbPicture(const std::string& path, int32_t loadAlpha);
 
 // How a loaded picture differs from a reference: pixels that differ (with
 // alpha, the alpha plane too; without, the reference's alpha is ignored), a
@@ -23,7 +23,7 @@ struct PictureDifferences {
   int32_t count = 0;
   std::string first;
 };
-PictureDifferences ComparePictures(const LoadedPicture& got, const PnmImage& expected, bool alpha);
+PictureDifferences ComparePictures(const LoadedArgbPicture& got, const PnmImage& expected, bool alpha);
 
 // The raw bytes of a file (empty when it cannot be read).
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
