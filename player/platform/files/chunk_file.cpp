@@ -30,23 +30,23 @@ static bool Restarts() {
   return true;
 }
 
-// Calls that may block on a pipe, a FIFO or a device.
-static ssize_t BlockingRead(int fd, void* p, size_t n) {
-  BeginBlockingCall();
-  ssize_t r = read(fd, p, n);
+// Calls that may block on a pipe, a FIFO or a device: marked, so that due
+// work can interrupt them, with the call's errno kept.
+static ssize_t EndBlocking(ssize_t r) {
   int saved = errno;
   EndBlockingCall();
   errno = saved;
   return r;
 }
 
+static ssize_t BlockingRead(int fd, void* p, size_t n) {
+  BeginBlockingCall();
+  return EndBlocking(read(fd, p, n));
+}
+
 static ssize_t BlockingWrite(int fd, const void* p, size_t n) {
   BeginBlockingCall();
-  ssize_t r = write(fd, p, n);
-  int saved = errno;
-  EndBlockingCall();
-  errno = saved;
-  return r;
+  return EndBlocking(write(fd, p, n));
 }
 
 static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
@@ -159,10 +159,7 @@ static int OpenHost(const char* path, int flags) {
   int fd;
   do {
     BeginBlockingCall();
-    fd = open(path, flags | O_CLOEXEC, 0666);
-    int saved = errno;
-    EndBlockingCall();
-    errno = saved;
+    fd = (int)EndBlocking(open(path, flags | O_CLOEXEC, 0666));
   } while (fd < 0 && Restarts());
   if (fd < 0) return -1;
   struct stat st;
