@@ -21,6 +21,8 @@
 #include "player/platform/display/display_lost.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
+#include "player/platform/system/deaf_steps.h"
+#include "player/platform/system/signals.h"
 #include "player/platform/system/exit_status.h"
 #include "player/platform/system/memory_info.h"
 #include "player/preload.h"
@@ -157,7 +159,8 @@ static int32_t RegisterLabels(VmThread* L) {
   return code;
 }
 
-static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state) {
+// Everything before the script runs; *ready: the script is to run.
+static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, int* ready) {
   uint32_t appended = ReadLinkRecordOffset();
   int code = OpenSystem();
   if (code != 0) return code;
@@ -227,8 +230,22 @@ static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state)
   if (state->compileOnly) return 1211;
   if ((code = RegisterLabels(L)) != 0) return code;
   if ((code = RunPreloads(L, state)) != 0) return code;
+  // A break that came meanwhile ends the run before a window opens.
+  if (BreakPending()) return 0;
   if (Libraries != nullptr && Libraries->openDisplay != nullptr && (code = Libraries->openDisplay(L, state)) != 0)
     return code;
+  *ready = 1;
+  return 0;
+}
+
+// Nothing looks at the break before the script runs: the start-up is a
+// step that cannot hear it (deaf_steps.h).
+static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state) {
+  int ready = 0;
+  BeginDeafStep();
+  int code = PrepareRun(argc, argv, L, state, &ready);
+  EndDeafStep();
+  if (code != 0 || !ready) return code;
   code = RunScript(L);
   // A display that could not be shown again ended the script from the pump.
   if (code == 0 && HostFatalError != 0) code = HostFatalError;

@@ -18,6 +18,7 @@
 #include "player/platform/requesters/requester_backend.h"
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/deaf_steps.h"
 #include "player/platform/system/exit_status.h"
 #include "player/platform/system/graphics_room.h"
 #include "player/platform/system/host_threads.h"
@@ -84,6 +85,7 @@ int OpenSystem() {
   if (code == 0) {
     SetErrorArgText("T:");
     if (MakeTemporaryDirectory() != 0) code = 1025;
+    SetForcedEndWork(RemoveTemporaryDirectory);
   }
   if (code == 0) code = StartRequesterTask();
   return code;
@@ -99,6 +101,7 @@ void CloseSystem() {
   CloseHostThreads();
   ClosePlayerCatalog();
   CloseTimerRequests();
+  SetForcedEndWork(nullptr);
   RemoveTemporaryDirectory();
   CloseSignals();
   ForgetDisplayConnections();

@@ -11,10 +11,6 @@
 
 namespace {
 
-bool IsEmptyDirectory(const std::string& path) {
-  return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
-}
-
 // Busy loops of every shape: over several lines, on one line (each pass a
 // backward jump on the same line), a numeric loop, and calls that never
 // return to a new line of the main chunk. The break comes once the script

@@ -19,10 +19,6 @@
 
 namespace {
 
-bool IsEmptyDirectory(const std::string& path) {
-  return std::filesystem::is_directory(path) && std::filesystem::is_empty(path);
-}
-
 // Names in a folder, for messages.
 std::string Listing(const std::string& path) {
   std::string names;

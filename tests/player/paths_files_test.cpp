@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -330,8 +331,24 @@ TEST_F(PathsFiles, TemporaryFilesLiveInsideTheTemporaryDirectoryOnly) {
   symlink(victim.c_str(), (t + "/l").c_str());
   EXPECT_TRUE(DeleteTemporaryFile((t + "/l").c_str()));  // the link, not its target
   EXPECT_TRUE(Exists(victim));
+  // More entries than one read of the folder returns, nested, with links
+  // to a folder and a file outside.
+  std::string nested = t + "/d/e";
+  mkdir(nested.c_str(), 0700);
+  for (int i = 0; i < 300; i++) {
+    std::string name = nested + "/entry-with-a-longer-name-" + std::to_string(i);
+    if (i % 50 == 0) {
+      mkdir(name.c_str(), 0700);
+      std::ofstream(name + "/inner") << "x";
+    } else {
+      std::ofstream(name) << i;
+    }
+  }
+  symlink(root.c_str(), (nested + "/to-root").c_str());
+  symlink(victim.c_str(), (t + "/d/to-victim").c_str());
   RemoveTemporaryDirectory();
   EXPECT_FALSE(Exists(second));
+  EXPECT_FALSE(Exists(t));
   EXPECT_TRUE(Exists(victim));
 }
 

@@ -1,18 +1,30 @@
 // The private temporary directory behind T:.
 #include "player/platform/files/temporary_dir.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// Deeper levels are left alone: every level holds a descriptor open.
+// Deeper levels are left alone: every level holds a descriptor and a
+// kilobyte of stack.
 enum { ZV_REMOVE_DEPTH_LIMIT = 128 };
 
 static char TemporaryPath[4096];
+
+// A record of getdents64.
+struct zvDirEntry64 {
+  uint64_t inode;
+  int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[];
+};
 
 static int MakeIn(const char* base) {
   if (base == nullptr || base[0] != '/') return -1;
@@ -32,7 +44,9 @@ int MakeTemporaryDirectory() {
   return MakeIn("/tmp");
 }
 
-// Removes the entry name of the directory parent, a directory with all it holds.
+// Removes the entry name of the directory parent, a directory with all it
+// holds. Only system calls: a forced end removes the folder from a signal
+// handler, where the C library's directory streams cannot be used.
 static void RemoveEntry(int parent, const char* name, int depth) {
   int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
@@ -43,16 +57,19 @@ static void RemoveEntry(int parent, const char* name, int depth) {
     close(fd);
     return;
   }
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
+  alignas(8) char buffer[1024];
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const zvDirEntry64*>(buffer + at);
+      at += e->length;
+      const char* entry = e->name;
+      if (entry[0] == '.' && (entry[1] == '\0' || (entry[1] == '.' && entry[2] == '\0'))) continue;
+      RemoveEntry(fd, entry, depth + 1);
+    }
   }
-  while (dirent* e = readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    RemoveEntry(dirfd(dir), e->d_name, depth + 1);
-  }
-  closedir(dir);
+  close(fd);
   unlinkat(parent, name, AT_REMOVEDIR);
 }
 

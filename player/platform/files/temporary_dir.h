@@ -6,7 +6,8 @@
 // Makes the directory; 0, or -1 when it cannot be made.
 int MakeTemporaryDirectory();
 // Removes the directory and everything in it without following symbolic
-// links: a link is removed, never what it points at. Safe when it was never made.
+// links: a link is removed, never what it points at. Safe when it was never made,
+// and async-signal-safe (a forced end calls it from a signal handler).
 void RemoveTemporaryDirectory();
 // Its host path without a trailing slash, or NULL while none exists.
 const char* TemporaryDirectory();

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "player/platform/system/clock.h"
+#include "player/platform/system/deaf_steps.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/pump_pending.h"
 #include "vm/state.h"
@@ -92,6 +93,7 @@ static void OnInterrupt(int number) {
   breakSignal.store(number);
   breakCount.fetch_add(1);
   SignalMainTask(SIGBREAKF_CTRL_C);
+  NoteBreakInDeafStep();
   errno = saved;
 }
 
@@ -105,6 +107,7 @@ static void OnQuit(int number) {
   int saved = errno;
   quitArrived.store(1);
   SignalMainTask(0);
+  NoteBreakInDeafStep();
   errno = saved;
 }
 

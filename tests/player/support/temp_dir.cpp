@@ -41,3 +41,8 @@ std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+bool IsEmptyDirectory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(path, error) && std::filesystem::is_empty(path, error);
+}

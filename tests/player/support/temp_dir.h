@@ -25,3 +25,5 @@ class TempDir {
 // The names in a directory (without "." and ".."), sorted; empty when it
 // cannot be read.
 std::vector<std::string> DirectoryEntries(const std::string& dir);
+// Whether path is a directory that holds nothing.
+bool IsEmptyDirectory(const std::string& path);

@@ -88,6 +88,7 @@ XvfbServer::XvfbServer(const char* display, const std::vector<std::string>& extr
 
 XvfbServer::~XvfbServer() {
   if (pid_ <= 0) return;
+  Continue();
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
 }
@@ -98,6 +99,15 @@ void XvfbServer::Kill() {
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
   ready_ = false;
+}
+
+void XvfbServer::Stop() {
+  if (pid_ > 0 && kill(pid_, SIGSTOP) == 0) stopped_ = true;
+}
+
+void XvfbServer::Continue() {
+  if (pid_ > 0 && stopped_) kill(pid_, SIGCONT);
+  stopped_ = false;
 }
 
 pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<std::string>& env,

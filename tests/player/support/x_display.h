@@ -34,11 +34,17 @@ class XvfbServer {
   const char* display() const { return name_.c_str(); }
   // Ends the server at once, as a crash would, and waits for its end.
   void Kill();
+  // Stops the server (SIGSTOP): it still takes connections, as the kernel
+  // queues them, but answers nothing until Continue. The destructor
+  // continues a stopped server before it ends it.
+  void Stop();
+  void Continue();
 
  private:
   std::string name_;
   pid_t pid_ = -1;
   bool ready_ = false;
+  bool stopped_ = false;
 };
 
 // Starts words (found on PATH) with the extra environment entries, standard
