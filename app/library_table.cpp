@@ -4,8 +4,8 @@
 #include "app/library_table.h"
 
 #include "gfx/image_ops.h"
-#include "libs/display.h"
-#include "libs/event_commands.h"
+#include "libs/display/display.h"
+#include "libs/event/event_commands.h"
 #include "libs/libraries.h"
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"

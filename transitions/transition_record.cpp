@@ -2,7 +2,7 @@
 // object drawn for good or recorded as a layer, the layer shown, hidden or
 // removed.
 #include "gfx/raster.h"
-#include "libs/layer_commands.h"
+#include "libs/layers/layer_commands.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"

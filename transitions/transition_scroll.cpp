@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "gfx/position.h"
-#include "libs/brush_commands.h"
-#include "libs/layer_commands.h"
-#include "libs/move_object.h"
+#include "libs/brush/brush_commands.h"
+#include "libs/layers/layer_commands.h"
+#include "libs/moveobject/move_object.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "transitions/transition_run.h"

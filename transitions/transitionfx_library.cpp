@@ -2,7 +2,7 @@
 // zero-filled effect record and returns what the runner returns.
 #include "transitions/transitionfx.h"
 
-#include "libs/layer_commands.h"
+#include "libs/layers/layer_commands.h"
 #include "player/runtime.h"
 #include "transitions/frame_workers.h"
 #include "transitions/transition_constants.h"

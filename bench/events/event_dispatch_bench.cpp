@@ -12,7 +12,7 @@
 
 #include "app/library_table.h"
 #include "bench/pixels/beside.h"
-#include "libs/event_state.h"
+#include "libs/event/event_state.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
 #include "player/event_queue.h"

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "libs/arexx.h"
+#include "libs/arexx/arexx.h"
+#include "libs/event/rexx_arguments.h"
 #include "libs/libraries.h"
-#include "libs/rexx_arguments.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/rexx/rexx_ports.h"
 #include "tests/libs/support/library_machine.h"

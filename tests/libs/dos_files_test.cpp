@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "libs/dos_constants.h"
-#include "libs/dos_files.h"
+#include "libs/dos/dos_constants.h"
+#include "libs/dos/dos_files.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
 #include "player/platform/files/temporary_dir.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "libs/dos_commands.h"
+#include "libs/dos/dos_commands.h"
 #include "player/platform/files/date_stamps.h"
 #include "player/player_state.h"
 #include "player/runtime.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "libs/event_state.h"
+#include "libs/event/event_state.h"
 #include "tests/libs/support/event_machine.h"
 #include "vm/aux.h"
 

@@ -18,7 +18,7 @@
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "libs/image_writer.h"
+#include "libs/shared/image_writer.h"
 #include "player/support/netpbm.h"
 #include "player/support/temp_dir.h"
 #include "vm/state.h"

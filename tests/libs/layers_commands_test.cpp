@@ -10,7 +10,7 @@
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "libs/layer_commands.h"
+#include "libs/layers/layer_commands.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "tests/libs/support/library_machine.h"

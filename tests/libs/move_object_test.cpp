@@ -13,7 +13,7 @@
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "libs/move_object.h"
+#include "libs/moveobject/move_object.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"

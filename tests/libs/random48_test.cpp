@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "libs/random48.h"
+#include "libs/math/random48.h"
 #include "tests/libs/support/library_machine.h"
 #include "zv_flavour.h"
 

@@ -13,7 +13,7 @@
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "libs/sprite_commands.h"
+#include "libs/sprite/sprite_commands.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"

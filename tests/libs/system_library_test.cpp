@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "libs/date_numbers.h"
+#include "libs/system/date_numbers.h"
 #include "player/broker.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/locale/catalogs.h"

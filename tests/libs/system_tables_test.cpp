@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "libs/bubble_sort.h"
+#include "libs/shared/bubble_sort.h"
 #include "tests/libs/support/system_machine.h"
 
 namespace {

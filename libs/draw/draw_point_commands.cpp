@@ -1,0 +1,288 @@
+// Box, Plot, Line, ReadPixel and Cls: the commands that draw or read points
+// and lines of the target directly, and the box.
+#include <algorithm>
+#include <cstdlib>
+
+#include "gfx/alpha.h"
+#include "gfx/colour.h"
+#include "gfx/plane.h"
+#include "gfx/position.h"
+#include "gfx/raster.h"
+#include "gfx/shape.h"
+#include "libs/draw/draw_commands.h"
+#include "libs/draw/draw_target_access.h"
+#include "libs/event/event_buttons.h"
+#include "objects/draw_target.h"
+#include "objects/layer_store.h"
+#include "objects/object_types.h"
+#include "objects/sprite_store.h"
+#include "player/platform/display/display_host.h"
+#include "player/runtime.h"
+#include "vm/api.h"
+
+enum {
+  ZV_OUT_OF_MEMORY = 1000,
+  ZV_WRONG_USAGE = 1055,
+  ZV_PIXEL_OUT_OF_RANGE = 1167,
+  ZV_LAYERS_ENABLED = 1270
+};
+
+namespace {
+
+uint32_t Colour(VmThread* L, int index) { return (uint32_t)GetOptionalIntArg(L, index, 0); }
+
+// The bit a mask target gets: set for MASKVISIBLE, clear for MASKINVISIBLE.
+bool MaskTargetBit() { return MaskMode == MASKVISIBLE; }
+
+}  // namespace
+
+VmCommandResult DrawBox(VmThread* L) {
+  CheckArgCount(L, 4, 7);
+  zvShape s = {};
+  s.kind = SHAPE_BOX;
+  s.x = CheckIntArg(L, 1);
+  s.y = CheckIntArg(L, 2);
+  s.width = CheckIntArg(L, 3);
+  s.height = CheckIntArg(L, 4);
+  s.color = Colour(L, 5);
+  s.roundness = GetOptionalIntArg(L, 6, 0);
+  s.rotation = GetOptionalIntArg(L, 7, 0);
+  if (s.width < 1 || s.height < 1) return ZV_WRONG_USAGE;
+  // Every box is drawn as a picture of its rectangles (shadow, edge, box),
+  // which covers the same pixels as drawing the rectangles straight.
+  return DrawShape(&s);
+}
+
+// True when the point lies on a set mask bit of a sprite shown on the
+// current target: a point there is not drawn (a sprite without a mask does
+// not hide it).
+static bool UnderSpriteMask(int32_t x, int32_t y) {
+  if (CurrentTarget == nullptr) return false;
+  return ForEachSpriteOver(CurrentTarget, x, y, 1, 1, [&](const zvSpriteInstance* i) {
+    const zvPlane* m = i->mask;
+    return m != nullptr && MaskBit(m->Planes[0] + (size_t)(y - i->y) * m->BytesPerRow, x - i->x);
+  });
+}
+
+VmCommandResult DrawPlot(VmThread* L) {
+  CheckArgCount(L, 2, 3);
+  int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2);
+  uint32_t colour = Colour(L, 3);
+  if (DrawTarget.layersOn) return ZV_LAYERS_ENABLED;
+  if (int32_t err = PrepareDrawing()) return err;
+  x = ResolveX(x, 1, 0);
+  y = ResolveY(y, 1, 0);
+  zvPlotClip clip;
+  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y) || UnderSpriteMask(x, y)) return 0;
+  zvBitmap* target = DrawTarget.targetBitmap;
+  switch (DrawTarget.targetKind) {
+    case OBJ_BRUSH:
+      PlotPixel(target, x, y, colour & 0xFFFFFF, 0);
+      break;
+    case OBJ_MAINWINDOW: {
+      uint32_t c = colour & 0xFFFFFF;
+      int32_t t = (int32_t)(colour >> 24);
+      if (t && DisplayBackStore) c = MixColor(ReadPixelColor(DisplayBackStore, x, y, 0), c, 255 - t);
+      PlotPixel(nullptr, x, y, c, 0);
+      PlotPixel(DisplayBackStore, x, y, c, 0);
+      break;
+    }
+    case OBJ_MASK:
+      if (target && x < target->Width && y < target->Height)
+        SetMaskBit(target->Planes[0] + (size_t)y * target->BytesPerRow, x, MaskTargetBit());
+      break;
+    case OBJ_ALPHACHANNEL:
+      if (target && AlphaIntensity != VANILLACOPY && x < target->Width && y < target->Height)
+        target->Planes[0][(size_t)y * target->BytesPerRow + x] = (uint8_t)AlphaIntensity;
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+VmCommandResult DrawReadPixel(VmThread* L) {
+  CheckArgCount(L, 2, 2);
+  int32_t x = ResolveX(CheckIntArg(L, 1), 1, 0), y = ResolveY(CheckIntArg(L, 2), 1, 0);
+  zvPlotClip clip;
+  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y)) return ZV_PIXEL_OUT_OF_RANGE;
+  const zvBitmap* target = DrawTarget.targetBitmap;
+  double value = 0;
+  switch (DrawTarget.targetKind) {
+    case OBJ_BGPIC:
+      value = ReadPixelColor(CurrentTarget->bitmap, x, y, 0);
+      break;
+    case OBJ_BRUSH:
+      value = ReadPixelColor(target, x, y, 0);
+      break;
+    case OBJ_MAINWINDOW:
+      value = ReadPixelColor(DisplayBackStore, x, y, 0);
+      break;
+    case OBJ_MASK:
+      value = !target || x >= target->Width || y >= target->Height
+                  ? 1
+                  : MaskBit(target->Planes[0] + (size_t)y * target->BytesPerRow, x);
+      break;
+    case OBJ_ALPHACHANNEL:
+      value = !target || x >= target->Width || y >= target->Height
+                  ? 255
+                  : target->Planes[0][(size_t)y * target->BytesPerRow + x];
+      break;
+    default:
+      break;
+  }
+  VmPushNumber(L, value);
+  return 1;
+}
+
+VmCommandResult DrawCls(VmThread* L) {
+  CheckArgCount(L, 0, 1);
+  uint32_t colour = Colour(L, 1);
+  if (int32_t err = PrepareDrawing()) return err;
+  zvBGPic* t = CurrentTarget;
+  if (!t) return 0;
+  zvBitmap* target = DrawTarget.targetBitmap;
+  switch (DrawTarget.targetKind) {
+    case OBJ_MAINWINDOW:
+    case OBJ_BGPIC:
+      // With layers on the target's layers go; without, its sprites go and
+      // the display shows the background picture again.
+      if (DrawTarget.layersOn) {
+        FreeAllLayerButtons(L, t);
+        FreeBGPicLayers(t, 1);
+      } else if (DrawTarget.targetKind == OBJ_MAINWINDOW) {
+        RemoveAllSpriteInstances(0);
+      }
+      if (!DrawTarget.layersOn && DisplayBackStore && t->bitmap)
+        BlitBitmap(t->bitmap, 0, 0, DisplayBackStore, 0, 0, t->width, t->height);
+      if (DrawTarget.targetKind == OBJ_MAINWINDOW) RedrawDisplay(L);
+      break;
+    case OBJ_BRUSH:
+      FillRectRGB(target, 0, 0, t->width, t->height, colour & 0xFFFFFF);
+      break;
+    case OBJ_MASK:
+      FillRectPen(target, 0, 0, t->width, t->height, MaskTargetBit() ? 1 : 0);
+      break;
+    case OBJ_ALPHACHANNEL:
+      if (AlphaIntensity != VANILLACOPY) FillRectPen(target, 0, 0, t->width, t->height, AlphaIntensity);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+namespace {
+
+// Liang-Barsky: the part of the segment inside the box, rounded; false when
+// none.
+bool ClipSegment(const zvPlotClip& c, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  double ax = *x1, ay = *y1, dx = (double)*x2 - *x1, dy = (double)*y2 - *y1;
+  double t0 = 0, t1 = 1;
+  auto edge = [&](double p, double q) {
+    if (p == 0) return q >= 0;
+    double r = q / p;
+    if (p < 0) {
+      if (r > t1) return false;
+      if (r > t0) t0 = r;
+    } else {
+      if (r < t0) return false;
+      if (r < t1) t1 = r;
+    }
+    return true;
+  };
+  double left = c.x, top = c.y, right = (double)c.x + c.width - 1, bottom = (double)c.y + c.height - 1;
+  if (!edge(-dx, ax - left) || !edge(dx, right - ax) || !edge(-dy, ay - top) || !edge(dy, bottom - ay)) return false;
+  *x2 = (int32_t)std::lround(ax + t1 * dx);
+  *y2 = (int32_t)std::lround(ay + t1 * dy);
+  *x1 = (int32_t)std::lround(ax + t0 * dx);
+  *y1 = (int32_t)std::lround(ay + t0 * dy);
+  return true;
+}
+
+// True when a sprite of the current target overlaps the segment's box.
+bool SegmentUnderSprite(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (CurrentTarget == nullptr) return false;
+  int32_t left = std::min(x1, x2), top = std::min(y1, y2), right = std::max(x1, x2), bottom = std::max(y1, y2);
+  for (const zvSpriteInstance* i = CurrentTarget->sprites; i != nullptr; i = i->next) {
+    if (i->x <= right && left < (int64_t)i->x + i->width && i->y <= bottom && top < (int64_t)i->y + i->height)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+VmCommandResult DrawLine(VmThread* L) {
+  CheckArgCount(L, 4, 6);
+  int32_t x1 = CheckIntArg(L, 1), y1 = CheckIntArg(L, 2), x2 = CheckIntArg(L, 3), y2 = CheckIntArg(L, 4);
+  uint32_t colour = Colour(L, 5);
+  int32_t thickness = GetOptionalIntArg(L, 6, 1);
+  if (int32_t err = PrepareDrawing()) return err;
+  if (thickness <= 0) thickness = 1;
+  x1 = ResolveX(x1, 1, 0);
+  y1 = ResolveY(y1, 1, 0);
+  x2 = ResolveX(x2, 1, 0);
+  y2 = ResolveY(y2, 1, 0);
+  zvPlotClip clip;
+  if (!DrawClipBox(&clip)) return 0;
+  uint32_t rgb = colour & 0xFFFFFF;
+  int32_t t = (int32_t)(colour >> 24);
+  bool antialias = DrawStyle.formStyle & FORM_ANTIALIAS;
+  int32_t kind = DrawTarget.targetKind;
+  zvBitmap* target = DrawTarget.targetBitmap;
+
+  if (kind == OBJ_MAINWINDOW && !DrawTarget.layersOn && t == 0 && !antialias && thickness == 1 && !clip.mask) {
+    if (!ClipSegment(clip, &x1, &y1, &x2, &y2)) return 0;
+    // A line under a sprite goes the long way, which keeps the sprite on top.
+    if (!SegmentUnderSprite(x1, y1, x2, y2)) {
+      DrawLineRGB(nullptr, x1, y1, x2, y2, rgb);
+      DrawLineRGB(DisplayBackStore, x1, y1, x2, y2, rgb);
+      return 0;
+    }
+  }
+  if (thickness == 1 && (kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL)) {
+    zvSegment seg = {x1, y1, x2, y2};
+    if (kind == OBJ_BRUSH)
+      PaintShape(0, 0, 0, 0, target, nullptr, 0, rgb, t, 0, 0, nullptr, nullptr, &clip, nullptr, &seg, 1, antialias);
+    else if (kind == OBJ_MASK)
+      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, 0, MaskTargetBit() ? 0 : 1, 0, target, nullptr, &clip, nullptr,
+                 &seg, 1, 0);
+    else
+      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, AlphaIntensity == VANILLACOPY ? 0 : 255 - AlphaIntensity, 0,
+                 0, nullptr, target, &clip, nullptr, &seg, 1, antialias && AlphaIntensity == VANILLACOPY);
+    return 0;
+  }
+  // A picture of the segment's box (grown for thick and antialiased lines).
+  int64_t left = std::min(x1, x2), top = std::min(y1, y2);
+  int64_t w = std::llabs((int64_t)x2 - x1) + 1, h = std::llabs((int64_t)y2 - y1) + 1;
+  if (thickness >= 2) {
+    w += thickness;
+    h += thickness;
+    left -= thickness / 2;
+    top -= thickness / 2;
+    if (antialias) {
+      w += 5;
+      h += 5;
+      left -= 2;
+      top -= 2;
+    }
+  }
+  if (!BitmapSizeAllowed(w, h) || left < INT32_MIN || top < INT32_MIN) return ZV_OUT_OF_MEMORY;
+  zvShapePicture picture = {};
+  picture.bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
+  if (t > 0 || antialias) picture.alpha = AllocChunkyPlane((int32_t)w, (int32_t)h, 1);
+  else picture.mask = AllocMaskPlane(picture.bitmap, (int32_t)w, (int32_t)h, 1);
+  if (!picture.bitmap || (!picture.alpha && !picture.mask)) {
+    FreeShapePicture(&picture);
+    return ZV_OUT_OF_MEMORY;
+  }
+  zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
+  zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};
+  if (int32_t err = PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask,
+                                picture.alpha, &inside, nullptr, &seg, thickness, antialias)) {
+    FreeShapePicture(&picture);
+    return DrawingError(err);
+  }
+  return PlaceDrawnPicture(OBJ_LINE, (int32_t)left, (int32_t)top, &picture);
+}

@@ -1,0 +1,128 @@
+// Polling and waiting for the mouse and the keyboard, the event time-out
+// and the quit keys. The waits only pump events and watch the button or key
+// state of the pump; then they empty the event queue.
+#include <cstring>
+
+#include "libs/event/event_commands.h"
+#include "libs/event/event_constants.h"
+#include "libs/event/event_state.h"
+#include "player/broker.h"
+#include "player/event_queue.h"
+#include "player/platform/display/host_values.h"
+#include "player/platform/locale/graphic_chars.h"
+#include "player/platform/system/waits.h"
+#include "player/runtime.h"
+
+// A key argument: one printable character (its code) or a key name; -1 after 1055.
+static int32_t CheckKeyArg(VmThread* L, int index) {
+  size_t length = 0;
+  const char* text = CheckStringArg(L, index, &length);
+  if (length == 1) return IsGraphicChar(uint8_t(text[0])) ? int32_t(uint8_t(text[0])) : -1;
+  if (length != std::strlen(text)) return -1;
+  return FindKeyName(text);
+}
+
+static bool KeyDown(int32_t id) {
+  const uint8_t* states = reinterpret_cast<const uint8_t*>(GetHostValue(nullptr, 14));
+  return id >= 0 && id < 300 && states[id] != 0;
+}
+
+static bool ButtonDown(int32_t hostType) { return GetHostValue(nullptr, hostType) != 0; }
+
+// Waits and pumps until the state is the wanted one; false when the pump asked to quit.
+template <typename State>
+static bool WaitUntil(VmThread* L, State state, bool wanted) {
+  while (state() != wanted) {
+    if (vmEngine.QuitFlag != 0) return false;
+    // No wait task (the system layer is closed): nothing can change.
+    if (WaitForSignals(L, 0) == 0) return false;
+    if (PumpAndCheckQuit(L)) return false;
+  }
+  return true;
+}
+
+static void EmptyQueue(VmThread* L) { RemoveQueuedEvents(L, -1, 1); }
+
+static VmCommandResult WaitClick(VmThread* L, int32_t hostType) {
+  CheckArgCount(L, 0, 0);
+  auto state = [hostType] { return ButtonDown(hostType); };
+  if (WaitUntil(L, state, true)) WaitUntil(L, state, false);
+  EmptyQueue(L);
+  return 0;
+}
+
+VmCommandResult EventWaitLeftMouse(VmThread* L) { return WaitClick(L, 15); }
+VmCommandResult EventWaitRightMouse(VmThread* L) { return WaitClick(L, 16); }
+
+VmCommandResult EventWaitKeyDown(VmThread* L) {
+  CheckArgCount(L, 1, 1);
+  int32_t id = CheckKeyArg(L, 1);
+  if (id < 0) return ZV_WRONG_USAGE;
+  auto state = [id] { return KeyDown(id); };
+  if (WaitUntil(L, state, false) && WaitUntil(L, state, true)) WaitUntil(L, state, false);
+  EmptyQueue(L);
+  return 0;
+}
+
+VmCommandResult EventIsKeyDown(VmThread* L) {
+  CheckArgCount(L, 1, 1);
+  int32_t id = CheckKeyArg(L, 1);
+  if (id < 0) return ZV_WRONG_USAGE;
+  VmPushNumber(L, KeyDown(id) ? 1 : 0);
+  return 1;
+}
+
+static VmCommandResult WhileDown(VmThread* L, bool (*down)(int32_t), int32_t which) {
+  CheckArgCount(L, 0, 0);
+  WaitUntil(L, [down, which] { return down(which); }, false);
+  return 0;
+}
+
+VmCommandResult EventWhileMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, 15); }
+VmCommandResult EventWhileRightMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, 16); }
+VmCommandResult EventWhileKeyDown(VmThread* L) { return WhileDown(L, KeyDown, LastKeyCode); }
+
+static VmCommandResult PushHostValue(VmThread* L, int32_t type) {
+  CheckArgCount(L, 0, 0);
+  VmPushNumber(L, double(GetHostValue(nullptr, type)));
+  return 1;
+}
+
+VmCommandResult EventIsLeftMouse(VmThread* L) { return PushHostValue(L, 15); }
+VmCommandResult EventIsRightMouse(VmThread* L) { return PushHostValue(L, 16); }
+VmCommandResult EventMouseX(VmThread* L) { return PushHostValue(L, 6); }
+VmCommandResult EventMouseY(VmThread* L) { return PushHostValue(L, 7); }
+
+VmCommandResult EventSetEventTimeout(VmThread* L) {
+  CheckArgCount(L, 1, 1);
+  SetAttribute(L, ZVA_EVENT_TIMEOUT, CheckIntArg(L, 1));
+  return 0;
+}
+
+VmCommandResult EventFreeEventCache(VmThread* L) {
+  CheckArgCount(L, 0, 0);
+  EmptyQueue(L);
+  return 0;
+}
+
+static VmCommandResult SetQuitKey(VmThread* L, int32_t hostType) {
+  CheckArgCount(L, 1, 1);
+  SetHostValue(L, hostType, CheckIntArg(L, 1));
+  return 0;
+}
+
+VmCommandResult EventLeftMouseQuit(VmThread* L) { return SetQuitKey(L, ZV_HOST_LEFTMOUSE_QUIT); }
+VmCommandResult EventEscapeQuit(VmThread* L) { return SetQuitKey(L, ZV_HOST_ESCAPE_QUIT); }
+VmCommandResult EventCtrlCQuit(VmThread* L) { return SetQuitKey(L, ZV_HOST_CTRLC_QUIT); }
+
+VmCommandResult EventJoyDir(VmThread* L) {
+  CheckArgCount(L, 1, 1);
+  VmPushNumber(L, ZV_JOY_NO_DIR);
+  return 1;
+}
+
+VmCommandResult EventJoyFire(VmThread* L) {
+  CheckArgCount(L, 1, 1);
+  VmPushNumber(L, 0);
+  return 1;
+}
