@@ -138,3 +138,17 @@ int32_t GetAnimFrameImage(zvAnim* a, int32_t index, zvBitmap** bitmap, zvPlane**
   *owned = 1;
   return 0;
 }
+
+int32_t CopyAnimFrame(zvAnim* a, int32_t index, zvBitmap** bitmap, zvPlane** mask) {
+  zvBitmap* b = nullptr;
+  zvPlane* m = nullptr;
+  int owned = 0;
+  int32_t code = GetAnimFrameImage(a, index, &b, &m, &owned);
+  if (code != 0) return code;
+  if (owned) {
+    *bitmap = b;
+    *mask = m;
+    return 0;
+  }
+  return DuplicateImage(b, m, nullptr, a->width, a->height, bitmap, mask, nullptr);
+}

@@ -11,7 +11,8 @@
 struct zvAnimHandle;
 
 enum : int32_t {
-  ZV_ERR_ANIM_FRAME = 1269,  // "Error loading animation frame!"
+  ZV_ERR_ANIM_FRAME = 1269,        // "Error loading animation frame!"
+  ZV_ERR_ANIM_FRAME_RANGE = 1093,  // "Specified animation frame is out of range!"
   ZV_ERR_ANIM_MISSING = 1175
 };
 
@@ -52,6 +53,8 @@ int32_t RealizeDeferredAnims();
 // the shared bitmap and mask (*owned 0); for a from-disk anim a decoded and
 // scaled frame the caller owns (*owned 1). 0, 1269 or 1000.
 int32_t GetAnimFrameImage(zvAnim* anim, int32_t index, zvBitmap** bitmap, zvPlane** mask, int* owned);
+// Frame index (from 0) of the anim as a new bitmap and mask the caller owns.
+int32_t CopyAnimFrame(zvAnim* anim, int32_t index, zvBitmap** bitmap, zvPlane** mask);
 
 struct zvLayer;
 

@@ -8,6 +8,7 @@
 #include "gfx/raster.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/display/display.h"
+#include "libs/shared/picture_layers.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/text_objects.h"

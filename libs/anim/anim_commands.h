@@ -6,10 +6,7 @@
 #include "objects/anim_store.h"
 #include "player/runtime.h"
 
-enum : int32_t {
-  ZV_ERR_ANIM_FRAME_RANGE = 1093,  // "Specified animation frame is out of range!"
-  ZV_ERR_BRUSH_SIZE_MISMATCH = 1155
-};
+enum : int32_t { ZV_ERR_BRUSH_SIZE_MISMATCH = 1155 };
 
 VmCommandResult LoadAnim(VmThread* L);
 VmCommandResult LoadAnimFrame(VmThread* L);
@@ -30,5 +27,3 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
 // A transparent colour argument: numbers from 2^31 keep their 32 bits,
 // 0xFFFFFFFF and negative numbers mean none.
 int32_t AnimColourArg(double d);
-// Frame index (from 0) of the anim as a new bitmap and mask the caller owns.
-int32_t CopyAnimFrame(zvAnim* anim, int32_t index, zvBitmap** bitmap, zvPlane** mask);

@@ -12,20 +12,6 @@
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 
-int32_t CopyAnimFrame(zvAnim* a, int32_t index, zvBitmap** bitmap, zvPlane** mask) {
-  zvBitmap* b = nullptr;
-  zvPlane* m = nullptr;
-  int owned = 0;
-  int32_t code = GetAnimFrameImage(a, index, &b, &m, &owned);
-  if (code != 0) return code;
-  if (owned) {
-    *bitmap = b;
-    *mask = m;
-    return 0;
-  }
-  return DuplicateImage(b, m, nullptr, a->width, a->height, bitmap, mask, nullptr);
-}
-
 VmCommandResult CreateAnim(VmThread* L) {
   CheckArgCount(L, 5, 8);
   int32_t id = CheckIntArg(L, 1), brushId = CheckIntArg(L, 2);

@@ -1,6 +1,6 @@
 // The display side of background pictures: showing one (ShowBGPic), the
-// picture as shown with its layers (ComposeBGPic), the display back store
-// (RebuildBackStore) and pending layers (ClearPendingLayers).
+// display back store (RebuildBackStore) and pending layers
+// (ClearPendingLayers).
 
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
@@ -13,17 +13,6 @@
 #include "player/broker.h"
 #include "player/platform/display/display_host.h"
 #include "player/runtime.h"
-
-int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap) {
-  *owned = 0;
-  *bitmap = bgpic->bitmap;
-  if (!BGPicHasLayers(bgpic) || bgpic->bitmap == nullptr) return 0;
-  // The picture with its layers, in the work bitmap until the next redraw.
-  RedrawRect(bgpic, 0, 0, bgpic->width, bgpic->height, fromBackStore ? REDRAW_FROM_BACKSTORE : REDRAW_FROM_BGPIC);
-  if (RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-  *bitmap = RedrawBitmap;
-  return 0;
-}
 
 int32_t RebuildBackStore(const zvBGPic* p, int reallocate) {
   if (reallocate || DisplayBackStore == nullptr) {

@@ -96,9 +96,6 @@ VmCommandResult LoadBGPic(VmThread* L);
 // The display side of BGPics (bgpic_show.cpp).
 // Makes the BGPic the displayed one, resizing the display to it.
 int32_t ShowBGPic(int32_t id);
-// The BGPic as shown: its own bitmap (owned 0), or with layers or sprites a
-// new composed bitmap (owned 1).
-int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap);
 // Copies the BGPic into the display back store, first making a new one of
 // its size when reallocate is set.
 int32_t RebuildBackStore(const zvBGPic* bgpic, int reallocate);

@@ -4,7 +4,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
-#include "libs/anim/anim_commands.h"
+#include "objects/anim_store.h"
 #include "libs/brush/brush_commands.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"

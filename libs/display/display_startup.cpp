@@ -203,7 +203,7 @@ static void SetTextState(VmThread* L, int32_t width) {
 }
 
 // Copies the picture into a new back store of its size and shows it.
-static int32_t RebuildBackStore(const zvBGPic* p) {
+static int32_t NewBackStore(const zvBGPic* p) {
   zvBitmap* store = AllocScreenBitmap(p->width, p->height);
   if (store == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   if (p->mask != nullptr) {
@@ -257,7 +257,7 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   code = OpenDisplayHost(s, first->width, first->height, (uint32_t)s->displayColor,
                          first->keyColor != -1 ? first->mask : nullptr);
   if (code != 0) return code;
-  if ((code = RebuildBackStore(first)) != 0) return code;
+  if ((code = NewBackStore(first)) != 0) return code;
   BlitBitmap(DisplayBackStore, 0, 0, nullptr, 0, 0, first->width, first->height);
   SetDisplayTarget(1);
   DrawThread = L;
@@ -275,7 +275,7 @@ int32_t ResizeDisplay(VmThread* L, int32_t width, int32_t height, int32_t recent
   if (width != p->width || height != p->height) {
     int32_t code = ResizeMainWindow(L, width, height, recentre);
     if (code == 0) code = ScaleBGPicRecord(p, width, height, smooth);
-    if (code == 0) code = RebuildBackStore(p);
+    if (code == 0) code = NewBackStore(p);
     if (code != 0) return code;
     if (DrawTarget.doubleBufferOn || DrawTarget.doubleBufferSuspended) {
       code = ResizeDoubleBuffer(0, 0, width, height);

@@ -11,7 +11,7 @@
 #include "gfx/shape.h"
 #include "libs/draw/draw_commands.h"
 #include "libs/draw/draw_target_access.h"
-#include "libs/event/event_buttons.h"
+#include "objects/bgpic_button.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/object_types.h"

@@ -30,37 +30,10 @@ static zvBGPicButton* FindButton(zvButtonOwner* owner, int32_t id) {
   return nullptr;
 }
 
-static zvBGPicButton* FindLayerButton(zvButtonOwner* owner, const zvLayer* layer) {
-  for (zvBGPicButton* b = owner->buttons; b != nullptr; b = b->next)
-    if (b->type == ZV_LAYER_BUTTON && b->layer == layer) return b;
-  return nullptr;
-}
-
-static void ReleaseIfSet(VmThread* L, int32_t ref) {
-  if (ref != -1) ReleaseRef(L, VM_REGISTRYINDEX, ref);
-}
-
 int32_t FreeButton(VmThread* L, zvButtonOwner* owner, zvBGPicButton* b) {
-  zvBGPicButton** link = &owner->buttons;
-  while (*link != nullptr && *link != b) link = &(*link)->next;
-  if (*link == nullptr) {
-    SetErrorArgNumber(b->id);
-    return ZV_BUTTON_NOT_FOUND;
-  }
-  for (int32_t ref : {b->onmouseover, b->onmouseout, b->onmousedown, b->onmouseup, b->onrightmousedown,
-                      b->onrightmouseup, b->userdata})
-    ReleaseIfSet(L, ref);
-  *link = b->next;
-  std::free(b);
-  return 0;
-}
-
-void FreeLayerButtons(VmThread* L, zvButtonOwner* owner, const zvLayer* layer) {
-  if (zvBGPicButton* b = FindLayerButton(owner, layer)) FreeButton(L, owner, b);
-}
-
-void FreeAllLayerButtons(VmThread* L, zvButtonOwner* owner) {
-  for (const zvLayer* l = owner->layers.first; l != nullptr; l = l->next) FreeLayerButtons(L, owner, l);
+  if (DropButton(L, owner, b)) return 0;
+  SetErrorArgNumber(b->id);
+  return ZV_BUTTON_NOT_FOUND;
 }
 
 // table[key]: nil gives -1, a function a new reference; else 1184.

@@ -28,8 +28,3 @@ struct VmThread;
 // Releases the button's references, unlinks it from the owner and frees it;
 // 0, or 1187 (the id as the message argument) when the owner does not hold it.
 int32_t FreeButton(VmThread* L, zvButtonOwner* owner, zvBGPicButton* b);
-// Frees the button bound to the layer, if the owner has one; the layer
-// code calls it before a layer goes away.
-void FreeLayerButtons(VmThread* L, zvButtonOwner* owner, const zvLayer* layer);
-// The same for every layer of the owner, before its layers are all freed.
-void FreeAllLayerButtons(VmThread* L, zvButtonOwner* owner);

@@ -2,6 +2,7 @@
 // test compiler can read the table without linking the library.
 #pragma once
 
+#include "objects/bgpic_button.h"
 #include "vm/aux.h"
 
 // Label record types; 6 to 14 are also the special labels' modes.
@@ -21,7 +22,7 @@ enum zvEventLabelType {
   ZV_MODE_KEY_DOWN_ALL = 14
 };
 
-enum { ZV_SIMPLE_BUTTON = 0, ZV_LAYER_BUTTON = 1, ZV_JOY_NO_DIR = 8 };
+enum { ZV_JOY_NO_DIR = 8 };
 
 inline constexpr zvConstantEntry EventConstants[] = {
     {"MOVEWINDOW", nullptr, ZV_LABEL_MOVE_WINDOW},

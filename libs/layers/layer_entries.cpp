@@ -4,7 +4,7 @@
 
 #include "gfx/plane.h"
 #include "gfx/position.h"
-#include "libs/event/event_buttons.h"
+#include "objects/bgpic_button.h"
 #include "libs/layers/layer_commands.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"

@@ -7,7 +7,7 @@
 
 #include "gfx/position.h"
 #include "gfx/raster.h"
-#include "libs/event/event_buttons.h"
+#include "objects/bgpic_button.h"
 #include "libs/layers/layer_commands.h"
 #include "libs/libraries.h"
 #include "libs/text/text_commands.h"

@@ -51,3 +51,14 @@ int32_t AddComposedPartLayer(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width
 bool BGPicHasLayers(const zvBGPic* bgpic) {
   return bgpic != nullptr && (bgpic->layers.count > 0 || bgpic->sprites != nullptr);
 }
+
+int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap) {
+  *owned = 0;
+  *bitmap = bgpic->bitmap;
+  if (!BGPicHasLayers(bgpic) || bgpic->bitmap == nullptr) return 0;
+  // The picture with its layers, in the work bitmap until the next redraw.
+  RedrawRect(bgpic, 0, 0, bgpic->width, bgpic->height, fromBackStore ? REDRAW_FROM_BACKSTORE : REDRAW_FROM_BGPIC);
+  if (RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  *bitmap = RedrawBitmap;
+  return 0;
+}

@@ -1,6 +1,6 @@
 // Where brushes and background pictures meet the layer store: detaching the
-// layers that show an object before it changes, and adding a layer that
-// shows one.
+// layers that show an object before it changes, adding a layer that shows
+// one, and a background picture as shown with its layers.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,6 @@ int32_t AddComposedPartLayer(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width
                              int32_t sourceX, int32_t sourceY);
 // True when the BGPic has layers or sprites to compose.
 bool BGPicHasLayers(const zvBGPic* bgpic);
+// The BGPic as shown: its own bitmap (owned 0), or with layers or sprites a
+// new composed bitmap (owned 1).
+int32_t ComposeBGPic(zvBGPic* bgpic, int fromBackStore, int* owned, zvBitmap** bitmap);

@@ -8,7 +8,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "libs/anim/anim_commands.h"
+#include "objects/anim_store.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/sprite/sprite_commands.h"
 #include "objects/text_objects.h"
