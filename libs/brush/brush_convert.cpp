@@ -4,8 +4,8 @@
 
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
-#include "objects/anim_store.h"
 #include "libs/brush/brush_commands.h"
+#include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"

@@ -4,9 +4,9 @@
 
 #include "gfx/plane.h"
 #include "gfx/position.h"
-#include "objects/bgpic_button.h"
 #include "libs/layers/layer_commands.h"
 #include "objects/anim_store.h"
+#include "objects/bgpic_button.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"

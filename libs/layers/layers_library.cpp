@@ -7,11 +7,11 @@
 
 #include "gfx/position.h"
 #include "gfx/raster.h"
-#include "objects/bgpic_button.h"
 #include "libs/layers/layer_commands.h"
 #include "libs/libraries.h"
 #include "libs/text/text_commands.h"
 #include "objects/anim_store.h"
+#include "objects/bgpic_button.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"

@@ -8,9 +8,9 @@
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "objects/anim_store.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/sprite/sprite_commands.h"
+#include "objects/anim_store.h"
 #include "objects/text_objects.h"
 #include "player/runtime.h"
 

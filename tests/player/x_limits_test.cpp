@@ -37,15 +37,6 @@ uid_t IdleUser() {
   return 64200;
 }
 
-bool Empty(const std::string& folder) {
-  DIR* d = opendir(folder.c_str());
-  if (d == nullptr) return false;
-  int n = 0;
-  while (dirent* e = readdir(d)) n += std::string(e->d_name) != "." && std::string(e->d_name) != "..";
-  closedir(d);
-  return n == 0;
-}
-
 TEST(RealLimits, FewThreadsAllowedRunTheAppletOrFailCleanly) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the player as a user of its own";
   XvfbServer server;
@@ -75,7 +66,7 @@ TEST(RealLimits, FewThreadsAllowedRunTheAppletOrFailCleanly) {
     bool ran = run.status == 0 && run.output == std::to_string(0xFF0000) + "\nend\n";
     bool failed = run.status == 10 && run.output.find("@_zverror") != std::string::npos;
     EXPECT_TRUE(ran || failed) << threads << " threads: status " << run.status << "\n" << run.output << run.errors;
-    EXPECT_TRUE(Empty(scratch)) << threads << " threads: the temporary folder is left behind";
+    EXPECT_TRUE(IsEmptyDirectory(scratch)) << threads << " threads: the temporary folder is left behind";
   }
 }
 

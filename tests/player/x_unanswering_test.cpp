@@ -62,7 +62,6 @@ TEST(UnansweringServer, ASignalEndsAPlayerWaitingForItsDisplay) {
     EXPECT_NE(run.errors.find("ending at once"), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_TRUE(IsEmptyDirectory(scratch)) << c.name << ": the temporary folder is left behind";
   }
-  server.Continue();
 }
 
 }  // namespace
