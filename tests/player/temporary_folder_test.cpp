@@ -50,7 +50,10 @@ TEST(TemporaryFolder, GoesWholeWhateverTheScriptLeftInIt) {
       "chmod 000 m/inner m && chmod 555 r/inner r && ln -s " +
       outsideDir + " to-folder && ln -s " + outsideFile + " b/b/b/to-file\")\n" +
       "DebugPrint(Exists(\"T:m\"), Exists(\"T:to-folder/keep.txt\"), Exists(\"T:b/b/b/to-file\"), "
-      "Exists(deep .. \"shut\"))\n";
+      "Exists(deep .. \"shut\"))\n"
+      // Last, T: itself shut.
+      "SetFileAttributes(\"T:\", {flags = 0})\n"
+      "DebugPrint(\"shut\")\n";
   WriteFileBytes(dir.File("t.zva"), SimpleApplet(source, "t.zvs"));
   GiveToUnprivilegedUser(dir.path());
 
@@ -63,7 +66,8 @@ TEST(TemporaryFolder, GoesWholeWhateverTheScriptLeftInIt) {
   PlayerRun run = LaunchPlayer(launch);
   ASSERT_NE(run.status, 128 + SIGKILL) << "the run hung";
   EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.output, "1 1 1 1\n") << run.errors;  // the script made what it should
+  // The script made what it should, and shut T: in the end.
+  EXPECT_EQ(run.output, "1 1 1 1\nshut\n") << run.errors;
   std::string left;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(
            tmp, std::filesystem::directory_options::skip_permission_denied)) {
