@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -397,7 +398,8 @@ TEST_F(PathsFiles, TemporaryFilesLiveInsideTheTemporaryDirectoryOnly) {
 // An unprivileged user's folders whose modes keep their owner out (000,
 // 555, 300) are given the owner's rights and removed, at any depth; what
 // links point at outside stays. The remover runs in a child process as the
-// user nobody, with its temporary folder in a folder of nobody's.
+// user nobody, with its temporary folder in a folder of nobody's, from a
+// signal handler as a forced end runs it.
 TEST_F(PathsFiles, TheTemporaryDirectoryGoesWholeForAnUnprivilegedUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
   struct passwd* nobody = getpwnam("nobody");
@@ -418,7 +420,11 @@ TEST_F(PathsFiles, TheTemporaryDirectoryGoesWholeForAnUnprivilegedUser) {
       std::string top = t + "/tree" + std::to_string(depth);
       if (mkdir(top.c_str(), 0700) != 0 || !MakeHostileTree(top, depth, outsideDir, outside)) _exit(4);
     }
-    RemoveTemporaryDirectory();
+    // From a signal handler, as the forced end removes it.
+    struct sigaction action {};
+    action.sa_handler = [](int) { RemoveTemporaryDirectory(); };
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGUSR1, &action, nullptr) != 0 || raise(SIGUSR1) != 0) _exit(5);
     _exit(0);
   }
   int status = 0;
