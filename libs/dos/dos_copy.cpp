@@ -75,6 +75,9 @@ static int32_t CheckTarget(zvCopyWalk* c, const zvLock* source, const char* sour
     m.action = COPYFILE_UNPROTECT;
     m.source = nullptr;
     code = AskCopy(c, &m, &answer, &answerCode);
+    // Unprotected as the script asked; a file this user may not change
+    // stays protected, and its replacement is refused.
+    if (code == 0 && answer != 0 && answer != -1) SetFileProtection(target, FILEATTR_NORMAL);
   }
   if (code == 0 && answer == -1) code = DOS_USER_ABORT;
   *skip = answer == 0;

@@ -1,12 +1,18 @@
 // Locks, examining, directory scans, renaming, deleting and making
 // directories on a scratch tree. The tests run as root in CI, so they check
 // the player's own rules, never a refusal by the operating system.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -305,6 +311,38 @@ TEST_F(PathsFiles, AssignsReachTheServices) {
   SetUserAssigns("");
 }
 
+// Fills the folder t as a script may leave it: a chain of folders depth
+// levels deep, folders whose modes keep their owner out (000, 555, 300), at
+// the top and at the bottom, each holding a file, and links to a folder and
+// a file outside. Only system calls: it also runs in a child process.
+bool MakeHostileTree(const std::string& t, int depth, const std::string& outsideDir, const std::string& outsideFile) {
+  int fd = open(t.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = fd >= 0;
+  for (int level = 0; ok && level <= depth; level++) {
+    if (level == 0 || level == depth) {
+      for (const auto& [name, mode] : {std::pair<const char*, mode_t>{"locked", 0}, {"readonly", 0555}, {"blind", 0300}}) {
+        ok = ok && mkdirat(fd, name, 0700) == 0;
+        int inner = ok ? openat(fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        ok = ok && inner >= 0 && mkdirat(inner, "inner", 0700) == 0;
+        int file = ok ? openat(inner, "inner/file", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0400) : -1;
+        ok = ok && file >= 0 && write(file, "x", 1) == 1;
+        if (file >= 0) close(file);
+        ok = ok && fchmodat(inner, "inner", mode, 0) == 0 && fchmod(inner, mode) == 0;
+        if (inner >= 0) close(inner);
+      }
+      ok = ok && symlinkat(outsideDir.c_str(), fd, "to-folder") == 0 && symlinkat(outsideFile.c_str(), fd, "to-file") == 0;
+    }
+    if (level == depth) break;
+    ok = ok && mkdirat(fd, "d", 0700) == 0;
+    int next = ok ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(fd);
+    fd = next;
+    ok = ok && fd >= 0;
+  }
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
 TEST_F(PathsFiles, TemporaryFilesLiveInsideTheTemporaryDirectoryOnly) {
   char name[ZV_HOST_PATH_SIZE];
   RemoveTemporaryDirectory();
@@ -346,10 +384,58 @@ TEST_F(PathsFiles, TemporaryFilesLiveInsideTheTemporaryDirectoryOnly) {
   }
   symlink(root.c_str(), (nested + "/to-root").c_str());
   symlink(victim.c_str(), (t + "/d/to-victim").c_str());
+  // Any depth, any modes: far deeper than the levels the walk keeps.
+  mkdir((t + "/deep").c_str(), 0700);
+  ASSERT_TRUE(MakeHostileTree(t + "/deep", 1000, dir.path() + "/outside", victim));
   RemoveTemporaryDirectory();
   EXPECT_FALSE(Exists(second));
   EXPECT_FALSE(Exists(t));
   EXPECT_TRUE(Exists(victim));
+  EXPECT_TRUE(Exists(outside));
+  EXPECT_TRUE(Exists(root + "/sub/inner.txt"));
+}
+
+// An unprivileged user's folders whose modes keep their owner out (000,
+// 555, 300) are given the owner's rights and removed, at any depth; what
+// links point at outside stays. The remover runs in a child process as the
+// user nobody, with its temporary folder in a folder of nobody's, from a
+// signal handler as a forced end runs it.
+TEST_F(PathsFiles, TheTemporaryDirectoryGoesWholeForAnUnprivilegedUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may become another user";
+  struct passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  std::string base = dir.path() + "/tmp";
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  ASSERT_EQ(chown(base.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  std::string outsideDir = dir.path() + "/outside";
+  RemoveTemporaryDirectory();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(2);
+    if (setenv("TMPDIR", base.c_str(), 1) != 0 || MakeTemporaryDirectory() != 0) _exit(3);
+    std::string t = TemporaryDirectory();
+    for (int depth : {0, 140, 300}) {
+      std::string top = t + "/tree" + std::to_string(depth);
+      if (mkdir(top.c_str(), 0700) != 0 || !MakeHostileTree(top, depth, outsideDir, outside)) _exit(4);
+    }
+    // From a signal handler, as the forced end removes it.
+    struct sigaction action {};
+    action.sa_handler = [](int) { RemoveTemporaryDirectory(); };
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGUSR1, &action, nullptr) != 0 || raise(SIGUSR1) != 0) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the child could not make its tree";
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(base)) left.push_back(entry.path().filename());
+  EXPECT_TRUE(left.empty()) << left[0] << " was left behind";
+  EXPECT_TRUE(Exists(outside));
+  EXPECT_TRUE(Exists(root + "/a.txt"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -175,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What the decoders only warn about: a TIFF tag libtiff does not know, a
 // JPEG with stray bytes before a marker, a PNG whose text chunk fails its
-// CRC. Each loads as the file without it, and nothing is printed.
+// CRC; and what comes after the last row, never read: a PNG that ends after
+// its image data, without its end chunk. Each loads as the file without
+// it, and nothing is printed.
 TEST(DamagedPictures, WarningsLeaveThePictureAndSayNothing) {
   TempDir dir;
   WriteColours(dir);
@@ -192,10 +195,16 @@ TEST(DamagedPictures, WarningsLeaveThePictureAndSayNothing) {
   jpeg.insert(jpeg.end() - 2, {0x12, 0x34, 0x56});
   dir.Write("warn.jpg", jpeg);
   ASSERT_TRUE(BreakPngChunk(dir, "warn.png", "tEXt"));
+  std::vector<uint8_t> png = dir.Read("a.png");
+  const uint8_t iend[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  ASSERT_GT(png.size(), sizeof iend);
+  ASSERT_TRUE(std::equal(iend, iend + sizeof iend, png.end() - sizeof iend));
+  png.resize(png.size() - sizeof iend);
+  dir.Write("noend.png", png);
   const struct {
     const char* good;
     const char* warned;
-  } cases[] = {{"a.tif", "warn.tif"}, {"a.jpg", "warn.jpg"}, {"a.png", "warn.png"}};
+  } cases[] = {{"a.tif", "warn.tif"}, {"a.jpg", "warn.jpg"}, {"a.png", "warn.png"}, {"a.png", "noend.png"}};
   for (const auto& c : cases) {
     LoadedArgbPicture good = LoadArgbPicture(dir.File(c.good), 0);
     ASSERT_EQ(good.rc, 0) << c.good;

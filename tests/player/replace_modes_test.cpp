@@ -1,6 +1,7 @@
 // A picture saved over a file takes the permission bits of the file it
 // replaces, so that a private file stays private; a new file gets those of
-// any new file. The player runs as an unprivileged user over files of its own.
+// any new file. The player runs as an unprivileged user over files of its own
+// (a file it may not write is not replaced at all: replace_protected_test).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -30,7 +31,6 @@ TEST(ReplaceModes, ASavedFileKeepsTheModesOfTheFileItReplaces) {
     {"private.png", 0600, "SaveBrush(1, \"private.png\", 0, #IMGFMT_PNG)", 0600},
     {"shared.png", 0604, "SaveBrush(1, \"shared.png\", 0, #IMGFMT_PNG)", 0604},
     {"private.bmp", 0600, "SaveBrush(1, \"private.bmp\")", 0600},
-    {"readonly.bmp", 0444, "SaveBrush(1, \"readonly.bmp\")", 0444},
     {"shot.bmp", 0600, "SaveSnapshot(\"shot.bmp\")", 0600},
     {"shot.png", 0660, "SaveSnapshot(\"shot.png\", #SNAPDISPLAY, #IMGFMT_PNG)", 0660},
     // The set-id bits are not carried over to a file of the writer's.

@@ -74,6 +74,18 @@ static zvTargetKind KindOfTarget(int directory, const char* name, struct stat* s
   return ZV_TARGET_REFUSED;
 }
 
+// Whether this user could open the regular file at the target's name for
+// writing: a file the user may not write (the user's own of mode 0444,
+// another user's of 0644) is not replaced either, though its folder would
+// let the name be taken over. 0, or the errno an open for writing would
+// give (EACCES, EROFS, ETXTBSY). A name that has gone meanwhile is a new
+// target. A symbolic link is replaced, never written through, so what it
+// points at is never asked.
+static int WriteRefusal(int directory, const char* name) {
+  if (faccessat(directory, name, W_OK, AT_EACCESS) == 0 || errno == ENOENT) return 0;
+  return errno;
+}
+
 // Opens the device or FIFO at the target's name to write into it. A FIFO
 // without a reader fails at once (ENXIO) instead of waiting for one; the
 // descriptor blocks again once open, so that every write is whole.
@@ -112,7 +124,10 @@ bool CreateReplacementFile(const char* target, zvReplacement* r) {
   struct stat old;
   zvTargetKind kind = KindOfTarget(r->directory, r->target, &old);
   int fd = -1;
-  if (kind == ZV_TARGET_IN_PLACE) {
+  int refusal = kind == ZV_TARGET_FILE ? WriteRefusal(r->directory, r->target) : 0;
+  if (refusal != 0) {
+    errno = refusal;
+  } else if (kind == ZV_TARGET_IN_PLACE) {
     fd = OpenInPlace(r->directory, r->target, &old);
     r->inPlace = 1;
   } else if (kind != ZV_TARGET_REFUSED) {
@@ -154,6 +169,10 @@ int CheckReplacementTarget(const char* target) {
     case ZV_TARGET_REFUSED: error = errno; break;
     case ZV_TARGET_IN_PLACE:
       if (faccessat(directory, leaf, W_OK, AT_EACCESS) != 0) error = errno;
+      break;
+    case ZV_TARGET_FILE:
+      if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
+      if (error == 0) error = WriteRefusal(directory, leaf);
       break;
     default:
       if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
@@ -199,8 +218,12 @@ bool CommitReplacementFile(zvReplacement* r) {
     Close(r, true);
     return false;
   }
+  // What stands at the target's name now must still be replaceable: no
+  // folder, no file this user may not write.
   struct stat old;
-  if (fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) ok = false;
+  if (fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (S_ISDIR(old.st_mode) || (S_ISREG(old.st_mode) && WriteRefusal(r->directory, r->target) != 0)))
+    ok = false;
   ok = ok && renameat(r->directory, r->name, r->directory, r->target) == 0;
   if (!ok) {
     Close(r, true);

@@ -5,9 +5,13 @@
 
 // Makes the directory; 0, or -1 when it cannot be made.
 int MakeTemporaryDirectory();
-// Removes the directory and everything in it without following symbolic
-// links: a link is removed, never what it points at. Safe when it was never made,
-// and async-signal-safe (a forced end calls it from a signal handler).
+// Removes the directory and everything in it, at any depth, without
+// following symbolic links: a link is removed, never what it points at. The
+// user's own folders whose modes keep the owner out get the owner's rights
+// first; another file system mounted inside, and what the user may not
+// remove, stay. Safe when it was never made, and async-signal-safe (a
+// forced end calls it from a signal handler): no allocation, no recursion,
+// one folder open at a time.
 void RemoveTemporaryDirectory();
 // Its host path without a trailing slash, or NULL while none exists.
 const char* TemporaryDirectory();
