@@ -128,7 +128,9 @@ static int OpenHostView(zvPlayerState* state, int32_t width, int32_t height, uin
   HostView.hidePointer = state->hidePointer;
   HostView.fakeFullScreen = state->displayMode == 6;
   HostView.screenTitleShown = state->hideTitleBar == 0;
-  std::snprintf(HostView.screenTitle, sizeof HostView.screenTitle, "%s", state->title);
+  // The screen's title is the player's: a screen opened again shows the
+  // title SetTitle set last.
+  HostView.screenTitle = state->title;
   // Around a display in full screen: the backfill colour, black for the others.
   HostView.backdrop = state->backfillKind == 1 ? uint32_t(state->backfillStartColor) & 0xFFFFFF : 0;
   StartHostTick();  // stopped again by CloseHostView, whatever happens below

@@ -306,6 +306,8 @@ void SetDisplayHidden(VmThread* thread, int32_t hide) {
     SDL_RestoreWindow(HostView.window);
   }
   SetWindowBitmap(HostView.picture, 0, 0);
+  // The own screen shows again with the title the script set last.
+  if (ScreenTitleHeight() > 0) MakeScreenTitle(&HostView);
   TraceHost("show\n");
   RedrawDisplay(thread);
 }

@@ -30,7 +30,7 @@ struct zvHostView {
   int32_t hidePointer;      // HIDEPOINTER
   int32_t fakeFullScreen;   // started as a borderless window over a black backdrop
   int32_t screenTitleShown; // the own screen it starts on has a title bar (no HIDETITLEBAR)
-  char screenTitle[256];    // that screen's title: the title the display opened with
+  const char* screenTitle;  // that screen's title: the player's title, which SetTitle rewrites
   zvBitmap* titleBar;       // the own screen's title bar while it shows, NULL otherwise
   SDL_Texture* titleTexture;
 };
@@ -66,6 +66,9 @@ SDL_Rect BackdropRect(const zvHostView* view);
 void Latin1ToUtf8(const char* in, char* out, size_t size);
 // True while the backdrop's picture shows (not parked).
 bool BackfillShown();
+// The colour of a composed window around the display and its backdrop's
+// picture: the backdrop's colour while it shows, black while it is parked.
+uint32_t BackdropColour(const zvHostView* view);
 // Reads the screen (the desktop's display mode) into HostScreen.
 void ReadScreen();
 

@@ -157,7 +157,8 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   CloseHostWindow();
   v.screenMode = -1;
   v.composed = 0;
-  uint32_t flags = SDL_WINDOW_SHOWN;
+  // Shown only once the server knows what to paint it in (below).
+  uint32_t flags = SDL_WINDOW_HIDDEN;
   int32_t w = width, h = height;
   if (OwnScreenOpen) {
     // A screen of its own: the smallest mode that holds the display, the
@@ -205,6 +206,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.screenDepth = ApplyScreenMode(v.window, v.screenMode, OwnScreenAtStart ? v.chosenDepth : StartDepth);
   }
   WatchWindowConnection(v.window);
+  // From the moment the server maps the window it paints it in the colour
+  // of the display's first picture (around the display when composed), so
+  // that what lay on the screen beneath never shows in it, however long the
+  // renderer and the first picture take.
+  X11SetWindowBackground(v.window, v.composed ? BackdropColour(&v) : v.colour);
+  SDL_ShowWindow(v.window);
   if (OwnScreenOpen) {
     // The own screen is what the window covers; the display sits in its middle.
     int ww = 0, wh = 0;
@@ -269,6 +276,9 @@ void CloseHostWindow() {
     MainWindow = nullptr;
     return;
   }
+  // Off the screen first, with its last picture: the window goes at once,
+  // and nothing beneath shows in its place while it is taken apart.
+  if (v.window != nullptr) SDL_HideWindow(v.window);
   FreeScreenTitle(&v, true);
   FreeRenderer(&v);
   if (v.window != nullptr) {
@@ -318,13 +328,15 @@ void PlaceHostWindow(zvHostView* v) {
   SDL_SetWindowPosition(v->window, HostScreen.x + g.x + g.left, HostScreen.y + g.y + g.top);
 }
 
+uint32_t BackdropColour(const zvHostView* v) { return BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0; }
+
 void PresentPicture(zvHostView* v) {
   if (v->texture == nullptr) return;
   const zvBitmap* p = v->picture;
   SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
   SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
   if (v->composed) {
-    uint32_t c = BackfillShown() || ShownBackfill == nullptr ? v->backdrop : 0;
+    uint32_t c = BackdropColour(v);
     SDL_SetRenderDrawColor(v->renderer, Uint8(c >> 16), Uint8(c >> 8), Uint8(c), 255);
     SDL_RenderClear(v->renderer);
     if (v->backTexture != nullptr && BackfillShown()) {

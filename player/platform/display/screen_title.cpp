@@ -34,7 +34,7 @@ int MakeScreenTitle(zvHostView* view) {
   if (bar == nullptr) return 1000;
   FillRectRGB(bar, 0, 0, w, ZV_SCREEN_BAR_HEIGHT, BarFill);
   FillRectRGB(bar, 0, ZV_SCREEN_BAR_HEIGHT, w, 1, BarLine);
-  if (ScreenTitleTextHook != nullptr && view->screenTitle[0] != '\0')
+  if (ScreenTitleTextHook != nullptr && view->screenTitle != nullptr && view->screenTitle[0] != '\0')
     ScreenTitleTextHook(bar, ZV_BAR_TEXT_LEFT, ZV_BAR_TEXT_TOP, view->screenTitle, BarText);
   view->titleBar = bar;
   if (view->renderer == nullptr) return 0;

@@ -24,6 +24,11 @@ int X11ConnectionFd(SDL_Window* window);
 // presented), so that it reaches the server before the player sleeps.
 void FlushWindowConnection(SDL_Window* window);
 
+// The colour 0xRRGGBB the server paints the window in where the player has
+// not drawn yet: when it maps the window and where it exposes part of it.
+// False when not on X11 or on a visual without colour masks.
+bool X11SetWindowBackground(SDL_Window* window, uint32_t colour);
+
 // Makes exactly the rectangles of the window visible: inclusive corners in
 // coordinates whose point (originX, originY) is the window's own top left
 // corner, clipped to the window's width x height (what lies outside, like a
