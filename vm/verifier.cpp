@@ -43,14 +43,15 @@ bool CheckOpenCallFollower(const VmProto* p, int pc) {
   }
 }
 
-// OpReturn: C = 1 returns from a gosub and touches no register; C = 0
-// returns R[A] .. R[A+B-2], or the values from R[A] up to the top (B = 0);
-// anything else is refused, so that no return reads outside the frame.
+// OpReturn: C = 1 returns from a gosub and touches no register, whatever A
+// and B hold; C = 0 returns R[A] .. R[A+B-2], the values from R[A] up to the
+// top (B = 0) or none (B = 1), and in every case A must be a register of the
+// frame; anything else is refused, so that no return reads outside the frame.
 bool CheckReturn(const VmProto* p, int a, int b, int c) {
   if (c == 1) return true;
   if (c != 0) return false;
   if (b >= 2) return ValidRegister(p, a + b - 2);
-  return a <= p->registerCount;
+  return ValidRegister(p, a);
 }
 
 bool CheckClosure(const VmProto* p, int pc, int bx) {

@@ -1,7 +1,8 @@
 // The dos library's writing commands: big-endian binary values, lines and
-// strings. Strings are written whole, zero bytes included; a write that
-// comes up short gives 1005, with the position and the size advanced by what
-// reached the file.
+// strings. WriteString writes the bytes it is asked for, zero bytes
+// included; WriteLine writes its text up to the first zero byte. A write
+// that comes up short gives 1005, with the position and the size advanced by
+// what reached the file.
 #include <cstring>
 
 #include "libs/dos/dos_commands.h"
@@ -41,12 +42,15 @@ VmCommandResult DosWriteFloat(VmThread* L) {
   return WriteValue(id, bits, 8);
 }
 
-// WriteLine (id, text): the text and one line feed.
+// WriteLine (id, text): the text's bytes up to its first zero byte, then one
+// line feed.
 VmCommandResult DosWriteLine(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   size_t length = 0;
   const char* text = CheckStringArg(L, 2, &length);
+  const void* zero = std::memchr(text, 0, length);
+  if (zero != nullptr) length = size_t(static_cast<const char*>(zero) - text);
   int32_t code = 0;
   zvFileHandle* h = TransferHandle(ZV_HANDLE_WRITE, id, &code);
   if (h == nullptr) return code;

@@ -215,4 +215,53 @@ TEST(DamagedSdlPictures, PcxLineLengthMustBePositive) {
   }
 }
 
+// PAM headers and rasters, damaged or hostile: each refused with its code
+// (1044 for an undecodable picture, 1000 beyond the bitmap limits) before
+// anything is allocated for its pixels, the header query agreeing.
+TEST(DamagedPam, IsRefusedWithItsCode) {
+  auto pam = [](const std::string& header, size_t rasterBytes) {
+    Bytes b(header.begin(), header.end());
+    for (size_t i = 0; i < rasterBytes; i++) b.push_back((uint8_t)(i * 37));
+    return b;
+  };
+  const std::string ok = "P7\nWIDTH 4\nHEIGHT 3\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string h = ok;
+    h.replace(h.find(from), from.size(), to);
+    return h;
+  };
+  struct {
+    const char* name;
+    Bytes bytes;
+    int32_t code;
+  } cases[] = {
+      {"Intact", pam(ok, 48), 0},
+      {"RasterCutShort", pam(ok, 47), 1044},
+      {"HeaderOnly", pam(ok, 0), 1044},
+      {"CutInTheHeader", pam(ok.substr(0, 30), 0), 1044},
+      {"NoEndOfHeader", pam(with("ENDHDR\n", ""), 48), 1044},
+      {"HugeWidth", pam(with("WIDTH 4", "WIDTH 2000000000"), 48), 1000},
+      {"HugeSides", pam(with("WIDTH 4\nHEIGHT 3", "WIDTH 100000\nHEIGHT 100000"), 48), 1000},
+      {"LargeSizeTinyRaster", pam(with("WIDTH 4\nHEIGHT 3", "WIDTH 4000\nHEIGHT 4000"), 48), 1044},
+      {"WidthPastInt", pam(with("WIDTH 4", "WIDTH 2147483648"), 48), 1044},
+      {"NegativeWidth", pam(with("WIDTH 4", "WIDTH -4"), 48), 1044},
+      {"ZeroWidth", pam(with("WIDTH 4", "WIDTH 0"), 48), 1044},
+      {"WidthNotANumber", pam(with("WIDTH 4", "WIDTH 4x"), 48), 1044},
+      {"NoWidth", pam(with("WIDTH 4\n", ""), 48), 1044},
+      {"Depth0", pam(with("DEPTH 4", "DEPTH 0"), 48), 1044},
+      {"Depth5", pam(with("DEPTH 4", "DEPTH 5"), 60), 1044},
+      {"DepthOfAnotherTuple", pam(with("DEPTH 4", "DEPTH 3"), 36), 1044},
+      {"UnknownTupleType", pam(with("RGB_ALPHA", "CMYK"), 48), 1044},
+      {"NoTupleType", pam(with("TUPLTYPE RGB_ALPHA\n", ""), 48), 1044},
+      {"Maxval0", pam(with("MAXVAL 255", "MAXVAL 0"), 48), 1044},
+      {"Maxval65536", pam(with("MAXVAL 255", "MAXVAL 65536"), 96), 1044},
+      {"UnknownKeyword", pam(with("ENDHDR", "COLOURS 3\nENDHDR"), 48), 1044},
+      {"LongComment", pam(with("ENDHDR", "#" + std::string(5000, 'c') + "\nENDHDR"), 48), 0},
+      {"LongTupleType", pam(with("RGB_ALPHA", "RGB_ALPHA" + std::string(5000, 'A')), 48), 1044},
+      {"TextAfterEndOfHeader", pam(with("ENDHDR", "ENDHDR x"), 48), 1044},
+      {"MagicWithoutNewLine", pam(with("P7\n", "P7 "), 48), 1044},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoadCode(c.bytes, "a.pam"), c.code) << c.name;
+}
+
 }  // namespace

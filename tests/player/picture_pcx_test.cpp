@@ -1,6 +1,7 @@
 // PCX pictures through our reader, against netpbm, Pillow and ImageMagick
 // reading the same files: made by ffmpeg, Pillow, netpbm and ImageMagick in
-// every layout the reader takes. (ImageMagick 6.9 shows 1-bit pictures in
+// every layout the reader takes. (Pillow reads no PCX of packed 2- or 4-bit
+// pixels.) (ImageMagick 6.9 shows 1-bit pictures in
 // inverse, against the palette they carry: not compared there.)
 #include <gtest/gtest.h>
 
@@ -57,7 +58,17 @@ INSTANTIATE_TEST_SUITE_P(
         PcxCase{"ThreePlanes", "ppmpat -gingham3 37 11 | ppmtopcx -planes 3 > a.pcx", false, true},
         PcxCase{"EightBit", "ppmpat -gingham3 37 11 | ppmtopcx -8bit > a.pcx", true, true},
         PcxCase{"ImageMagickEightBit", "convert rose: -colors 16 -type palette pcx:a.pcx", true, true},
-        PcxCase{"TwentyFourBit", "ppmpat -camo 37 11 | ppmtopcx -24bit > a.pcx", true, true}),
+        PcxCase{"TwentyFourBit", "ppmpat -camo 37 11 | ppmtopcx -24bit > a.pcx", true, true},
+        // One plane of packed pixels, 2 or 4 bits each, from the header's
+        // palette; 37 wide, so each line ends in padding bits.
+        PcxCase{"PackedTwoBits",
+                "ppmpat -gingham3 37 11 | pnmquant 4 2>/dev/null | ppmtopcx -packed > a.pcx 2>/dev/null && "
+                "head -c 4 a.pcx | od -An -tu1 | grep -q ' 1 *2$'",
+                false, true},
+        PcxCase{"PackedFourBits",
+                "ppmpat -gingham3 37 11 | ppmtopcx -packed > a.pcx 2>/dev/null && "
+                "head -c 4 a.pcx | od -An -tu1 | grep -q ' 1 *4$'",
+                false, true}),
     [](const ::testing::TestParamInfo<PcxCase>& info) { return std::string(info.param.name); });
 
 // Damage: a header of a layout not read, a line too short for the width,
@@ -72,7 +83,7 @@ TEST(PcxPictures, DamageIsRefused) {
     size_t at;
     uint8_t value;
     size_t keep;
-  } cases[] = {{"two bits a pixel", 3, 2, 0},       {"five planes", 65, 5, 0},
+  } cases[] = {{"three bits a pixel", 3, 3, 0},     {"five planes", 65, 5, 0},
                {"a line of 8 bytes", 66, 8, 0},     {"version 1", 1, 1, 0},
                {"rows cut short", 0, 10, 128 + 10}, {"header only", 0, 10, 100}};
   for (const auto& c : cases) {

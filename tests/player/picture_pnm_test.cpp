@@ -1,4 +1,4 @@
-// PNM pictures through our reader: every kind (P1..P6) at samples of other
+// PNM pictures through our reader: every kind (P1..P7) at samples of other
 // largest values than 255, up to 16 bits, scaled to 8 bits as netpbm scales
 // (rounded: (v x 255 + maxval / 2) / maxval), against netpbm's pamdepth and
 // Pillow reading the same files.
@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "player/platform/pictures/picture_load.h"
+#include "player/support/loaded_picture.h"
 #include "player/support/picture_references.h"
 #include "player/support/temp_dir.h"
 
@@ -60,16 +62,92 @@ INSTANTIATE_TEST_SUITE_P(
         PnmCase{"PlainPbm", "pbmmake -g 21 6 | pamtopnm -plain > a.pnm", true}),
     [](const ::testing::TestParamInfo<PnmCase>& info) { return std::string(info.param.name); });
 
-// Grey maps keep their pens: a grey ramp of 256 entries, the depth that of
-// the greys in use.
+// PAM (P7) pictures of every tuple type we read, written by netpbm and
+// ImageMagick at 8 and 16 bits and other largest samples, against netpbm's
+// pamdepth and ImageMagick reading the same files. Alpha types give an alpha
+// channel; the others load opaque.
+struct PamCase {
+  const char* name;
+  const char* make;  // writes a.pam in the scratch directory
+  bool alpha;        // its tuple type has an alpha
+  bool magick;       // ImageMagick scales its samples to 8 bits as netpbm does
+};
+
+// tc.ppm and al.pgm: 32 x 16 colours and alphas; ramp.pgm and ral.pgm: 256 x 3
+// greys and alphas.
+#define PAM_SOURCES COLOURS GREYS "pgmramp -lr 32 16 > al.pgm && pgmramp -tb 256 3 > ral.pgm && "
+
+class PamPictures : public ::testing::TestWithParam<PamCase> {};
+
+TEST_P(PamPictures, ReadAsNetpbmAndImageMagickReadThem) {
+  TempDir dir;
+  const PamCase& c = GetParam();
+  ASSERT_TRUE(RunShell("cd " + dir.path() + " && (" PAM_SOURCES + c.make +
+                       ") 2>/dev/null && head -c 3 a.pam | grep -q P7 && pamdepth 255 a.pam > ref.pam 2>/dev/null"));
+  PnmImage netpbm, magick;
+  ASSERT_TRUE(ReadPnm(dir.File("ref.pam"), &netpbm));
+  ASSERT_EQ(netpbm.hasAlpha, c.alpha);
+  ASSERT_TRUE(!c.magick || ImageMagickReads(dir.File("a.pam"), &magick));
+  LoadedArgbPicture got = LoadArgbPicture(dir.File("a.pam"), c.alpha ? 1 : 0);
+  ASSERT_EQ(got.rc, 0);
+  PictureDifferences d = ComparePictures(got, netpbm, c.alpha);
+  EXPECT_EQ(d.count, 0) << d.first;
+  if (c.magick) {
+    d = ComparePictures(got, magick, c.alpha);
+    EXPECT_EQ(d.count, 0) << d.first;
+  }
+  zvPictureInfo info;
+  ASSERT_EQ(QueryPictureInfo(dir.File("a.pam").c_str(), &info), 0);
+  EXPECT_EQ(info.hasAlpha, c.alpha ? 1 : 0);
+  EXPECT_EQ(info.width, netpbm.width);
+  EXPECT_EQ(info.height, netpbm.height);
+}
+
+#define IM_RGBA "convert tc.ppm al.pgm -compose CopyOpacity -composite "
+#define IM_GREY_ALPHA "convert ramp.pgm ral.pgm -compose CopyOpacity -composite "
+
+INSTANTIATE_TEST_SUITE_P(
+    TupleTypes, PamPictures,
+    ::testing::Values(
+        PamCase{"NetpbmRgb", "pamtopam < tc.ppm > a.pam", false, true},
+        PamCase{"NetpbmRgb16Bit", "pamdepth 65535 tc.ppm | pamtopam > a.pam", false, true},
+        PamCase{"NetpbmRgb1000", "pamdepth 1000 tc.ppm | pamtopam > a.pam", false, false},
+        PamCase{"NetpbmRgbAlpha", "pamstack -tupletype=RGB_ALPHA tc.ppm al.pgm > a.pam", true, true},
+        PamCase{"NetpbmRgbAlpha16Bit", "pamstack -tupletype=RGB_ALPHA tc.ppm al.pgm | pamdepth 65535 > a.pam", true, true},
+        PamCase{"NetpbmRgbAlpha7", "pamstack -tupletype=RGB_ALPHA tc.ppm al.pgm | pamdepth 7 > a.pam", true, false},
+        PamCase{"NetpbmGrey", "pamtopam < ramp.pgm > a.pam", false, true},
+        PamCase{"NetpbmGrey16Bit", "pamdepth 65535 ramp.pgm | pamtopam > a.pam", false, true},
+        PamCase{"NetpbmGreyAlpha", "pamstack -tupletype=GRAYSCALE_ALPHA ramp.pgm ral.pgm > a.pam", true, true},
+        PamCase{"NetpbmGreyAlpha4095",
+                "pamstack -tupletype=GRAYSCALE_ALPHA ramp.pgm ral.pgm | pamdepth 4095 > a.pam", true, false},
+        PamCase{"NetpbmBlackAndWhite", "pbmmake -g 21 6 | pamtopam > a.pam", false, true},
+        PamCase{"ImageMagickRgb", "convert tc.ppm pam:a.pam", false, true},
+        PamCase{"ImageMagickRgbAlpha", IM_RGBA "pam:a.pam", true, true},
+        PamCase{"ImageMagickRgbAlpha16Bit", IM_RGBA "-depth 16 pam:a.pam", true, true},
+        PamCase{"ImageMagickGrey", "convert ramp.pgm pam:a.pam", false, true},
+        PamCase{"ImageMagickGreyAlpha", IM_GREY_ALPHA "pam:a.pam", true, true},
+        // Comments and blank lines among the header's lines (ImageMagick
+        // reads no PAM with a comment).
+        PamCase{"Comments",
+                "pamstack -tupletype=RGB_ALPHA tc.ppm al.pgm > x.pam && "
+                "(head -c 3 x.pam; printf '# a comment\\n\\n# another one\\n'; tail -c +4 x.pam) > a.pam",
+                true, false}),
+    [](const ::testing::TestParamInfo<PamCase>& info) { return std::string(info.param.name); });
+
+// Grey maps, and grey PAMs, keep their pens: a grey ramp of 256 entries, the
+// depth that of the greys in use. Without an alpha they have no alpha
+// channel to load.
 TEST(PnmPictures, GreyMapsArePens) {
   TempDir dir;
-  ASSERT_TRUE(RunShell("cd " + dir.path() + " && pgmramp -lr 4 1 | pamdepth 65535 > a.pgm"));
-  LoadedPicture got = LoadPictureFile(dir.File("a.pgm"));
-  ASSERT_EQ(got.rc, 0);
-  ASSERT_TRUE(got.hasPalette);
-  for (uint32_t i = 0; i < 256; i++) EXPECT_EQ(got.palette[i], i * 0x010101u);
-  EXPECT_EQ(got.pixels, (std::vector<uint32_t>{0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF}));
+  ASSERT_TRUE(RunShell("cd " + dir.path() + " && pgmramp -lr 4 1 | pamdepth 65535 > a.pgm && pamtopam < a.pgm > a.pam"));
+  for (const char* name : {"a.pgm", "a.pam"}) {
+    LoadedPicture got = LoadPictureFile(dir.File(name));
+    ASSERT_EQ(got.rc, 0) << name;
+    ASSERT_TRUE(got.hasPalette) << name;
+    for (uint32_t i = 0; i < 256; i++) EXPECT_EQ(got.palette[i], i * 0x010101u) << name;
+    EXPECT_EQ(got.pixels, (std::vector<uint32_t>{0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF})) << name;
+    EXPECT_EQ(LoadPictureFile(dir.File(name), -1, 0, nullptr, 1).rc, 1169) << name;
+  }
 }
 
 // Damage and largest samples out of range are refused; samples past the

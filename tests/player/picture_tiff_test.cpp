@@ -8,6 +8,7 @@
 
 #include "player/support/loaded_picture.h"
 #include "player/support/netpbm.h"
+#include "player/support/picture_references.h"
 #include "player/support/temp_dir.h"
 
 namespace {
@@ -120,5 +121,78 @@ INSTANTIATE_TEST_SUITE_P(
                   "for i in range(120)]); im.save('pic', 'TIFF')\"",
                   false}),
     [](const ::testing::TestParamInfo<FloatCase>& info) { return std::string(info.param.name); });
+
+// Tiled pictures in every tile size and layout, uncompressed or LZW, against
+// ImageMagick and Pillow. (libtiff refuses an uncompressed tile whose raw
+// buffer is not exactly a tile, and rounds its own buffers up to 1 KiB: a
+// 32 x 48 tile of RGB, 4608 bytes, was refused where 64 x 64 loaded.) The
+// picture, 100 x 70, ends in parts of tiles.
+struct TileCase {
+  const char* name;
+  const char* make;  // writes "pic" from c.ppm, g.pgm, nt.tif (RGB strips) and gt.tif (grey strips)
+};
+
+class TiledTiffs : public ::testing::TestWithParam<TileCase> {};
+
+TEST_P(TiledTiffs, ReadAsImageMagickAndPillowReadThem) {
+  TempDir dir;
+  ASSERT_TRUE(WritePpm(dir.File("c.ppm"), 100, 70, [](int32_t x, int32_t y) {
+    return (uint32_t)(x * 3 & 255) << 16 | (uint32_t)(y * 5 & 255) << 8 | (uint32_t)(x * y & 255);
+  }));
+  ASSERT_TRUE(RunShell(Sh(dir, "ppmtopgm c.ppm > g.pgm && pnmtotiff c.ppm > nt.tif && pnmtotiff g.pgm > gt.tif && " +
+                                   std::string(GetParam().make) + " && tiffinfo pic | grep -q 'Tile Width'")));
+  PnmImage magick, pillow;
+  ASSERT_TRUE(ImageMagickReads(dir.File("pic"), &magick));
+  ASSERT_TRUE(PillowReads(dir.File("pic"), &pillow));
+  LoadedArgbPicture got = LoadArgbPicture(dir.File("pic"), 0);
+  ASSERT_EQ(got.rc, 0);
+  PictureDifferences fromMagick = ComparePictures(got, magick, false), fromPillow = ComparePictures(got, pillow, false);
+  EXPECT_EQ(fromMagick.count, 0) << fromMagick.first;
+  EXPECT_EQ(fromPillow.count, 0) << fromPillow.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, TiledTiffs,
+    ::testing::Values(TileCase{"Rgb32x48", "tiffcp -t -w 32 -l 48 nt.tif pic"},
+                      TileCase{"Rgb16x16", "tiffcp -t -w 16 -l 16 nt.tif pic"},
+                      TileCase{"Rgb64x64", "tiffcp -t -w 64 -l 64 nt.tif pic"},
+                      TileCase{"RgbLzw32x48", "tiffcp -c lzw -t -w 32 -l 48 nt.tif pic"},
+                      TileCase{"RgbSeparatePlanes32x48", "tiffcp -p separate -t -w 32 -l 48 nt.tif pic"},
+                      TileCase{"Grey32x48", "tiffcp -t -w 32 -l 48 gt.tif pic"},
+                      TileCase{"ImageMagickRgb32x48",
+                               "convert c.ppm -compress none -define tiff:tile-geometry=32x48 tiff:pic"}),
+    [](const ::testing::TestParamInfo<TileCase>& info) { return std::string(info.param.name); });
+
+// Sets the byte count of a little-endian TIFF's first tile (the first value
+// of its TileByteCounts, SHORT or LONG, in the entry or where it points).
+bool SetFirstTileByteCount(std::vector<uint8_t>* b, uint32_t count) {
+  auto u16 = [&](size_t at) { return (uint32_t)(*b)[at] | (uint32_t)(*b)[at + 1] << 8; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (b->size() < 8 || (*b)[0] != 'I') return false;
+  size_t ifd = u32(4);
+  for (uint32_t i = 0, n = u16(ifd); i < n; i++) {
+    size_t entry = ifd + 2 + 12 * i;
+    if (u16(entry) != 325) continue;
+    uint32_t type = u16(entry + 2), values = u32(entry + 4);
+    size_t at = (type == 3 ? 2 * values : 4 * values) <= 4 ? entry + 8 : u32(entry + 8);
+    for (int k = 0; k < (type == 3 ? 2 : 4); k++) (*b)[at + k] = (uint8_t)(count >> (8 * k));
+    return true;
+  }
+  return false;
+}
+
+// The tile buffer holds one tile: an uncompressed tile stored with more bytes
+// than a tile is still refused, one with fewer fails as it is decoded.
+TEST(TiledTiffByteCounts, OtherThanATileAreRefused) {
+  TempDir dir;
+  ASSERT_TRUE(WritePpm(dir.File("c.ppm"), 64, 48, [](int32_t x, int32_t y) { return (uint32_t)(x * 4 + y) * 0x010203u; }));
+  ASSERT_TRUE(RunShell(Sh(dir, "pnmtotiff c.ppm > nt.tif && tiffcp -t -w 32 -l 48 nt.tif pic")));
+  std::vector<uint8_t> whole = ReadFileBytes(dir.File("pic"));
+  for (uint32_t count : {4608u, 4609u, 4607u, 1u, 0xFFFFu}) {
+    std::vector<uint8_t> bytes = whole;
+    ASSERT_TRUE(SetFirstTileByteCount(&bytes, count));
+    EXPECT_EQ(LoadArgbPicture(dir.Write("bad", bytes), 0).rc, count == 4608 ? 0 : 1044) << count;
+  }
+}
 
 }  // namespace

@@ -390,6 +390,27 @@ TEST_F(ChunkLoading, CodeThatFailsTheVerifier) {
   EXPECT_EQ(Load(empty.Bytes()), 1202);
 }
 
+// A plain return whose A lies one past the last register is refused with
+// 1202 whether it returns no values (B = 1) or the values to the top (B = 0);
+// at the last register it loads; a gosub return (C = 1) loads with any A.
+TEST_F(ChunkLoading, AReturnFromOnePastTheLastRegisterIsRefused) {
+  struct Case {
+    int a, b, c;
+    int32_t code;
+  };
+  const Case cases[] = {
+      {2, 1, 0, 1202}, {2, 0, 0, 1202}, {1, 1, 0, 0}, {1, 0, 0, 0}, {2, 1, 1, 0}, {2, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "OpReturn " << c.a << " " << c.b << " " << c.c);
+    ChunkBuilder b;
+    b.main.registerCount = 2;
+    b.main.EmitABC(OpLoadNil, 0, 1, 0);
+    b.main.EmitABC(OpReturn, c.a, c.b, c.c);
+    EXPECT_EQ(Load(b.Bytes()), c.code);
+  }
+}
+
 TEST_F(ChunkLoading, MainFunctionWithUpvaluesIsRefused) {
   ChunkBuilder b;
   b.main.upvalueCount = 1;

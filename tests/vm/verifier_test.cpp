@@ -81,7 +81,9 @@ const Case kCases[] = {
     {"last instruction not a return", false, 2, {ABC(OpMove, 0, 1, 0)}},
     {"250 registers", true, 250, {RET}},
     {"251 registers", false, 251, {RET}},
-    {"no registers, empty return", true, 0, {RET}},
+    // A plain return's A must be a register, even when it returns nothing.
+    {"no registers, empty return", false, 0, {RET}},
+    {"one register, empty return", true, 1, {RET}},
     {"no line info", true, 2, {ABC(OpMove, 0, 1, 0), RET}, "", 0, {}, 0},
     {"3 lines for 4 instructions", false, 2,
      {ABC(OpMove, 0, 1, 0), ABC(OpMove, 1, 0, 0), ABC(OpMove, 0, 1, 0), RET}, "", 0, {}, 3},
@@ -167,6 +169,18 @@ const Case kCases[] = {
     {"final OpReturn with C 2", false, 2, {ABC(OpReturn, 0, 1, 2)}},
     {"final OpReturn A far outside", false, 2, {ABC(OpReturn, 5, 1, 0)}},
     {"final OpReturn to the top A outside", false, 2, {ABC(OpReturn, 9, 0, 0)}},
+    // A of a plain return (C = 0) with no values or values to the top: the
+    // last register passes, one past it is refused, final or not.
+    {"final OpReturn no values A last register", true, 2, {ABC(OpReturn, 1, 1, 0)}},
+    {"final OpReturn no values A one past", false, 2, {ABC(OpReturn, 2, 1, 0)}},
+    {"final OpReturn to the top A last register", true, 2, {ABC(OpReturn, 1, 0, 0)}},
+    {"final OpReturn to the top A one past", false, 2, {ABC(OpReturn, 2, 0, 0)}},
+    {"OpReturn no values A one past", false, 2, {ABC(OpReturn, 2, 1, 0), RET}},
+    {"OpReturn to the top A one past", false, 2, {ABC(OpReturn, 2, 0, 0), RET}},
+    {"OpReturn one value A last register", true, 2, {ABC(OpReturn, 1, 2, 0), RET}},
+    {"OpReturn one value A one past", false, 2, {ABC(OpReturn, 2, 2, 0), RET}},
+    {"final gosub return A one past", true, 2, {ABC(OpReturn, 2, 0, 1)}},
+    {"gosub return A one past with B 1", true, 2, {ABC(OpReturn, 2, 1, 1), RET}},
     // Numeric and generic for loops.
     {"OpForLoop inside", true, 3, {ABC(OpMove, 0, 1, 0), AsBx(OpForLoop, 0, -2), RET}},
     {"OpForLoop A+2 outside", false, 3, {ABC(OpMove, 0, 1, 0), AsBx(OpForLoop, 1, -2), RET}},

@@ -1,6 +1,7 @@
 // ZSoft PCX pictures: versions 0 to 5, stored or run-length rows (a run may
-// cross from one plane's line or row into the next). 1-bit planes give pens
-// of up to 16 colours from the header's palette, 8-bit pens take the
+// cross from one plane's line or row into the next). 1-bit planes, and one
+// plane of packed 2- or 4-bit pixels (the leftmost in the top bits), give
+// pens of up to 16 colours from the header's palette, 8-bit pens take the
 // 256-colour palette at the end of the file (a grey ramp without one), three
 // 8-bit planes are RGB. Only the width's pixels of a line are shown, never
 // its padding.
@@ -57,7 +58,7 @@ void ReadEndPalette(zvChunkFile* file, zvDecodedPicture* out) {
 // The header's palette; a 2-colour picture whose two entries are alike is
 // black on white (a writer that leaves the palette empty).
 void HeaderPalette(const zvPcxHeader* h, zvDecodedPicture* out) {
-  out->numColors = 1 << h->planes;
+  out->numColors = 1 << (h->planes * h->bitsPerPixel);
   for (int i = 0; i < out->numColors; i++) out->palette[i] = LoadBE24(h->palette + 3 * i);
   if (out->numColors == 2 && out->palette[0] == out->palette[1]) {
     out->palette[0] = 0x000000;
@@ -77,6 +78,11 @@ int32_t DecodePens(const zvPcxHeader* h, PcxRows* rows, uint8_t* line, int32_t w
     uint8_t* row = pens + (size_t)y * (size_t)w;
     if (h->bitsPerPixel == 8) {
       std::memcpy(row, line, (size_t)w);
+      continue;
+    }
+    if (h->bitsPerPixel > 1) {  // packed: 2 or 4 bits a pixel, one plane
+      int32_t bits = h->bitsPerPixel, perByte = 8 / bits, mask = (1 << bits) - 1;
+      for (int32_t x = 0; x < w; x++) row[x] = (uint8_t)(line[x / perByte] >> (8 - bits * (x % perByte + 1)) & mask);
       continue;
     }
     for (int32_t x = 0; x < w; x++) {
@@ -126,8 +132,9 @@ bool ReadPcxHeader(zvChunkFile* file, zvPcxHeader* h) {
   h->height = (int64_t)(int16_t)LoadLE16(b + 10) - (int16_t)LoadLE16(b + 6) + 1;
   std::memcpy(h->palette, b + 16, sizeof h->palette);
   bool planar = h->bitsPerPixel == 1 && h->planes >= 1 && h->planes <= 4;
+  bool packed = (h->bitsPerPixel == 2 || h->bitsPerPixel == 4) && h->planes == 1;
   bool bytes = h->bitsPerPixel == 8 && (h->planes == 1 || h->planes == 3);
-  if (!planar && !bytes) return false;
+  if (!planar && !packed && !bytes) return false;
   // Each plane's line holds the width's pixels.
   int64_t least = (h->width * h->bitsPerPixel + 7) / 8;
   return h->bytesPerLine > 0 && h->bytesPerLine >= least;

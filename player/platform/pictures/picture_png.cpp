@@ -5,9 +5,11 @@
 //   (grey as 256 grey pens); a palette whose transparency table makes one
 //   pen fully transparent and leaves the rest opaque has that pen as its
 //   see-through pen;
-// - RGB as 24-bit ARGB (alpha 0), a transparent RGB colour ignored;
-// - everything else with alpha (RGBA, grey with alpha or a transparent grey,
-//   palettes with partial transparency) as 32-bit ARGB.
+// - RGB as 24-bit ARGB (alpha 0);
+// - everything else with alpha (RGBA, grey with alpha, a transparent grey or
+//   RGB colour, palettes with partial transparency) as 32-bit ARGB; a
+//   transparent grey or colour is compared with the samples at all their
+//   bits, 16 included, and its pixels get alpha 0, the others 255.
 // 16-bit samples keep their top byte. Rows are decoded straight into the
 // pens or the ARGB words.
 #include <png.h>
@@ -75,6 +77,10 @@ PngKind ChooseTransforms(PngRun* run, zvDecodedPicture* out) {
       }
     } else if (type == PNG_COLOR_TYPE_GRAY) {
       png_set_gray_to_rgb(png);
+      alpha = true;
+    } else if (type == PNG_COLOR_TYPE_RGB) {
+      // Compared with the samples before 16-bit ones lose their low byte.
+      png_set_tRNS_to_alpha(png);
       alpha = true;
     }
   }

@@ -1,6 +1,9 @@
-// PNM pictures, P1..P6: bitmaps as two pens (white, black), grey maps as
+// PNM pictures, P1..P7: bitmaps as two pens (white, black), grey maps as
 // pens of a grey ramp, pixmaps as RGB; text and binary rasters, samples of
-// up to 16 bits (big-endian) scaled to 8 bits.
+// up to 16 bits (big-endian) scaled to 8 bits. PAM (P7) pictures are binary:
+// grey (and black and white) as grey pens, RGB as RGB, and grey or RGB with
+// an alpha as 32-bit ARGB with that alpha; their raster must be whole in
+// the file before anything is allocated for it.
 #include <cstring>
 
 #include "gfx/argb.h"
@@ -47,6 +50,81 @@ int64_t PnmNumber(PnmReader* in, int32_t* after) {
   }
   *after = c;
   return number;
+}
+
+// Blanks other than a line feed, from c on; the byte after them.
+int32_t SkipBlanks(PnmReader* in, int32_t c) {
+  while (c != '\n' && IsPnmSpace(c)) c = in->Next();
+  return c;
+}
+
+// A word up to white space, at most size - 1 bytes; false when longer or at
+// the end of the file. *c: its first byte on entry, the byte after it on
+// return.
+bool PamWord(PnmReader* in, int32_t* c, char* word, size_t size) {
+  size_t n = 0;
+  for (; *c >= 0 && !IsPnmSpace(*c); *c = in->Next()) {
+    if (n + 1 >= size) return false;
+    word[n++] = (char)*c;
+  }
+  word[n] = '\0';
+  return *c >= 0;
+}
+
+// A decimal value up to 2^31 - 1; -1 when there is none. *c as for PamWord.
+int64_t PamNumber(PnmReader* in, int32_t* c) {
+  if (*c < '0' || *c > '9') return -1;
+  int64_t number = 0;
+  for (; *c >= '0' && *c <= '9'; *c = in->Next()) {
+    number = number * 10 + (*c - '0');
+    if (number > INT32_MAX) return -1;
+  }
+  return number;
+}
+
+// The tuple types read, with their depths.
+struct PamTuple {
+  const char* name;
+  int32_t depth, alpha;
+};
+const PamTuple kPamTuples[] = {{"BLACKANDWHITE", 1, 0},       {"GRAYSCALE", 1, 0}, {"RGB", 3, 0},
+                               {"BLACKANDWHITE_ALPHA", 2, 1}, {"GRAYSCALE_ALPHA", 2, 1}, {"RGB_ALPHA", 4, 1}};
+
+// A PAM header's lines after its "P7" line, up to and with "ENDHDR".
+bool ReadPamHeader(PnmReader* in, zvPnmHeader* header) {
+  static const char* const kNumbers[] = {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL"};
+  int64_t numbers[4] = {-1, -1, -1, -1};
+  char tuple[24] = "";
+  for (;;) {
+    int32_t c = SkipBlanks(in, in->Next());
+    if (c == '#') {
+      while (c >= 0 && c != '\n') c = in->Next();
+    }
+    if (c < 0) return false;
+    if (c == '\n') continue;
+    char key[16];
+    if (!PamWord(in, &c, key, sizeof key)) return false;
+    c = SkipBlanks(in, c);
+    if (std::strcmp(key, "ENDHDR") == 0) {
+      if (c != '\n') return false;
+      break;
+    }
+    if (std::strcmp(key, "TUPLTYPE") == 0) {
+      if (!PamWord(in, &c, tuple, sizeof tuple)) return false;
+    } else {
+      int k = 0;
+      while (k < 4 && std::strcmp(key, kNumbers[k]) != 0) k++;
+      if (k == 4 || (numbers[k] = PamNumber(in, &c)) < 0) return false;
+    }
+    if (SkipBlanks(in, c) != '\n') return false;
+  }
+  if (numbers[0] < 0 || numbers[1] < 0 || numbers[3] < 1 || numbers[3] > 65535) return false;
+  for (const PamTuple& t : kPamTuples) {
+    if (std::strcmp(tuple, t.name) != 0 || numbers[2] != t.depth) continue;
+    *header = {7, numbers[0], numbers[1], (int32_t)numbers[3], t.depth, t.alpha, in->read};
+    return true;
+  }
+  return false;
 }
 
 struct Raster {
@@ -136,30 +214,40 @@ int32_t DecodePens(Raster* r, int32_t what, zvDecodedPicture* out) {
   return 0;
 }
 
-int32_t DecodeRgb(Raster* r, int32_t what, zvDecodedPicture* out) {
-  out->depth = 24;
-  out->hasAlpha = 0;
+// RGB, and grey or RGB with an alpha, as ARGB words (alpha 0 without one).
+int32_t DecodeColours(Raster* r, int32_t what, zvDecodedPicture* out) {
+  const int32_t channels = r->header->depth, alpha = r->header->alpha;
+  out->depth = alpha ? 32 : 24;
+  out->hasAlpha = alpha;
   if (what == ZV_DECODE_HEADER) return 0;
   uint8_t* argb = AllocARGB(out->width, out->height);
   if (argb == nullptr) return ZV_READER_NO_MEMORY;
-  // Each row's RGB samples are read into the back three quarters of its
-  // ARGB words and spread forwards from there.
+  // Each row's samples are read into the back of its ARGB words and spread
+  // forwards from there: a pixel's word never reaches the samples of the
+  // pixels after it.
+  const int32_t g = channels >= 3 ? 1 : 0, b = channels >= 3 ? 2 : 0;
   for (int32_t y = 0; y < out->height; y++) {
     uint8_t* row = argb + (size_t)y * (size_t)out->width * 4;
-    uint8_t* rgb = row + (size_t)out->width;
-    if (!ReadRow(r, 3, rgb)) {
+    uint8_t* samples = row + (size_t)out->width * (size_t)(4 - channels);
+    if (!ReadRow(r, channels, samples)) {
       FreeARGB(argb);
       return ZV_READER_BAD;
     }
     for (int32_t x = 0; x < out->width; x++) {
-      row[4 * x] = 0;
-      row[4 * x + 1] = rgb[3 * x];
-      row[4 * x + 2] = rgb[3 * x + 1];
-      row[4 * x + 3] = rgb[3 * x + 2];
+      const uint8_t* s = samples + (size_t)channels * (size_t)x;
+      uint8_t pixel[4] = {alpha ? s[channels - 1] : (uint8_t)0, s[0], s[g], s[b]};
+      std::memcpy(row + 4 * (size_t)x, pixel, 4);
     }
   }
   out->argb = argb;
   return 0;
+}
+
+// Whether the file holds a binary raster of height rows of rowBytes from
+// the header's end.
+bool RasterIsWhole(zvChunkFile* file, const zvPnmHeader* h, int64_t rowBytes) {
+  int64_t rest = (int64_t)file->size - h->rasterAt;
+  return rest >= 0 && (h->height == 0 || rowBytes <= rest / h->height);
 }
 
 }  // namespace
@@ -169,6 +257,7 @@ bool ReadPnmHeader(zvChunkFile* file, zvPnmHeader* header) {
   PnmReader in{file, 0, kMostHeaderBytes};
   if (in.Next() != 'P') return false;
   int32_t kind = in.Next() - '0';
+  if (kind == 7) return in.Next() == '\n' && ReadPamHeader(&in, header);
   if (kind < 1 || kind > 6) return false;
   int32_t after = 0;
   int64_t width = PnmNumber(&in, &after);
@@ -176,7 +265,7 @@ bool ReadPnmHeader(zvChunkFile* file, zvPnmHeader* header) {
   int64_t maxval = 1;
   if (height >= 0 && kind != 1 && kind != 4) maxval = PnmNumber(&in, &after);
   if (height < 0 || maxval < 1 || maxval > 65535 || !IsPnmSpace(after)) return false;
-  *header = {kind, width, height, (int32_t)maxval};
+  *header = {kind, width, height, (int32_t)maxval, kind == 3 || kind == 6 ? 3 : 1, 0, in.read};
   return true;
 }
 
@@ -186,16 +275,18 @@ int32_t DecodePnmPicture(zvChunkFile* file, const zvPictureHeader* claimed, int3
     return ZV_READER_BAD;
   out->width = (int32_t)h.width;
   out->height = (int32_t)h.height;
-  int32_t channels = h.kind == 3 || h.kind == 6 ? 3 : 1;
   Raster r{{file, 0, INT64_MAX}, &h, h.maxval > 255 ? 2 : 1, nullptr, 0};
-  if (channels == 3 && what == ZV_DECODE_HEADER) return DecodeRgb(&r, what, out);
   if (h.kind >= 4) {
-    r.rowBytes = h.kind == 4 ? (h.width + 7) / 8 : h.width * channels * r.bytesPerSample;
+    r.rowBytes = h.kind == 4 ? (h.width + 7) / 8 : h.width * h.depth * r.bytesPerSample;
     if (r.rowBytes > INT32_MAX) return ZV_READER_BAD;
+    if (h.kind == 7 && !RasterIsWhole(file, &h, r.rowBytes)) return ZV_READER_BAD;
+  }
+  if (h.depth > 1 && what == ZV_DECODE_HEADER) return DecodeColours(&r, what, out);
+  if (h.kind >= 4) {
     r.row = (uint8_t*)AllocCharged((uint64_t)r.rowBytes);
     if (r.row == nullptr) return ZV_READER_NO_MEMORY;
   }
-  int32_t rc = channels == 3 ? DecodeRgb(&r, what, out) : DecodePens(&r, what, out);
+  int32_t rc = h.depth > 1 ? DecodeColours(&r, what, out) : DecodePens(&r, what, out);
   FreeCharged(r.row);
   return rc;
 }

@@ -1,4 +1,5 @@
-// Our own readers of PCX, Windows icons and cursors, PNM (P1-P6) and XPM.
+// Our own readers of PCX, Windows icons and cursors, PNM (P1-P6, and PAM:
+// P7) and XPM.
 // Each reads the picture in an open file from its start, after its size peek
 // has read the same header (as header) and the size was checked: the reader
 // refuses a picture that is not the size its header claimed. Every read is
@@ -30,20 +31,31 @@ inline uint8_t ScaleSample(uint32_t sample, uint32_t maxval) {
   return (uint8_t)((sample * 255u + maxval / 2) / maxval);
 }
 
-// A PNM header: the kind (1..6 for P1..P6), the size and the largest sample
-// (1 for bitmaps).
+// A PNM header: the kind (1..7 for P1..P7), the size, the largest sample
+// (1 for bitmaps), the samples a pixel (1 or 3; a PAM's 1 to 4), whether
+// the last of them is an alpha (a PAM's tuple types ending in "_ALPHA"),
+// and the offset of the raster.
 struct zvPnmHeader {
   int32_t kind;
   int64_t width, height;
   int32_t maxval;
+  int32_t depth;
+  int32_t alpha;
+  int64_t rasterAt;
 };
 // Reads it from the file's start: numbers between white space and comments
 // ('#' to the end of the line), the largest sample 1..65535, the one white
-// space that ends a header; the file is left after it. False when malformed.
+// space that ends a header; the file is left after it. A PAM ("P7" and a
+// line feed) has lines of a keyword and its value up to "ENDHDR", blank
+// lines and comments between them: WIDTH, HEIGHT, DEPTH and MAXVAL (each
+// required, a later line replacing an earlier), and TUPLTYPE, which must be
+// BLACKANDWHITE or GRAYSCALE at depth 1, their "_ALPHA" forms at depth 2,
+// RGB at 3 or RGB_ALPHA at 4. False when malformed or of another kind.
 bool ReadPnmHeader(zvChunkFile* file, zvPnmHeader* header);
 
 // A PCX header (the file's first 128 bytes) of a layout we read: 1 bit a
-// pixel in 1..4 planes, or 8 bits in 1 (pens) or 3 planes (RGB).
+// pixel in 1..4 planes, 2 or 4 bits in 1 plane (packed pens), or 8 bits in
+// 1 (pens) or 3 planes (RGB).
 struct zvPcxHeader {
   int32_t version, encoding;  // encoding 1: run-length rows
   int32_t bitsPerPixel, planes, bytesPerLine;

@@ -1,8 +1,8 @@
-// The headers of the text picture formats: PNM ("P1".."P6") and XPM, read
-// by their readers' own header functions (picture_pnm.cpp, picture_xpm.cpp),
-// and XV thumbnails ("P7 332", the size on the line after
-// "#END_OF_COMMENTS"). No XV header may take more than kMostHeaderBytes of
-// the file.
+// The headers of the text picture formats: PNM ("P1".."P6", and PAM: "P7"
+// and a line feed) and XPM, read by their readers' own header functions
+// (picture_pnm.cpp, picture_xpm.cpp), and XV thumbnails ("P7 332", the size
+// on the line after "#END_OF_COMMENTS"). No XV header may take more than
+// kMostHeaderBytes of the file.
 #include <cctype>
 #include <cstring>
 
@@ -89,7 +89,7 @@ bool ScanInt(const char** at, int64_t* value) {
 }
 
 bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
-  bool pnm = head[0] == 'P' && head[1] >= '1' && head[1] <= '6';
+  bool pnm = head[0] == 'P' && ((head[1] >= '1' && head[1] <= '6') || (head[1] == '7' && head[2] == '\n'));
   bool xpm = std::memcmp(head, "/* XPM */", 9) == 0, xv = std::memcmp(head, "P7 332", 6) == 0;
   if (!pnm && !xpm && !xv) return false;
   if (xv) {

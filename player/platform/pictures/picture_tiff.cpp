@@ -3,7 +3,8 @@
 // extra samples, and told that the alpha is associated the reader hands over
 // the colours the file stores. Colours stored with an associated alpha are
 // divided by it here. 32-bit float samples, and 16-bit ones with an
-// associated alpha, are read by picture_tiff_samples.cpp. Anything
+// associated alpha, are read by picture_tiff_samples.cpp. Uncompressed
+// tiles are read through a buffer of exactly one tile (OneTileBuffer). Anything
 // the library reports as an error refuses the picture; its warnings and
 // errors are never printed.
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
+#include "gfx/memory_charge.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/platform/pictures/picture_tiff.h"
 
@@ -93,6 +95,28 @@ int32_t ReadRgbaTiff(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha,
   return 0;
 }
 
+// libtiff takes an uncompressed tile only when its raw buffer is exactly
+// one tile large, and rounds the buffers it makes itself up to 1 KiB: a tile
+// whose size is no multiple of 1 KiB (32 x 48 pixels of RGB, 4608 bytes)
+// would never load. Such a picture reads its tiles through a buffer of ours
+// of exactly one tile (charged, no larger than the library's own blocks may
+// be). A tile stored with more bytes than a tile still does not fit and is
+// refused; one stored with fewer fails as it is decoded.
+uint8_t* OneTileBuffer(TIFF* tiff, int64_t allocLimit) {
+  uint16_t compression = COMPRESSION_NONE;
+  if (!TIFFIsTiled(tiff) || TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) != 1 ||
+      compression != COMPRESSION_NONE)
+    return nullptr;
+  tmsize_t tile = TIFFTileSize(tiff);
+  if (tile <= 0 || tile > allocLimit) return nullptr;
+  uint8_t* buffer = (uint8_t*)AllocCharged((uint64_t)tile);
+  if (buffer != nullptr && TIFFReadBufferSetup(tiff, buffer, tile) != 1) {
+    FreeCharged(buffer);
+    return nullptr;
+  }
+  return buffer;
+}
+
 int32_t DecodeOpenTiff(TIFF* tiff, int32_t what, zvDecodedPicture* out) {
   uint32_t width = 0, height = 0;
   char message[1024];
@@ -136,8 +160,10 @@ int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, z
                                  SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (tiff == nullptr) return ZV_TIFF_BAD;
+  uint8_t* tileBuffer = what == ZV_DECODE_HEADER ? nullptr : OneTileBuffer(tiff, allocLimit);
   int32_t rc = DecodeOpenTiff(tiff, what, out);
   TIFFClose(tiff);
+  FreeCharged(tileBuffer);
   if (rc == 0 && error) rc = ZV_TIFF_BAD;
   if (rc != 0) {
     FreeARGB(out->argb);

@@ -250,16 +250,33 @@ TEST_F(DosFiles, ReadStringTakesExactlyTheBytesAskedFor) {
   ExpectValue("ReadString(1, 0)", ZStr(""));
 }
 
-TEST_F(DosFiles, WriteLineAndWriteStringWriteEveryByte) {
+// WriteLine ends its text at the first zero byte; WriteString writes every
+// byte it is asked for, zero bytes included.
+TEST_F(DosFiles, WriteLineStopsAtAZeroByteAndWriteStringWritesEveryByte) {
   Open("w.txt", "#MODE_WRITE");
-  Ok("WriteLine(1, 'a\\0b')");
-  Position(4, 4);
+  Ok("WriteLine(1, 'ab\\0cd')");
+  Position(3, 3);
   Ok("WriteString(1, 'x\\0yz', 3)");
   Ok("WriteString(1, 'ignored', 0)");
   Ok("WriteLine(1, '')");
+  Position(7, 7);
+  Ok("WriteLine(1, '\\0tail')");
   Position(8, 8);
   Ok("CloseFile(1)");
-  EXPECT_EQ(Text(dir.Read("w.txt")), std::string("a\0b\nx\0y\n", 8));
+  EXPECT_EQ(Text(dir.Read("w.txt")), std::string("ab\nx\0y\n\n", 8));
+}
+
+// The same line through both transfer modes leaves the same bytes.
+TEST_F(DosFiles, WriteLineStopsAtAZeroByteInBothTransferModes) {
+  for (const char* mode : {"#IO_BUFFERED", "#IO_UNBUFFERED"}) {
+    SCOPED_TRACE(mode);
+    Ok(std::string("SetIOMode(") + mode + ")");
+    Open("line.txt", "#MODE_WRITE");
+    Ok("WriteLine(1, 'ab\\0cd')");
+    Position(3, 3);
+    Ok("CloseFile(1)");
+    EXPECT_EQ(dir.Read("line.txt"), (Bytes{0x61, 0x62, 0x0a}));
+  }
 }
 
 TEST_F(DosFiles, WriteStringRefusesALengthBeyondItsTextBeforeLookingForTheHandle) {
