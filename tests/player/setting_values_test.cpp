@@ -4,6 +4,8 @@
 // can be used, and settings left empty, give no line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <thread>
 
@@ -74,6 +76,28 @@ TEST(SettingValues, AMemoryBudgetThatIsNoNumberFallsBackToHalfTheMemory) {
     EXPECT_EQ(run.errors.substr(run.errors.size() - 5), " MiB\n") << run.errors;
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
   }
+}
+
+// A relative folder of ZV_ASSIGNS is taken from the folder the player was
+// started in, as every setting's relative name is, not from the applet's.
+TEST(SettingValues, RelativeAssignFoldersAreTakenFromTheStartFolder) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.File("applet").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("w").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("w/data").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("applet/w").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.File("applet/w/data").c_str(), 0755), 0);
+  dir.Write("w/data/start.txt", {'s'});
+  dir.Write("applet/w/data/applet.txt", {'a'});
+  WriteFileBytes(dir.File("applet/a.zva"),
+                 SimpleApplet("DebugPrint(FileSize(\"DATA:start.txt\"), Exists(\"DATA:applet.txt\"))\n", "a.zvs"));
+  PlayerLaunch launch;
+  launch.args = {"applet/a.zva", "-DEBUGDEVICE", "1"};
+  launch.env = {"ZV_ASSIGNS=DATA=w/data"};
+  launch.cwd = dir.path();
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "1 0\n") << run.errors;
 }
 
 // An "Out of memory!" that the budget caused says so; a write cut short by
