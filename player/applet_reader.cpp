@@ -18,6 +18,7 @@
 #include "player/runtime.h"
 #include "vm/api.h"
 #include "vm/aux_names.h"
+#include "vm/chunk_loader.h"
 #include "vm/object.h"
 
 // ---- The applet's path and directory ------------------------------------------------
@@ -215,6 +216,10 @@ static int32_t ReadContainer(VmThread* L, zvPlayerState* s, zvChunkFile* file) {
   s->isApplet = std::memcmp(magic, "ZVA\0", 4) == 0;
   if (!s->isApplet) {
     SetErrorArgText(FilePart(s->scriptFile));
+    // A compiled script alone is not run: say what makes it an applet.
+    if (std::memcmp(magic, VmChunkSignature, VM_CHUNK_SIGNATURE_SIZE) == 0)
+      std::snprintf(s->errorSubject, sizeof s->errorSubject,
+                    "a compiled script: zvc -a or zvpack makes an applet of it");
     return 1210;
   }
   int32_t status = VmCPCall(L, ReadRecords, &r);

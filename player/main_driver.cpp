@@ -1,10 +1,12 @@
 // The main driver.
 #include "player/main_driver.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "gfx/memory_charge.h"
 #include "player/applet_reader.h"
@@ -19,6 +21,7 @@
 #include "player/options.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
+#include "player/platform/files/chunk_file.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
 #include "player/platform/system/deaf_steps.h"
@@ -35,6 +38,7 @@
 #include "vm/chunk_loader.h"
 #include "vm/debug.h"
 #include "vm/error.h"
+#include "vm/state.h"
 
 void GetProgramPath(char* buffer, size_t size) {
   ssize_t n = readlink("/proc/self/exe", buffer, size - 1);
@@ -96,11 +100,27 @@ static int Protected(VmThread* L, VmProtectedBody body, StartStep* step) {
   return status != 0 ? status : step->result;
 }
 
+// What the report adds to two messages whose fixed text would mislead:
+// memory the budget refused is no shortage of the machine's, and a file
+// size limit is no full disk.
+static void ExplainError(VmThread* L, int code, zvPlayerState* state) {
+  if (state->errorSubject[0] != '\0') return;
+  uint64_t budget = code == 1000 ? VmRefusingBudget(L) : 0;
+  if (budget != 0)
+    std::snprintf(state->errorSubject, sizeof state->errorSubject,
+                  "the script's memory budget of %llu MiB was reached; ZV_MEMORY_BUDGET sets it",
+                  (unsigned long long)(budget >> 20));
+  else if (code == 1005 && ChunkFileWriteError() == EFBIG)
+    std::snprintf(state->errorSubject, sizeof state->errorSubject,
+                  "the file size limit was reached, not the disk's free space: see ulimit -f");
+}
+
 static void ReportError(VmThread* L, int code, zvPlayerState* state) {
   const char* file = "";
   int line = 0;
   NoteErrorReport();
   FormatErrorMessage(L, code, state->message, &file, &line);
+  ExplainError(L, code, state);
   if (state->errorSubject[0] != '\0') {
     size_t used = std::strlen(state->message);
     std::snprintf(state->message + used, sizeof state->message - used, " (%s)", state->errorSubject);
@@ -185,8 +205,12 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
                : BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
   } else {
     code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
+    if (code != 0)
+      std::snprintf(state->errorSubject, sizeof state->errorSubject, "the words are longer than %d characters",
+                    ZV_OPTION_STRING_SIZE - 1);
   }
-  if (code == 0) code = ParseOptionString(options, &values, &state->commandLineArgs);
+  if (code == 0 && (code = ParseOptionString(options, &values, &state->commandLineArgs)) != 0)
+    std::memcpy(state->errorSubject, values.subject, sizeof state->errorSubject);
   std::free(options);
   if (code == 0) {
     if (values.given[OPT_PATH]) {

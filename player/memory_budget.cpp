@@ -1,6 +1,9 @@
 // Choosing the script's memory budget.
 #include "player/memory_budget.h"
 
+#include <cstdio>
+
+#include "player/platform/system/setting_values.h"
 #include "vm/state.h"
 
 static bool ParseMebibytes(const char* text, uint64_t* bytes) {
@@ -18,7 +21,13 @@ static bool ParseMebibytes(const char* text, uint64_t* bytes) {
 uint64_t ChooseMemoryBudget(const char* setting, uint64_t availableBytes) {
   uint64_t bytes;
   if (ParseMebibytes(setting, &bytes)) return bytes;
-  return availableBytes / 100 * ZV_MEMORY_BUDGET_SHARE_PERCENT;
+  bytes = availableBytes / 100 * ZV_MEMORY_BUDGET_SHARE_PERCENT;
+  if (setting != nullptr && *setting != '\0') {
+    char instead[64];
+    std::snprintf(instead, sizeof instead, "using %llu MiB", (unsigned long long)(bytes >> 20));
+    ReportSettingValue("ZV_MEMORY_BUDGET", setting, "a whole number of MiB", instead);
+  }
+  return bytes;
 }
 
 bool ChargeScriptMemory(void* L, uint64_t bytes, int release) {

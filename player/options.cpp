@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "player/number_literal.h"
@@ -88,11 +89,22 @@ static char* CopyRange(const char* start, size_t length) {
   return copy;
 }
 
+// Notes what a refusal of the option string was about: the words at fault
+// (cut to a reasonable length) and what is wrong with them.
+static int Refuse(char* subject, const char* words, size_t length, const char* problem) {
+  const int shown = length > 60 ? 60 : int(length);
+  std::snprintf(subject, ZV_PATH_SIZE, "%.*s%s: %s", shown, words, size_t(shown) < length ? "..." : "", problem);
+  return 1060;
+}
+
 int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg** args) {
   int pendingSlot = -1;
+  const char* pendingName = nullptr;  // the option that waits for its value, as written
+  size_t pendingLength = 0;
   zvCommandLineArg* pendingArg = nullptr;
   zvCommandLineArg** tail = args;
   while (*tail != nullptr) tail = &(*tail)->next;
+  values->subject[0] = '\0';
   const char* p = text;
   while (*p != '\0') {
     if (IsBlank(*p)) {
@@ -100,16 +112,21 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
       continue;
     }
     if (*p == '-') {
-      if (pendingSlot >= 0) return 1060;
       const char* name = ++p;
       while (IsNameChar(*p)) p++;
       size_t length = size_t(p - name);
+      if (pendingSlot >= 0) {
+        std::string words = std::string(pendingName, pendingLength) + " -" + std::string(name, length);
+        return Refuse(values->subject, words.data(), words.size(), "a value cannot begin with a minus sign");
+      }
       if (*p != '\0') p++;  // the character that ends the name is dropped
       while (IsBlank(*p)) p++;
       const zvOption* option = FindOption(name, length);
       pendingArg = nullptr;
       if (option != nullptr && option->takesValue) {
         pendingSlot = option->slot;
+        pendingName = name - 1;
+        pendingLength = length + 1;
       } else if (option != nullptr) {
         values->given[option->slot] = 1;
       } else {
@@ -129,13 +146,17 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
     if (*p == '"') {
       start = ++p;
       const char* close = std::strchr(p, '"');
-      if (close == nullptr) return 1060;
+      if (close == nullptr) return Refuse(values->subject, start - 1, std::strlen(start - 1), "the quote is not closed");
       length = size_t(close - start);
       p = close + 1;
     } else {
       start = p;
       while (*p != '\0' && !IsBlank(*p)) p++;
       length = size_t(p - start);
+    }
+    if (pendingSlot < 0 && pendingArg == nullptr) {
+      if (values->given[OPT_PATH]) return Refuse(values->subject, start, length, "a second applet");
+      if (length >= ZV_PATH_SIZE) return Refuse(values->subject, start, length, "the name is too long");
     }
     char* word = CopyRange(start, length);
     if (word == nullptr) return 1000;
@@ -147,19 +168,13 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
     } else if (pendingArg != nullptr) {
       pendingArg->value = word;
       pendingArg = nullptr;
-    } else if (values->given[OPT_PATH]) {
-      std::free(word);
-      return 1060;
     } else {
-      if (length >= ZV_PATH_SIZE) {
-        std::free(word);
-        return 1060;
-      }
       values->value[OPT_PATH] = word;
       values->given[OPT_PATH] = 1;
     }
   }
-  return pendingSlot >= 0 ? 1060 : 0;
+  if (pendingSlot >= 0) return Refuse(values->subject, pendingName, pendingLength, "its value is missing");
+  return 0;
 }
 
 static const char* OptionName(int slot) {
@@ -188,19 +203,31 @@ static int NumberOption(const zvOptionValues* v, int slot, int32_t* out, zvPlaye
   return 0;
 }
 
+static int RefuseBackfill(zvPlayerState* s, const char* problem) {
+  std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", problem);
+  return 1242;
+}
+
 static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
   static const struct { const char* name; int kind; } kinds[] = {
     {"COLOR", 1}, {"RAINBOW", 2}, {"GRADIENT", 2}, {"TEXTURE", 3}, {"PICTURE", 4}};
   int kind = 0;
   for (const auto& k : kinds)
     if (strcasecmp(k.name, v->value[OPT_BACKFILL]) == 0) kind = k.kind;
-  if (kind == 0) return 1242;
+  if (kind == 0) {
+    std::snprintf(s->errorSubject, sizeof s->errorSubject,
+                  "-BACKFILL \"%.60s\": the kinds are COLOR, GRADIENT, RAINBOW, TEXTURE and PICTURE",
+                  v->value[OPT_BACKFILL]);
+    return 1242;
+  }
   bool brush = v->given[OPT_BRUSH], brushFile = v->given[OPT_BRUSHFILE];
   bool start = v->given[OPT_STARTCOLOR], end = v->given[OPT_ENDCOLOR];
-  if (brush && brushFile) return 1242;
-  if (kind == 1 && !start) return 1242;
-  if (kind == 2 && (!start || !end)) return 1242;
-  if ((kind == 3 || kind == 4) && !brush && !brushFile) return 1242;
+  if (brush && brushFile) return RefuseBackfill(s, "-BRUSH and -BRUSHFILE: give one of them");
+  if (kind == 1 && !start) return RefuseBackfill(s, "-BACKFILL COLOR needs -STARTCOLOR");
+  if (kind == 2 && (!start || !end)) return RefuseBackfill(s, "-BACKFILL GRADIENT needs -STARTCOLOR and -ENDCOLOR");
+  if ((kind == 3 || kind == 4) && !brush && !brushFile)
+    return RefuseBackfill(s, kind == 3 ? "-BACKFILL TEXTURE needs -BRUSH or -BRUSHFILE"
+                                       : "-BACKFILL PICTURE needs -BRUSH or -BRUSHFILE");
   s->backfillKind = kind;
   int e;
   if (brush && (e = NumberOption(v, OPT_BRUSH, &s->backfillBrush, s)) != 0) return e;
@@ -216,6 +243,12 @@ static int LockNamedPubScreen(const char* name, zvPlayerState* s) {
   if (code != 0) return code;
   s->windowed = 1;
   return 0;
+}
+
+// Two display options that exclude each other.
+static int RefuseTogether(zvPlayerState* s, const char* pair) {
+  std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s: give one of them", pair);
+  return 1060;
 }
 
 static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
@@ -256,7 +289,8 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
       return DumpFileName == nullptr ? 1000 : 0;
     case OPT_NOHIDE: s->noHide = 1; return 0;
     case OPT_OWNSCREEN:
-      if (v->given[OPT_FULLSCREEN] || v->given[OPT_FAKEFULLSCREEN]) return 1060;
+      if (v->given[OPT_FULLSCREEN] || v->given[OPT_FAKEFULLSCREEN])
+        return RefuseTogether(s, v->given[OPT_FULLSCREEN] ? "-OWNSCREEN and -FULLSCREEN" : "-OWNSCREEN and -FAKEFULLSCREEN");
       s->windowed = 0;
       return 0;
     case OPT_SCRWIDTH: return NumberOption(v, slot, &s->screenWidth, s);
@@ -279,10 +313,11 @@ int ApplyOptions(const zvOptionValues* v, zvPlayerState* s) {
     if (e != 0) return e;
   }
   if (v->given[OPT_FAKEFULLSCREEN]) {
-    if (v->given[OPT_OWNSCREEN] || v->given[OPT_FULLSCREEN]) return 1060;
+    if (v->given[OPT_OWNSCREEN] || v->given[OPT_FULLSCREEN])
+      return RefuseTogether(s, v->given[OPT_OWNSCREEN] ? "-FAKEFULLSCREEN and -OWNSCREEN" : "-FAKEFULLSCREEN and -FULLSCREEN");
     s->displayMode = 6;
   } else if (v->given[OPT_FULLSCREEN]) {
-    if (v->given[OPT_OWNSCREEN]) return 1060;
+    if (v->given[OPT_OWNSCREEN]) return RefuseTogether(s, "-FULLSCREEN and -OWNSCREEN");
     s->displayMode = 2;
   }
   return 0;

@@ -29,9 +29,12 @@ struct zvOption {
 extern const zvOption OptionTable[];
 
 // What the lexer found: per slot whether it was given and its value (owned).
+// After a refusal, subject names the words at fault and what is wrong with
+// them, for the report's parentheses.
 struct zvOptionValues {
   int given[ZV_OPTION_SLOTS];
   char* value[ZV_OPTION_SLOTS];
+  char subject[ZV_PATH_SIZE];
 };
 void FreeOptionValues(zvOptionValues* v);
 
@@ -42,7 +45,8 @@ int BuildCommandLineOptions(int argc, char** argv, char* out, size_t size);
 // Scans the option string; non-player options are appended to *args.
 int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg** args);
 // Applies the options in slot order to the state (path and COMPILE value are
-// the main driver's); the first error stops.
+// the main driver's); the first error stops, with what was wrong in
+// state->errorSubject.
 int ApplyOptions(const zvOptionValues* values, zvPlayerState* state);
 void FreeCommandLineArgs(zvCommandLineArg** args);
 

@@ -1,8 +1,10 @@
 // The effects' worker pool, started on first use and stopped at clean-up.
 #include "transitions/frame_workers.h"
 
-#include <cstdlib>
+#include <cstdio>
 #include <thread>
+
+#include "player/platform/system/setting_values.h"
 
 namespace {
 
@@ -15,19 +17,25 @@ struct zvFrameWorkers {
 
 zvFrameWorkers frameWorkers;  // holds a pointer only: the threads belong to the pool it starts
 
+// One thread per core, or ZV_THREADS: read once, so that a value that
+// cannot be used is said once.
+int32_t SettingThreads() {
+  static const int32_t threads = [] {
+    int32_t cores = (int32_t)std::thread::hardware_concurrency();
+    if (cores < 1) cores = 1;
+    if (cores > ZV_MAX_FRAME_THREADS) cores = ZV_MAX_FRAME_THREADS;
+    char instead[40];
+    std::snprintf(instead, sizeof instead, "using %d", (int)cores);
+    int64_t wanted;
+    return ReadWholeSetting("ZV_THREADS", 1, ZV_MAX_FRAME_THREADS, &wanted, instead) ? (int32_t)wanted : cores;
+  }();
+  return threads;
+}
+
 int32_t WantedThreads() {
   int32_t n = frameWorkers.threads;
-  if (n <= 0) {
-    const char* text = std::getenv("ZV_THREADS");
-    if (text != nullptr && *text != '\0') {
-      char* end = nullptr;
-      long v = std::strtol(text, &end, 10);
-      if (end != nullptr && *end == '\0' && v >= 1) n = v > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : (int32_t)v;
-    }
-  }
-  if (n <= 0) n = (int32_t)std::thread::hardware_concurrency();
-  if (n < 1) n = 1;
-  return n > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : n;
+  if (n > 0) return n > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : n;
+  return SettingThreads();
 }
 
 }  // namespace
@@ -50,6 +58,8 @@ void SetFrameWorkerThreads(int32_t threads) {
   StopFrameWorkers();
   frameWorkers.threads = threads > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : threads;
 }
+
+void ReadFrameThreadsSetting() { SettingThreads(); }
 
 void StopFrameWorkers() {
   StopWorkerPool(frameWorkers.pool);

@@ -20,6 +20,9 @@ int32_t FrameWorkerThreads();
 void SetFrameWorkerThreads(int32_t threads);
 // Stops and joins the pool's threads.
 void StopFrameWorkers();
+// Reads ZV_THREADS now (the library's opening), so that a value that cannot
+// be used is said at the start, not at the first large effect.
+void ReadFrameThreadsSetting();
 
 // Frames smaller than this many pixels are not shared out: waking the
 // workers would cost more than they save.

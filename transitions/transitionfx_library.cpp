@@ -106,6 +106,7 @@ int OpenTransitionFXLibrary(VmThread* L) {
   RegisterLibrary(L, nullptr, TransitionFXCommands, 0);
   RegisterCommandTable(TransitionFXCommands, "transitionfx");
   RegisterConstants(L, TransitionFxConstants);
+  ReadFrameThreadsSetting();
   return 0;
 }
 

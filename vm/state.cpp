@@ -68,16 +68,23 @@ static bool WithinBudget(const VmThread* L, const void* block, size_t oldSize, s
 void VmSetMemoryBudget(VmThread* L, uint64_t bytes) {
   L->global->memoryBudget = bytes;
   L->global->budgetReserveUsed = 0;
+  L->global->budgetRefused = 0;
   L->global->gcThreshold = VmBudgetedThreshold(L->global, L->global->gcThreshold);
 }
 
 bool VmMemoryFits(VmThread* L, uint64_t n) {
-  return n < VM_MAX_BLOCK && BudgetFits(L->global, n);
+  if (n >= VM_MAX_BLOCK) return false;
+  if (BudgetFits(L->global, n)) return true;
+  L->global->budgetRefused = 1;
+  return false;
 }
 
 bool VmChargeMemory(VmThread* L, uint64_t n) {
   VmGlobal* g = L->global;
-  if (!BudgetFits(g, n)) return false;
+  if (!BudgetFits(g, n)) {
+    g->budgetRefused = 1;
+    return false;
+  }
   g->chargedBytes += n;
   // Less room for the machine: the collector runs sooner.
   g->gcThreshold = VmBudgetedThreshold(g, g->gcThreshold);
@@ -87,6 +94,12 @@ bool VmChargeMemory(VmThread* L, uint64_t n) {
 void VmReleaseMemory(VmThread* L, uint64_t n) {
   VmGlobal* g = L->global;
   g->chargedBytes -= n < g->chargedBytes ? n : g->chargedBytes;
+}
+
+uint64_t VmRefusingBudget(const VmThread* L) {
+  const VmGlobal* g = L->global;
+  if (g == nullptr || g->memoryBudget == 0 || !g->budgetRefused) return 0;
+  return g->budgetReserveUsed ? g->memoryBudget - VM_BUDGET_RESERVE : g->memoryBudget;
 }
 
 uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted) {
@@ -102,7 +115,11 @@ void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize) {
     std::free(block);
     return nullptr;
   }
-  if (uint64_t(newSize) >= VM_MAX_BLOCK || !WithinBudget(L, block, oldSize, newSize)) return nullptr;
+  if (uint64_t(newSize) >= VM_MAX_BLOCK) return nullptr;
+  if (!WithinBudget(L, block, oldSize, newSize)) {
+    L->global->budgetRefused = 1;
+    return nullptr;
+  }
   void* p = RawRealloc(block, newSize);
   if (p != nullptr) Account(L, block, oldSize, newSize);
   return p;

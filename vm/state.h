@@ -84,6 +84,7 @@ struct VmGlobal {
   uint64_t allocatedBytes;  // bytes held by the machine
   uint64_t memoryBudget;    // bytes the machine may hold at most; 0: no budget
   int32_t budgetReserveUsed;  // 1 once the budget has refused and grown by its reserve
+  int32_t budgetRefused;      // 1 once the budget has refused an allocation or a charge
   uint64_t chargedBytes;    // bytes outside the machine charged to its budget (pictures, decoders)
   VmPanicHook panic;
   VmValue registry;
@@ -198,6 +199,10 @@ bool VmMemoryFits(VmThread* L, uint64_t n);
 bool VmChargeMemory(VmThread* L, uint64_t n);
 // Gives back bytes charged before.
 void VmReleaseMemory(VmThread* L, uint64_t n);
+// The budget the script was given (its reserve left out), when it has
+// refused memory since it was set; else 0. For the report of an
+// "Out of memory!" that the budget, not the host, caused.
+uint64_t VmRefusingBudget(const VmThread* L);
 // The collection threshold to use instead of wanted: with a budget, at
 // most halfway from the bytes held now to the budget.
 uint64_t VmBudgetedThreshold(const VmGlobal* g, uint64_t wanted);

@@ -271,8 +271,11 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
   int32_t result1 = step == ZV_REXX_REPLIED ? reply.result1 : int32_t(ZV_REXX_LOST_REPLY);
   int32_t result2 = step == ZV_REXX_REPLIED ? reply.result2 : 0;
   if (result1 != 0) {
-    char codes[32];
-    snprintf(codes, sizeof codes, "%ld/%ld", long(result1), long(result2));
+    // The "REXX" server's failure 20/1: the script file is not there.
+    bool missing = portName == "REXX" && result1 == 20 && result2 == 1;
+    char codes[96];
+    snprintf(codes, sizeof codes, "%ld/%ld%s", long(result1), long(result2),
+             missing ? ": no script file of that name, nor with .rexx added" : "");
     SetErrorArgText(codes);
     return ZV_REXX_ERROR;
   }

@@ -11,6 +11,7 @@
 #include "libs/math/math_constants.h"
 #include "libs/math/random48.h"
 #include "libs/system/value_widths.h"
+#include "player/platform/system/setting_values.h"
 #include "player/runtime.h"
 #include "vm/value.h"
 
@@ -324,12 +325,9 @@ static const zvCommandEntry MathCommands[] = {
 
 // ZV_SEED when it holds a whole number, else the current time in seconds.
 static uint32_t RandomSeed() {
-  const char* text = std::getenv("ZV_SEED");
-  if (text != nullptr && *text != '\0') {
-    char* end = nullptr;
-    long long seed = std::strtoll(text, &end, 10);
-    if (*end == '\0') return uint32_t(uint64_t(seed));
-  }
+  int64_t seed;
+  if (ReadWholeSetting("ZV_SEED", INT64_MIN, INT64_MAX, &seed, "using the time as the seed"))
+    return uint32_t(uint64_t(seed));
   return uint32_t(uint64_t(std::time(nullptr)));
 }
 

@@ -90,7 +90,7 @@ TEST(CommoditySignals, TermIsACloseRequestThatTheScriptMayAnswer) {
        "function closing(m) DebugPrint(\"handled\") end\n"
        "InstallEventHandler({CloseWindow = closing})\n"
        "DebugPrint(\"ready\")\nlocal n = 0\nwhile 1 do n = n + 1 end\n",
-       {{SIGTERM, "ready\n"}, {SIGTERM, "event 7 0 0 0\n", true}}, {}, "ready\n"},
+       {{SIGTERM, "ready\n"}, {SIGTERM, "event closewindow 0 0 0\n", true}}, {}, "ready\n"},
   };
   for (const CommodityCase& c : cases) {
     std::string source = std::string(kLines) + c.source;

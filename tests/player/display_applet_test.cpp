@@ -242,7 +242,9 @@ TEST_F(DisplayApplet, ACancelledScreenModeRequesterEndsTheStart) {
     int16_t width;
     const char* answers;  // null: no answers file
     const char* errors;   // what standard error shows
-  } cases[] = {{64, nullptr, "no requester can be shown here; \"Zorvane\" cancelled"},
+  } cases[] = {{64, nullptr,
+                "no requester can be shown here; the screen-mode requester \"Zorvane\" cancelled "
+                "(-BESTFIT or -MODEID choose a mode without it)"},
                {64, "", ""},
                {64, "!cancel", ""},
                {1100, "1024x768\n0\n!cancel", "This script needs at least a screen size of 1100x32.\nPlease reselect!"}};
@@ -266,10 +268,11 @@ TEST_F(DisplayApplet, OwnScreenOptionsChooseTheMode) {
   } cases[] = {
       {{"-OWNSCREEN", "-MODEID", "0"}, nullptr, true, ""},
       {{"-OWNSCREEN", "-MODEID", "1"}, nullptr, false,
-       "The specified MODEID does not match the required screen size (at least 64x32!)."},
+       "The specified MODEID does not match the required screen size (at least 64x32!).\nPlease reselect! "
+       "(there is no mode 1: the screen's modes are 0 to 0)"},
       {{"-OWNSCREEN", "-MODEID", "$50011000"}, "0\n1024x768", true, "does not match the required screen size"},
       {{"-OWNSCREEN", "-SCRWIDTH", "0", "-SCRHEIGHT", "0"}, nullptr, true, ""},
-      {{"-OWNSCREEN"}, nullptr, false, "no requester can be shown here; \"Zorvane\" cancelled"},
+      {{"-OWNSCREEN"}, nullptr, false, "the screen-mode requester \"Zorvane\" cancelled"},
       {{"-OWNSCREEN"}, "1024x768", true, ""},
   };
   for (const Case& c : cases) {

@@ -156,7 +156,10 @@ TEST(HostFailures, TheMemoryBudgetEndsARunawayScriptAtItsLine) {
     TempDir dir;
     PlayerRun run = RunIn(dir, c.source, "grow.zvs", {}, {"ZV_MEMORY_BUDGET=32"});
     EXPECT_EQ(run.status, 10) << c.what;
-    EXPECT_EQ(run.output, c.report) << c.what;
+    // The report says that the budget, not the machine, refused.
+    std::string report = c.report;
+    report.insert(report.size() - 1, " (the script's memory budget of 32 MiB was reached; ZV_MEMORY_BUDGET sets it)");
+    EXPECT_EQ(run.output, report) << c.what;
     EXPECT_EQ(run.errors, "") << c.what;
   }
 }

@@ -112,16 +112,16 @@ TEST(InputScript, EventsReachTheQueueThroughTheRealProgram) {
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(ReadFile(dir.File("trace.txt")),
             "video dummy\nopen 64 48 " + std::string("480 360\n") +
-                "event 1 5 6 1\n"
-                "event 1 5 6 0\n"
-                "event 3 1 0 97\n"
-                "event 3 0 0 97\n"
-                "event 3 1 0 278\n"
-                "event 3 1 0 233\n"
-                "event 3 0 0 233\n"
-                "event 3 1 0 33\n"
-                "event 3 0 0 33\n"
-                "event 2 5 6 1\n");
+                "event leftmouse 5 6 1\n"
+                "event leftmouse 5 6 0\n"
+                "event key 1 0 97\n"
+                "event key 0 0 97\n"
+                "event key 1 0 278\n"
+                "event key 1 0 233\n"
+                "event key 0 0 233\n"
+                "event key 1 0 33\n"
+                "event key 0 0 33\n"
+                "event rightmouse 5 6 1\n");
 }
 
 TEST(InputScript, ClosingTheWindowEndsAWaitAtThatTime) {

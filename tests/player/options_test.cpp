@@ -64,28 +64,37 @@ TEST(OptionLexer, ModeIdKeepsItsUnsignedValue) {
 struct LexerCase {
   std::vector<std::string> words;
   int code;
+  std::string subject;  // what the report names in parentheses
 };
 
-TEST(OptionLexer, SyntaxErrors) {
+TEST(OptionLexer, SyntaxErrorsNameTheWordsAtFault) {
+  const std::string longPath(ZV_PATH_SIZE + 10, 'p');
   const LexerCase cases[] = {
-    {{"-PICXPOS", "-10", "x"}, 1060},  // the value begins with a minus sign
-    {{"one", "two"}, 1060},            // a second path
-    {{"x", "-DEPTH"}, 1060},           // value still pending at the end
-    {{"x", "-DEPTH", "8"}, 0},
-    {{std::string(ZV_PATH_SIZE + 10, 'p')}, 1060},  // a path longer than its field is refused, not cut
-    {{std::string(5000, 'p')}, 1060},               // longer than the option string
+    {{"-PICXPOS", "-10", "x"}, 1060, "-PICXPOS -10: a value cannot begin with a minus sign"},
+    {{"one", "two"}, 1060, "two: a second applet"},
+    {{"info.zva", "-WINDOW", "extra"}, 1060, "extra: a second applet"},
+    {{"x", "-DEPTH"}, 1060, "-DEPTH: its value is missing"},
+    {{"x", "-depth=", "-WINDOW"}, 1060, "-depth -WINDOW: a value cannot begin with a minus sign"},
+    {{"x", "-DEPTH", "8"}, 0, ""},
+    // a path longer than its field is refused, not cut
+    {{longPath}, 1060, std::string(60, 'p') + "...: the name is too long"},
   };
   for (const LexerCase& c : cases) {
     Parsed p;
     ParseWords(c.words, &p);
-    EXPECT_EQ(p.code, c.code) << c.words[0];
+    EXPECT_EQ(p.code, c.code) << c.words.back();
+    EXPECT_EQ(p.values.subject, c.subject) << c.words.back();
   }
+  Parsed tooLong;
+  ParseWords({std::string(5000, 'p')}, &tooLong);  // longer than the option string
+  EXPECT_EQ(tooLong.code, 1060);
 }
 
 TEST(OptionLexer, UnterminatedQuoteIsAnError) {
   zvOptionValues v{};
   zvCommandLineArg* args = nullptr;
-  EXPECT_EQ(ParseOptionString("\"abc", &v, &args), 1060);
+  EXPECT_EQ(ParseOptionString("-WINDOW \"abc", &v, &args), 1060);
+  EXPECT_STREQ(v.subject, "\"abc: the quote is not closed");
   FreeOptionValues(&v);
   FreeCommandLineArgs(&args);
 }
@@ -114,19 +123,22 @@ TEST(OptionLexer, LastOccurrenceOfAnOptionWins) {
   EXPECT_EQ(s.depth, 16);
 }
 
-TEST(OptionApply, BackfillCombinations) {
+TEST(OptionApply, BackfillCombinationsSayWhichMistake) {
   const LexerCase cases[] = {
-    {{"x", "-BACKFILL", "COLOR"}, 1242},
-    {{"x", "-BACKFILL", "COLOR", "-STARTCOLOR", "$FF"}, 0},
-    {{"x", "-BACKFILL", "gradient", "-STARTCOLOR", "1"}, 1242},
-    {{"x", "-BACKFILL", "texture", "-BRUSH", "2"}, 0},
-    {{"x", "-BACKFILL", "picture"}, 1242},
-    {{"x", "-BACKFILL", "texture", "-BRUSH", "2", "-BRUSHFILE", "f"}, 1242},
-    {{"x", "-BACKFILL", "stripes"}, 1242},
+    {{"x", "-BACKFILL", "COLOR"}, 1242, "-BACKFILL COLOR needs -STARTCOLOR"},
+    {{"x", "-BACKFILL", "COLOR", "-STARTCOLOR", "$FF"}, 0, ""},
+    {{"x", "-BACKFILL", "gradient", "-STARTCOLOR", "1"}, 1242, "-BACKFILL GRADIENT needs -STARTCOLOR and -ENDCOLOR"},
+    {{"x", "-BACKFILL", "texture", "-BRUSH", "2"}, 0, ""},
+    {{"x", "-BACKFILL", "picture"}, 1242, "-BACKFILL PICTURE needs -BRUSH or -BRUSHFILE"},
+    {{"x", "-BACKFILL", "texture"}, 1242, "-BACKFILL TEXTURE needs -BRUSH or -BRUSHFILE"},
+    {{"x", "-BACKFILL", "texture", "-BRUSH", "2", "-BRUSHFILE", "f"}, 1242, "-BRUSH and -BRUSHFILE: give one of them"},
+    {{"x", "-BACKFILL", "stripes"}, 1242,
+     "-BACKFILL \"stripes\": the kinds are COLOR, GRADIENT, RAINBOW, TEXTURE and PICTURE"},
   };
   for (const LexerCase& c : cases) {
     zvPlayerState s{};
     EXPECT_EQ(Apply(c.words, &s), c.code) << c.words[2];
+    EXPECT_EQ(s.errorSubject, c.subject) << c.words[2];
     std::free(s.backfillBrushFile);
   }
   zvPlayerState s{};
@@ -137,20 +149,20 @@ TEST(OptionApply, BackfillCombinations) {
 
 TEST(OptionApply, ScreenModesAndKeywords) {
   const LexerCase cases[] = {
-    {{"x", "-OWNSCREEN", "-FULLSCREEN"}, 1060},
-    {{"x", "-OWNSCREEN", "-FAKEFULLSCREEN"}, 1060},
-    {{"x", "-EXETYPE", "amigaos4"}, 0},
-    {{"x", "-EXETYPE", "BEOS"}, 1265},
-    {{"x", "-MASTERVOLUME", "abc"}, 1024},
-    {{"x", "-MASTERVOLUME", "$"}, 1018},
-    {{"x", "-PUBSCREEN", "NOSUCHSCREEN"}, 1067},
+    {{"x", "-OWNSCREEN", "-FULLSCREEN"}, 1060, "-OWNSCREEN and -FULLSCREEN: give one of them"},
+    {{"x", "-OWNSCREEN", "-FAKEFULLSCREEN"}, 1060, "-OWNSCREEN and -FAKEFULLSCREEN: give one of them"},
+    {{"x", "-FAKEFULLSCREEN", "-FULLSCREEN"}, 1060, "-FAKEFULLSCREEN and -FULLSCREEN: give one of them"},
+    {{"x", "-EXETYPE", "amigaos4"}, 0, ""},
+    {{"x", "-EXETYPE", "BEOS"}, 1265, ""},
+    {{"x", "-MASTERVOLUME", "abc"}, 1024, "-MASTERVOLUME \"abc\""},
+    {{"x", "-MASTERVOLUME", "$"}, 1018, "-MASTERVOLUME \"$\""},
+    {{"x", "-PUBSCREEN", "NOSUCHSCREEN"}, 1067, ""},
   };
   for (const LexerCase& c : cases) {
     zvPlayerState s{};
     EXPECT_EQ(Apply(c.words, &s), c.code) << c.words[1] << " " << c.words[2];
+    EXPECT_EQ(s.errorSubject, c.subject) << c.words[1] << " " << c.words[2];
   }
-  zvPlayerState s{};
-  ASSERT_EQ(Apply({"x", "-FAKEFULLSCREEN", "-FULLSCREEN"}, &s), 1060);
   zvPlayerState t{};
   ASSERT_EQ(Apply({"x", "-FULLSCREEN", "-EXETYPE", "linux"}, &t), 0);
   EXPECT_EQ(t.displayMode, 2);

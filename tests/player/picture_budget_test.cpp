@@ -258,7 +258,8 @@ long BaselinePeak() {
 }
 
 TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
-  const std::string outOfMemory = "*Out of memory!\n";
+  // The report says that the budget, not the machine, refused.
+  const std::string outOfMemory = "*Out of memory! (the script's memory budget of ";
 #if defined(ZV_FLAVOUR_MORPHOS)
   // This flavour's anim reader knows IFF ANIM only: a GIF is refused unread.
   const std::string gifRefused = "*Cannot load animation!";
@@ -338,7 +339,9 @@ TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
     launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB), SmallQuarantine()};
     PlayerRun run = LaunchPlayer(launch);
     std::string report = std::string("@_zverror2:budget.zvs*") +
-                         (c.refused ? std::string("Cannot load picture ") + c.file + "!" : "Out of memory!\n");
+                         (c.refused ? std::string("Cannot load picture ") + c.file + "!"
+                                   : "Out of memory! (the script's memory budget of " + std::to_string(budgetMiB) +
+                                         " MiB was reached; ZV_MEMORY_BUDGET sets it)\n");
     EXPECT_EQ(run.output.substr(0, report.size()), report) << c.file << ": " << run.output;
     EXPECT_EQ(run.errors, "") << c.file;
     EXPECT_LT(run.peakKilobytes, baseline + budgetMiB * 1024L * 9 / 8) << c.file;

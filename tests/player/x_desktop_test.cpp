@@ -264,7 +264,8 @@ TEST(RealDesktop, ADesktopBeyondTheBudgetIsNotGrabbed) {
   AddPlayerOnDisplay(&launch.env, TestDisplay);
   launch.deadlineSeconds = 600;  // a busy machine's server is slow to answer about a screen this large
   PlayerRun run = LaunchPlayer(launch);
-  const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
+  const std::string report =
+      "@_zverror2:grab.zvs*Out of memory! (the script's memory budget of 64 MiB was reached; ZV_MEMORY_BUDGET sets it)\n";
   EXPECT_EQ(run.output.substr(0, report.size()), report) << run.output << run.errors;
   // The player's own start-up plus the budget; the screen alone is 1 GiB.
   EXPECT_LT(run.peakKilobytes, 512 * 1024L) << "the grab was made";
@@ -300,7 +301,8 @@ TEST(RealDesktop, ADesktopGrabHoldsNoMoreThanTheBudget) {
   ASSERT_EQ(idle.status, 0) << idle.output << idle.errors;
   PlayerRun grab = run("grab", "local n = 1\nSaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n");
   // Either the snapshot is saved or the budget ends the script at its line.
-  const std::string report = "@_zverror2:grab.zvs*Out of memory!\n";
+  const std::string report =
+      "@_zverror2:grab.zvs*Out of memory! (the script's memory budget of 64 MiB was reached; ZV_MEMORY_BUDGET sets it)\n";
   if (grab.status == 0) EXPECT_FALSE(ReadFileText(dir.File("desk.png")).empty());
   else EXPECT_EQ(grab.output.substr(0, report.size()), report) << grab.output << grab.errors;
   const int64_t above = grab.peakKilobytes - idle.peakKilobytes;

@@ -169,7 +169,7 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     ASSERT_TRUE(player.Traced("hide\n")) << ReadText(player.trace);
     EXPECT_EQ(ReadText(player.trace).find("tray "), std::string::npos);
     kill(player.pid, SIGUSR2);
-    EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);
+    EXPECT_TRUE(player.Traced("event showwindow 0 0 0\nshow\n")) << ReadText(player.trace);
   }
 
   TinyTray tray;
@@ -225,9 +225,9 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     ASSERT_NE(clicked, 0u) << "step: the server's time after the single click";
     EXPECT_TRUE(WaitUntil([&] { return ServerTime(TestDisplay) - clicked > kDoubleClickMs; }))
         << "step: the server's clock passing the double-click time";
-    EXPECT_EQ(ReadText(player.trace).find("event 10 0 0 0"), std::string::npos);
+    EXPECT_EQ(ReadText(player.trace).find("event showwindow 0 0 0"), std::string::npos);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
-    EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << ReadText(player.trace);
+    EXPECT_TRUE(player.Traced("event showwindow 0 0 0\nshow\n")) << ReadText(player.trace);
     // Shown again (possibly as a window made anew).
     EXPECT_NE(AwaitWindowNamed(TestDisplay, c.window), 0u) << "the display window did not come back";
   }
@@ -250,7 +250,7 @@ TEST(TrayIcon, AHiddenDisplayDocksANamedIconAndADoubleClickShowsItAgain) {
     XResizeWindow(tray.d, icon, 32767, 32767);
     XSync(tray.d, False);
     RunOnX("xdotool mousemove --window " + std::to_string(icon) + " 16 16 click --repeat 2 --delay 80 1");
-    EXPECT_TRUE(player.Traced("event 10 0 0 0\nshow\n")) << "step: the show after the false sizes\n"
+    EXPECT_TRUE(player.Traced("event showwindow 0 0 0\nshow\n")) << "step: the show after the false sizes\n"
                                                           << ReadText(player.trace);
     EXPECT_TRUE(player.Running()) << "the player ended";
   }

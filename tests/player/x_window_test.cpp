@@ -81,7 +81,7 @@ TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
   EXPECT_TRUE(WaitUntil([&] {
     std::ifstream f(dir.File("trace.txt"));
     trace.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return trace.find("event 3 0 0 275\n") != std::string::npos;
+    return trace.find("event key 0 0 275\n") != std::string::npos;
   })) << "step: the last key through the pump";
 
   int status = player.End();  // the dump is written on the way out
@@ -93,17 +93,17 @@ TEST(RealWindow, TheWindowShowsWhatTheDumpSaysAndItsInputReachesTheQueue) {
   EXPECT_TRUE(seen == dumped) << "the window does not show the dump";
 
   // The release of Shift comes before that of A: the release says 'A' without it.
-  size_t keys = trace.find("event 3 1 1 65\n");
+  size_t keys = trace.find("event key 1 1 65\n");
   ASSERT_NE(keys, std::string::npos) << trace;
   EXPECT_EQ(trace.substr(keys),
-            "event 3 1 1 65\n"
-            "event 3 0 0 65\n"
-            "event 1 5 6 1\n"
-            "event 1 5 6 0\n"
-            "event 3 1 0 278\n"
-            "event 3 0 0 278\n"
-            "event 3 1 0 275\n"
-            "event 3 0 0 275\n");
+            "event key 1 1 65\n"
+            "event key 0 0 65\n"
+            "event leftmouse 5 6 1\n"
+            "event leftmouse 5 6 0\n"
+            "event key 1 0 278\n"
+            "event key 0 0 278\n"
+            "event key 1 0 275\n"
+            "event key 0 0 275\n");
 }
 
 // The window the desktop first sees is the display's own: it is mapped once

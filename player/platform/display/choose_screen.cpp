@@ -16,14 +16,31 @@ static bool AskForOwnScreen(int32_t width, int32_t height) {
   return ShowMessageBox("Zorvane", text, "Yes|No") == 1;
 }
 
-// A message box titled "Zorvane" with the catalog text filled with the size.
-static void SayScreenSize(int message, int32_t width, int32_t height) {
-  char text[512];
-  std::snprintf(text, sizeof text, LookupCatalogText(message), long(width), long(height));
+// A message box titled "Zorvane" with the catalog text filled with the size,
+// and after it in parentheses what else the user should know, when given.
+static void SayScreenSize(int message, int32_t width, int32_t height, const char* subject = nullptr) {
+  char text[640];
+  int used = std::snprintf(text, sizeof text, LookupCatalogText(message), long(width), long(height));
+  if (subject != nullptr && used >= 0 && size_t(used) < sizeof text)
+    std::snprintf(text + used, sizeof text - size_t(used), " (%s)", subject);
   ShowMessageBox("Zorvane", text, nullptr);
 }
 
 enum { ZV_LISTED_MODES_LIMIT = 256 };
+
+// MODEID names no mode the screen lists: the message says so, and which
+// numbers there are.
+static void SayNoSuchMode(uint32_t modeId, int32_t outerW, int32_t outerH) {
+  zvScreenModeItem modes[ZV_LISTED_MODES_LIMIT];
+  int32_t count = ListScreenModes(modes, ZV_LISTED_MODES_LIMIT);
+  char subject[128];
+  if (count > 0)
+    std::snprintf(subject, sizeof subject, "there is no mode %lu: the screen's modes are 0 to %ld", (unsigned long)modeId,
+                  long(count - 1));
+  else
+    std::snprintf(subject, sizeof subject, "there is no mode %lu: the screen lists none", (unsigned long)modeId);
+  SayScreenSize(MSG_MODEID_TOO_SMALL, outerW, outerH, subject);
+}
 
 // Whether width x height fits a screen (or mode) of screenW x screenH.
 static bool Fits(int32_t width, int32_t height, int32_t screenW, int32_t screenH) {
@@ -121,6 +138,8 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
     } else if (listed && !state->borderless && Fits(width, height, w, h)) {
       mode = int32_t(state->modeId);
       state->borderless = 1;
+    } else if (!listed) {
+      SayNoSuchMode(state->modeId, outerW, outerH);
     } else {
       SayScreenSize(MSG_MODEID_TOO_SMALL, outerW, outerH);
     }

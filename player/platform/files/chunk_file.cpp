@@ -61,12 +61,21 @@ static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
   return done;
 }
 
+// Why the last write that fell short did (an errno value; 0 for a host that
+// took nothing without saying why). Files are written by the main task only.
+static int LastWriteError = 0;
+
+int ChunkFileWriteError() { return LastWriteError; }
+
 static int64_t WriteAll(int fd, const uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
     ssize_t r = BlockingWrite(fd, p + done, size_t(n - done));
     if (r < 0 && Restarts()) continue;
-    if (r <= 0) return done > 0 ? done : -1;
+    if (r <= 0) {
+      LastWriteError = r < 0 ? errno : 0;
+      return done > 0 ? done : -1;
+    }
     done += r;
   }
   return done;

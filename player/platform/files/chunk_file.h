@@ -58,6 +58,9 @@ int32_t WriteChunkFileBuffered(zvChunkFile* file, const void* buffer, int32_t n)
 int32_t PutChunkFileByte(zvChunkFile* file, int32_t byte);
 // Writes out buffered bytes; 0 or -1.
 int32_t FlushChunkFile(zvChunkFile* file);
+// The errno of the last write that fell short, for a report that can say
+// why (a file size limit is no full disk).
+int ChunkFileWriteError();
 int IsChunkFileAtEnd(const zvChunkFile* file);
 
 // Byte-order readers and writers over GetChunkFileByte / PutChunkFileByte.

@@ -57,9 +57,27 @@ static zvHeldKey* FindHeldKey(SDL_Keycode sym) {
   return nullptr;
 }
 
-static void Queue(int32_t type, int32_t a, int32_t b, int32_t c) {
+// The trace's name of an event kind: the window's as the script's labels
+// name them, the mouse's and the keyboard's as plain words.
+static const char* EventKindName(int32_t type) {
+  switch (type) {
+    case ZV_EVENT_LEFT_MOUSE: return "leftmouse";
+    case ZV_EVENT_RIGHT_MOUSE: return "rightmouse";
+    case ZV_EVENT_KEY: return "key";
+    case ZV_EVENT_WINDOW_MOVED: return "movewindow";
+    case ZV_EVENT_WINDOW_RESIZED: return "sizewindow";
+    case ZV_EVENT_INACTIVE: return "inactivewindow";
+    case ZV_EVENT_CLOSE: return "closewindow";
+    case ZV_EVENT_ACTIVE: return "activewindow";
+    case ZV_EVENT_HIDDEN: return "hidewindow";
+    case ZV_EVENT_SHOWN: return "showwindow";
+    default: return "unknown";
+  }
+}
+
+void QueueHostEvent(int32_t type, int32_t a, int32_t b, int32_t c) {
   QueueEvent(type, a, b, c);
-  TraceHost("event %d %d %d %d\n", int(type), int(a), int(b), int(c));
+  TraceHost("event %s %d %d %d\n", EventKindName(type), int(a), int(b), int(c));
 }
 
 static int32_t ButtonQualifier() {
@@ -72,7 +90,7 @@ static int32_t ButtonQualifier() {
 static void KeyEvent(int32_t pressed, int32_t qualifier, int32_t keyId, zvPumpPass* pass) {
   if (keyId <= 0 || keyId >= ZV_KEY_STATES) return;
   KeyStateTable[keyId] = uint8_t(pressed);
-  Queue(ZV_EVENT_KEY, pressed, qualifier, keyId);
+  QueueHostEvent(ZV_EVENT_KEY, pressed, qualifier, keyId);
   pass->lastKeyId = keyId;
 }
 
@@ -147,7 +165,7 @@ static void KeyUp(const SDL_KeyboardEvent& k, zvPumpPass* pass) {
   if (press.taken || (found == nullptr && PlayerTakesKey(sym, q))) {
     if (sym == 'h' || sym == 'H') {
       if (!NoHideKey && !RequesterOpen && !DisplayHidden) {
-        Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
+        QueueHostEvent(ZV_EVENT_HIDDEN, 0, 0, 0);
         pass->hideMark = 1;
       }
     } else if (!NoModeSwitchKey && !RequesterOpen) {
@@ -220,10 +238,10 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   }
   if (b.button == SDL_BUTTON_LEFT) {
     LeftButtonDown = pressed;
-    Queue(ZV_EVENT_LEFT_MOUSE, MouseX, MouseY, pressed);
+    QueueHostEvent(ZV_EVENT_LEFT_MOUSE, MouseX, MouseY, pressed);
   } else if (b.button == SDL_BUTTON_RIGHT) {
     RightButtonDown = pressed;
-    Queue(ZV_EVENT_RIGHT_MOUSE, MouseX, MouseY, pressed);
+    QueueHostEvent(ZV_EVENT_RIGHT_MOUSE, MouseX, MouseY, pressed);
   }
 }
 
@@ -243,11 +261,11 @@ static void WindowEvent(VmThread* thread, const SDL_WindowEvent& w, zvPumpPass* 
   switch (w.event) {
     case SDL_WINDOWEVENT_CLOSE:
       pass->closeRequest = 1;
-      if (CloseWindowHandled) Queue(ZV_EVENT_CLOSE, 0, 0, 0);
+      if (CloseWindowHandled) QueueHostEvent(ZV_EVENT_CLOSE, 0, 0, 0);
       break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: Queue(ZV_EVENT_ACTIVE, 0, 0, 0); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: QueueHostEvent(ZV_EVENT_ACTIVE, 0, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
-      Queue(ZV_EVENT_INACTIVE, 0, 0, 0);
+      QueueHostEvent(ZV_EVENT_INACTIVE, 0, 0, 0);
       for (uint8_t& k : KeyStateTable) k = 0;
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -257,14 +275,14 @@ static void WindowEvent(VmThread* thread, const SDL_WindowEvent& w, zvPumpPass* 
         WindowResizedByProgram = 0;  // the player's own change, or none
         break;
       }
-      Queue(ZV_EVENT_WINDOW_RESIZED, 0, 0, 0);
+      QueueHostEvent(ZV_EVENT_WINDOW_RESIZED, 0, 0, 0);
       pass->resizeMark = 1;
       pass->resizeWidth = w.data1;
       pass->resizeHeight = w.data2;
       break;
     }
     case SDL_WINDOWEVENT_MOVED:
-      if (!pass->resizeMark) Queue(ZV_EVENT_WINDOW_MOVED, 0, 0, 0);
+      if (!pass->resizeMark) QueueHostEvent(ZV_EVENT_WINDOW_MOVED, 0, 0, 0);
       ReadWindowGeometry();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -273,13 +291,13 @@ static void WindowEvent(VmThread* thread, const SDL_WindowEvent& w, zvPumpPass* 
     case SDL_WINDOWEVENT_MINIMIZED:
       // The user hid the display through the desktop.
       if (!DisplayHidden && !pass->hideMark) {
-        Queue(ZV_EVENT_HIDDEN, 0, 0, 0);
+        QueueHostEvent(ZV_EVENT_HIDDEN, 0, 0, 0);
         pass->hideMark = 1;
       }
       break;
     case SDL_WINDOWEVENT_RESTORED:
       if (DisplayHidden && !pass->showMark) {
-        Queue(ZV_EVENT_SHOWN, 0, 0, 0);
+        QueueHostEvent(ZV_EVENT_SHOWN, 0, 0, 0);
         pass->showMark = 1;
       }
       break;

@@ -23,6 +23,10 @@ struct zvPumpPass {
   int32_t lastKeyId;
 };
 
+// Queues an input event and writes it to the host trace (ZV_HOST_TRACE) as
+// "event KIND A B C", the kind by its name ("key", "leftmouse",
+// "closewindow", ...).
+void QueueHostEvent(int32_t type, int32_t a, int32_t b, int32_t c);
 // Turns one SDL event into queue entries and marks of the pass.
 void TranslateHostEvent(VmThread* thread, const SDL_Event* event, zvPumpPass* pass);
 // After the events: a key press still waiting for its text becomes a key of

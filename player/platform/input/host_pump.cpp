@@ -59,20 +59,17 @@ static void PumpCommodity(VmThread* thread, zvPumpPass* pass) {
   if (TakeQuitRequest()) {
     pass->closeRequest = 1;
     if (CloseWindowHandled) {
-      QueueEvent(ZV_EVENT_CLOSE, 0, 0, 0);
-      TraceHost("event %d 0 0 0\n", int(ZV_EVENT_CLOSE));
+      QueueHostEvent(ZV_EVENT_CLOSE, 0, 0, 0);
     }
   }
   int hide = CommodityHide.exchange(0), show = CommodityShow.exchange(0);
   if ((hide | show) == 0 || NoHideKey || DisplayPicture() == nullptr) return;
   int mark = -1;
   if (show && DisplayHidden) {
-    QueueEvent(ZV_EVENT_SHOWN, 0, 0, 0);
-    TraceHost("event %d 0 0 0\n", int(ZV_EVENT_SHOWN));
+    QueueHostEvent(ZV_EVENT_SHOWN, 0, 0, 0);
     mark = 0;
   } else if (hide && !DisplayHidden && !RequesterOpen) {
-    QueueEvent(ZV_EVENT_HIDDEN, 0, 0, 0);
-    TraceHost("event %d 0 0 0\n", int(ZV_EVENT_HIDDEN));
+    QueueHostEvent(ZV_EVENT_HIDDEN, 0, 0, 0);
     mark = 1;
   }
   if (mark >= 0) SetDisplayHidden(thread, mark);
@@ -82,8 +79,7 @@ static void PumpCommodity(VmThread* thread, zvPumpPass* pass) {
 // display shows it again.
 static void PumpTrayIcon(VmThread* thread) {
   if (!TrayIconOpen() || !PollTrayIcon() || !DisplayHidden) return;
-  QueueEvent(ZV_EVENT_SHOWN, 0, 0, 0);
-  TraceHost("event %d 0 0 0\n", int(ZV_EVENT_SHOWN));
+  QueueHostEvent(ZV_EVENT_SHOWN, 0, 0, 0);
   SetDisplayHidden(thread, 0);
 }
 

@@ -17,7 +17,13 @@ static bool HeadlessStart(const zvRequest* request, zvPendingRequest* pending) {
   pending->fd = -1;
   CancelAnswer(pending);
   if (request->kind == ZV_REQUEST_MESSAGE) return true;
-  std::fprintf(stderr, "ZorvanePlayer: no requester can be shown here; \"%s\" cancelled\n", Text(request->title));
+  if (request->kind == ZV_REQUEST_SCREENMODE)
+    std::fprintf(stderr,
+                 "ZorvanePlayer: no requester can be shown here; the screen-mode requester \"%s\" cancelled "
+                 "(-BESTFIT or -MODEID choose a mode without it)\n",
+                 Text(request->title));
+  else
+    std::fprintf(stderr, "ZorvanePlayer: no requester can be shown here; \"%s\" cancelled\n", Text(request->title));
   std::fflush(stderr);
   return true;
 }

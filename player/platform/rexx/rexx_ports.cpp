@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/platform/system/setting_values.h"
+
 // ---- The runtime directory and socket names ----------------------------------
 
 static int PrivateDirectory(const std::string& path) {
@@ -140,11 +142,10 @@ std::vector<pollfd> PortDescriptors(const zvRexxPort* port) {
 }
 
 int ParseRexxStallLimit(const char* text) {
-  if (text == nullptr || *text < '0' || *text > '9') return ZV_REXX_STALL_LIMIT_MS;
-  char* end = nullptr;
-  errno = 0;
-  long value = std::strtol(text, &end, 10);
-  if (errno != 0 || *end != '\0' || value < ZV_REXX_STALL_MIN_MS || value > ZV_REXX_STALL_MAX_MS)
+  int64_t value;
+  char instead[40];
+  std::snprintf(instead, sizeof instead, "using %d", int(ZV_REXX_STALL_LIMIT_MS));
+  if (!ParseWholeSetting("ZV_REXX_STALL_MS", text, ZV_REXX_STALL_MIN_MS, ZV_REXX_STALL_MAX_MS, &value, instead))
     return ZV_REXX_STALL_LIMIT_MS;
   return int(value);
 }

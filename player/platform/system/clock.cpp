@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "player/platform/system/pump_pending.h"
+#include "player/platform/system/setting_values.h"
 
 static std::atomic<int> clockKind{ZV_CLOCK_MONOTONIC};
 static std::atomic<int64_t> virtualNow{ZV_VIRTUAL_CLOCK_START_US};
@@ -19,7 +20,10 @@ void SelectClock(zvClockKind kind) {
 
 void SelectClockFromEnvironment() {
   const char* v = std::getenv("ZV_VIRTUAL_CLOCK");
-  SelectClock(v != nullptr && std::strcmp(v, "1") == 0 ? ZV_CLOCK_VIRTUAL : ZV_CLOCK_MONOTONIC);
+  bool on = v != nullptr && std::strcmp(v, "1") == 0;
+  if (v != nullptr && !on && v[0] != '\0' && std::strcmp(v, "0") != 0)
+    ReportSettingValue("ZV_VIRTUAL_CLOCK", v, "1 or 0", "using the real clock");
+  SelectClock(on ? ZV_CLOCK_VIRTUAL : ZV_CLOCK_MONOTONIC);
 }
 
 int ClockIsVirtual() { return clockKind.load() == ZV_CLOCK_VIRTUAL; }

@@ -83,7 +83,8 @@ TEST_F(ARexxScripts, ScriptsRunInReginaWithTheirResultsAndFailures) {
       {"RunRexxScript('return 0', 1)", "0\n"},
       {"RunRexxScript('exit 10', 1)", "@_zverror1:rx.zvs*Rexx interpreter returned an error! (10/0)\n"},
       {"RunRexxScript('x = = (', 1)", "@_zverror1:rx.zvs*Rexx interpreter returned an error! (20/35)\n"},
-      {"RunRexxScript('missing.rexx')", "@_zverror1:rx.zvs*Rexx interpreter returned an error! (20/1)\n"},
+      {"RunRexxScript('missing.rexx')",
+       "@_zverror1:rx.zvs*Rexx interpreter returned an error! (20/1: no script file of that name, nor with .rexx added)\n"},
       {"SendRexxCommand('NOWHERE', 'x')", "@_zverror1:rx.zvs*Port \"NOWHERE\" could not be found!\n"},
   };
   for (const auto& c : cases) {
