@@ -2,8 +2,8 @@
 // and waits a frame 50 times a second, one that draws and waits a tick, and
 // a 64x64 anim looping at 60 frames a second wake the player (all of its
 // threads together, each wake-up a context switch) only a few times a
-// frame, not on a timer of their own. The frame log shows that the frames
-// were really made meanwhile.
+// frame, not on a timer of their own. The frame log (or the script's own
+// output) shows that the frames were really made.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -72,6 +72,9 @@ TEST_P(DrawingWakeups, WakeOnlyAFewTimesAFrame) {
   AppletWriter applet;
   applet.DisplaySize(160, 120).DisplayColor(0x203040).Script(CompileForTest(source, "draw.zvs"));
   WriteFileBytes(dir.File("draw.zva"), applet.Build());
+  // The frames are presented through SDL's offscreen driver; Mesa's software
+  // rasterizer draws them on the player's thread, since its own pool of
+  // threads wakes at every present whoever presents.
   std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=0", "SDL_AUDIODRIVER=dummy",
                                   "ZV_FRAME_LOG=" + dir.File("frames.log")};
   pid_t pid = SpawnPlayerIn(dir.path(), {"draw.zva"}, env, dir.File("output.txt"));
@@ -83,7 +86,8 @@ TEST_P(DrawingWakeups, WakeOnlyAFewTimesAFrame) {
   EXPECT_LE(rate, kMostWakeupsPerFrame * c.framesPerSecond) << "context switches a second while drawing";
   int status = EndWithBreak(&pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  // The frames were really made while the wake-ups were counted.
+  // The frames were really made: the run, longer than the counting, made at
+  // least a quarter of the frames the counting allowed for.
   EXPECT_GE(LinesOf(dir.File(c.progress)), long(c.framesPerSecond * kSeconds / 4)) << "frames made";
 }
 
