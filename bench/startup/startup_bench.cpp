@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/quiet_spawn.h"
+
 extern char** environ;
 
 namespace {
@@ -33,26 +35,13 @@ struct Sample {
 // Runs the program once with the environment given (nothing else of ours)
 // and returns its wall time and peak resident memory; ms < 0 on failure.
 Sample RunOnce(const std::vector<std::string>& words, const std::vector<std::string>& env) {
-  std::vector<std::string> w(words), e(env);
-  std::vector<char*> argv, envp;
-  for (std::string& s : w) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string& s : e) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   auto start = std::chrono::steady_clock::now();
-  pid_t pid = -1;
   Sample s;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
+  pid_t pid = QuietSpawn(words, env);
+  if (pid < 0) {
     s.ms = -1;
     return s;
   }
-  posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   struct rusage usage{};
   wait4(pid, &status, 0, &usage);

@@ -1,8 +1,8 @@
 // The main task's due work (the display's presentation held back by the
 // refresh rate): the event wait sleeps no longer than until it is due and
 // does it, a virtual clock's waits keep their length, and a call that blocks
-// is interrupted by the pump's tick once the work is due, so that the
-// caller does the work and calls again.
+// is interrupted once the work is due, so that the caller does the work and
+// calls again.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,7 +14,6 @@
 
 #include "player/platform/platform.h"
 #include "player/platform/system/clock.h"
-#include "player/platform/system/host_tick.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/waits.h"
 #include "vm/state.h"
@@ -88,7 +87,6 @@ TEST_F(DueWork, AVirtualClocksWaitKeepsItsLengthAndTheWorkIsDone) {
 TEST_F(DueWork, ABlockedReadIsInterruptedWhenTheWorkIsDue) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
-  StartHostTick();
   Rescue rescue([&] {
     char byte = 'r';
     ssize_t n = write(pipeFds[1], &byte, 1);
@@ -106,10 +104,32 @@ TEST_F(DueWork, ABlockedReadIsInterruptedWhenTheWorkIsDue) {
     RunDueWork();
     if (WorkDone.load() != 0) break;
   }
-  StopHostTick();
   EXPECT_GE(interrupted, 1);
   EXPECT_GE(WorkDone.load(), 1);
   EXPECT_FALSE(rescue.fired.load()) << "the read was never interrupted";
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+}
+
+// With nothing due, a call that blocks is left alone until it returns.
+TEST_F(DueWork, NothingDueInterruptsNothing) {
+  DueAt.store(ZV_NO_DEADLINE);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  std::thread writer([&] {
+    usleep(100000);
+    char byte = 'w';
+    ssize_t n = write(pipeFds[1], &byte, 1);
+    (void)n;
+  });
+  char byte = 0;
+  BeginBlockingCall();
+  ssize_t n = read(pipeFds[0], &byte, 1);
+  int error = errno;
+  EndBlockingCall();
+  writer.join();
+  EXPECT_EQ(n, 1) << "interrupted: " << (error == EINTR);
+  EXPECT_EQ(WorkDone.load(), 0);
   close(pipeFds[0]);
   close(pipeFds[1]);
 }

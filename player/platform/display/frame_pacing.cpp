@@ -8,6 +8,7 @@
 #include "player/platform/display/present_pacing.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/pump_pending.h"
 #include "player/platform/system/waits.h"
 
 int32_t FramePacingMode = 0;
@@ -52,12 +53,15 @@ static void SleepUntil(int64_t us) {
 }
 
 // The frame reaches the window at the period's start, whichever way it was
-// drawn.
+// drawn. The sleep wakes for nothing else: what came meanwhile (input, the
+// window's messages, a break) is the pump's, which the caller runs next, so
+// the pump is given its turn at every frame.
 void WaitVerticalBlank() {
   int64_t period = RefreshPeriodUs();
   int64_t now = ClockNowUs();
   SleepUntil((now / period + 1) * period);
   PresentDisplay(1);
+  MarkPumpPending();
 }
 
 // Above the refresh rate a frame is presented where its period has not

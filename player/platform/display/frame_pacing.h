@@ -22,5 +22,6 @@ void ResetFramePacing();
 // for what is left of the frame, and notes the time.
 void WaitFrame();
 // The wait for the next vertical blank alone: the next whole refresh period
-// of the clock. The display is presented there.
+// of the clock. The display is presented there, and the pump is marked
+// pending (the sleep looks at no messages; the caller pumps after it).
 void WaitVerticalBlank();

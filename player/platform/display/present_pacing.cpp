@@ -10,7 +10,7 @@
 #include "player/platform/system/clock.h"
 #include "player/platform/system/signals.h"
 
-// Written by the main task, read by the tick's thread as well.
+// Written by the main task; any thread may read them (HeldPresentDue).
 static std::atomic<int64_t> LastPresentUs{-1};
 static std::atomic<uint64_t> PresentedDraws{0};
 // Whether the last presentation reached a window: without one (headless,

@@ -3,7 +3,6 @@
 #include "player/platform/system/signals.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 
 #include "player/platform/system/clock.h"
 #include "player/platform/system/deaf_steps.h"
-#include "player/platform/system/host_tick.h"
 #include "player/platform/system/pump_pending.h"
 #include "vm/state.h"
 
@@ -39,12 +37,21 @@ struct zvWatchedDescriptor {
 enum { ZV_MAX_WATCHED = 80 };
 static zvWatchedDescriptor Watched[ZV_MAX_WATCHED];
 
-// The work the main task does when it falls due (SetDueWork), and whether
-// it is inside a call that may block (BeginBlockingCall).
+// The work the main task does when it falls due (SetDueWork), and the
+// timer that interrupts a call of the main task that blocks once the work
+// is due (BeginBlockingCall): it signals the main task alone.
 static std::atomic<int64_t (*)()> DueWorkTime{nullptr};
 static void (*DueWork)() = nullptr;
-static std::atomic<int> inBlockingCall{0};
-static pthread_t mainThread;
+static timer_t dueWorkTimer;
+static bool dueWorkTimerMade = false, dueWorkTimerArmed = false;
+// While the call blocks past the work's time, the timer comes again this
+// often: a signal that came just before the call began interrupts nothing.
+enum { ZV_DUE_WORK_REPEAT_NS = 1000000 };
+
+// glibc before 2.35 names the thread of SIGEV_THREAD_ID only in the union.
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
 
 static void OnInterrupt(int number);
 static void OnQuit(int number);
@@ -116,7 +123,6 @@ int OpenSignals() {
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (fd < 0) return 1301;
   wakeFd.store(fd);
-  mainThread = pthread_self();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
@@ -127,10 +133,17 @@ int OpenSignals() {
       actionInstalled[i] = false;
     }
   }
+  sigevent event{};
+  event.sigev_notify = SIGEV_THREAD_ID;
+  event.sigev_signo = ZV_DUE_WORK_SIGNAL;
+  event.sigev_notify_thread_id = gettid();
+  dueWorkTimerMade = timer_create(CLOCK_MONOTONIC, &event, &dueWorkTimer) == 0;
   return 0;
 }
 
 void CloseSignals() {
+  if (dueWorkTimerMade) timer_delete(dueWorkTimer);
+  dueWorkTimerMade = dueWorkTimerArmed = false;
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
     if (actionInstalled[i]) sigaction(HostSignals[i].number, &previousActions[i], nullptr);
     actionInstalled[i] = false;
@@ -229,14 +242,18 @@ static int64_t DoDueWork() {
 
 void RunDueWork() { DoDueWork(); }
 
-void BeginBlockingCall() { inBlockingCall.store(1); }
+void BeginBlockingCall() {
+  int64_t due = DoDueWork();
+  if (!dueWorkTimerMade || due == ZV_NO_DEADLINE || ClockIsVirtual()) return;
+  itimerspec spec{{0, ZV_DUE_WORK_REPEAT_NS}, {time_t(due / 1000000), long(due % 1000000) * 1000}};
+  dueWorkTimerArmed = timer_settime(dueWorkTimer, TIMER_ABSTIME, &spec, nullptr) == 0;
+}
 
-void EndBlockingCall() { inBlockingCall.store(0); }
-
-void InterruptBlockedCall() {
-  int64_t (*when)() = DueWorkTime.load();
-  if (inBlockingCall.load() == 0 || wakeFd.load() < 0 || when == nullptr || ClockIsVirtual()) return;
-  if (when() <= ClockNowUs()) pthread_kill(mainThread, ZV_DUE_WORK_SIGNAL);
+void EndBlockingCall() {
+  if (!dueWorkTimerArmed) return;
+  itimerspec off{};
+  timer_settime(dueWorkTimer, 0, &off, nullptr);
+  dueWorkTimerArmed = false;
 }
 
 void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
@@ -268,10 +285,7 @@ void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
   for (int i = 0; i < ZV_MAX_WATCHED; i++)
     if (Watched[i].fd >= 0) p[count++] = {Watched[i].fd, short(Watched[i].events), 0};
   timespec ts{time_t(waitUs / 1000000), long(waitUs % 1000000) * 1000};
-  // The pump's tick has nothing to do while the main task sleeps.
-  PauseHostTick();
   ppoll(p, nfds_t(count), waitUs < 0 ? nullptr : &ts, nullptr);
-  ResumeHostTick();
   DrainWake();
   for (int i = 1; i < count; i++) {
     if (p[i].revents == 0) continue;

@@ -76,14 +76,15 @@ void SetDueWork(int64_t (*when)(), void (*work)());
 // Does the work when it is due.
 void RunDueWork();
 // A call of the main task that may block for long (an open, read or write
-// of a pipe, FIFO or device) is bracketed by these. Meanwhile
-// InterruptBlockedCall (the pump's tick calls it) interrupts the call with
-// ZV_DUE_WORK_SIGNAL once the work is due: the caller sees EINTR without a
-// pending break, does the work (RunDueWork) and calls again.
+// of a pipe, FIFO or device) is bracketed by these. BeginBlockingCall does
+// the work when it is due and arms a timer for when it falls due next: once
+// it is due while the call still blocks, the call is interrupted with
+// ZV_DUE_WORK_SIGNAL (again every millisecond until it returns): the caller
+// sees EINTR without a pending break, does the work (RunDueWork) and calls
+// again. Nothing is armed under the virtual clock, nor while nothing is due.
 enum { ZV_DUE_WORK_SIGNAL = SIGURG };
 void BeginBlockingCall();
 void EndBlockingCall();
-void InterruptBlockedCall();
 
 // While a descriptor is watched, SleepForSignals also wakes when it is ready
 // for events (POLLIN, POLLOUT) and then raises the signals of mask. Main task

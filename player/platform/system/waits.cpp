@@ -4,7 +4,6 @@
 #include <initializer_list>
 
 #include "player/platform/system/clock.h"
-#include "player/platform/system/host_tick.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/timer_requests.h"
 #include "vm/state.h"
@@ -85,7 +84,6 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
   if (!WaitTask.running) return 0;
   uint32_t wanted = WaitSourceMask | HostMessageMask | extraMask | SIGBREAKF_CTRL_C;
   if (TimerSignal >= 0) wanted |= 1u << TimerSignal;
-  PauseHostTick();  // until the wait returns to the script
   for (;;) {
     int64_t now = ClockNowUs();
     int64_t deadline = RaiseEndedDelay(now);
@@ -95,7 +93,6 @@ uint32_t WaitForSignals(VmThread* thread, uint32_t extraMask) {
     uint32_t got = TakeSignals(wanted);
     if (got != 0) {
       if (got & SIGBREAKF_CTRL_C) vmEngine.QuitFlag = 1;
-      ResumeHostTick();
       return got;
     }
     if (HostMessageCheck != nullptr && HostMessageCheck() != 0) {
