@@ -9,7 +9,8 @@
 // Each child leads a process group of its own, which holds whatever its
 // script starts. While it works, a thread of the child watches the sender's
 // connection: once the sender has closed it there is nobody left to answer,
-// and the whole group is killed. At most ZV_REXX_MAX_RUNNING children run at
+// and the whole group is killed; so it is when the server has gone, even
+// killed without a word. At most ZV_REXX_MAX_RUNNING children run at
 // once; the sender of a message beyond them gets the failure 20/3 (out of
 // resources) at once. A forwarded message waits for its port's reply no
 // longer than the stall limit (ZV_REXX_STALL_MS). Stopping the server
@@ -22,9 +23,9 @@
 #define INCL_RXSHV
 #define INCL_RXSYSEXIT
 #include <rexxsaa.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,25 +172,30 @@ static void Forward(const zvRexxFrame& message, zvRexxFrame* reply) {
   }
 }
 
-// Watches the sender's connection while the child works: once the sender
-// closed it, the child's process group (the child and all its script
-// started) is killed. Ends when stop becomes readable.
+// The read end of a pipe whose write end only the server holds: it hangs
+// up when the server has gone, however it ended.
+static int ServerLife = -1;
+
+// Watches the sender's connection and the server while the child works:
+// once the sender closed its connection, or the server is gone, the child's
+// process group (the child and all its script started) is killed. Ends
+// when stop becomes readable.
 static void WatchSender(int sender, int stop) {
   for (;;) {
-    pollfd p[2] = {{sender, 0, 0}, {stop, POLLIN, 0}};
-    if (poll(p, 2, -1) < 0) {
+    pollfd p[3] = {{sender, 0, 0}, {stop, POLLIN, 0}, {ServerLife, 0, 0}};
+    if (poll(p, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents != 0) return;
-    if (p[0].revents & (POLLHUP | POLLERR)) kill(0, SIGKILL);
+    if ((p[0].revents | p[2].revents) & (POLLHUP | POLLERR)) kill(0, SIGKILL);
   }
 }
 
 static void Handle(zvRexxMessage* message) {
   int stop[2];
   std::thread watcher;
-  if (pipe(stop) == 0) watcher = std::thread(WatchSender, message->fd, stop[0]);
+  if (pipe2(stop, O_CLOEXEC) == 0) watcher = std::thread(WatchSender, message->fd, stop[0]);
   zvRexxFrame reply;
   if (message->frame.host.empty() || message->frame.host == "REXX")
     RunScript(message->frame, &reply);
@@ -204,11 +210,11 @@ static void Handle(zvRexxMessage* message) {
 }
 
 // The child that handles one message: a process group of its own, ended
-// with the server.
-static void RunChild(zvRexxPort* port, zvRexxMessage* message, const sigset_t& mask) {
+// with the server by its watcher (a death signal of the child alone would
+// leave what its script started).
+static void RunChild(zvRexxPort* port, zvRexxMessage* message, const sigset_t& mask, int lifeWriter) {
   setpgid(0, 0);
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() == 1) _exit(0);
+  close(lifeWriter);
   signal(SIGCHLD, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
@@ -279,6 +285,12 @@ int main(int argc, char** argv) {
             code == 1259 ? "the port REXX is served already" : "cannot make the port REXX (runtime directory?)");
     return 20;
   }
+  int life[2];
+  if (pipe2(life, O_CLOEXEC) != 0) {
+    fprintf(stderr, "zvrexxd: cannot make a pipe\n");
+    return 20;
+  }
+  ServerLife = life[0];
   std::vector<pid_t> running;
   while (!Stopping) {
     std::vector<pollfd> p = PortDescriptors(port);
@@ -291,7 +303,7 @@ int main(int argc, char** argv) {
         continue;
       }
       pid_t pid = fork();
-      if (pid == 0) RunChild(port, message, open);
+      if (pid == 0) RunChild(port, message, open, life[1]);
       if (pid < 0) {
         ReplyPortMessage(message, RC_FATAL, ERR_NO_RESOURCES, nullptr);
       } else {

@@ -230,20 +230,29 @@ TEST_F(RexxServer, AForwardedMessageWaitsNoLongerThanTheStallLimit) {
   close(listener);
 }
 
-TEST_F(RexxServer, StoppingTheServerEndsEveryProcessItStarted) {
-  StartServer();
-  Send(ScriptFrame(SleepingScript));
-  Send(ScriptFrame("do forever; nop; end"));
-  // Both scripts run, one of them with its sleep.
-  ASSERT_TRUE(WaitUntil([&] { return Children(server).size() == 2 && Descendants(server).size() >= 3; }, 120));
-  std::vector<ProcessEntry> started = Descendants(server);
-  kill(server, SIGTERM);
-  int status = -1;
-  waitpid(server, &status, 0);
-  server = 0;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_TRUE(WaitUntil([&] { return StillAlive(started) == 0; }, 120))
-      << StillAlive(started) << " processes outlive the server";
+// Stopped (SIGTERM) or killed (SIGKILL), the server leaves none of the
+// processes it started, nor what their scripts started.
+TEST_F(RexxServer, EndingTheServerEndsEveryProcessItStarted) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    StartServer();
+    Send(ScriptFrame(SleepingScript));
+    Send(ScriptFrame("do forever; nop; end"));
+    // Both scripts run, one of them with its sleep.
+    ASSERT_TRUE(WaitUntil([&] { return Children(server).size() == 2 && Descendants(server).size() >= 3; }, 120))
+        << "signal " << signal;
+    std::vector<ProcessEntry> started = Descendants(server);
+    kill(server, signal);
+    int status = -1;
+    waitpid(server, &status, 0);
+    server = 0;
+    if (signal == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return StillAlive(started) == 0; }, 120))
+        << StillAlive(started) << " processes outlive the server after signal " << signal;
+    for (int fd : senders) close(fd);
+    senders.clear();
+  }
 }
 
 }  // namespace
