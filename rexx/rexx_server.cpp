@@ -278,6 +278,12 @@ int main(int argc, char** argv) {
   child.sa_handler = OnChild;
   sigaction(SIGCHLD, &child, nullptr);
   signal(SIGPIPE, SIG_IGN);
+  int life[2];
+  if (pipe2(life, O_CLOEXEC) != 0) {
+    fprintf(stderr, "zvrexxd: cannot make a pipe\n");
+    return 20;
+  }
+  ServerLife = life[0];
   zvRexxPort* port = nullptr;
   int code = OpenPublicPort("REXX", &port);
   if (code != 0) {
@@ -285,12 +291,6 @@ int main(int argc, char** argv) {
             code == 1259 ? "the port REXX is served already" : "cannot make the port REXX (runtime directory?)");
     return 20;
   }
-  int life[2];
-  if (pipe2(life, O_CLOEXEC) != 0) {
-    fprintf(stderr, "zvrexxd: cannot make a pipe\n");
-    return 20;
-  }
-  ServerLife = life[0];
   std::vector<pid_t> running;
   while (!Stopping) {
     std::vector<pollfd> p = PortDescriptors(port);
