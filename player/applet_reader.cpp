@@ -213,7 +213,7 @@ static int32_t ReadContainer(VmThread* L, zvPlayerState* s, zvChunkFile* file) {
     r.cursor.position = r.cursor.base;
     if (SeekChunkFile(file, int32_t(r.cursor.base), 1) >= 0) ReadCursorBytes(&r.cursor, magic, 4);
   }
-  s->isApplet = std::memcmp(magic, "ZVA\0", 4) == 0;
+  s->isApplet = IsAppletStart(magic, r.cursor.end > r.cursor.base ? size_t(r.cursor.end - r.cursor.base) : 0);
   if (!s->isApplet) {
     SetErrorArgText(FilePart(s->scriptFile));
     // A compiled script alone is not run: say what makes it an applet.

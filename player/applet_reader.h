@@ -7,12 +7,21 @@
 // a big-endian payload, up to and including the script record (tag 1).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct VmThread;
 struct zvPlayerState;
 
 enum { ZV_APPLET_LAST_TAG = 26, ZV_APPLET_LABEL_SIZE = 256 };
+
+// 1 when the bytes at an applet's start (size of them up to the file's end,
+// at least the first 4 given) open an applet container: the magic "ZVA" and
+// a zero byte, and more after it. (The applet packer checks its input so.)
+inline int IsAppletStart(const uint8_t* bytes, size_t size) {
+  return size > 4 && std::memcmp(bytes, "ZVA\0", 4) == 0;
+}
 
 // Reads scriptFile. Makes scriptFile absolute (it names the host file of the
 // linked files' sub-file views) and the applet's directory current, keeping

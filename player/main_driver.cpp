@@ -189,6 +189,11 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   SetPlayerDefaults(state);
   if (appended != ZV_LINK_NOTHING_APPENDED) state->linkedImageBase = appended;
   GetProgramPath(state->programPath, sizeof state->programPath);
+  // The player's own usage; a stand-alone program leaves the word to its script.
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0 && state->linkedImageBase == 0) {
+    PrintPlayerHelp(stdout);
+    return 0;
+  }
 
   char* options = static_cast<char*>(std::calloc(ZV_OPTION_STRING_SIZE, 1));
   if (options == nullptr) return 1000;
@@ -203,6 +208,8 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
     code = startup.numArgs < 2 && state->linkedImageBase == 0
                ? 1059
                : BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
+    // Words the user gave after the file follow the icon's, as on a command line.
+    if (code == 0 && argc > 3) code = AppendCommandLineWords(argc - 3, argv + 3, options, ZV_OPTION_STRING_SIZE);
   } else {
     code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
     if (code != 0)
@@ -222,7 +229,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
       std::memcpy(state->scriptFile, state->programPath, sizeof state->scriptFile);
     } else {
       // Nothing to run: say how to start the player, and end as a failure.
-      std::fputs("Usage: ZorvanePlayer APPLET [-OPTION [VALUE]]...\n", stderr);
+      std::fputs(PlayerUsageLine, stderr);
       NoteErrorReport();
       code = 1003;
     }

@@ -57,17 +57,44 @@ void FreeCommandLineArgs(zvCommandLineArg** args) {
   }
 }
 
-int BuildCommandLineOptions(int argc, char** argv, char* out, size_t size) {
-  size_t used = 0;
-  out[0] = '\0';
-  for (int i = 1; i < argc; i++) {
-    const char* word = argv[i];
+const char PlayerUsageLine[] = "Usage: ZorvanePlayer APPLET [-OPTION [VALUE]]...\n";
+
+void PrintPlayerHelp(std::FILE* out) {
+  std::fputs(PlayerUsageLine, out);
+  std::fputs("       ZorvanePlayer --desktop-start APPLET [-OPTION [VALUE]]...\n"
+             "Runs the applet. The player's options (in any case):\n",
+             out);
+  size_t column = 0;
+  for (const zvOption* o = OptionTable; o->name != nullptr; o++) {
+    size_t width = std::strlen(o->name) + (o->takesValue ? 7 : 1) + 1;
+    if (column > 0 && column + width > 76) {
+      std::fputc('\n', out);
+      column = 0;
+    }
+    column += size_t(std::fprintf(out, "%s-%s%s", column == 0 ? "  " : " ", o->name, o->takesValue ? " VALUE" : ""));
+  }
+  std::fputs("\nAny other -NAME VALUE goes to the script (GetCommandLine). A desktop start\n"
+             "takes the options of the applet's icon APPLET.info first; the words after\n"
+             "APPLET follow them.\n",
+             out);
+}
+
+int AppendCommandLineWords(int count, char* const* words, char* out, size_t size) {
+  size_t used = std::strlen(out);
+  for (int i = 0; i < count; i++) {
+    const char* word = words[i];
     bool plain = word[0] == '-';
-    size_t need = std::strlen(word) + (i > 1 ? 1 : 0) + (plain ? 0 : 2);
+    const char* blank = used > 0 ? " " : "";
+    size_t need = std::strlen(word) + std::strlen(blank) + (plain ? 0 : 2);
     if (used + need + 1 > size) return 1060;
-    used += size_t(std::snprintf(out + used, size - used, plain ? "%s%s" : "%s\"%s\"", i > 1 ? " " : "", word));
+    used += size_t(std::snprintf(out + used, size - used, plain ? "%s%s" : "%s\"%s\"", blank, word));
   }
   return 0;
+}
+
+int BuildCommandLineOptions(int argc, char** argv, char* out, size_t size) {
+  out[0] = '\0';
+  return argc > 1 ? AppendCommandLineWords(argc - 1, argv + 1, out, size) : 0;
 }
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "player/player_state.h"
 
@@ -42,6 +43,14 @@ void FreeOptionValues(zvOptionValues* v);
 // a minus sign as they are, others in double quotes. 1060 when it would not
 // fit ZV_OPTION_STRING_SIZE bytes.
 int BuildCommandLineOptions(int argc, char** argv, char* out, size_t size);
+// Appends count words to the option string in out as BuildCommandLineOptions
+// joins them (a blank before each when out is not empty); 1060 when they
+// would not fit size bytes.
+int AppendCommandLineWords(int count, char* const* words, char* out, size_t size);
+// The one line a start without an applet prints on standard error.
+extern const char PlayerUsageLine[];
+// The whole usage (--help): the ways to start the player and every option.
+void PrintPlayerHelp(std::FILE* out);
 // Scans the option string; non-player options are appended to *args.
 int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg** args);
 // Applies the options in slot order to the state (path and COMPILE value are

@@ -145,9 +145,9 @@ int BuildToolTypeOptions(const zvStartupMessage* message, char* buffer, size_t s
 
 bool ReadDesktopStart(int argc, char** argv, const char* programPath, zvStartupArg* args, char* store,
                       zvStartupMessage* message) {
-  if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--desktop-start") != 0) return false;
+  if (argc < 2 || std::strcmp(argv[1], "--desktop-start") != 0) return false;
   args[0] = zvStartupArg{nullptr, programPath};
-  message->numArgs = argc - 1;
+  message->numArgs = argc > 2 ? 2 : 1;
   message->args = args;
   if (argc == 2) return true;
   // The file's directory and its name in it.

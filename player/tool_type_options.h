@@ -40,9 +40,10 @@ int AppendToolTypeOptions(const char* const* toolTypes, int count, const char* i
                           size_t* used);
 
 // The command-line words of a desktop start: "--desktop-start" first, then
-// the file (as the desktop entry passes it). Fills the message with the
-// player and the file (args must have room for 2; the file's directory is
-// kept in store, of ZV_DESKTOP_DIR_SIZE bytes). False for any other
-// command line.
+// the file (as the desktop entry passes it), then perhaps words of the
+// user's own (argv[3] on), which the caller adds to the options after the
+// icon's. Fills the message with the player and the file (args must have
+// room for 2; the file's directory is kept in store, of ZV_DESKTOP_DIR_SIZE
+// bytes). False for any other command line.
 bool ReadDesktopStart(int argc, char** argv, const char* programPath, zvStartupArg* args, char* store,
                       zvStartupMessage* message);

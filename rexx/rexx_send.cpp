@@ -13,7 +13,19 @@
 
 #include "player/platform/rexx/rexx_ports.h"
 
+static const char Usage[] =
+    "usage: zvrexx [-s] [-n] PORT COMMAND...\n"
+    "Sends the command (its words joined with blanks) to the public ARexx port PORT\n"
+    "and prints the result. -s: the command is a script text (for REXX: run the\n"
+    "text, not a file); -n: send it without asking for a reply. The exit status is\n"
+    "0, the port's result code when it failed, 20 when the port does not exist or\n"
+    "went away.\n";
+
 int main(int argc, char** argv) {
+  if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+    fputs(Usage, stdout);
+    return 0;
+  }
   uint32_t flags = RXFF_RESULT;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i++) {
@@ -25,7 +37,7 @@ int main(int argc, char** argv) {
       break;
   }
   if (argc - i < 2) {
-    fprintf(stderr, "usage: zvrexx [-s] [-n] PORT COMMAND...\n");
+    fputs(Usage, stderr);
     return 20;
   }
   std::string port = argv[i++];

@@ -6,6 +6,16 @@
 // replies and ends, and the connection with it: a sender that kept it open
 // finds it closed and connects anew.
 //
+// Each child leads a process group of its own, which holds whatever its
+// script starts. While it works, a thread of the child watches the sender's
+// connection: once the sender has closed it there is nobody left to answer,
+// and the whole group is killed; so it is when the server has gone, even
+// killed without a word. At most ZV_REXX_MAX_RUNNING children run at
+// once; the sender of a message beyond them gets the failure 20/3 (out of
+// resources) at once. A forwarded message waits for its port's reply no
+// longer than the stall limit (ZV_REXX_STALL_MS). Stopping the server
+// ends the groups of the children still running.
+//
 // Inside a script every host command (ADDRESS name 'command') whose
 // environment names a public port goes to that port: rc is the port's
 // first result code, RESULT its result string. Other environments
@@ -13,25 +23,35 @@
 #define INCL_RXSHV
 #define INCL_RXSYSEXIT
 #include <rexxsaa.h>
+#include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "player/platform/rexx/rexx_ports.h"
 
 // Result codes of our own: severity 20 (failure) with the reason as secondary code.
-enum { RC_FATAL = 20, ERR_PROGRAM_NOT_FOUND = 1, ERR_HOST_NOT_FOUND = 13 };
+enum { RC_FATAL = 20, ERR_PROGRAM_NOT_FOUND = 1, ERR_NO_RESOURCES = 3, ERR_HOST_NOT_FOUND = 13 };
+
+enum {
+  ZV_REXX_MAX_RUNNING = 16,  // messages handled at once (scripts and forwards)
+  ZV_REXX_STOP_GRACE_MS = 2000,  // how long stopping waits after SIGTERM before SIGKILL
+};
 
 static volatile sig_atomic_t Stopping = 0;
 static void OnStop(int) { Stopping = 1; }
+static void OnChild(int) {}  // only wakes the wait
 
 static void SetVariable(const char* name, const std::string* value) {
   SHVBLOCK block{};
@@ -141,26 +161,97 @@ static void RunScript(const zvRexxFrame& message, zvRexxFrame* reply) {
   if (result.strptr != nullptr) RexxFreeMemory(result.strptr);
 }
 
+// A port that took the message and never answers holds the child no
+// longer than a sender may hold a port's reply.
 static void Forward(const zvRexxFrame& message, zvRexxFrame* reply) {
   int fd = ConnectPublicPort(message.host);
-  if (fd < 0 || ExchangeBlocking(fd, message, reply) != 0) {
+  if (fd < 0 || ExchangeBlocking(fd, message, reply, RexxStallLimitMs()) != 0) {
     *reply = zvRexxFrame{};
     reply->result1 = RC_FATAL;
     reply->result2 = ERR_HOST_NOT_FOUND;
   }
 }
 
+// The read end of a pipe whose write end only the server holds: it hangs
+// up when the server has gone, however it ended.
+static int ServerLife = -1;
+
+// Watches the sender's connection and the server while the child works:
+// once the sender closed its connection, or the server is gone, the child's
+// process group (the child and all its script started) is killed. Ends
+// when stop becomes readable.
+static void WatchSender(int sender, int stop) {
+  for (;;) {
+    pollfd p[3] = {{sender, 0, 0}, {stop, POLLIN, 0}, {ServerLife, 0, 0}};
+    if (poll(p, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents != 0) return;
+    if ((p[0].revents | p[2].revents) & (POLLHUP | POLLERR)) kill(0, SIGKILL);
+  }
+}
+
 static void Handle(zvRexxMessage* message) {
+  int stop[2];
+  std::thread watcher;
+  if (pipe2(stop, O_CLOEXEC) == 0) watcher = std::thread(WatchSender, message->fd, stop[0]);
   zvRexxFrame reply;
   if (message->frame.host.empty() || message->frame.host == "REXX")
     RunScript(message->frame, &reply);
   else
     Forward(message->frame, &reply);
   fflush(stdout);
+  if (watcher.joinable()) {
+    (void)!write(stop[1], "", 1);
+    watcher.join();
+  }
   ReplyPortMessage(message, reply.result1, reply.result2, (reply.action & RXFF_RESULT) ? &reply.text : nullptr);
 }
 
-static const char Usage[] = "usage: zvrexxd\nServes the ARexx port \"REXX\" until it is stopped (SIGINT, SIGTERM).\n";
+// The child that handles one message: a process group of its own, ended
+// with the server by its watcher (a death signal of the child alone would
+// leave what its script started).
+static void RunChild(zvRexxPort* port, zvRexxMessage* message, const sigset_t& mask, int lifeWriter) {
+  setpgid(0, 0);
+  close(lifeWriter);
+  signal(SIGCHLD, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGTERM, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
+  for (const pollfd& d : PortDescriptors(port)) close(d.fd);
+  port->pending.clear();
+  DetachPortMessage(message);  // the connection ends with this process
+  Handle(message);
+  _exit(0);
+}
+
+// Takes the children that ended out of running.
+static void ReapChildren(std::vector<pid_t>* running) {
+  pid_t pid;
+  int status;
+  while ((pid = waitpid(-1, &status, WNOHANG)) > 0) std::erase(*running, pid);
+}
+
+// Ends the process groups of the children still running: SIGTERM, then
+// SIGKILL for what is left after a grace.
+static void EndChildren(std::vector<pid_t>* running, const sigset_t& mask) {
+  for (pid_t pid : *running) kill(-pid, SIGTERM);
+  for (int waited = 0; !running->empty() && waited < ZV_REXX_STOP_GRACE_MS; waited += 50) {
+    timespec step{0, 50 * 1000000};
+    ppoll(nullptr, 0, &step, &mask);
+    ReapChildren(running);
+  }
+  for (pid_t pid : *running) kill(-pid, SIGKILL);
+  for (pid_t pid : *running) waitpid(pid, nullptr, 0);
+  running->clear();
+}
+
+static const char Usage[] =
+    "usage: zvrexxd\n"
+    "Serves the ARexx port \"REXX\" until it is stopped (SIGINT, SIGTERM): runs\n"
+    "scripts in Regina REXX, 16 at once at most, and passes messages for other\n"
+    "ports on to them.\n";
 
 int main(int argc, char** argv) {
   if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
@@ -171,12 +262,28 @@ int main(int argc, char** argv) {
     fprintf(stderr, "zvrexxd: unknown argument %s\n%s", argv[1], Usage);
     return 20;
   }
+  // The signals are taken only inside the wait, so none falls between a
+  // check and the wait.
+  sigset_t blocked, open;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGCHLD);
+  sigprocmask(SIG_BLOCK, &blocked, &open);
   struct sigaction stop {};
   stop.sa_handler = OnStop;
   sigaction(SIGINT, &stop, nullptr);
   sigaction(SIGTERM, &stop, nullptr);
+  struct sigaction child {};
+  child.sa_handler = OnChild;
+  sigaction(SIGCHLD, &child, nullptr);
   signal(SIGPIPE, SIG_IGN);
-  signal(SIGCHLD, SIG_IGN);  // children are reaped by the system
+  int life[2];
+  if (pipe2(life, O_CLOEXEC) != 0) {
+    fprintf(stderr, "zvrexxd: cannot make a pipe\n");
+    return 20;
+  }
+  ServerLife = life[0];
   zvRexxPort* port = nullptr;
   int code = OpenPublicPort("REXX", &port);
   if (code != 0) {
@@ -184,29 +291,29 @@ int main(int argc, char** argv) {
             code == 1259 ? "the port REXX is served already" : "cannot make the port REXX (runtime directory?)");
     return 20;
   }
+  std::vector<pid_t> running;
   while (!Stopping) {
     std::vector<pollfd> p = PortDescriptors(port);
-    if (poll(p.data(), p.size(), -1) < 0) continue;
+    ppoll(p.data(), p.size(), nullptr, &open);
+    ReapChildren(&running);
+    if (Stopping) break;
     while (zvRexxMessage* message = GetPortMessage(port)) {
-      pid_t child = fork();
-      if (child == 0) {
-        signal(SIGCHLD, SIG_DFL);
-        // A script still running when the server stops ends with it.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() == 1) _exit(0);
-        for (const pollfd& d : PortDescriptors(port)) close(d.fd);
-        port->pending.clear();
-        DetachPortMessage(message);  // the connection ends with this process
-        Handle(message);
-        _exit(0);
+      if (running.size() >= ZV_REXX_MAX_RUNNING) {
+        ReplyPortMessage(message, RC_FATAL, ERR_NO_RESOURCES, nullptr);
+        continue;
       }
-      if (child < 0) {
-        ReplyPortMessage(message, RC_FATAL, 3, nullptr);  // out of resources
+      pid_t pid = fork();
+      if (pid == 0) RunChild(port, message, open, life[1]);
+      if (pid < 0) {
+        ReplyPortMessage(message, RC_FATAL, ERR_NO_RESOURCES, nullptr);
       } else {
+        setpgid(pid, pid);
+        running.push_back(pid);
         DropPortMessage(message);  // the child answers
       }
     }
   }
   ClosePublicPort(port);
+  EndChildren(&running, open);
   return 0;
 }

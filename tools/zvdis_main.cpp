@@ -2,6 +2,7 @@
 //   zvdis FILE...    (FILE "-" reads standard input)
 // Exit status 0 when every chunk loads, 1 otherwise.
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,20 @@ int Disassemble(const char* path) {
   return status;
 }
 
+const char kUsage[] =
+    "usage: zvdis FILE...\n"
+    "Prints the functions, constants and instructions of bytecode chunks (FILE \"-\"\n"
+    "reads standard input). The exit status is 0 when every chunk loads, 1 otherwise.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zvdis FILE...\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   int status = 0;

@@ -53,7 +53,11 @@ TEST(ExitStatus, QuietEndsGiveZeroAndReportedErrorsTen) {
   const char* const kFails = "local t = {}\nlocal y = t.missing\n";
   const ExitCase cases[] = {
       {"clean end", "DebugPrint(\"done\")\n", {}, nullptr, nullptr, 0, 0, "done\n", ""},
-      {"End", "DebugPrint(\"before\")\n_g[\"end\"]()\nDebugPrint(\"after\")\n", {}, nullptr, nullptr, 0, 0, "before\n", ""},
+      {"End", "DebugPrint(\"before\")\nEnd()\nDebugPrint(\"after\")\n", {}, nullptr, nullptr, 0, 0, "before\n", ""},
+      {"END in a block", "if 1 then DebugPrint(\"before\") END() end\nDebugPrint(\"after\")\n", {}, nullptr, nullptr, 0,
+       0, "before\n", ""},
+      {"end in a function", "local function stop() end() end\nDebugPrint(\"before\")\nstop()\nDebugPrint(\"after\")\n",
+       {}, nullptr, nullptr, 0, 0, "before\n", ""},
       {"break", "DebugPrint(\"ready\")\nwhile 1 do end\n", {}, nullptr, nullptr, SIGINT, 0, "ready\n", ""},
       {"close request of the window", "while 1 do WaitEvent() end\n", {}, nullptr, "100 close\n", 0, 0, "", ""},
       {"close request of the commodity", "DebugPrint(\"ready\")\nwhile 1 do WaitEvent() end\n", {}, nullptr,

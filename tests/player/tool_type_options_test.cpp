@@ -116,8 +116,11 @@ TEST(ToolTypeOptions, OnlyTheDesktopEntrysWordsMakeADesktopStart) {
        root[] = "/x.zva";
   char* plainLine[] = {p0, plain};
   EXPECT_FALSE(ReadDesktopStart(2, plainLine, program, args, dir, &message));
+  // Words after the file are the user's own; the file stays the one file.
   char* three[] = {p0, flag, file, plain};
-  EXPECT_FALSE(ReadDesktopStart(4, three, program, args, dir, &message));
+  ASSERT_TRUE(ReadDesktopStart(4, three, program, args, dir, &message));
+  EXPECT_EQ(message.numArgs, 2);
+  EXPECT_STREQ(message.args[1].name, "a b.zva");
   char* alone[] = {p0, flag};
   ASSERT_TRUE(ReadDesktopStart(2, alone, program, args, dir, &message));
   EXPECT_EQ(message.numArgs, 1);
@@ -146,7 +149,19 @@ struct DesktopRun {
                                 "d.zvs"));
     dir.Write("demo/near.txt", {'x'});
   }
-  PlayerRun Run(const TempDir& dir) { return RunPlayerProgram({"--desktop-start", dir.File("demo/a b.zva")}, dir.path()); }
+  // Gives the applet an icon with these tool types.
+  void Icon(const TempDir& dir, const std::vector<std::string>& toolTypes) {
+    IconSpec icon;
+    icon.hasToolTypes = true;
+    icon.toolTypes = toolTypes;
+    WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  }
+  // Starts it, with words of the user's own after the file.
+  PlayerRun Run(const TempDir& dir, const std::vector<std::string>& words = {}) {
+    std::vector<std::string> args = {"--desktop-start", dir.File("demo/a b.zva")};
+    args.insert(args.end(), words.begin(), words.end());
+    return RunPlayerProgram(args, dir.path());
+  }
   // The same as a user who is not root.
   PlayerRun RunUnprivileged(const TempDir& dir) {
     GiveToUnprivilegedUser(dir.path());
@@ -169,6 +184,22 @@ TEST(DesktopStart, TheOptionsComeFromTheToolTypesOfTheApplet) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, "Level=3\nflag=\nNAME=a b\n3 " + dir.File("demo/a b.zva") + " 1\n");
+}
+
+// Words after the file follow the icon's tool types, as words of a command
+// line: the script gets its own ones, and the player's options count.
+TEST(DesktopStart, WordsAfterTheFileFollowTheIconsToolTypes) {
+  TempDir dir;
+  DesktopRun applet(dir);
+  applet.Icon(dir, {"Level=3"});
+  PlayerRun run = applet.Run(dir, {"-FOO", "x y", "-NOSOUND", "-BAR"});
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output, "Level=3\nFOO=x y\nBAR=\n3 " + dir.File("demo/a b.zva") + " 1\n");
+  // A player option among them is the player's, checked as on a command line.
+  run = applet.Run(dir, {"-DEPTH", "abc"});
+  EXPECT_EQ(run.status, 10);
+  EXPECT_EQ(run.errors, "ZorvanePlayer: Value expected! (-DEPTH \"abc\")\n");
 }
 
 TEST(DesktopStart, AnIconCannotMakeThePlayerWriteReadOrReportElsewhere) {
@@ -225,10 +256,7 @@ TEST(DesktopStart, AWrongToolTypeIsReportedLikeAWrongOption) {
 TEST(DesktopStart, AnIconTheUserMayNotReadIsSaidAndLeftOut) {
   TempDir dir;
   DesktopRun applet(dir);
-  IconSpec icon;
-  icon.hasToolTypes = true;
-  icon.toolTypes = {"Level=3"};
-  WriteFileBytes(dir.File("demo/a b.zva.info"), WriteIcon(icon));
+  applet.Icon(dir, {"Level=3"});
   GiveToUnprivilegedUser(dir.path());
   ASSERT_EQ(chmod(dir.File("demo/a b.zva.info").c_str(), 0), 0);
   PlayerRun run = applet.RunUnprivileged(dir);

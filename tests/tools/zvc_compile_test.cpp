@@ -244,6 +244,21 @@ TEST_F(ZvcCompile, NamesAreCaseInsensitive) {
   EXPECT_TRUE(sawPrint);
 }
 
+// End is a command: "end" right before "(" calls it in any case; with a
+// blank between them the keyword closes its block.
+TEST_F(ZvcCompile, EndRightBeforeAParenthesisCallsTheCommand) {
+  for (const char* source : {"End()", "END(1)", "if x then end() end", "while x do End() end"}) {
+    const ChunkFunction& f = Compile(source);
+    bool sawEnd = false;
+    for (const ChunkConstant& k : f.constants)
+      if (k.text && *k.text == "end") sawEnd = true;
+    EXPECT_TRUE(sawEnd) << source;
+    EXPECT_EQ(Find(f, OpCall).size(), 1u) << source;
+  }
+  const ChunkFunction& f = Compile("if x then y = 1 end (f)()");
+  EXPECT_EQ(Find(f, OpCall).size(), 1u);
+}
+
 TEST_F(ZvcCompile, StringsKeepTheirCaseAndEscapes) {
   const ChunkFunction& f = Compile("x = 'A\\tB\\65\\\\' y = [[Line\nTwo]]");
   std::vector<std::string> texts;

@@ -302,8 +302,8 @@ CommandRun RunCapturing(const std::string& command, const std::string& folder) {
   return run;
 }
 
-// --help shows the whole usage, every record option in it, and succeeds;
-// a mistake shows the same usage after what was wrong.
+// --help shows the whole usage, every record option and preload type in
+// it, and succeeds; a mistake is one line that says what was wrong.
 TEST_F(ZvpackCommand, HelpListsEveryOption) {
   std::string z = "'" + ZvpackPath() + "'";
   CommandRun help = RunCapturing(z + " --help", dir);
@@ -314,9 +314,41 @@ TEST_F(ZvpackCommand, HelpListsEveryOption) {
                              "--description", "--setting", "--backfill", "--label NAME", "--labels", "--line-range",
                              "--preload", "--link NAME", "--link-offset"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  for (const char* type : {"bgpic", "brush", "anim", "music", "sample", "button", "keydown", "sprite", "file"})
+    EXPECT_NE(help.output.find(std::string(" ") + type), std::string::npos) << type;
   CommandRun wrong = RunCapturing(z + " --sise 1 2", dir);
   EXPECT_EQ(wrong.status, 2);
-  EXPECT_EQ(wrong.errors, "zvpack: unknown or incomplete option --sise\n" + help.output);
+  EXPECT_EQ(wrong.output, "");
+  EXPECT_EQ(wrong.errors, "zvpack: unknown or incomplete option --sise (see zvpack --help)\n");
+}
+
+// What does not begin as the player's applet reader wants an applet to is
+// refused as the applet, before anything is written; an applet is taken.
+TEST_F(ZvpackCommand, RefusesWhatIsNoAppletAsTheApplet) {
+  std::string source = "DebugPrint(\"hello\")\n";
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"hello.zvs", Bytes(source.begin(), source.end())},
+      {"chunk.zvb", Bytes{0x1B, 'Z', 'V', 'B', 9}},
+      {"magic.zva", Bytes{'Z', 'V', 'A', 0}},
+      {"empty.zva", Bytes{}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteWholeFile(File(c.name), c.bytes, false));
+    CommandRun run =
+        RunCapturing("'" + ZvpackPath() + "' -o '" + File("out") + "' --applet '" + File(c.name) + "'", dir);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.errors, "zvpack: " + File(c.name) +
+                              " is no applet: write one with zvc -a or with --script (see zvpack --help)\n")
+        << c.name;
+    EXPECT_FALSE(fs::exists(File("out"))) << c.name;
+  }
+  ASSERT_TRUE(WriteWholeFile(File("ok.zva"), AppletWriter().Script({0x1B, 'Z', 'V', 'B', 9}).Build(), false));
+  CommandRun run = RunCapturing("'" + ZvpackPath() + "' -o '" + File("out") + "' --applet '" + File("ok.zva") + "'", dir);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(fs::exists(File("out")));
 }
 
 // A script's source text given as the compiled script is refused before
@@ -327,9 +359,8 @@ TEST_F(ZvpackCommand, RefusesASourceTextAsTheScript) {
   CommandRun run =
       RunCapturing("'" + ZvpackPath() + "' -o '" + File("a.zva") + "' --script '" + File("main.zvs") + "'", dir);
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.errors.rfind("zvpack: " + File("main.zvs") + " is no compiled script (compile it with zvc first)\n", 0),
-            0u)
-      << run.errors;
+  EXPECT_EQ(run.errors,
+            "zvpack: " + File("main.zvs") + " is no compiled script: compile it with zvc first (see zvpack --help)\n");
   EXPECT_FALSE(fs::exists(File("a.zva")));
 }
 

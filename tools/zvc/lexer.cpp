@@ -275,6 +275,9 @@ void ReadToken(ZvcLexer* ls, ZvcTokenInfo* t) {
               break;
             }
           }
+          // "end" right before "(" is the command End called, not the
+          // keyword (which a blank keeps it).
+          if (t->token == TK_END && Current(ls) == '(') t->token = TK_NAME;
           return;
         }
         if (c != 0 && std::strchr("+*%^&|(){};,]", c) != nullptr) {

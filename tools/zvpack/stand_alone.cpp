@@ -76,7 +76,7 @@ bool ReadWholeFile(const std::string& path, Bytes* out) {
 bool WriteWholeFile(const std::string& path, const Bytes& bytes, bool executable) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   if (ok && executable) ok = chmod(path.c_str(), 0755) == 0;
   return ok;

@@ -28,9 +28,10 @@
 #include <string>
 #include <vector>
 
+#include "player/applet_reader.h"
 #include "tools/zvpack/applet_writer.h"
-#include "vm/chunk_loader.h"
 #include "tools/zvpack/stand_alone.h"
+#include "vm/chunk_loader.h"
 
 static const char kUsage[] =
     "usage: zvpack -o OUT (--script CHUNK | --applet APPLET) [records...] [--player PLAYER]\n"
@@ -39,11 +40,29 @@ static const char kUsage[] =
     "  --version MAJOR.MINOR  --name TEXT  --applet-version TEXT  --description TEXT\n"
     "  --setting TAG VALUE  --backfill KIND [VALUE...]\n"
     "  --label NAME=PC  --labels FILE  --line-range FIRST:LAST:BASE:NAME\n"
-    "  --preload TYPE:ID:NAME[,KEY=VALUE...]  --link NAME=FILE  --link-offset NAME=FILE\n"
-    "CHUNK is a script compiled by zvc; --help shows this.\n";
+    "  --preload TYPE:ID:NAME[,KEY=VALUE...]  --link NAME=FILE  --link-offset NAME=FILE\n";
 
+static const char* const kPreloadTypes[] = {"bgpic",   "brush",  "anim",   "music", "sample",
+                                            "button",  "keydown", "sprite", "file"};
+static const char* const kPreloadKeys[] = {"data",  "line", "transparency", "loadalpha", "width",    "height",
+                                           "x",     "y",    "globalalpha",  "frames",    "fpr",      "fromdisk",
+                                           "button"};
+
+static void PrintUsage() {
+  std::fputs(kUsage, stdout);
+  std::fputs("  preload TYPE:", stdout);
+  for (const char* type : kPreloadTypes) std::printf(" %s", type);
+  std::fputs("\n  preload KEY:", stdout);
+  for (const char* key : kPreloadKeys) std::printf(" %s", key);
+  std::fputs(" (data=FILE: its bytes are stored;\n"
+             "    button=X1/Y1/X2/Y2; the others take a number)\n"
+             "CHUNK is a script compiled by zvc; APPLET an applet written by zvc -a or zvpack.\n",
+             stdout);
+}
+
+// One line saying what is wrong.
 static int Usage(const char* why) {
-  std::fprintf(stderr, "zvpack: %s\n%s", why, kUsage);
+  std::fprintf(stderr, "zvpack: %s (see zvpack --help)\n", why);
   return 2;
 }
 
@@ -58,9 +77,6 @@ static bool ParseLong(const std::string& text, long* out) {
   *out = std::strtol(text.c_str(), &end, 0);
   return !text.empty() && *end == '\0';
 }
-
-static const char* const kPreloadTypes[] = {"bgpic",   "brush",  "anim",   "music", "sample",
-                                            "button",  "keydown", "sprite", "file"};
 
 // TYPE:ID:NAME[,KEY=VALUE...]
 static bool ParsePreload(const std::string& spec, AppletPreload* e, std::string* error) {
@@ -151,7 +167,7 @@ int main(int argc, char** argv) {
     auto num = [&](int k, long* v) { return ParseLong(argv[i + k], v); };
     long v1, v2;
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      PrintUsage();
       return 0;
     }
     if (a == "-o" && next(1)) out = argv[++i];
@@ -211,11 +227,15 @@ int main(int argc, char** argv) {
   Bytes applet;
   if (!appletPath.empty()) {
     if (!ReadWholeFile(appletPath, &applet)) return Usage(("cannot read " + appletPath).c_str());
+    // Checked as the player checks it, so that no program is written that
+    // only says its applet is none.
+    if (!IsAppletStart(applet.data(), applet.size()))
+      return Usage((appletPath + " is no applet: write one with zvc -a or with --script").c_str());
   } else {
     Bytes chunk;
     if (!ReadWholeFile(scriptPath, &chunk)) return Usage(("cannot read " + scriptPath).c_str());
     if (!IsCompiledScript(chunk))
-      return Usage((scriptPath + " is no compiled script (compile it with zvc first)").c_str());
+      return Usage((scriptPath + " is no compiled script: compile it with zvc first").c_str());
     if (!preloads.empty()) w.Preloads(preloads);
     if (!ranges.empty()) w.LineRanges(ranges);
     if (!labels.empty()) w.Labels(labels);

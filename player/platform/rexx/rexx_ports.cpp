@@ -424,14 +424,24 @@ zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply) {
   }
 }
 
-int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply) {
+int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply, int limitMs) {
   zvRexxExchange exchange;
   StartExchange(&exchange, fd, frame);
+  const int64_t end = NowMs() + limitMs;
   for (;;) {
     zvRexxStep step = StepExchange(&exchange, reply);
     if (step != ZV_REXX_WAITING) return step == ZV_REXX_REPLIED ? 0 : -1;
+    int wait = -1;
+    if (limitMs >= 0) {
+      int64_t left = end - NowMs();
+      if (left <= 0) {
+        CloseExchange(&exchange);
+        return -1;
+      }
+      wait = int(left);
+    }
     pollfd p{exchange.fd, ExchangeEvents(&exchange), 0};
-    if (poll(&p, 1, -1) < 0 && errno != EINTR) {
+    if (poll(&p, 1, wait) < 0 && errno != EINTR) {
       CloseExchange(&exchange);
       return -1;
     }

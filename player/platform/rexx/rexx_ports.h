@@ -148,6 +148,7 @@ zvRexxStep StepExchange(zvRexxExchange* exchange, zvRexxFrame* reply);
 // The events the exchange waits for (POLLOUT while sending, POLLIN after).
 short ExchangeEvents(const zvRexxExchange* exchange);
 void CloseExchange(zvRexxExchange* exchange);
-// Sends frame and waits for the reply, blocking (for the companion programs).
-// 0, or -1 when the peer went away or answered with garbage.
-int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply);
+// Sends frame and waits for the reply, blocking (for the companion programs),
+// limitMs milliseconds at most (-1: as long as it takes). 0, or -1 when the
+// peer went away, answered with garbage or the time was up.
+int ExchangeBlocking(int fd, const zvRexxFrame& frame, zvRexxFrame* reply, int limitMs = -1);
