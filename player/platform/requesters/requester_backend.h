@@ -90,7 +90,7 @@ struct zvRequesterBackend {
 
 // In the order they are tried.
 extern const zvRequesterBackend ScriptedRequesters;  // ZV_REQUESTER_ANSWERS
-extern const zvRequesterBackend SdlRequesters;       // SDL2 message boxes of a program of their own
+extern const zvRequesterBackend BoxRequesters;       // the player's own boxes, a program of their own
 extern const zvRequesterBackend ZenityRequesters;    // zenity on an X display
 extern const zvRequesterBackend HeadlessRequesters;  // cancel, one line on standard error
 
