@@ -37,6 +37,9 @@ class FakeBox : public SystemOnVirtualClock {
   EnvironmentSetting answers_{"ZV_REQUESTER_ANSWERS", nullptr};
   // No zenity to fall back on: a box that is not shown is cancelled.
   EnvironmentSetting path_{"PATH", "/nonexistent"};
+  // No session bus: SDL would otherwise have libdbus start one through the
+  // display, which is not there.
+  EnvironmentSetting bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"};
 };
 
 TEST_F(FakeBox, ButtonsComeBackAsTheirNumbers) {

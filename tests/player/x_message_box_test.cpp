@@ -23,6 +23,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -169,14 +170,22 @@ void AnswerBox(const char* display, const std::string& title, const std::string&
 
 // Runs the player with the arguments on the display (the answers file off)
 // while the user acts in a thread of its own; what the user could not do
-// goes to missed.
+// goes to missed, and a user who gave up ends the player with a break
+// rather than leave it waiting for an answer that will not come.
 PlayerRun RunWithUser(const char* display, const std::vector<std::string>& args,
                       const std::function<void(std::string*)>& user, std::string* missed) {
-  std::thread acting([&] { user(missed); });
+  std::atomic<bool> gaveUp{false};
+  std::thread acting([&] {
+    user(missed);
+    gaveUp = !missed->empty();
+  });
   PlayerLaunch launch;
   launch.args = args;
   AddPlayerOnDisplay(&launch.env, display);
   launch.env.push_back("ZV_REQUESTER_ANSWERS=");
+  launch.signal = SIGINT;
+  launch.repeatSignal = false;
+  launch.signalReady = [&gaveUp] { return gaveUp.load(); };
   launch.deadlineSeconds = 240;
   PlayerRun run = LaunchPlayer(launch);
   acting.join();
