@@ -507,6 +507,47 @@ TEST(MessageBoxes, TheFocusedButtonIsMarked) {
   EXPECT_EQ(plainFirst, plainSecond);
 }
 
+// Takes the keyboard focus from every window, as a user who clicked
+// elsewhere; whether the server took the request.
+bool FocusNowhere(const char* display) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XSetInputFocus(d, None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+// Without a window manager a click in the box gives it the focus back.
+TEST(MessageBoxes, AClickGivesTheBoxTheFocus) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TempDir dir;
+  WriteFileBytes(dir.File("asks.zva"),
+                 SimpleApplet("DebugPrint(SystemRequest('Zorvane ask', 'Pick one', 'One|Two|Three'))\n", "asks.zvs"));
+  std::string missed;
+  PlayerRun run = RunWithUser(
+      server.display(), {dir.File("asks.zva")},
+      [&](std::string* m) {
+        unsigned long box = AwaitDrawnBox(server.display(), "Zorvane ask", 120);
+        if (box == 0 || !AwaitInputFocus(server.display(), box, 60) || !FocusNowhere(server.display())) {
+          *m = "step: the box with the focus, then the focus taken away\n";
+          return;
+        }
+        // In the text, away from the buttons.
+        RunOnDisplay(server.display(), "timeout 60 xdotool mousemove --window " + std::to_string(box) + " 4 4 click 1");
+        if (!AwaitInputFocus(server.display(), box, 60)) {
+          *m = "step: the focus back on the box after the click\n";
+          return;
+        }
+        RunOnDisplay(server.display(), "timeout 60 xdotool key Tab Return");
+      },
+      &missed);
+  EXPECT_EQ(missed, "");
+  EXPECT_EQ(run.output, "2\n") << run.errors;
+}
+
 // The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)
 // lists the modes the X server offers (Xvfb's one screen size), the
 // current one chosen when it opens: Return takes it and the script runs
