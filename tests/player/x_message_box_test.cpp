@@ -462,6 +462,27 @@ unsigned long FaceColour(const WindowPicture& p, const WindowPicture& other, std
   return best;
 }
 
+// A player that asks once, SystemRequest('Zorvane ask', 'Pick one',
+// 'One|Two|Three'), on the display while the user acts (RunWithUser); the
+// box is there and has taken the focus when user is called with it.
+PlayerRun AskOnce(const char* display, const std::function<void(unsigned long, std::string*)>& user,
+                  std::string* missed) {
+  TempDir dir;
+  WriteFileBytes(dir.File("asks.zva"),
+                 SimpleApplet("DebugPrint(SystemRequest('Zorvane ask', 'Pick one', 'One|Two|Three'))\n", "asks.zvs"));
+  return RunWithUser(
+      display, {dir.File("asks.zva")},
+      [&](std::string* m) {
+        unsigned long box = AwaitDrawnBox(display, "Zorvane ask", 120);
+        if (box == 0 || !AwaitInputFocus(display, box, 60)) {
+          *m = "step: the box with the focus\n";
+          return;
+        }
+        user(box, m);
+      },
+      missed);
+}
+
 // The focused button is marked: the box read back before and after a Tab
 // differs only at the first two buttons, and the second button now looks
 // as the first did (the mark moved) and the first as the second did.
@@ -469,19 +490,11 @@ TEST(MessageBoxes, TheFocusedButtonIsMarked) {
   SKIP_WITHOUT_PROGRAMS();
   XvfbServer server;
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TempDir dir;
-  WriteFileBytes(dir.File("asks.zva"),
-                 SimpleApplet("DebugPrint(SystemRequest('Zorvane ask', 'Pick one', 'One|Two|Three'))\n", "asks.zvs"));
   std::string missed;
   WindowPicture before, after;
-  PlayerRun run = RunWithUser(
-      server.display(), {dir.File("asks.zva")},
-      [&](std::string* m) {
-        unsigned long box = AwaitDrawnBox(server.display(), "Zorvane ask", 120);
-        if (box == 0 || !AwaitInputFocus(server.display(), box, 60)) {
-          *m = "step: the box with the focus\n";
-          return;
-        }
+  PlayerRun run = AskOnce(
+      server.display(),
+      [&](unsigned long box, std::string* m) {
         before = ReadWindow(server.display(), box);
         RunOnDisplay(server.display(), "timeout 60 xdotool key Tab");
         // The box shows the move once it has drawn it.
@@ -523,16 +536,12 @@ TEST(MessageBoxes, AClickGivesTheBoxTheFocus) {
   SKIP_WITHOUT_PROGRAMS();
   XvfbServer server;
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TempDir dir;
-  WriteFileBytes(dir.File("asks.zva"),
-                 SimpleApplet("DebugPrint(SystemRequest('Zorvane ask', 'Pick one', 'One|Two|Three'))\n", "asks.zvs"));
   std::string missed;
-  PlayerRun run = RunWithUser(
-      server.display(), {dir.File("asks.zva")},
-      [&](std::string* m) {
-        unsigned long box = AwaitDrawnBox(server.display(), "Zorvane ask", 120);
-        if (box == 0 || !AwaitInputFocus(server.display(), box, 60) || !FocusNowhere(server.display())) {
-          *m = "step: the box with the focus, then the focus taken away\n";
+  PlayerRun run = AskOnce(
+      server.display(),
+      [&](unsigned long box, std::string* m) {
+        if (!FocusNowhere(server.display())) {
+          *m = "step: the focus taken away\n";
           return;
         }
         // In the text, away from the buttons.
