@@ -103,8 +103,8 @@ int LoadScriptedAnswers();
 
 // The first back end that serves the request (the headless one at least).
 const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request);
-// The next one after a back end that could not show it (an SDL message box
-// fails where the X server has no fonts for it, say); NULL after the last.
+// The next one after a back end that could not show it (the player's own
+// box fails where the X server has no font for it, say); NULL after the last.
 const zvRequesterBackend* NextRequesterBackend(const zvRequest* request, const zvRequesterBackend* failed);
 
 // Helpers the back ends share.
