@@ -16,6 +16,7 @@
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/requesters/requesters.h"
 #include "tests/player/support/environment_setting.h"
+#include "tests/player/support/stand_in_program.h"
 #include "tests/player/support/system_fixture.h"
 #include "tests/player/support/temp_dir.h"
 #include "vm/state.h"
@@ -25,43 +26,20 @@ namespace {
 class FakeZenity : public SystemOnVirtualClock {
  protected:
   void SetUp() override {
-    // Arguments one a line after "--", standard input after "<<".
-    std::ofstream(dir_.File("zenity")) << "#!/bin/sh\n"
-                                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ZV_FAKE_DIR/args\"\n"
-                                          "if [ \"$ZV_FAKE_STDIN\" = 1 ]; then cat > \"$ZV_FAKE_DIR/stdin\"; fi\n"
-                                          "if [ -e \"$ZV_FAKE_DIR/wait\" ]; then exec sleep 60; fi\n"
-                                          "cat \"$ZV_FAKE_DIR/out\"\n"
-                                          "exit $(cat \"$ZV_FAKE_DIR/rc\")\n";
-    chmod(dir_.File("zenity").c_str(), 0755);
-    path_.Set((dir_.path() + ":/usr/bin:/bin").c_str());
-    fakeDir_.Set(dir_.path().c_str());
+    path_.Set((zenity_.folder().path() + ":/usr/bin:/bin").c_str());
     SystemOnVirtualClock::SetUp();
   }
   void TearDown() override {
     ForgetRememberedPaths();
     SystemOnVirtualClock::TearDown();
   }
-  // zenity's next answer.
-  void Reply(const std::string& out, int rc) {
-    std::ofstream(dir_.File("out")) << out;
-    std::ofstream(dir_.File("rc")) << rc;
-  }
-  std::vector<std::string> Args() {
-    std::ifstream in(dir_.File("args"));
-    std::vector<std::string> args;
-    std::string line;
-    while (std::getline(in, line)) args.push_back(line);
-    return args;
-  }
-  std::string Stdin() {
-    std::stringstream text;
-    text << std::ifstream(dir_.File("stdin")).rdbuf();
-    return text.str();
-  }
+  void Reply(const std::string& out, int rc) { zenity_.Reply(out, rc); }
+  std::vector<std::string> Args() { return zenity_.Args(); }
+  std::string Stdin() { return zenity_.Stdin(); }
 
-  TempDir dir_;
+  StandInProgram zenity_{"zenity"};
+  const TempDir& dir_ = zenity_.folder();
   EnvironmentSetting path_{"PATH", nullptr};
-  EnvironmentSetting fakeDir_{"ZV_FAKE_DIR", nullptr};
   EnvironmentSetting stdin_{"ZV_FAKE_STDIN", nullptr};
   EnvironmentSetting display_{"DISPLAY", ":99"};
   EnvironmentSetting driver_{"SDL_VIDEODRIVER", nullptr};

@@ -125,7 +125,9 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
 }
 
 // One test, one X server: the requesters open one after another, so that no
-// key meant for one reaches another.
+// key meant for one reaches another. (SystemRequest and the screen-mode
+// requester are the player's own boxes wherever zenity could show them:
+// x_message_box_test.cpp.)
 #define SKIP_WITHOUT_PROGRAMS()                                   \
   for (const char* program : {"zenity", "Xvfb", "xdotool"})       \
     if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)"
@@ -146,14 +148,6 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
        "DebugPrint('[' .. s .. ']')\n",
        {{"type", "--delay", "20", "typed <b>&</b> 100%s"}, {"key", "Return"}},
        "[typed <b>&</b> 100%s]\n"},
-      // The button list starts on the first button, which Return takes (a
-      // label may start with "-"). Which row a number stands for is checked
-      // with the arguments zenity is given. (A Down arrow typed once the
-      // window is drawn and focused still leaves the first button picked:
-      // the arrow keys do not move this list's cursor under Xvfb.)
-      {"DebugPrint(SystemRequest('Zorvane smoke', 'Pick <one>', '-Yes|Maybe|No'))\n",
-       {{"key", "Return"}},
-       "1\n"},
       // On the requester task: a save requester started in a drawer of the
       // test's own, where a new name is typed.
       {"DebugPrint(FileRequest('Zorvane smoke', 'txt', #REQ_SAVEMODE, '" + drawer.path() + "', 'x.txt'))\n",
@@ -164,31 +158,6 @@ TEST(ZenityRequester, RequestersAreAnsweredByAUserInARealXServer) {
     PlayerRun run = RunWithUser(c.source, c.actions);
     EXPECT_EQ(run.status, 0) << c.source << run.errors;
     EXPECT_EQ(run.output, c.output) << c.source;
-  }
-}
-
-// The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)
-// lists the modes the X server offers (Xvfb's one screen size), the current
-// one first: Down and Return pick it and the script runs on it; OK (two
-// Tabs away) with nothing picked takes it too; Escape cancels, and the
-// start ends without a message.
-TEST(ZenityRequester, TheScreenModeRequesterInARealXServer) {
-  SKIP_WITHOUT_PROGRAMS();
-  XvfbServer server;
-  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
-  TestDisplay = server.display();
-  const struct {
-    UserActions actions;
-    std::string output;
-  } cases[] = {{{{"key", "Down"}, {"key", "Return"}}, "800 600\n"},
-               {{{"key", "Tab"}, {"key", "Tab"}, {"key", "Return"}}, "800 600\n"},
-               {{{"key", "Escape"}}, ""}};
-  for (const auto& c : cases) {
-    PlayerRun run = RunWithUser("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), "
-                                "GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT))\n",
-                                c.actions, "Zorvane", {"-OWNSCREEN"});
-    EXPECT_EQ(run.status, 0) << c.output << run.errors;
-    EXPECT_EQ(run.output, c.output) << run.errors;
   }
 }
 

@@ -4,13 +4,30 @@
 // an open SystemRequest box leaves the player listening: a break, a hang-up
 // and a lost X server end the run through its shutdown (the file it wrote
 // whole, T: gone, the box closed), and the commodity's quit closes the box
-// for the script's CloseWindow handler.
+// for the script's CloseWindow handler. The boxes take the keyboard focus
+// themselves, with a window manager and without one, and the keyboard alone
+// answers them: Tab, Shift+Tab, Left and Right move the focus among the
+// buttons, Return takes the focused one, Escape the rightmost; the
+// screen-mode requester's list starts on the current mode.
+//
+// The test looks only at the box programs of its own players: its
+// descendants. It adopts what its players leave behind (a child subreaper),
+// so that a box outliving its player is still one of them, and a box that
+// another player shows elsewhere on the machine never is.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dirent.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +52,39 @@ bool Installed(const char* program) {
   for (const char* program : {"Xvfb", "xdotool"})  \
     if (!Installed(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps adds it)"
 
-// The arguments of every running message box program, each as its words
-// (the title, the text and the buttons follow the name).
+// Orphans of this test's players come to the test, not to the machine's
+// first process: they stay among its descendants.
+class AdoptOrphans : public testing::Environment {
+ public:
+  void SetUp() override { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+};
+testing::Environment* const kAdoptOrphans = testing::AddGlobalTestEnvironment(new AdoptOrphans);
+
+// The parent of a process, from /proc/<pid>/stat (after the name in
+// parentheses: the state, then the parent); -1 when it is gone.
+pid_t ParentOf(pid_t pid) {
+  std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = -1;
+  fields >> state >> parent;
+  return fields ? pid_t(parent) : -1;
+}
+
+// Whether the process descends from this test.
+bool StartedHere(pid_t pid) {
+  for (int depth = 0; depth < 64 && pid > 1; depth++) {
+    pid = ParentOf(pid);
+    if (pid == getpid()) return true;
+  }
+  return false;
+}
+
+// The arguments of every message box program this test's players started
+// that still runs, each as its words (the title, the text and the buttons
+// follow the name).
 std::vector<std::vector<std::string>> BoxPrograms() {
   std::vector<std::vector<std::string>> found;
   DIR* proc = opendir("/proc");
@@ -44,6 +92,7 @@ std::vector<std::vector<std::string>> BoxPrograms() {
   while (dirent* e = readdir(proc)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::string line = ReadFileText(std::string("/proc/") + e->d_name + "/cmdline");
+    if (line.rfind(kBoxProgram, 0) != 0 || !StartedHere(pid_t(std::atol(e->d_name)))) continue;
     std::vector<std::string> words;
     size_t start = 0;
     while (start < line.size()) {
@@ -56,6 +105,22 @@ std::vector<std::vector<std::string>> BoxPrograms() {
   }
   closedir(proc);
   return found;
+}
+
+// Runs body on the server without a window manager, then under openbox
+// (when it is installed).
+void OnEachDesktop(const XvfbServer& server, const std::function<void()>& body) {
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+    if (managed && !Installed("openbox")) continue;
+    TempDir config;
+    std::unique_ptr<WindowManager> manager;
+    if (managed) {
+      manager = std::make_unique<WindowManager>(server.display(), config.path());
+      ASSERT_TRUE(manager->ready()) << "step: starting openbox";
+    }
+    body();
+  }
 }
 
 // The box of that title, once it is up and drawn; 0 when it did not come.
@@ -82,27 +147,49 @@ PlayerLaunch LaunchOnceTheBoxIsUp(const char* display, const std::vector<std::st
   return launch;
 }
 
-// The user answers the box of that title with the key once it is drawn and
-// has the focus. What the user could not do is added to missed; the box's
+// The user answers the box of that title with the keys once it is drawn and
+// has taken the keyboard focus: the user only types, and never gives the
+// box the focus. What the user could not do is added to missed; the box's
 // words (title, text, buttons) as the program showing it was given them go
-// to words.
-void AnswerBox(const char* display, const std::string& title, const std::string& key, std::string* missed,
-               std::vector<std::string>* words) {
+// to words (when given).
+void AnswerBox(const char* display, const std::string& title, const std::string& keys, std::string* missed,
+               std::vector<std::string>* words = nullptr) {
   unsigned long box = AwaitDrawnBox(display, title, 120);
   if (box == 0) {
-    *missed = "step: the box \"" + title + "\" never appeared\n";
+    *missed += "step: the box \"" + title + "\" never appeared\n";
     return;
   }
   for (const std::vector<std::string>& program : BoxPrograms())
-    if (program.size() == 4 && program[1] == title) *words = {program.begin() + 1, program.end()};
-  std::string number = std::to_string(box);
-  for (int attempt = 0; attempt < 10 && !AwaitInputFocus(display, box, 6); attempt++)
-    RunOnDisplay(display, "timeout 60 xdotool windowfocus " + number);
-  if (!AwaitInputFocus(display, box, 1)) {
-    *missed = "step: the focus on the box\n";
+    if (words != nullptr && program.size() == 4 && program[1] == title) *words = {program.begin() + 1, program.end()};
+  if (!AwaitInputFocus(display, box, 60)) {
+    *missed += "step: the box \"" + title + "\" taking the keyboard focus\n";
     return;
   }
-  RunOnDisplay(display, "timeout 60 xdotool key " + key);
+  RunOnDisplay(display, "timeout 60 xdotool key " + keys);
+}
+
+// Runs the player with the arguments on the display (the answers file off)
+// while the user acts in a thread of its own; what the user could not do
+// goes to missed, and a user who gave up ends the player with a break
+// rather than leave it waiting for an answer that will not come.
+PlayerRun RunWithUser(const char* display, const std::vector<std::string>& args,
+                      const std::function<void(std::string*)>& user, std::string* missed) {
+  std::atomic<bool> gaveUp{false};
+  std::thread acting([&] {
+    user(missed);
+    gaveUp = !missed->empty();
+  });
+  PlayerLaunch launch;
+  launch.args = args;
+  AddPlayerOnDisplay(&launch.env, display);
+  launch.env.push_back("ZV_REQUESTER_ANSWERS=");
+  launch.signal = SIGINT;
+  launch.repeatSignal = false;
+  launch.signalReady = [&gaveUp] { return gaveUp.load(); };
+  launch.deadlineSeconds = 240;
+  PlayerRun run = LaunchPlayer(launch);
+  acting.join();
+  return run;
 }
 
 // The player with an applet (source, window title) on the display; the box
@@ -120,40 +207,41 @@ TEST(MessageBoxes, TheErrorReportIsABoxTheUserAnswers) {
   XvfbServer server;
   ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
   const ReportCase cases[] = {
-      // The display's window is gone when the report comes.
+      // The display's window is gone when the report comes (it had the focus).
       {"a failing applet", "DebugPrint('running')\nlocal t = {}\nlocal y = t.missing\n", {},
        "Table field \"missing\" was not initialized!", "Return"},
+      {"a failing applet", "DebugPrint('running')\nlocal t = {}\nlocal y = t.missing\n", {},
+       "Table field \"missing\" was not initialized!", "Escape"},
       // No window was ever open.
       {"a start-up error", "DebugPrint('never')\n", {"-EXETYPE", "nothing"}, "Unknown executable type specified!",
        "Escape"},
   };
-  for (const ReportCase& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    AppletWriter w;
-    w.DisplaySize(64, 48).Title("ZvFails").Script(CompileForTest(c.source, "fails.zvs"));
-    WriteFileBytes(dir.File("fails.zva"), w.Build());
-    std::string missed;
-    std::vector<std::string> words;
-    std::thread user([&] { AnswerBox(server.display(), "ZorvanePlayer", c.key, &missed, &words); });
-    std::vector<std::string> args{dir.File("fails.zva")};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    bool boxSeen = false;  // the user's look
-    PlayerLaunch launch = LaunchOnceTheBoxIsUp(server.display(), args, "ZorvanePlayer", 0, &boxSeen);
-    launch.deadlineSeconds = 240;
-    PlayerRun run = LaunchPlayer(launch);
-    user.join();
-    EXPECT_EQ(missed, "");
-    EXPECT_EQ(run.status, 10) << run.errors;
-    // Standard error keeps the report: the line of the box's title and text.
-    std::string prefix = std::string("ZorvanePlayer: ") + c.message;
-    EXPECT_EQ(run.errors.compare(0, prefix.size(), prefix), 0) << run.errors;
-    ASSERT_EQ(words.size(), 3u) << "step: the box's program";
-    EXPECT_EQ(words[0], "ZorvanePlayer");
-    EXPECT_EQ("ZorvanePlayer: " + words[1] + "\n", run.errors);
-    EXPECT_EQ(words[2], "OK");
-    EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
-  }
+  OnEachDesktop(server, [&] {
+    for (const ReportCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", answered with " + c.key);
+      TempDir dir;
+      AppletWriter w;
+      w.DisplaySize(64, 48).Title("ZvFails").Script(CompileForTest(c.source, "fails.zvs"));
+      WriteFileBytes(dir.File("fails.zva"), w.Build());
+      std::string missed;
+      std::vector<std::string> words;
+      std::vector<std::string> args{dir.File("fails.zva")};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      PlayerRun run = RunWithUser(
+          server.display(), args,
+          [&](std::string* m) { AnswerBox(server.display(), "ZorvanePlayer", c.key, m, &words); }, &missed);
+      EXPECT_EQ(missed, "");
+      EXPECT_EQ(run.status, 10) << run.errors;
+      // Standard error keeps the report: the line of the box's title and text.
+      std::string prefix = std::string("ZorvanePlayer: ") + c.message;
+      EXPECT_EQ(run.errors.compare(0, prefix.size(), prefix), 0) << run.errors;
+      ASSERT_EQ(words.size(), 3u) << "step: the box's program";
+      EXPECT_EQ(words[0], "ZorvanePlayer");
+      EXPECT_EQ("ZorvanePlayer: " + words[1] + "\n", run.errors);
+      EXPECT_EQ(words[2], "OK");
+      EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+    }
+  });
 }
 
 // A break while the report's box is open ends the player at once.
@@ -264,6 +352,242 @@ TEST(MessageBoxes, TheCommodityQuitClosesAnOpenSystemRequestForTheHandler) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, "asking\n0\nCloseWindow\nafter\n") << run.errors;
   EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+}
+
+// SystemRequest with three buttons (numbered 1, 2 and 0), answered by
+// keys alone: one player asks once per case, each box titled after its
+// case, and prints each answer.
+TEST(MessageBoxes, TheKeyboardMovesAmongTheButtonsOfASystemRequest) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  const struct {
+    const char* keys;
+    int answer;
+  } cases[] = {
+      {"Return", 1},                    // the focus starts on the first
+      {"Tab Return", 2},                // the next
+      {"Right Right Return", 0},        // the third, the rightmost
+      {"Right Right Right Left Return", 2},  // Right stops at the last, Left goes back
+      {"Left Return", 1},               // Left stops at the first
+      {"shift+Tab Return", 0},          // back from the first comes round to the last
+      {"Tab Tab Tab Return", 1},        // and forward from the last to the first
+      {"Tab Escape", 0},                // Escape takes the rightmost, wherever the focus is
+  };
+  std::string source, expected;
+  for (size_t i = 0; i < std::size(cases); i++) {
+    source += "DebugPrint(SystemRequest('Zorvane ask " + std::to_string(i) + "', 'Pick one', 'One|Two|Three'))\n";
+    expected += std::to_string(cases[i].answer) + "\n";
+  }
+  OnEachDesktop(server, [&] {
+    TempDir dir;
+    WriteFileBytes(dir.File("asks.zva"), SimpleApplet(source, "asks.zvs"));
+    std::string missed;
+    PlayerRun run = RunWithUser(
+        server.display(), {dir.File("asks.zva")},
+        [&](std::string* m) {
+          for (size_t i = 0; i < std::size(cases) && m->empty(); i++)
+            AnswerBox(server.display(), "Zorvane ask " + std::to_string(i), cases[i].keys, m);
+        },
+        &missed);
+    EXPECT_EQ(missed, "");
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.output, expected) << "one answer a line, the cases in order";
+    EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+  });
+}
+
+// A window's pixels as the server holds them (24-bit TrueColor).
+struct WindowPicture {
+  int width = 0, height = 0;
+  std::vector<unsigned long> pixels;
+  unsigned long At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+WindowPicture ReadWindow(const char* display, unsigned long window) {
+  WindowPicture picture;
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return picture;
+  XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+  XWindowAttributes a{};
+  XImage* image = nullptr;
+  if (XGetWindowAttributes(d, Window(window), &a) != 0 && a.map_state == IsViewable)
+    image = XGetImage(d, Window(window), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (image != nullptr) {
+    picture.width = image->width;
+    picture.height = image->height;
+    for (int y = 0; y < image->height; y++)
+      for (int x = 0; x < image->width; x++) picture.pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XSync(d, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(d);
+  return picture;
+}
+
+// The columns where two pictures of one size differ, as runs of columns
+// next to each other: [first, last] each.
+std::vector<std::pair<int, int>> DifferingColumns(const WindowPicture& a, const WindowPicture& b) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < a.width; x++) {
+    bool differs = false;
+    for (int y = 0; y < a.height && !differs; y++) differs = a.At(x, y) != b.At(x, y);
+    if (!differs) continue;
+    if (!runs.empty() && runs.back().second == x - 1) {
+      runs.back().second = x;
+    } else {
+      runs.push_back({x, x});
+    }
+  }
+  return runs;
+}
+
+// The commonest colour of the picture between the columns, over the rows
+// where the two pictures differ there (the button's face).
+unsigned long FaceColour(const WindowPicture& p, const WindowPicture& other, std::pair<int, int> columns) {
+  std::map<unsigned long, long> counts;
+  for (int y = 0; y < p.height; y++) {
+    bool differs = false;
+    for (int x = columns.first; x <= columns.second && !differs; x++) differs = p.At(x, y) != other.At(x, y);
+    if (!differs) continue;
+    for (int x = columns.first; x <= columns.second; x++) counts[p.At(x, y)]++;
+  }
+  unsigned long best = 0;
+  long most = -1;
+  for (const auto& [colour, n] : counts)
+    if (n > most) best = colour, most = n;
+  return best;
+}
+
+// A player that asks once, SystemRequest('Zorvane ask', 'Pick one',
+// 'One|Two|Three'), on the display while the user acts (RunWithUser); the
+// box is there and has taken the focus when user is called with it.
+PlayerRun AskOnce(const char* display, const std::function<void(unsigned long, std::string*)>& user,
+                  std::string* missed) {
+  TempDir dir;
+  WriteFileBytes(dir.File("asks.zva"),
+                 SimpleApplet("DebugPrint(SystemRequest('Zorvane ask', 'Pick one', 'One|Two|Three'))\n", "asks.zvs"));
+  return RunWithUser(
+      display, {dir.File("asks.zva")},
+      [&](std::string* m) {
+        unsigned long box = AwaitDrawnBox(display, "Zorvane ask", 120);
+        if (box == 0 || !AwaitInputFocus(display, box, 60)) {
+          *m = "step: the box with the focus\n";
+          return;
+        }
+        user(box, m);
+      },
+      missed);
+}
+
+// The focused button is marked: the box read back before and after a Tab
+// differs only at the first two buttons, and the second button now looks
+// as the first did (the mark moved) and the first as the second did.
+TEST(MessageBoxes, TheFocusedButtonIsMarked) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  std::string missed;
+  WindowPicture before, after;
+  PlayerRun run = AskOnce(
+      server.display(),
+      [&](unsigned long box, std::string* m) {
+        before = ReadWindow(server.display(), box);
+        RunOnDisplay(server.display(), "timeout 60 xdotool key Tab");
+        // The box shows the move once it has drawn it.
+        if (!WaitUntil([&] { return (after = ReadWindow(server.display(), box)).pixels != before.pixels; }, 30))
+          *m = "step: the box showing the focus moved by Tab\n";
+        RunOnDisplay(server.display(), "timeout 60 xdotool key Return");
+      },
+      &missed);
+  ASSERT_EQ(missed, "");
+  EXPECT_EQ(run.output, "2\n") << run.errors;
+  ASSERT_EQ(before.width, after.width);
+  ASSERT_EQ(before.height, after.height);
+  std::vector<std::pair<int, int>> runs = DifferingColumns(before, after);
+  ASSERT_EQ(runs.size(), 2u) << "the box changed elsewhere than at two buttons";
+  // The third button, right of both, stays as it was.
+  EXPECT_LT(runs[1].second, before.width * 5 / 6);
+  unsigned long focusedFirst = FaceColour(before, after, runs[0]);
+  unsigned long plainFirst = FaceColour(after, before, runs[0]);
+  unsigned long focusedSecond = FaceColour(after, before, runs[1]);
+  unsigned long plainSecond = FaceColour(before, after, runs[1]);
+  EXPECT_NE(focusedFirst, plainFirst) << "the focused button looks as the others";
+  EXPECT_EQ(focusedFirst, focusedSecond) << "the mark differs from button to button";
+  EXPECT_EQ(plainFirst, plainSecond);
+}
+
+// Takes the keyboard focus from every window, as a user who clicked
+// elsewhere; whether the server took the request.
+bool FocusNowhere(const char* display) {
+  Display* d = XOpenDisplay(display);
+  if (d == nullptr) return false;
+  XSetInputFocus(d, None, RevertToNone, CurrentTime);
+  XSync(d, False);
+  XCloseDisplay(d);
+  return true;
+}
+
+// Without a window manager a click in the box gives it the focus back.
+TEST(MessageBoxes, AClickGivesTheBoxTheFocus) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  std::string missed;
+  PlayerRun run = AskOnce(
+      server.display(),
+      [&](unsigned long box, std::string* m) {
+        if (!FocusNowhere(server.display())) {
+          *m = "step: the focus taken away\n";
+          return;
+        }
+        // In the text, away from the buttons.
+        RunOnDisplay(server.display(), "timeout 60 xdotool mousemove --window " + std::to_string(box) + " 4 4 click 1");
+        if (!AwaitInputFocus(server.display(), box, 60)) {
+          *m = "step: the focus back on the box after the click\n";
+          return;
+        }
+        RunOnDisplay(server.display(), "timeout 60 xdotool key Tab Return");
+      },
+      &missed);
+  EXPECT_EQ(missed, "");
+  EXPECT_EQ(run.output, "2\n") << run.errors;
+}
+
+// The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)
+// lists the modes the X server offers (Xvfb's one screen size), the
+// current one chosen when it opens: Return takes it and the script runs
+// on it; so do Down and Return, and OK (two Tabs away); Escape cancels,
+// and the start ends without a message.
+TEST(MessageBoxes, TheScreenModeRequesterStartsOnTheCurrentMode) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  const struct {
+    const char* keys;
+    const char* output;
+  } cases[] = {{"Return", "800 600\n"}, {"Down Return", "800 600\n"}, {"Tab Tab Return", "800 600\n"},
+               {"Escape", ""}};
+  TempDir dir;
+  WriteFileBytes(dir.File("mode.zva"), SimpleApplet("DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRHOSTWIDTH), "
+                                                    "GetAttribute(#DISPLAY, 0, #ATTRHOSTHEIGHT))\n",
+                                                    "mode.zvs"));
+  OnEachDesktop(server, [&] {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.keys);
+      std::string missed;
+      PlayerRun run = RunWithUser(
+          server.display(), {dir.File("mode.zva"), "-OWNSCREEN"},
+          [&](std::string* m) { AnswerBox(server.display(), "Zorvane", c.keys, m); }, &missed);
+      EXPECT_EQ(missed, "");
+      EXPECT_EQ(run.status, 0) << run.errors;
+      EXPECT_EQ(run.output, c.output) << run.errors;
+      EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+    }
+  });
 }
 
 }  // namespace

@@ -1,18 +1,21 @@
-// The message box program: one SDL message box without a parent window.
+// The message box program: the player's own box (x11_box.h), alone in a
+// process group the player made for it.
 #include "player/platform/requesters/message_box_program.h"
 
-#include <SDL.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "player/platform/requesters/requester_backend.h"
+#include "player/platform/requesters/requester_text.h"
+#include "player/platform/requesters/x11_box.h"
 
-enum { ZV_MAX_BOX_BUTTONS = 32 };
+enum { ZV_MAX_BOX_BUTTONS = 32, ZV_MAX_BOX_ROWS = 4096 };
 
 static const char* BoxProgram = nullptr;
 
@@ -21,18 +24,31 @@ void SetMessageBoxProgram(const char* path) { BoxProgram = path; }
 const char* MessageBoxProgram() { return BoxProgram; }
 
 bool IsMessageBoxStart(int argc, char** argv) {
-  return argc == 4 && argv[0] != nullptr && std::strcmp(argv[0], kMessageBoxName) == 0;
+  return (argc == 4 || argc == 6) && argv[0] != nullptr && std::strcmp(argv[0], kMessageBoxName) == 0;
 }
 
-// SDL may show the box from a child of its own: an end takes the whole
-// process group, which the player made for this program alone.
+// An end takes the whole process group, which the player made for this
+// program alone.
 static void EndGroup(int number) {
   (void)number;
   kill(0, SIGKILL);
 }
 
+// The items of a list between the separators, as Latin-1.
+static std::vector<std::string> Items(const char* utf8, char separator) {
+  std::vector<std::string> items;
+  const char* item = utf8;
+  for (;;) {
+    const char* end = std::strchr(item, separator);
+    size_t length = end != nullptr ? size_t(end - item) : std::strlen(item);
+    items.push_back(Utf8ToLatin1(std::string(item, length)));
+    if (end == nullptr) break;
+    item = end + 1;
+  }
+  return items;
+}
+
 void RunMessageBoxProgram(int argc, char** argv) {
-  (void)argc;
   if (getpgrp() == getpid()) {
     struct sigaction action {};
     action.sa_handler = EndGroup;
@@ -41,25 +57,24 @@ void RunMessageBoxProgram(int argc, char** argv) {
     // A player that ends without closing the box (killed) takes it along.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
   }
-  const char* labels = argv[3];
-  int count = CountButtons(labels);
-  if (count > ZV_MAX_BOX_BUTTONS) _exit(2);
-  std::string names[ZV_MAX_BOX_BUTTONS];
-  SDL_MessageBoxButtonData buttons[ZV_MAX_BOX_BUTTONS];
-  const char* item = labels;
-  for (int i = 0; i < count; i++) {
-    const char* bar = std::strchr(item, '|');
-    names[i] = bar != nullptr ? std::string(item, size_t(bar - item)) : std::string(item);
-    item = bar != nullptr ? bar + 1 : item + std::strlen(item);
-    Uint32 flags = 0;
-    if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-    if (i == count - 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[i] = SDL_MessageBoxButtonData{flags, ButtonNumber(i, count), names[i].c_str()};
+  zvBoxContent content{};
+  content.title = argv[1];
+  content.text = Utf8ToLatin1(argv[2]);
+  content.buttons = Items(argv[3], '|');
+  if (content.buttons.size() > ZV_MAX_BOX_BUTTONS) _exit(2);
+  if (argc == 6) {
+    content.rows = Items(argv[4], '\n');
+    content.row = std::atoi(argv[5]);
+    if (content.rows.size() > ZV_MAX_BOX_ROWS) _exit(2);
   }
-  SDL_MessageBoxData data{SDL_MESSAGEBOX_INFORMATION, nullptr, argv[1], argv[2], count, buttons, nullptr};
-  int chosen = -1;
-  if (SDL_ShowMessageBox(&data, &chosen) != 0) _exit(2);
-  std::printf("%d\n", chosen);
+  zvBoxChoice choice{};
+  if (ShowX11Box(&content, &choice) != 0) _exit(2);
+  int number = ButtonNumber(choice.button, choice.buttons);
+  if (argc == 6) {
+    std::printf("%d %d\n", number, choice.row);
+  } else {
+    std::printf("%d\n", number);
+  }
   std::fflush(stdout);
   // Nothing of the player was started: nothing to clean up.
   _exit(0);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-static const zvRequesterBackend* const BackendOrder[] = {&ScriptedRequesters, &SdlRequesters, &ZenityRequesters};
+static const zvRequesterBackend* const BackendOrder[] = {&ScriptedRequesters, &BoxRequesters, &ZenityRequesters};
 
 const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request) {
   for (const zvRequesterBackend* backend : BackendOrder)

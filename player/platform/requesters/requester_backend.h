@@ -90,7 +90,7 @@ struct zvRequesterBackend {
 
 // In the order they are tried.
 extern const zvRequesterBackend ScriptedRequesters;  // ZV_REQUESTER_ANSWERS
-extern const zvRequesterBackend SdlRequesters;       // SDL2 message boxes of a program of their own
+extern const zvRequesterBackend BoxRequesters;       // the player's own boxes, a program of their own
 extern const zvRequesterBackend ZenityRequesters;    // zenity on an X display
 extern const zvRequesterBackend HeadlessRequesters;  // cancel, one line on standard error
 
@@ -103,8 +103,8 @@ int LoadScriptedAnswers();
 
 // The first back end that serves the request (the headless one at least).
 const zvRequesterBackend* ChooseRequesterBackend(const zvRequest* request);
-// The next one after a back end that could not show it (an SDL message box
-// fails where the X server has no fonts for it, say); NULL after the last.
+// The next one after a back end that could not show it (the player's own
+// box fails where the X server has no font for it, say); NULL after the last.
 const zvRequesterBackend* NextRequesterBackend(const zvRequest* request, const zvRequesterBackend* failed);
 
 // Helpers the back ends share.
