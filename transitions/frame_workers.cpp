@@ -2,6 +2,7 @@
 #include "transitions/frame_workers.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "player/platform/system/setting_values.h"
@@ -17,25 +18,30 @@ struct zvFrameWorkers {
 
 zvFrameWorkers frameWorkers;  // holds a pointer only: the threads belong to the pool it starts
 
-// One thread per core, or ZV_THREADS: read once, so that a value that
-// cannot be used is said once.
-int32_t SettingThreads() {
-  static const int32_t threads = [] {
-    int32_t cores = (int32_t)std::thread::hardware_concurrency();
-    if (cores < 1) cores = 1;
-    if (cores > ZV_MAX_FRAME_THREADS) cores = ZV_MAX_FRAME_THREADS;
-    char instead[40];
-    std::snprintf(instead, sizeof instead, "using %d", (int)cores);
-    int64_t wanted;
-    return ReadWholeSetting("ZV_THREADS", 1, ZV_MAX_FRAME_THREADS, &wanted, instead) ? (int32_t)wanted : cores;
-  }();
-  return threads;
+// One thread per core, or ZV_THREADS; a value above the most is the most.
+// With report, a value that cannot be used as it stands says so.
+int32_t SettingThreads(bool report) {
+  int32_t cores = (int32_t)std::thread::hardware_concurrency();
+  if (cores < 1) cores = 1;
+  if (cores > ZV_MAX_FRAME_THREADS) cores = ZV_MAX_FRAME_THREADS;
+  const char* text = std::getenv("ZV_THREADS");
+  const char* wanted = "a whole number from 1 to 64";
+  int64_t n;
+  if (ParseWholeSetting("ZV_THREADS", text, 1, INT64_MAX, &n, nullptr)) {
+    if (n <= ZV_MAX_FRAME_THREADS) return (int32_t)n;
+    if (report) ReportSettingValue("ZV_THREADS", text, wanted, "using 64");
+    return ZV_MAX_FRAME_THREADS;
+  }
+  char instead[40];
+  std::snprintf(instead, sizeof instead, "using %d", (int)cores);
+  ParseWholeSetting("ZV_THREADS", text, 1, ZV_MAX_FRAME_THREADS, &n, report ? instead : nullptr);
+  return cores;
 }
 
 int32_t WantedThreads() {
   int32_t n = frameWorkers.threads;
   if (n > 0) return n > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : n;
-  return SettingThreads();
+  return SettingThreads(false);
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ void SetFrameWorkerThreads(int32_t threads) {
   frameWorkers.threads = threads > ZV_MAX_FRAME_THREADS ? ZV_MAX_FRAME_THREADS : threads;
 }
 
-void ReadFrameThreadsSetting() { SettingThreads(); }
+void ReadFrameThreadsSetting() { SettingThreads(true); }
 
 void StopFrameWorkers() {
   StopWorkerPool(frameWorkers.pool);

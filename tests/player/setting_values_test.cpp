@@ -30,7 +30,7 @@ TEST(SettingValues, AValueThatCannotBeUsedIsNamedWithWhatIsUsedInstead) {
   const std::string cores = Cores();
   const ValueCase cases[] = {
       {"ZV_THREADS=0", "ZorvanePlayer: ZV_THREADS=\"0\" is not a whole number from 1 to 64; using " + cores + "\n"},
-      {"ZV_THREADS=65", "ZorvanePlayer: ZV_THREADS=\"65\" is not a whole number from 1 to 64; using " + cores + "\n"},
+      {"ZV_THREADS=65", "ZorvanePlayer: ZV_THREADS=\"65\" is not a whole number from 1 to 64; using 64\n"},
       {"ZV_THREADS=abc", "ZorvanePlayer: ZV_THREADS=\"abc\" is not a whole number from 1 to 64; using " + cores + "\n"},
       {"ZV_THREADS=2", ""},
       {"ZV_SEED=abc", "ZorvanePlayer: ZV_SEED=\"abc\" is not a whole number; using the time as the seed\n"},

@@ -20,6 +20,7 @@ int ParseWholeSetting(const char* variable, const char* text, int64_t min, int64
     *out = value;
     return 1;
   }
+  if (instead == nullptr) return 0;  // asked quietly
   char wanted[80] = "a whole number";
   if (min != INT64_MIN || max != INT64_MAX)
     std::snprintf(wanted, sizeof wanted, "a whole number from %lld to %lld", (long long)min, (long long)max);

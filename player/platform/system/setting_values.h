@@ -9,7 +9,8 @@
 // Reads the whole number of `variable` (decimal digits, a minus sign where
 // min is below 0) within [min, max] into *out: 1. Unset or empty: 0, quietly.
 // Anything else: 0 after the line on standard error, which ends with
-// `instead` ("using 8", "using the real clock").
+// `instead` ("using 8", "using the real clock"); no line when instead is
+// null.
 int ReadWholeSetting(const char* variable, int64_t min, int64_t max, int64_t* out, const char* instead);
 // The same for a value already taken from the environment.
 int ParseWholeSetting(const char* variable, const char* text, int64_t min, int64_t max, int64_t* out,
