@@ -127,8 +127,7 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
     }
     bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) &&
                FileHolds(outFd, launch.waitFor) && std::chrono::steady_clock::now() >= signalAt;
-    bool takes = HandlesSignal(pid, signal) || (launch.signalAfterMs >= 0 && HoldsSignal(pid, signal));
-    if (due && takes) {
+    if (due && (HandlesSignal(pid, signal) || (launch.signalAfterMs >= 0 && HoldsSignal(pid, signal)))) {
       kill(pid, signal);
       sent = true;
       lastSignal = signal;
