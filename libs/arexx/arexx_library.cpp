@@ -219,23 +219,23 @@ static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int
     }
     if (step == ZV_REXX_REPLIED) GiveBackConnection(portName, exchange.fd);
     if (step != ZV_REXX_WAITING) return step;
+    // The run is ending: a break, or a close request that ends it (the
+    // commodity's quit or the close gadget without a CloseWindow handler)
+    // ends the wait as well, however the port stalls, even when part of the
+    // reply came with it. A close request that the script's handler takes
+    // waits for the script, as in every other wait.
+    if (vmEngine.QuitFlag != 0) {
+      CloseExchange(&exchange);
+      *code = ZV_USER_ABORT;
+      return ZV_REXX_FAILED;
+    }
     uint32_t got = WaitForReply(L, &exchange, replyMask, portMask);
     if (got & portMask) {
       int ran = 0;
       int32_t e = ServiceRexxPort(L, *code == 0, &ran);
       if (e != 0 && *code == 0) *code = e;
     }
-    if (got & replyMask) continue;
-    if (vmEngine.QuitFlag == 0 && (got & portMask) == 0) PumpEvents(L, nullptr);
-    // The run is ending: a break, or a close request that ends it (the
-    // commodity's quit or the close gadget without a CloseWindow handler)
-    // ends the wait as well. A close request that the script's handler
-    // takes waits for the script, as in every other wait.
-    if (vmEngine.QuitFlag != 0) {
-      CloseExchange(&exchange);
-      *code = ZV_USER_ABORT;
-      return ZV_REXX_FAILED;
-    }
+    if ((got & (replyMask | portMask)) == 0 && vmEngine.QuitFlag == 0) PumpEvents(L, nullptr);
   }
 }
 

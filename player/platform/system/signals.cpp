@@ -12,8 +12,8 @@
 #include <csignal>
 #include <ctime>
 
-#include "player/platform/system/clock.h"
 #include "player/platform/system/break_grace.h"
+#include "player/platform/system/clock.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/pump_pending.h"
 #include "vm/state.h"
