@@ -10,6 +10,7 @@
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "objects/store.h"
+#include "player/platform/system/break_grace.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
 #include "transitions/transitionfx.h"
@@ -54,7 +55,11 @@ static void CleanupLibraries(VmThread* L) {
   CloseTextLibrary(L);
   CloseAnimLibrary(L);
   CloseLayersLibrary();
+  // The script's open files are written out whatever time it takes: a
+  // break's grace does not count it (break_grace.h).
+  PauseBreakGrace();
   CloseDosLibrary(L);
+  ResumeBreakGrace();
   CloseMemBlockLibrary(L);
   CloseARexxLibrary(L);
   CloseEventLibrary(L);

@@ -4,14 +4,22 @@
 #include "app/library_table.h"
 #include "player/main_driver.h"
 #include "player/platform/requesters/message_box_program.h"
+#include "player/platform/system/signals.h"
 #include "player/platform/system/start_paths.h"
 
 int main(int argc, char** argv) {
-  // Started again by itself to show a message box (message_box_program.h).
-  if (IsMessageBoxStart(argc, argv)) RunMessageBoxProgram(argc, argv);
+  // Break requests are handled by the event wait, not by the runtime. Until
+  // their handlers are in, the host's signals are held, so that one that
+  // comes meanwhile is taken then instead of being lost.
+  sigset_t previous;
+  HoldHostSignals(&previous);
+  // Started again by itself to show a message box (message_box_program.h):
+  // that program keeps the handling it was started with.
+  if (IsMessageBoxStart(argc, argv)) {
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    RunMessageBoxProgram(argc, argv);
+  }
   SetMessageBoxProgram("/proc/self/exe");
   AnchorStartPaths();
-  // Break requests are handled by the event wait, not by the runtime.
-  std::signal(SIGINT, SIG_IGN);
   return RunPlayer(argc, argv, &PlayerLibraries);
 }

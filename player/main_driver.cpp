@@ -24,7 +24,7 @@
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/platform.h"
-#include "player/platform/system/deaf_steps.h"
+#include "player/platform/system/break_grace.h"
 #include "player/platform/system/exit_status.h"
 #include "player/platform/system/memory_info.h"
 #include "player/platform/system/signals.h"
@@ -269,13 +269,11 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   return 0;
 }
 
-// Nothing looks at the break before the script runs: the start-up is a
-// step that cannot hear it (deaf_steps.h).
+// Nothing looks at the break before the script runs: a start held up by
+// code of others ends by the break's grace (break_grace.h).
 static int StartPlayer(int argc, char** argv, VmThread* L, zvPlayerState* state) {
   int ready = 0;
-  BeginDeafStep();
   int code = PrepareRun(argc, argv, L, state, &ready);
-  EndDeafStep();
   if (code != 0 || !ready) return code;
   code = RunScript(L);
   // A display that could not be shown again ended the script from the pump.
@@ -290,6 +288,7 @@ static zvPlayerState* RunningState = nullptr;
 static void EndAfterLostDisplay() {
   SetDisplayLostEnd(nullptr);
   ShutdownPlayer(LostDisplayError(), RunningThread, RunningState);
+  CloseBreakGrace();
   std::exit(RunExitStatus());
 }
 
@@ -313,11 +312,15 @@ int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries) {
   RunningThread = L;
   RunningState = state;
   SetDisplayLostEnd(EndAfterLostDisplay);
+  // A break, hang-up or quit ends the run within its grace, start and
+  // shutdown included.
+  OpenBreakGrace();
   int code = StartPlayer(argc, argv, L, state);
   // A display server that went away ends the run, whatever the script met
   // after that.
   if (int32_t lost = LostDisplayError()) code = lost;
   int status = ShutdownPlayer(code, L, state);
+  CloseBreakGrace();
   SetDisplayLostEnd(nullptr);
   return status;
 }

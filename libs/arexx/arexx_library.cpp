@@ -199,7 +199,8 @@ static uint32_t WaitForReply(VmThread* L, const zvRexxExchange* exchange, uint32
 // Sends the message and waits for its reply, servicing the program's own
 // port meanwhile. A message sent on a kept connection that the port closed
 // before taking it goes once more on a new connection. REPLIED leaves the
-// connection kept; ZV_USER_ABORT in *code when a break ended the wait.
+// connection kept; ZV_USER_ABORT in *code when the run's end (a break, a
+// quit) ended the wait.
 static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int reused, const zvRexxFrame& message,
                            zvRexxFrame* reply, int32_t* code) {
   zvRexxExchange exchange;
@@ -218,20 +219,23 @@ static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int
     }
     if (step == ZV_REXX_REPLIED) GiveBackConnection(portName, exchange.fd);
     if (step != ZV_REXX_WAITING) return step;
+    // The run is ending: a break, or a close request that ends it (the
+    // commodity's quit or the close gadget without a CloseWindow handler)
+    // ends the wait as well, however the port stalls, even when part of the
+    // reply came with it. A close request that the script's handler takes
+    // waits for the script, as in every other wait.
+    if (vmEngine.QuitFlag != 0) {
+      CloseExchange(&exchange);
+      *code = ZV_USER_ABORT;
+      return ZV_REXX_FAILED;
+    }
     uint32_t got = WaitForReply(L, &exchange, replyMask, portMask);
     if (got & portMask) {
       int ran = 0;
       int32_t e = ServiceRexxPort(L, *code == 0, &ran);
       if (e != 0 && *code == 0) *code = e;
     }
-    if (got & replyMask) continue;
-    if (got & SIGBREAKF_CTRL_C) {
-      // A break from the user ends the wait; a quit request from the pump does not.
-      CloseExchange(&exchange);
-      *code = ZV_USER_ABORT;
-      return ZV_REXX_FAILED;
-    }
-    if ((got & portMask) == 0) PumpEvents(L, nullptr);
+    if ((got & (replyMask | portMask)) == 0 && vmEngine.QuitFlag == 0) PumpEvents(L, nullptr);
   }
 }
 

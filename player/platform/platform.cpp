@@ -17,8 +17,8 @@
 #include "player/platform/locale/catalogs.h"
 #include "player/platform/requesters/requester_backend.h"
 #include "player/platform/requesters/requester_task.h"
+#include "player/platform/system/break_grace.h"
 #include "player/platform/system/clock.h"
-#include "player/platform/system/deaf_steps.h"
 #include "player/platform/system/exit_status.h"
 #include "player/platform/system/graphics_room.h"
 #include "player/platform/system/host_threads.h"
@@ -102,7 +102,11 @@ void CloseSystem() {
   ClosePlayerCatalog();
   CloseTimerRequests();
   SetForcedEndWork(nullptr);
+  // T: goes whatever time that takes: a break's grace does not count it (a
+  // forced end would only start removing it again).
+  PauseBreakGrace();
   RemoveTemporaryDirectory();
+  ResumeBreakGrace();
   CloseSignals();
   ForgetDisplayConnections();
   if (SdlOpen && DisplayServerLost()) {

@@ -6,10 +6,49 @@
 #include <filesystem>
 
 #include "tests/player/support/player_run.h"
+#include "tests/player/support/x_display.h"
 #include "tools/chunk_builder.h"
 #include "vm/opcodes.h"
 
 namespace {
+
+// A break at any moment of the start ends the run: the start holds its
+// signals until their handlers are in, so none is lost in between. The break
+// goes at starting delays of 10 to 300 ms (as soon after as the player has
+// begun), headless and on an X server; the script, once it runs, would say
+// "ran on" after an idle wait of two seconds that the break cuts short.
+TEST(PlayerBreak, ABreakAtAnyMomentOfTheStartEndsTheRun) {
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TempDir dir;
+  WriteFileBytes(dir.File("idle.zva"), SimpleApplet("Wait(100)\nDebugPrint(\"ran on\")\n", "idle.zvs"));
+  struct Host {
+    const char* name;
+    int firstMs, lastMs;
+  };
+  const Host hosts[] = {{"headless", 10, 300}, {"X", 60, 220}};
+  for (const Host& host : hosts) {
+    for (int ms = host.firstMs; ms <= host.lastMs; ms += 10) {
+      std::string what = std::string(host.name) + ", " + std::to_string(ms) + " ms";
+      std::string tmp = dir.File("tmp-" + what);
+      std::filesystem::create_directory(tmp);
+      PlayerLaunch launch;
+      launch.args = {dir.File("idle.zva"), "-DEBUGDEVICE", "1"};
+      launch.env = {"TMPDIR=" + tmp};
+      if (host.name[0] == 'X') AddPlayerOnDisplay(&launch.env, server.display());
+      else launch.env.insert(launch.env.end(), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+      launch.signal = SIGINT;
+      launch.repeatSignal = false;
+      launch.signalAfterMs = ms;
+      launch.deadlineSeconds = 60;
+      PlayerRun run = LaunchPlayer(launch);
+      // 0: the quiet end of a break; 10: a start held up past the break's grace.
+      EXPECT_TRUE(run.status == 0 || run.status == 10) << what << ": status " << run.status << "\n" << run.errors;
+      EXPECT_EQ(run.output, "") << what << ": the script ran on";
+      EXPECT_TRUE(IsEmptyDirectory(tmp)) << what;
+    }
+  }
+}
 
 // Busy loops of every shape: over several lines, on one line (each pass a
 // backward jump on the same line), a numeric loop, and calls that never

@@ -1,10 +1,12 @@
-// A player whose X server stops answering while the player starts: the X
-// library waits in its own code for a reply that never comes, where no
-// break is looked at. A break, a hang-up or the commodity's quit still ends
-// the player, with its temporary folder removed and the failure status.
+// A player whose X server stops answering, while the player starts or while
+// its script runs: the X library waits in its own code for a reply that
+// never comes, where no break is looked at. A break, a hang-up or the
+// commodity's quit still ends the player, with its temporary folder removed
+// and the failure status.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -61,6 +63,61 @@ TEST(UnansweringServer, ASignalEndsAPlayerWaitingForItsDisplay) {
     EXPECT_EQ(run.output, "") << c.name;
     EXPECT_NE(run.errors.find("ending at once"), std::string::npos) << c.name << "\n" << run.errors;
     EXPECT_TRUE(IsEmptyDirectory(scratch)) << c.name << ": the temporary folder is left behind";
+  }
+}
+
+// The same signals while the script runs, idle or drawing: the server is
+// stopped once the script has begun (its marker file), then the signal
+// goes. The server answers again after the test.
+TEST(UnansweringServer, ASignalEndsAPlayerWhoseServerStopsMidRun) {
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TempDir dir;
+  const std::string marker = "OpenFile(9, \"ready\", #MODE_WRITE)\nCloseFile(9)\n";
+  struct Applet {
+    const char* name;
+    std::string source;
+  };
+  const Applet applets[] = {
+      {"idle", marker + "WaitLeftMouse()\nDebugPrint(\"ran on\")\n"},
+      {"drawing", "SetFillStyle(#FILLCOLOR)\n" + marker +
+                      "local n = 0\n"
+                      "while 1 do\n"
+                      "  n = n + 1\n"
+                      "  Box(n % 200, 10, 40, 30, n % 256)\n"
+                      "end\n"},
+  };
+  struct Case {
+    const char* name;
+    int signal;
+  };
+  const Case cases[] = {{"quit", SIGTERM}, {"break", SIGINT}, {"hang-up", SIGHUP}};
+  for (const Applet& applet : applets) {
+    for (const Case& c : cases) {
+      std::string what = std::string(applet.name) + ", " + c.name;
+      // The script's marker lands beside its applet.
+      std::string folder = dir.File(std::string(applet.name) + "-" + c.name);
+      std::string scratch = folder + "/tmp";
+      mkdir(folder.c_str(), 0700);
+      mkdir(scratch.c_str(), 0700);
+      WriteFileBytes(folder + "/run.zva", SimpleApplet(applet.source, applet.name));
+      PlayerLaunch launch;
+      launch.args = {folder + "/run.zva", "-DEBUGDEVICE", "1"};
+      launch.env = {"TMPDIR=" + scratch};
+      AddPlayerOnDisplay(&launch.env, server.display());
+      launch.signal = c.signal;
+      launch.repeatSignal = false;
+      std::string ready = folder + "/ready";
+      launch.signalReady = [ready] { return access(ready.c_str(), F_OK) == 0; };
+      launch.whenReady = [&server] { server.Stop(); };
+      launch.deadlineSeconds = 90;
+      PlayerRun run = LaunchPlayer(launch);
+      server.Continue();
+      EXPECT_EQ(run.status, 10) << what << "\n" << run.errors;
+      EXPECT_EQ(run.output, "") << what;
+      EXPECT_NE(run.errors.find("ending at once"), std::string::npos) << what << "\n" << run.errors;
+      EXPECT_TRUE(IsEmptyDirectory(scratch)) << what << ": the temporary folder is left behind";
+    }
   }
 }
 

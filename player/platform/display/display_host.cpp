@@ -18,7 +18,6 @@
 #include "player/platform/display/x11_host.h"
 #include "player/platform/files/replace_file.h"
 #include "player/platform/pictures/png_save.h"
-#include "player/platform/system/deaf_steps.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
@@ -105,7 +104,10 @@ static void FillPicture(zvBitmap* picture, int32_t x, int32_t y, int32_t w, int3
 
 static void CloseHostView();
 
-static int OpenHostView(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
+// The X library and the GL driver may wait for ever here (a server that
+// stopped answering, a driver that cannot start its threads): a break's
+// grace ends such a wait (break_grace.h).
+int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
   CloseHostView();
   NoHideKey = state->noHide;
   NoModeSwitchKey = state->noModeSwitch;
@@ -157,15 +159,6 @@ static int OpenHostView(zvPlayerState* state, int32_t width, int32_t height, uin
   TraceHost("open %d %d %d %d\n", int(width), int(height), int(x), int(y));
   PresentDisplay(1);
   return 0;
-}
-
-// The X library and the GL driver may wait for ever here (a server that
-// stopped answering, a driver that cannot start its threads).
-int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
-  BeginDeafStep();
-  int code = OpenHostView(state, width, height, colour, shape);
-  EndDeafStep();
-  return code;
 }
 
 // A display dump that cannot be written is said at the start, and not

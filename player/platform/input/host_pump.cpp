@@ -17,6 +17,7 @@
 #include "player/platform/display/x11_host.h"
 #include "player/platform/input/host_events.h"
 #include "player/platform/input/input_script.h"
+#include "player/platform/system/break_grace.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_tick.h"
@@ -31,6 +32,8 @@
 static std::atomic<int> CommodityHide{0}, CommodityShow{0};
 static struct sigaction PreviousUsr1, PreviousUsr2;
 static int CommodityInstalled = 0;
+// The start held hide and show until the handler was in (HoldHostSignals).
+static int CommodityHeld = 0;
 static int HostSignal = -1;
 // A slow look at SDL's queue while the X connection wakes the wait.
 enum { ZV_X11_POLL_MS = 250 };
@@ -49,6 +52,8 @@ static void InstallCommodity() {
   sigaction(SIGUSR1, &action, &PreviousUsr1);
   sigaction(SIGUSR2, &action, &PreviousUsr2);
   CommodityInstalled = 1;
+  // One that came while the player started is taken now.
+  CommodityHeld = ReleaseHostSignal(SIGUSR1) | ReleaseHostSignal(SIGUSR2);
 }
 
 // Step 2 of a pump call: the commodity's messages. Its quit is a close
@@ -60,6 +65,8 @@ static void PumpCommodity(VmThread* thread, zvPumpPass* pass) {
     pass->closeRequest = 1;
     if (CloseWindowHandled) {
       QueueHostEvent(ZV_EVENT_CLOSE, 0, 0, 0);
+      // The script decides what the quit does: the player has heard it.
+      NoteQuitHandedToScript();
     }
   }
   int hide = CommodityHide.exchange(0), show = CommodityShow.exchange(0);
@@ -170,6 +177,11 @@ void CloseHostEvents() {
   if (HostSignal >= 0) FreeSignal(HostSignal);
   HostSignal = -1;
   if (CommodityInstalled) {
+    if (CommodityHeld) {
+      HoldHostSignal(SIGUSR1);
+      HoldHostSignal(SIGUSR2);
+      CommodityHeld = 0;
+    }
     sigaction(SIGUSR1, &PreviousUsr1, nullptr);
     sigaction(SIGUSR2, &PreviousUsr2, nullptr);
     CommodityInstalled = 0;

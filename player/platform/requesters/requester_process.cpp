@@ -40,14 +40,17 @@ bool StartRequesterProcess(const std::string& program, std::vector<std::string>&
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // The child starts with the default signal handling, whatever the player
-  // ignores, in a process group of its own: a break typed at the terminal
-  // reaches the player, which closes the requester.
+  // ignores, and nothing held (the player's start holds its signals, and a
+  // thread that starts a child may have been started then), in a process
+  // group of its own: a break typed at the terminal reaches the player,
+  // which closes the requester.
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGINT);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attr, &defaults);

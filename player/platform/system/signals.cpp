@@ -11,8 +11,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "player/platform/system/break_grace.h"
 #include "player/platform/system/clock.h"
-#include "player/platform/system/deaf_steps.h"
 #include "player/platform/system/pump_pending.h"
 #include "vm/state.h"
 
@@ -75,6 +75,11 @@ static const zvHostSignal HostSignals[] = {{SIGINT, OnInterrupt, false},  {SIGTE
 enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
 static struct sigaction previousActions[ZV_HOST_SIGNALS];
 static bool actionInstalled[ZV_HOST_SIGNALS];
+// The signals OpenSignals found held, which CloseSignals holds again.
+static bool heldAtOpen[ZV_HOST_SIGNALS];
+// What the start holds until the handlers are in: the signals above whose
+// handling the player sets, and the commodity's hide and show.
+static const int HeldSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ, SIGUSR1, SIGUSR2};
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the break handler needs lock-free atomics");
@@ -100,7 +105,7 @@ static void OnInterrupt(int number) {
   breakSignal.store(number);
   breakCount.fetch_add(1);
   SignalMainTask(SIGBREAKF_CTRL_C);
-  NoteBreakInDeafStep();
+  NoteEndingSignal();
   errno = saved;
 }
 
@@ -114,7 +119,7 @@ static void OnQuit(int number) {
   int saved = errno;
   quitArrived.store(1);
   SignalMainTask(0);
-  NoteBreakInDeafStep();
+  NoteEndingSignal();
   errno = saved;
 }
 
@@ -138,10 +143,17 @@ int OpenSignals() {
   event.sigev_signo = ZV_DUE_WORK_SIGNAL;
   event.sigev_notify_thread_id = gettid();
   dueWorkTimerMade = timer_create(CLOCK_MONOTONIC, &event, &dueWorkTimer) == 0;
+  // The handlers are in: a signal that the start held is taken now.
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) heldAtOpen[i] = ReleaseHostSignal(HostSignals[i].number) != 0;
   return 0;
 }
 
 void CloseSignals() {
+  // Held again first: the rest of the end takes no signal half restored.
+  for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    if (heldAtOpen[i]) HoldHostSignal(HostSignals[i].number);
+    heldAtOpen[i] = false;
+  }
   if (dueWorkTimerMade) timer_delete(dueWorkTimer);
   dueWorkTimerMade = dueWorkTimerArmed = false;
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
@@ -156,6 +168,28 @@ void CloseSignals() {
   pendingSignals.store(0);
   allocatedSignals = 0;
   SetDueWork(nullptr, nullptr);
+}
+
+void HoldHostSignals(sigset_t* previous) {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int number : HeldSignals) sigaddset(&held, number);
+  pthread_sigmask(SIG_BLOCK, &held, previous);
+}
+
+int ReleaseHostSignal(int number) {
+  sigset_t one, before;
+  sigemptyset(&one);
+  sigaddset(&one, number);
+  if (pthread_sigmask(SIG_UNBLOCK, &one, &before) != 0) return 0;
+  return sigismember(&before, number) == 1;
+}
+
+void HoldHostSignal(int number) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, number);
+  pthread_sigmask(SIG_BLOCK, &one, nullptr);
 }
 
 int AllocSignal(int wanted) {

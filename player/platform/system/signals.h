@@ -18,10 +18,26 @@ constexpr int64_t ZV_NO_DEADLINE = INT64_MAX;
 // are ignored, so that the write that met a closed pipe or the file-size
 // limit fails with its error; ZV_DUE_WORK_SIGNAL (below) only interrupts. System calls are not restarted after the
 // signals. 0, or 1301 when the wake-up cannot be made.
+// A signal that the start held (HoldHostSignals) is taken once its handler
+// is in; each ending signal notes itself for the break's grace
+// (break_grace.h).
 int OpenSignals();
-// Restores the signal handling found at OpenSignals and forgets every
-// pending and allocated signal. Other threads must have stopped signalling.
+// Restores the signal handling found at OpenSignals (a signal held then is
+// held again) and forgets every pending and allocated signal. Other threads
+// must have stopped signalling.
 void CloseSignals();
+
+// The start holds (blocks) the host's signals from main's first
+// instruction instead of ignoring them: one that comes before its handler
+// is in stays pending and is taken as soon as the handler is (OpenSignals,
+// the commodity's). Threads started meanwhile keep them held, so the main
+// thread takes them. *previous (when given): the mask as it was. Children
+// the player starts set their own mask and handling (run_command.cpp,
+// requester_process.cpp).
+void HoldHostSignals(sigset_t* previous);
+// Lets a held signal through (a pending one is taken now); 1 when it was held.
+int ReleaseHostSignal(int number);
+void HoldHostSignal(int number);
 
 // -1: the highest free signal of 16..31; n: signal n when it is free.
 // Returns the signal number, or -1 when none is free.

@@ -362,32 +362,65 @@ TEST_F(ARexxScripts, APlayersPortShrugsOffGarbageAndHalfMessages) {
   EXPECT_EQ(run.status, 0);
 }
 
-TEST_F(ARexxScripts, ABreakEndsTheWaitForAPortThatNeverAnswers) {
+// A break, a hang-up and the commodity's quit (one SIGTERM, which without a
+// CloseWindow handler ends the run) each end the wait for a port that never
+// answers, and for one that stalls in the middle of its reply: a header
+// that promises a result of 1 MiB, a few bytes of it, then nothing. The
+// run ends quietly.
+TEST_F(ARexxScripts, EndingSignalsEndTheWaitForAPortThatStallsOrNeverAnswers) {
   RexxTestPort rexx("REXX", [](const zvRexxFrame&) { return RexxAnswer{}; });
-  // A port that takes connections and never reads or answers.
-  std::string path = dir.File("zorvane-rexx/SILENT");
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 8), 0);
-  std::vector<int> taken;
-  PlayerLaunch launch = Applet("rx", "DebugPrint(SendRexxCommand('SILENT', 'x'))\nDebugPrint('not reached')\n");
-  launch.signal = SIGINT;
-  // The break comes once the player has connected and waits for its reply.
-  launch.signalReady = [&] {
-    int fd = accept(listener, nullptr, nullptr);
-    if (fd >= 0) taken.push_back(fd);
-    return !taken.empty();
+  zvRexxFrame promise;
+  promise.action = RXFF_RESULT;
+  promise.text.assign(ZV_REXX_MAX_TEXT, 'x');
+  const std::string stalledReply = EncodeRexxFrame(promise).substr(0, ZV_REXX_HEADER_SIZE + 16);
+  struct Peer {
+    const char* name;
+    bool startsReply;
   };
-  PlayerRun run = LaunchPlayer(launch);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, "");
-  EXPECT_FALSE(taken.empty());
-  for (int fd : taken) close(fd);
-  close(listener);
+  const Peer peers[] = {{"SILENT", false}, {"STALLING", true}};
+  struct Ending {
+    const char* name;
+    int signal;
+  };
+  const Ending endings[] = {{"break", SIGINT}, {"hang-up", SIGHUP}, {"quit", SIGTERM}};
+  for (const Peer& peer : peers) {
+    for (const Ending& ending : endings) {
+      std::string what = std::string(peer.name) + ", " + ending.name;
+      // A port that takes connections and never reads; the stalling one
+      // writes the start of its reply on each.
+      std::string path = dir.File(std::string("zorvane-rexx/") + peer.name);
+      unlink(path.c_str());
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << what;
+      ASSERT_EQ(listen(listener, 8), 0);
+      std::vector<int> taken;
+      PlayerLaunch launch = Applet("rx", std::string("DebugPrint(SendRexxCommand('") + peer.name +
+                                             "', 'x'))\nDebugPrint('not reached')\n");
+      launch.signal = ending.signal;
+      launch.repeatSignal = false;  // a second quit would be a break
+      launch.deadlineSeconds = 60;
+      // The signal comes once the player has connected and waits for its reply.
+      launch.signalReady = [&] {
+        int fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0) {
+          taken.push_back(fd);
+          if (peer.startsReply) EXPECT_EQ(send(fd, stalledReply.data(), stalledReply.size(), MSG_NOSIGNAL),
+                                          ssize_t(stalledReply.size()));
+        }
+        return !taken.empty();
+      };
+      PlayerRun run = LaunchPlayer(launch);
+      EXPECT_EQ(run.status, 0) << what << "\n" << run.errors;
+      EXPECT_EQ(run.output, "") << what;
+      EXPECT_EQ(run.errors, "") << what;
+      EXPECT_FALSE(taken.empty()) << what;
+      for (int fd : taken) close(fd);
+      close(listener);
+    }
+  }
 }
 
 }  // namespace

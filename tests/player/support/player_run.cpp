@@ -83,6 +83,9 @@ static bool SignalInMasks(pid_t pid, int signal, const char* first, const char* 
 // Whether the process pid ignores or catches the signal.
 static bool HandlesSignal(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigIgn:", "SigCgt:"); }
 
+// Whether the process pid holds the signal (blocks it in its main thread).
+static bool HoldsSignal(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigBlk:", "SigBlk:"); }
+
 // Whether the signal waits for its delivery to the process pid.
 static bool SignalPending(pid_t pid, int signal) { return SignalInMasks(pid, signal, "SigPnd:", "ShdPnd:"); }
 
@@ -113,15 +116,18 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
   const std::vector<PlayerSignalStep>& steps = launch.steps;
   size_t step = 0;
   int lastSignal = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.deadlineSeconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(launch.deadlineSeconds);
+  const auto signalAt = start + std::chrono::milliseconds(launch.signalAfterMs < 0 ? 0 : launch.signalAfterMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
     if (launch.whenReady && !acted && (!ready || ready()) && FileHolds(outFd, launch.waitFor)) {
       launch.whenReady();
       acted = true;
     }
-    bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) && FileHolds(outFd, launch.waitFor);
-    if (due && HandlesSignal(pid, signal)) {
+    bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) &&
+               FileHolds(outFd, launch.waitFor) && std::chrono::steady_clock::now() >= signalAt;
+    if (due && (HandlesSignal(pid, signal) || (launch.signalAfterMs >= 0 && HoldsSignal(pid, signal)))) {
       kill(pid, signal);
       sent = true;
       lastSignal = signal;
@@ -136,7 +142,13 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
         step++;
       }
     }
-    usleep(20000);
+    // A signal due at a time goes on time, or as soon as the player can take it.
+    auto nap = std::chrono::microseconds(20000);
+    if (launch.signalAfterMs >= 0 && !sent) {
+      auto untilSignal = std::chrono::duration_cast<std::chrono::microseconds>(signalAt - std::chrono::steady_clock::now());
+      if (untilSignal < nap) nap = untilSignal;
+    }
+    usleep(useconds_t(nap.count() > 1000 ? nap.count() : 1000));
   }
   std::string waiting = "its end";
   if (signal != 0 && !sent) {

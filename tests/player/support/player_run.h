@@ -58,6 +58,8 @@ struct PlayerLaunch {
   int signal = 0;                    // sent once the player handles it (0: none)
   std::function<bool()> signalReady;  // when given, the signal waits until it is true
   std::string waitFor;               // when given, the signal waits until standard output holds it
+  int signalAfterMs = -1;            // when given, the signal waits that long after the start, and goes
+                                     // while the player holds it (blocked) too, not only once it handles it
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
   bool closedOutput = false;         // standard output is a pipe nobody reads
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
