@@ -75,6 +75,9 @@ static void AwaitAnswer(VmThread* L, const zvRequest* request, const zvRequester
       return;
     }
   }
+  // What came while the answer did (a display server that went away with
+  // the box, a break) is seen before the script goes on with the answer.
+  if (request->pumpsEvents) RequesterPump(L);
 }
 
 // Shows the request with the first back end that can, and waits for its
