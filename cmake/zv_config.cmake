@@ -18,6 +18,13 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/zv_flavour.h
 add_library(zv_config INTERFACE)
 target_include_directories(zv_config INTERFACE ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
 target_compile_options(zv_config INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# CI's builds (the asan presets and fuzz/run) fail on any warning, so that
+# none creeps in; the release preset leaves it off, so that a newer or older
+# compiler's new warnings do not stop a newcomer's build.
+option(ZV_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(ZV_WARNINGS_AS_ERRORS)
+  target_compile_options(zv_config INTERFACE -Werror)
+endif()
 
 if(ZV_SANITIZE)
   # float-cast-overflow is part of clang's "undefined" but not of GCC's: a

@@ -24,7 +24,7 @@ bool TargetUsable(const zvRasterTarget* t) {
 }
 
 // Every outline a picture can hold can be stroked.
-static_assert(COVERAGE_MAX_OUTLINE >= ZV_BITMAP_MAX_SIDE);
+static_assert(int32_t(COVERAGE_MAX_OUTLINE) >= int32_t(ZV_BITMAP_MAX_SIDE));
 
 zvCoverageMask gScratch;
 size_t gScratchBytes;

@@ -28,7 +28,7 @@ int32_t AddBGPicRecord(int32_t id, int32_t width, int32_t height, uint8_t* defer
     DisposeBitmap(bitmap);
     std::free(palette);
     FreeMaskPlane(mask);
-    return id == ZV_FREED_BGPIC_ID ? ZV_ERR_WRONG_USAGE : ZV_ERR_OUT_OF_MEMORY;
+    return id == ZV_FREED_BGPIC_ID ? int32_t(ZV_ERR_WRONG_USAGE) : int32_t(ZV_ERR_OUT_OF_MEMORY);
   }
   p->id = id;
   p->width = width;

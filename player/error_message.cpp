@@ -7,7 +7,7 @@
 #include "player/player_state.h"
 #include "vm/state.h"
 
-static_assert(ZV_ERROR_MESSAGE_SIZE == ZV_MESSAGE_SIZE, "the report formats into the state's message field");
+static_assert(int32_t(ZV_ERROR_MESSAGE_SIZE) == int32_t(ZV_MESSAGE_SIZE), "the report formats into the state's message field");
 
 // The format of a code's message; null for the codes whose message is
 // ErrorArgText itself.

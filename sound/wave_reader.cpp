@@ -60,7 +60,7 @@ int32_t ReadWaveFrames(zvSoundStream* s, uint8_t* buffer, int32_t n) {
   const bool asTheyAre = s->bits == 16 && std::endian::native == std::endian::little;
   size_t done = 0;
   while (done < want) {
-    const size_t part = asTheyAre || want - done < ZV_WAVE_READ_BLOCK ? want - done : ZV_WAVE_READ_BLOCK;
+    const size_t part = asTheyAre || want - done < ZV_WAVE_READ_BLOCK ? want - done : size_t(ZV_WAVE_READ_BLOCK);
     const int32_t got = ReadChunkFile(s->file, buffer + done, int32_t(part));
     if (got <= 0) break;
     if (s->bits == 8) SignBytes(buffer + done, size_t(got));

@@ -124,7 +124,7 @@ static int32_t RotatedExtent(double a, double b, double c, double d) {
   m = std::fmax(m, std::fabs(-a - b));
   double half = std::ceil(m);
   // Beyond any bitmap's side: the allocation that follows refuses it.
-  if (half > ZV_BITMAP_MAX_SIDE) half = ZV_BITMAP_MAX_SIDE;
+  if (half > double(ZV_BITMAP_MAX_SIDE)) half = ZV_BITMAP_MAX_SIDE;
   return 2 * (int32_t)(half < 1 ? 1 : half);
 }
 

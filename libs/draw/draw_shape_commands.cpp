@@ -144,7 +144,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     maxY = std::max(maxY, points[i].y);
   }
   double rw = std::round(maxX) - std::round(minX) + 1, rh = std::round(maxY) - std::round(minY) + 1;
-  if (rw > ZV_BITMAP_MAX_SIDE || rh > ZV_BITMAP_MAX_SIDE) return ZV_OUT_OF_MEMORY;
+  if (rw > double(ZV_BITMAP_MAX_SIDE) || rh > double(ZV_BITMAP_MAX_SIDE)) return ZV_OUT_OF_MEMORY;
   int32_t width = (int32_t)rw, height = (int32_t)rh;
   for (int32_t i = 0; i < count; i++) {
     points[i].x -= minX;

@@ -108,10 +108,10 @@ static VmCommandResult SpriteAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_WIDTH: return PushInt(L, s->width);
     case ATTR_HEIGHT: return PushInt(L, s->height);
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, s->keyColor);
-    case ATTR_XPOS: return i != nullptr ? PushInt(L, i->x) : ZV_ERR_SPRITE_NOT_SHOWN;
-    case ATTR_YPOS: return i != nullptr ? PushInt(L, i->y) : ZV_ERR_SPRITE_NOT_SHOWN;
+    case ATTR_XPOS: return i != nullptr ? PushInt(L, i->x) : VmCommandResult(ZV_ERR_SPRITE_NOT_SHOWN);
+    case ATTR_YPOS: return i != nullptr ? PushInt(L, i->y) : VmCommandResult(ZV_ERR_SPRITE_NOT_SHOWN);
     case ATTR_NUMFRAMES: return PushInt(L, s->frameCount);
-    case ATTR_CURFRAME: return i != nullptr ? PushInt(L, i->frame) : ZV_ERR_SPRITE_NOT_SHOWN;
+    case ATTR_CURFRAME: return i != nullptr ? PushInt(L, i->frame) : VmCommandResult(ZV_ERR_SPRITE_NOT_SHOWN);
     case ATTR_HASMASK: return PushInt(L, s->frameMasks[0] != nullptr);
     case ATTR_HASALPHA: return PushInt(L, s->frameAlphas[0] != nullptr);
     case ATTR_ONSCREEN: return PushInt(L, i != nullptr);
@@ -182,8 +182,8 @@ static uint32_t SoundTag(int32_t attr, bool music) {
     case ATTR_DURATION: return music ? ZVA_MUSIC_DURATION : ZVA_SAMPLE_DURATION;
     case ATTR_PITCH: return music ? ZVA_MUSIC_PITCH : ZVA_SAMPLE_PITCH;
     case ATTR_POSITION: return music ? ZVA_MUSIC_POSITION : ZVA_SAMPLE_POSITION;
-    case ATTR_FORMAT: return music ? ZVA_MUSIC_FORMAT : 0;
-    case ATTR_BITRATE: return music ? ZVA_MUSIC_BIT_RATE : 0;
+    case ATTR_FORMAT: return music ? uint32_t(ZVA_MUSIC_FORMAT) : 0;
+    case ATTR_BITRATE: return music ? uint32_t(ZVA_MUSIC_BIT_RATE) : 0;
     default: return 0;
   }
 }

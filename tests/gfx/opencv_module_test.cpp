@@ -156,8 +156,9 @@ TEST(OpenCVModule, WithoutMemoryFilesOrProcTheModuleComesThroughATemporaryFile) 
   EXPECT_EXIT(_exit(LoadsThroughATemporaryFile(RefuseMemfdCreate, folder)), testing::ExitedWithCode(0), "")
       << "memfd_create refused";
   // Hiding /proc needs a mount namespace of its own (root).
-  if (geteuid() == 0)
+  if (geteuid() == 0) {
     EXPECT_EXIT(_exit(LoadsThroughATemporaryFile(HideProc, folder)), testing::ExitedWithCode(0), "") << "/proc hidden";
+  }
   std::filesystem::remove_all(folder);
 }
 

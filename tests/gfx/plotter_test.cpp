@@ -382,7 +382,7 @@ TEST(PaintShape, ACoverageMaskThatCannotBeHadIsReported) {
                          nullptr, 1, 0),
               c.result)
         << c.w << "x" << c.h;
-    if (c.result) EXPECT_TRUE(SamePixels(bm, before));
+    if (c.result) { EXPECT_TRUE(SamePixels(bm, before)); }
   }
   EXPECT_FALSE(SamePixels(bm, before));  // the last one drew
   DisposeBitmap(bm);

@@ -117,7 +117,7 @@ TEST(ShapeOutline, CircleAndEllipseSides) {
   for (const Case& c : cases) {
     zvShape s = MakeShape(c.kind, c.w, c.h);
     int32_t n = Outline(s, pts);
-    if (c.count > 0) EXPECT_EQ(n, c.count) << c.w;
+    if (c.count > 0) { EXPECT_EQ(n, c.count) << c.w; }
     EXPECT_GT(n, 60 * (c.count < 0));
     EXPECT_EQ(pts[0].x, pts[n - 1].x);
     EXPECT_EQ(pts[0].y, pts[n - 1].y);
@@ -277,9 +277,9 @@ TEST(RenderShape, FilledCircleCoversTheDisc) {
     for (int32_t y = 0; y <= 2 * r; y++)
       for (int32_t x = 0; x <= 2 * r; x++) {
         double d = std::hypot(x - r, y - r);
-        if (d < r * 0.7 - 1) EXPECT_EQ(Coverage(p, x, y), 255) << r << " " << x << "," << y;
-        if (d > r + 1.5) EXPECT_EQ(Coverage(p, x, y), 0) << r << " " << x << "," << y;
-        if (Coverage(p, x, y)) EXPECT_EQ(ReadPixelColor(p.bitmap, x, y, 0), 0x00FF00u);
+        if (d < r * 0.7 - 1) { EXPECT_EQ(Coverage(p, x, y), 255) << r << " " << x << "," << y; }
+        if (d > r + 1.5) { EXPECT_EQ(Coverage(p, x, y), 0) << r << " " << x << "," << y; }
+        if (Coverage(p, x, y)) { EXPECT_EQ(ReadPixelColor(p.bitmap, x, y, 0), 0x00FF00u); }
       }
     FreeShapePicture(&p);
   }
@@ -456,7 +456,7 @@ TEST(RenderShape, AReachCutsThePictureToItsPart) {
         if (pp.alpha) differences += std::abs(Coverage(pp, x, y) - Coverage(wp, x + dx, y + dy)) > 2;
       }
     EXPECT_EQ(differences, 0) << c.what;
-    if (c.reach.x < 100) EXPECT_GT(compared, 100) << c.what;
+    if (c.reach.x < 100) { EXPECT_GT(compared, 100) << c.what; }
     FreeShapePicture(&wp);
     FreeShapePicture(&pp);
   }

@@ -34,7 +34,7 @@ TEST_F(SelectCommands, AlphaIntensityAndMaskMode) {
                {"SetAlphaIntensity(-2)", 1055, 0},    {"SetAlphaIntensity(256)", 1055, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(RunScript(c.line), c.code) << c.line;
-    if (c.code == 0) EXPECT_EQ(AlphaIntensity, c.intensity) << c.line;
+    if (c.code == 0) { EXPECT_EQ(AlphaIntensity, c.intensity) << c.line; }
   }
   ASSERT_EQ(RunScript("SetMaskMode(#MASKINVISIBLE)"), 0);
   EXPECT_EQ(MaskMode, 1);

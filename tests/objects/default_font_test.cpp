@@ -73,7 +73,7 @@ TEST(DefaultFontTest, RenderedFromTheClassicOutline) {
   EXPECT_EQ(GlyphRows(font, 'A'), a);
   // Descenders reach below the baseline into row 7; capitals but Q's tail never do.
   for (uint8_t c : {'g', 'j', 'p', 'q', 'y'}) EXPECT_NE(GlyphRows(font, c)[7], "........") << c;
-  for (uint8_t c = 'A'; c <= 'Z'; c++) if (c != 'Q') EXPECT_EQ(GlyphRows(font, c)[7], "........") << c;
+  for (uint8_t c = 'A'; c <= 'Z'; c++) if (c != 'Q') { EXPECT_EQ(GlyphRows(font, c)[7], "........") << c; }
   for (int c = 33; c < 127; c++) EXPECT_GE(Ink(GlyphRows(font, (uint8_t)c)), 3) << c;
   EXPECT_EQ(Ink(GlyphRows(font, ' ')), 0);
   FreeTextFont(font);

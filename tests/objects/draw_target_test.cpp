@@ -105,9 +105,9 @@ TEST_P(DrawTargetTest, StepsGiveTheirStates) {
     EXPECT_EQ(DrawTarget.doubleBufferOn, s.dbOn);
     EXPECT_EQ(DrawTarget.doubleBufferSuspended, s.dbSuspended);
     // The target bitmap always matches the state.
-    if (s.kind == OBJ_MAINWINDOW || s.kind == OBJ_BGPIC) EXPECT_EQ(DrawTarget.targetBitmap, nullptr);
-    if (s.dbOn) EXPECT_EQ(DrawTarget.targetBitmap, DoubleBufferBack);
-    if (s.kind == OBJ_BRUSH && !s.dbOn) EXPECT_EQ(DrawTarget.targetBitmap, FindBrush(s.currentId)->bitmap);
+    if (s.kind == OBJ_MAINWINDOW || s.kind == OBJ_BGPIC) { EXPECT_EQ(DrawTarget.targetBitmap, nullptr); }
+    if (s.dbOn) { EXPECT_EQ(DrawTarget.targetBitmap, DoubleBufferBack); }
+    if (s.kind == OBJ_BRUSH && !s.dbOn) { EXPECT_EQ(DrawTarget.targetBitmap, FindBrush(s.currentId)->bitmap); }
   }
 }
 

@@ -138,7 +138,7 @@ TEST_F(OutlineFontTest, CoverageIsFreeTypesOwn) {
   for (const Case& c : cases)
     for (bool eightBit : {true, false}) {
       SCOPED_TRACE(c.text + (eightBit ? " 8-bit" : " 1-bit"));
-      auto ours = Draw(font, c.text, c.x, c.y, c.width, c.height, eightBit ? ZV_STYLE_ANTIALIAS : 0);
+      auto ours = Draw(font, c.text, c.x, c.y, c.width, c.height, eightBit ? uint32_t(ZV_STYLE_ANTIALIAS) : 0);
       auto theirs = FreeTypeText(c.text, 20, font->baseline, c.x, c.y, c.width, c.height, eightBit);
       EXPECT_EQ(ours, theirs);
       EXPECT_GT(std::count_if(ours.begin(), ours.end(), [](uint8_t v) { return v != 0; }), 20);
@@ -172,11 +172,11 @@ TEST_F(OutlineFontTest, OutlineFileIsFoundThreeWays) {
     SCOPED_TRACE(c.what);
     std::string name = "way" + std::to_string(n++);
     Install(name, c.otag);
-    if (c.beside) ASSERT_EQ(symlink(ZV_TEST_OUTLINE_FILE, dir.File(name + ".ttf").c_str()), 0);
+    if (c.beside) { ASSERT_EQ(symlink(ZV_TEST_OUTLINE_FILE, dir.File(name + ".ttf").c_str()), 0); }
     zvFont* font = nullptr;
     EXPECT_EQ(OpenFontFile(dir.File(name + ".font").c_str(), 12, &font), c.code);
     zvFont* reference = Open("sans", 12);
-    if (font) EXPECT_EQ(Measure(font, "Hello", 0).width, Measure(reference, "Hello", 0).width);
+    if (font) { EXPECT_EQ(Measure(font, "Hello", 0).width, Measure(reference, "Hello", 0).width); }
     CloseFont(reference);
     CloseFont(font);
   }

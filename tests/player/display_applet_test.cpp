@@ -125,7 +125,7 @@ TEST_F(DisplayApplet, SnapshotsOfWindowDisplayAndDesktopInBothFormats) {
     for (int32_t j = 0; j < 768; j++)
       for (int32_t i = 0; i < 1024; i++) {
         bool inside = i >= x + left && i < x + left + 90 && j >= y + top && j < y + top + 50;
-        if (inside) ASSERT_EQ(desktop.pixels[(size_t)j * 1024 + i] & 0xFFFFFF, 0x3C5A78u) << i << "," << j;
+        if (inside) { ASSERT_EQ(desktop.pixels[(size_t)j * 1024 + i] & 0xFFFFFF, 0x3C5A78u) << i << "," << j; }
       }
   }
   ExpectFilled(ReadPicture("default.bmp"), 90, 50, 0x3C5A78);
@@ -427,7 +427,7 @@ TEST_F(DisplayApplet, TheScreenAreaLeavesOutTheTitleBar) {
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     PnmImage desk = ReadPicture("desk.png");
     ASSERT_EQ(desk.height, 768);
-    if (!c.hidden) EXPECT_EQ(At(desk, 0, 10), 0u) << "the bar's line";
+    if (!c.hidden) { EXPECT_EQ(At(desk, 0, 10), 0u) << "the bar's line"; }
     EXPECT_EQ(At(desk, 0, c.top), 0x00FF00u) << c.hidden;
     EXPECT_EQ(At(desk, 1023, c.greenUntil), 0x00FF00u) << c.hidden;
     EXPECT_EQ(At(desk, 1023, c.blueFrom), 0x0000FFu) << c.hidden;

@@ -96,8 +96,8 @@ TEST_F(DisplayHost, GrabsOfTheWindowAreaAreClippedToTheScreen) {
     {-10, -5, 54, 43, 0, 0},
     {0, 0, 64, 48, 10, 5},
     {HostScreen.width - 20, HostScreen.height - 8, 20, 8, 10, 5},
-    {HostScreen.width, 0, 0, 0, 0},
-    {-64, 0, 0, 0, 0},
+    {HostScreen.width, 0, 0, 0, 0, 0},
+    {-64, 0, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     MoveMainWindow(c.x, c.y);
@@ -755,8 +755,8 @@ TEST_F(ChoosingScreens, TheScreenModeRequesterAsksUntilAModeHoldsTheDisplay) {
     int code = Choose(c.width, 48, c.answers.c_str());
     std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, c.code) << c.what;
-    if (c.modeAfter != unset) EXPECT_EQ(state.modeId, c.modeAfter) << c.what;
-    if (code == 0) EXPECT_EQ(state.depth, 32) << c.what;
+    if (c.modeAfter != unset) { EXPECT_EQ(state.modeId, c.modeAfter) << c.what; }
+    if (code == 0) { EXPECT_EQ(state.depth, 32) << c.what; }
     auto count = [&errors](const std::string& text) {
       int n = 0;
       for (size_t at = errors.find(text); at != std::string::npos; at = errors.find(text, at + 1)) n++;

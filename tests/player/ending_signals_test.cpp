@@ -193,7 +193,7 @@ TEST(PlayerSignals, TheFileSizeLimitFailsTheWriteWithItsError) {
     PlayerRun run = LaunchPlayer(launch);
     EXPECT_EQ(run.status, 10) << c.what;
     EXPECT_EQ(run.output.rfind(c.line, 0), 0u) << c.what << ": " << run.output;
-    if (std::filesystem::exists(s.dir.File("dest"))) EXPECT_TRUE(IsEmptyDirectory(s.dir.File("dest"))) << Listing(s.dir.File("dest"));
+    if (std::filesystem::exists(s.dir.File("dest"))) { EXPECT_TRUE(IsEmptyDirectory(s.dir.File("dest"))) << Listing(s.dir.File("dest")); }
   }
 }
 

@@ -110,7 +110,7 @@ TEST(HostFailures, AnOwnerWithoutPrivilegesKeepsAndChangesProtection) {
                            std::to_string(normal) + " []\n";
     EXPECT_EQ(ReadFileText(dir.File("result.txt")), expected) << flags;
     EXPECT_EQ(std::filesystem::exists(dir.File("p.txt")), !deletable) << flags;
-    if (!deletable) EXPECT_EQ(ReadFileText(dir.File("p.txt")), "keep\n") << flags;
+    if (!deletable) { EXPECT_EQ(ReadFileText(dir.File("p.txt")), "keep\n") << flags; }
   }
 }
 

@@ -24,7 +24,7 @@ TEST_F(HostValues, BitmapValues) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetHostValue(bm, c.type), c.value) << c.type;
-    if (c.type != 23 && c.type != 24) EXPECT_EQ(GetHostValue(nullptr, c.type), 0) << c.type;
+    if (c.type != 23 && c.type != 24) { EXPECT_EQ(GetHostValue(nullptr, c.type), 0) << c.type; }
   }
   DisposeBitmap(bm);
 }

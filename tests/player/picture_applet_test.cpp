@@ -224,7 +224,7 @@ TEST_F(PictureApplet, BackgroundPicturesShownAndRefused) {
     PnmImage shown = ReadPicture("dump.png");
     EXPECT_EQ(shown.width, c.width) << c.script;
     EXPECT_EQ(shown.height, c.height) << c.script;
-    if (shown.width > 0) EXPECT_EQ(At(shown, 0, 0), c.topLeft) << c.script;
+    if (shown.width > 0) { EXPECT_EQ(At(shown, 0, 0), c.topLeft) << c.script; }
   }
 }
 

@@ -40,8 +40,8 @@ TEST_P(PcxPictures, ReadAsNetpbmPillowAndImageMagickReadThem) {
   ASSERT_EQ(got.height, netpbm.height);
   for (size_t i = 0; i < got.pixels.size(); i++) {
     ASSERT_EQ(got.pixels[i], netpbm.pixels[i] & 0xFFFFFF) << "pixel " << i;
-    if (c.pillow) ASSERT_EQ(got.pixels[i], pillow.pixels[i] & 0xFFFFFF) << "pixel " << i;
-    if (c.magick) ASSERT_EQ(got.pixels[i], magick.pixels[i] & 0xFFFFFF) << "pixel " << i;
+    if (c.pillow) { ASSERT_EQ(got.pixels[i], pillow.pixels[i] & 0xFFFFFF) << "pixel " << i; }
+    if (c.magick) { ASSERT_EQ(got.pixels[i], magick.pixels[i] & 0xFFFFFF) << "pixel " << i; }
   }
 }
 

@@ -39,7 +39,7 @@ TEST_P(PnmPictures, ScaledAsNetpbmScales) {
   ASSERT_EQ(got.height, expected.height);
   for (size_t i = 0; i < got.pixels.size(); i++) {
     ASSERT_EQ(got.pixels[i], expected.pixels[i] & 0xFFFFFF) << "pixel " << i;
-    if (c.pillow) ASSERT_EQ(got.pixels[i], pillow.pixels[i] & 0xFFFFFF) << "pixel " << i;
+    if (c.pillow) { ASSERT_EQ(got.pixels[i], pillow.pixels[i] & 0xFFFFFF) << "pixel " << i; }
   }
 }
 
@@ -170,7 +170,7 @@ TEST(PnmPictures, HeadersAndSamples) {
   for (const auto& c : cases) {
     LoadedPicture got = LoadPictureFile(dir.Write("a.pnm", std::vector<uint8_t>(c.text.begin(), c.text.end())));
     EXPECT_EQ(got.rc, c.rc) << c.name;
-    if (c.rc == 0 && got.rc == 0) EXPECT_EQ(got.pixels[0], c.first) << c.name;
+    if (c.rc == 0 && got.rc == 0) { EXPECT_EQ(got.pixels[0], c.first) << c.name; }
   }
 }
 

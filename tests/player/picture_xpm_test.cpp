@@ -137,7 +137,7 @@ TEST(XpmPictures, XpenguinsPictures) {
       ASSERT_EQ(magick.pixels[i] >> 24 == 0, none) << file << " pixel " << i;
       uint32_t want = none ? (uint32_t)got.key : netpbm.pixels[i] & 0xFFFFFF;
       ASSERT_EQ(got.pixels[i], want) << file << " pixel " << i;
-      if (!none) ASSERT_EQ(got.pixels[i], magick.pixels[i] & 0xFFFFFF) << file << " pixel " << i;
+      if (!none) { ASSERT_EQ(got.pixels[i], magick.pixels[i] & 0xFFFFFF) << file << " pixel " << i; }
       seeThrough += none;
     }
     EXPECT_GT(seeThrough, 0) << file;

@@ -45,7 +45,7 @@ TEST_F(Pointer, TheRulesOfACustomImage) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LoadPointerImage(c.file.c_str(), c.hotX, c.hotY), c.code) << c.file << " " << c.hotX << "," << c.hotY;
-    if (c.code != 0) EXPECT_STREQ(vmEngine.ErrorArgText, c.file.c_str());
+    if (c.code != 0) { EXPECT_STREQ(vmEngine.ErrorArgText, c.file.c_str()); }
   }
   FreeCustomPointer();
 }

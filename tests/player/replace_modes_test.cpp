@@ -49,7 +49,7 @@ TEST(ReplaceModes, ASavedFileKeepsTheModesOfTheFileItReplaces) {
   GiveToUnprivilegedUser(dir.path());
   // After the change of owner, which clears set-id bits.
   for (const Case& c : cases) {
-    if (c.before >= 0) ASSERT_EQ(chmod(dir.File(c.file).c_str(), mode_t(c.before)), 0) << c.file;
+    if (c.before >= 0) { ASSERT_EQ(chmod(dir.File(c.file).c_str(), mode_t(c.before)), 0) << c.file; }
   }
 
   PlayerRun run = RunAppletUnprivileged(dir.File("save.zva"), dir.path());

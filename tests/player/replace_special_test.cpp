@@ -114,8 +114,8 @@ struct ReplaceSpecial : testing::Test {
       struct stat st;
       ASSERT_EQ(lstat(Path(t.name).c_str(), &st), 0) << writer << ": " << t.name << " is gone";
       EXPECT_EQ(st.st_mode & S_IFMT, t.type) << writer << " replaced " << t.name;
-      if (t.type == S_IFCHR || t.type == S_IFBLK) EXPECT_EQ(st.st_rdev, t.device) << writer << ": " << t.name;
-      if (t.type == S_IFDIR) EXPECT_TRUE(DirectoryEntries(Path(t.name)).empty()) << writer << " wrote into " << t.name;
+      if (t.type == S_IFCHR || t.type == S_IFBLK) { EXPECT_EQ(st.st_rdev, t.device) << writer << ": " << t.name; }
+      if (t.type == S_IFDIR) { EXPECT_TRUE(DirectoryEntries(Path(t.name)).empty()) << writer << " wrote into " << t.name; }
     }
     std::vector<std::string> names;
     for (const Target& t : targets) names.push_back(t.name);
@@ -179,7 +179,7 @@ TEST_F(ReplaceSpecial, ScriptWritersWriteIntoDevicesAndFifosAndRefuseTheRest) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, "done");
   // The copy alone, besides the pictures.
-  if (fifo) EXPECT_GT(read, 3000) << "the FIFO's reader got too little";
+  if (fifo) { EXPECT_GT(read, 3000) << "the FIFO's reader got too little"; }
   ExpectTargetsKept("the script");
 }
 
@@ -194,7 +194,7 @@ TEST_F(ReplaceSpecial, TheDumpsWriteIntoDevicesAndFifosAndRefuseTheRest) {
       PlayerRun run = RunPlayerProgramUntilSignal({dir.File("d.zva"), "-PRIVATE1", Path(t.name)}, 0, {});
       ASSERT_NE(run.status, 128 + SIGKILL) << "the command-table dump hung";
       EXPECT_EQ(run.status, t.accepts ? 0 : 10) << run.output << run.errors;
-      if (!t.accepts) EXPECT_NE((run.output + run.errors).find("Cannot write to file"), std::string::npos) << run.errors;
+      if (!t.accepts) { EXPECT_NE((run.output + run.errors).find("Cannot write to file"), std::string::npos) << run.errors; }
       if (reader != nullptr) {
         reader.reset();
       }

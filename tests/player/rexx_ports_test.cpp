@@ -278,7 +278,7 @@ TEST_F(RexxPorts, ASenderKnowsWhetherAClosedConnectionTookItsMessage) {
     if (c.portReads != SIZE_MAX) {
       ASSERT_EQ(step, ZV_REXX_WAITING) << c.what;
       std::string buffer(size, '\0');
-      if (c.portReads > 0) ASSERT_EQ(recv(pair[1], buffer.data(), c.portReads, MSG_WAITALL), ssize_t(c.portReads));
+      if (c.portReads > 0) { ASSERT_EQ(recv(pair[1], buffer.data(), c.portReads, MSG_WAITALL), ssize_t(c.portReads)); }
       close(pair[1]);
       step = StepExchange(&exchange, &reply);
     }

@@ -85,7 +85,7 @@ std::string FrameExtents(const std::string& window) {
 int64_t CountColour(const std::string& rgb, uint32_t colour) {
   int64_t n = 0;
   for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-    n += (uint8_t(rgb[i]) << 16 | uint8_t(rgb[i + 1]) << 8 | uint8_t(rgb[i + 2])) == colour;
+    n += uint32_t(uint8_t(rgb[i]) << 16 | uint8_t(rgb[i + 1]) << 8 | uint8_t(rgb[i + 2])) == colour;
   return n;
 }
 
@@ -227,7 +227,7 @@ TEST(RealWindowFrame, ADisplayThatFitsOnlyWithoutItsFrameGoesBorderless) {
     EXPECT_EQ(code, c.code) << c.what << "\n" << said;
     EXPECT_EQ(state.windowed, c.windowedAfter) << c.what;
     EXPECT_EQ(state.borderless, c.borderlessAfter) << c.what;
-    if (c.code == 0 && c.windowedAfter == 0) EXPECT_EQ(state.modeId, uint32_t(screenMode)) << c.what;
+    if (c.code == 0 && c.windowedAfter == 0) { EXPECT_EQ(state.modeId, uint32_t(screenMode)) << c.what; }
     if (c.message[0] == '\0') EXPECT_EQ(said, "") << c.what;
     else EXPECT_NE(said.find(c.message), std::string::npos) << c.what << "\n" << said;
   }

@@ -310,7 +310,7 @@ TEST(MusicFile, OnlyFilesThatStartWithMpegFramesAreMpegAudio) {
     void* object;
     ExpectOpensAs(dir.File(c.file), c.code, c.code == 0, c.formatName, &kind, &object);
     if (c.code != 0) continue;
-    if (c.ms > 0) EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), double(c.ms), 60.0);
+    if (c.ms > 0) { EXPECT_NEAR(double(QueryMusic(ZV_MUSIC_DURATION, kind, object, nullptr)), double(c.ms), 60.0); }
     FreeMusicObject(kind, object);
   }
 }

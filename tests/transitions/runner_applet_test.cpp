@@ -248,7 +248,7 @@ TEST_F(TransitionApplet, EffectsEndWithTheObjectInPlacePixelForPixel) {
     EXPECT_TRUE(SamePicture(played, reference));
     EXPECT_EQ(referenceFrames, 0);
     EXPECT_GT(frames, 1);
-    if (c.frames >= 0) EXPECT_EQ(frames, c.frames);
+    if (c.frames >= 0) { EXPECT_EQ(frames, c.frames); }
   }
 }
 

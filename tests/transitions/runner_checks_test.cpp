@@ -91,7 +91,7 @@ TEST_F(RunnerChecks, ErrorsOfEachKind) {
     MakeBGPic(2, 32, 24, 0x00FF00);
     MakePatternBrush(5, 8, 6, 1);
     MakePatternBrush(7, 8, 6, 2);
-    if (c.layers) ASSERT_EQ(AddLayer(OBJ_BRUSH, 5, 2, 2, 8, 6, nullptr, nullptr, nullptr, nullptr), 0);
+    if (c.layers) { ASSERT_EQ(AddLayer(OBJ_BRUSH, 5, 2, 2, 8, 6, nullptr, nullptr, nullptr, nullptr), 0); }
     int32_t layersBefore = CurrentTarget->layers.count;
     zvTransitionParams p = c.p;
     if (p.kind == ZV_FX_KIND_UNDO) p.undoKind = OBJ_BRUSH;

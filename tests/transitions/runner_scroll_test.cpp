@@ -163,7 +163,7 @@ TEST_F(RunnerScroll, ObjectsAndHiddenLayersSlideIn) {
     EXPECT_TRUE(WindowShows(b->bitmap, 12, 9));
     EXPECT_TRUE(OutsideUnchanged(12, 9, 6, 4, 0x000040));
     EXPECT_EQ(CurrentTarget->layers.count, layers ? 1 : 0);
-    if (!layers) EXPECT_EQ(PixelAt(DisplayBackStore, 12, 9), PixelAt(b->bitmap, 0, 0));
+    if (!layers) { EXPECT_EQ(PixelAt(DisplayBackStore, 12, 9), PixelAt(b->bitmap, 0, 0)); }
     TearDown();
     SetUp();
   }

@@ -119,7 +119,7 @@ TEST_F(ShapesTest, ShapeWipesEndOnTheNewPictureAndLeaveTheRestAlone) {
     zvTransitionParams p = MakeParams(r.effect, pic, r.x, r.y, r.speed);
     zvEffectRecording rec = Play(&p);
     EXPECT_EQ(rec.result, 0);
-    if (r.frames != 0) EXPECT_EQ((int32_t)rec.hashes.size(), r.frames);
+    if (r.frames != 0) { EXPECT_EQ((int32_t)rec.hashes.size(), r.frames); }
     EXPECT_TRUE(WindowShows(pic, r.x, r.y));
     EXPECT_TRUE(OutsideUnchanged(r.x, r.y, r.w, r.h, kBackground));
     TearDown();
@@ -165,9 +165,10 @@ TEST_F(ShapesTest, RevealedAreaOnlyGrows) {
     for (size_t k = 1; k < rec.frames.size(); k++)
       for (int32_t y = 0; y < 30; y++)
         for (int32_t x = 0; x < 40; x++)
-          if (ShowsPicture(rec.frames[k - 1], 48, pic, 4, 6, x, y))
+          if (ShowsPicture(rec.frames[k - 1], 48, pic, 4, 6, x, y)) {
             ASSERT_TRUE(ShowsPicture(rec.frames[k], 48, pic, 4, 6, x, y))
                 << "effect " << effect << ": pixel " << x << "," << y << " hidden again in frame " << k;
+          }
     TearDown();
     SetUp();
   }
@@ -344,7 +345,7 @@ TEST_F(ShapesTest, FlipCoinNarrowsTheOldPictureOverTheFillColour) {
       Lines l{rec.frames[k], W, H, vertical};
       EXPECT_TRUE(ShowsSqueezed(l, at, size, closing ? old : pic)) << "frame " << k << " size " << size;
       for (int32_t i = 0; i < extent; i++)
-        if (i < at || i >= at + size) ASSERT_TRUE(l.Filled(i, r.fill)) << "frame " << k << " line " << i;
+        if (i < at || i >= at + size) { ASSERT_TRUE(l.Filled(i, r.fill)) << "frame " << k << " line " << i; }
     }
     TearDown();
     SetUp();

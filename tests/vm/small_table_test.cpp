@@ -34,7 +34,7 @@ TEST_F(SmallTable, EntriesSurviveGrowthAndTheBytesComeBack) {
           VmValue key = Num(k + 0.5);
           ASSERT_EQ(Run([&] { *VmTableSet(L, t, &key) = Num(k); }), 0);
         }
-        if (count > (1 << log2)) EXPECT_GT(VmTableNodeCount(t), 1 << log2);
+        if (count > (1 << log2)) { EXPECT_GT(VmTableNodeCount(t), 1 << log2); }
         for (int k = 0; k < count; k++) {
           VmValue key = Num(k + 0.5);
           EXPECT_EQ(VmTableGet(t, &key)->n, k);

@@ -1,5 +1,6 @@
 // The applet container writer.
 #include "tools/zvpack/applet_writer.h"
+#include <algorithm>
 
 void AppendBE32(Bytes& out, uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
@@ -204,9 +205,12 @@ AppletWriter& AppletWriter::LinkedFiles(const std::vector<AppletLinkedFile>& fil
 Bytes AppletWriter::Build() const {
   Bytes out = {'Z', 'V', 'A', 0};
   size_t recordsAt = out.size();
-  out.insert(out.end(), records_.begin(), records_.end());
-  uint32_t dataAt = uint32_t(out.size());
-  out.insert(out.end(), dataArea_.begin(), dataArea_.end());
+  uint32_t dataAt = uint32_t(recordsAt + records_.size());
+  // Sized once and filled: appended with insert, GCC 12 (with LTO) warns
+  // of a read past vector's own first buffer that insert never makes.
+  out.resize(dataAt + dataArea_.size());
+  std::copy(records_.begin(), records_.end(), out.begin() + recordsAt);
+  std::copy(dataArea_.begin(), dataArea_.end(), out.begin() + dataAt);
   for (const Fixup& f : fixups_) {
     uint32_t v = dataAt + f.offset;
     for (int i = 0; i < 4; i++) out[recordsAt + f.at + i] = uint8_t(v >> (24 - 8 * i));

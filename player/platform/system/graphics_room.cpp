@@ -60,7 +60,7 @@ static int64_t ThreadsOfUser(uid_t uid) {
   DIR* dir = opendir("/proc");
   if (dir == nullptr) return 0;
   int64_t total = 0;
-  char path[64], text[4096];
+  char path[sizeof "/proc//status" + sizeof(dirent::d_name)], text[4096];
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     std::snprintf(path, sizeof path, "/proc/%s/status", e->d_name);

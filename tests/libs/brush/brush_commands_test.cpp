@@ -298,8 +298,9 @@ TEST_F(BrushCommands, ScaleAndRotateSizes) {
     // Every colour of a one-colour brush stays that colour where it is visible.
     for (int32_t y = 0; y < b->height; y++)
       for (int32_t x = 0; x < b->width; x++)
-        if (b->mask == nullptr || MaskBit(b->mask->Planes[0] + y * b->mask->BytesPerRow, x))
+        if (b->mask == nullptr || MaskBit(b->mask->Planes[0] + y * b->mask->BytesPerRow, x)) {
           ASSERT_EQ(PixelOf(b->bitmap, x, y), 0x336699u) << c.script << " at " << x << "," << y;
+        }
     FreeAllBrushes();
   }
 }
@@ -418,9 +419,10 @@ TEST_F(BrushCommands, LoadBrushFormsAndOptions) {
     for (int32_t y = 0; y < c.height; y++)
       for (int32_t x = 0; x < c.width; x++) {
         EXPECT_EQ(PixelOf(b->bitmap, x, y), colour(c.x + x, c.y + y)) << c.args;
-        if (c.alpha) EXPECT_EQ(b->alpha->Planes[0][y * b->alpha->BytesPerRow + x], 128) << c.args;
-        if (b->mask != nullptr)
+        if (c.alpha) { EXPECT_EQ(b->alpha->Planes[0][y * b->alpha->BytesPerRow + x], 128) << c.args; }
+        if (b->mask != nullptr) {
           EXPECT_EQ(MaskBit(b->mask->Planes[0] + y * b->mask->BytesPerRow, x), colour(c.x + x, c.y + y) != 0x100007u);
+        }
       }
   }
   ASSERT_EQ(RunScript("LoadBrush(1, \"" + dir.File("p.png") + "\", {x = 4})"), 1216);

@@ -192,7 +192,7 @@ TEST_F(DrawCommands, PolygonOptions) {
     std::string script = std::string("SetFillStyle(#FILLCOLOR) Polygon(0, 0, {0, 0, 4, 0, 4, 4, 0, 4}, 4, #RED, ") +
                          c.options + ") r = ReadPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")";
     EXPECT_EQ(RunScript(script), c.code) << c.options;
-    if (c.code == 0) EXPECT_EQ(GlobalBytes("r"), ZNum(c.colour)) << c.options;
+    if (c.code == 0) { EXPECT_EQ(GlobalBytes("r"), ZNum(c.colour)) << c.options; }
   }
 }
 

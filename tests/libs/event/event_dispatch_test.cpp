@@ -249,7 +249,7 @@ TEST_F(EventDispatch, ButtonsBelongToTheTargetsBackgroundPicture) {
     DrawTarget.layersOn = 1;  // SelectBGPic wants layers; their library has no commands yet
     std::string source = std::string(kPrologue) + "function f(m) log = log .. \"f,\" end\n" + c.script + "\n";
     EXPECT_EQ(RunWithLabels(source), c.code);
-    if (c.code == 0) EXPECT_EQ(GlobalBytes("log"), ZStr(c.log));
+    if (c.code == 0) { EXPECT_EQ(GlobalBytes("log"), ZStr(c.log)); }
   }
 }
 

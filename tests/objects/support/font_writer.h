@@ -45,7 +45,7 @@ Bytes WriteOutlineContents();
 // height factor (0: tag left out).
 struct TestOtag {
   std::string engine = "freetype";
-  std::string family, fontFile;
+  std::string family{}, fontFile{};
   int32_t spaceWidth = 0;
   uint32_t sizeFactor = 0;
 };

@@ -20,14 +20,14 @@
 // How one applet is built and run.
 struct AppletSetup {
   int16_t width = 0, height = 0;                     // the display size; 0: not given
-  std::optional<uint32_t> colour;                    // the display colour; none: not given
+  std::optional<uint32_t> colour{};                  // the display colour; none: not given
   int mode = -1;                                     // the display mode; -1: not given
-  std::string title;                                 // the applet's title; empty: not given
-  std::vector<std::pair<uint8_t, uint8_t>> settings;  // applet settings records (tag, value)
-  std::optional<std::vector<AppletPreload>> preloads;  // the preload list; none: no list at all
-  std::vector<std::string> env;                      // extra environment entries ("NAME=value")
-  std::vector<std::string> options;                  // extra arguments after the applet's
-  std::string input;                                 // the input script, when given
+  std::string title{};                               // the applet's title; empty: not given
+  std::vector<std::pair<uint8_t, uint8_t>> settings{};  // applet settings records (tag, value)
+  std::optional<std::vector<AppletPreload>> preloads{};  // the preload list; none: no list at all
+  std::vector<std::string> env{};                    // extra environment entries ("NAME=value")
+  std::vector<std::string> options{};                // extra arguments after the applet's
+  std::string input{};                               // the input script, when given
   bool frameLog = false;                             // logs the frames to frames.log
   bool dumpDisplay = true;                           // dumps the display to dump.png at the end
 };

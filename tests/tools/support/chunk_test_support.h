@@ -31,7 +31,7 @@ struct ChunkBlockReader {
   const std::vector<uint8_t>* bytes;
   size_t blockSize;  // 0: everything at once
   size_t position = 0;
-  std::vector<char> scratch;
+  std::vector<char> scratch{};
   int calls = 0;
 };
 const char* ReadChunkBlocks(VmThread* L, void* data, size_t* size);
