@@ -9,6 +9,7 @@
 
 struct zvWindowSizing {
   bool active;
+  bool sized;            // the window has followed the held button
   int offsetX, offsetY;  // from the pointer to the window's bottom-right corner at the press
   int askedW, askedH;    // the size asked last
 };
@@ -22,7 +23,7 @@ bool StartWindowSizing(int32_t x, int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(v.window, &w, &h);
   if (x < w - ZV_SIZE_GADGET || y < h - ZV_SIZE_GADGET || x >= w || y >= h) return false;
-  Sizing = zvWindowSizing{true, w - x, h - y, w, h};
+  Sizing = zvWindowSizing{true, false, w - x, h - y, w, h};
   return true;
 }
 
@@ -63,16 +64,20 @@ void FollowWindowSizing() {
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(HostView.window, &wx, &wy);
   SizeWindowTo(px - wx, py - wy, false);
+  Sizing.sized = true;
 }
 
 void EndWindowSizing(int32_t x, int32_t y) {
   if (!Sizing.active) return;
   Sizing.active = false;
   if (HostView.window == nullptr || DisplayHidden) return;
-  // The window's top left corner has stayed where it was: the release's
-  // place in the window gives the size, also when the window manager has
-  // not carried out the last size asked while the button was held.
-  SizeWindowTo(x, y, true);
+  // Moves and release came before the window could follow: the release's
+  // place gives the size (the window's top left corner has not moved).
+  // Once it has followed, the last size seen with the button down is asked
+  // once more, for a window manager that let a request go: the release's
+  // place may be an older one than the pointer's last.
+  if (!Sizing.sized) SizeWindowTo(x, y, true);
+  else SizeWindowTo(Sizing.askedW - Sizing.offsetX, Sizing.askedH - Sizing.offsetY, true);
 }
 
 void CancelWindowSizing() { Sizing.active = false; }
