@@ -67,7 +67,12 @@ TEST_F(DisplayHost, ResizingKeepsThePictureAndFillsTheNewArea) {
   EXPECT_EQ(ReadPixelColor(p, 99, 29, 0), 0x336699u);
   EXPECT_EQ(WindowGeometry.x, (HostScreen.width - 100) / 2);
   EXPECT_EQ(WindowGeometry.width, 100);
+  // The window follows when the picture drawn at the new size is presented.
   int w = 0, h = 0;
+  SDL_GetWindowSize(MainWindow, &w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  PresentDisplay(1);
   SDL_GetWindowSize(MainWindow, &w, &h);
   EXPECT_EQ(w, 100);
   EXPECT_EQ(h, 30);

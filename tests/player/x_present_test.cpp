@@ -22,6 +22,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/wakeups.h"
+#include "tests/player/support/x_connection.h"
 #include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
 #include "zv_test_programs.h"
@@ -31,8 +32,6 @@ namespace {
 const char* TestDisplay = nullptr;
 enum { kWidth = 160, kHeight = 100 };
 const uint32_t kColour = 0x203040;
-
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 // The window's pixels as the server holds them, 8-bit RGB row after row
 // ("" when it cannot be read).
@@ -70,18 +69,6 @@ std::vector<uint8_t> Applet(const std::string& title, const std::string& source)
   w.DisplaySize(kWidth, kHeight).DisplayColor(kColour).Title(title).Script(CompileForTest(source, "p.zvs"));
   return w.Build();
 }
-
-// A connection of the test's own to the server, closed with the object.
-struct XConnection {
-  XConnection() {
-    display = XOpenDisplay(TestDisplay);
-    if (display != nullptr) XSetErrorHandler(IgnoreXError);
-  }
-  ~XConnection() {
-    if (display != nullptr) XCloseDisplay(display);
-  }
-  Display* display = nullptr;
-};
 
 const char* const kLongWait = "Wait(3600, #SECONDS)\n";
 
@@ -121,7 +108,7 @@ TEST(PresentedWindow, EveryKindOfDrawingReachesTheWindowDuringTheWaitAfterIt) {
   XvfbServer x;
   ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
   TestDisplay = x.display();
-  XConnection server;
+  XConnection server(TestDisplay);
   ASSERT_NE(server.display, nullptr);
   int n = 0;
   for (const DrawingCase& c : DrawingCases()) {
@@ -176,7 +163,7 @@ TEST(PresentedWindow, TheFramesOfASlowMoveReachTheWindow) {
   XvfbServer x;
   ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
   TestDisplay = x.display();
-  XConnection server;
+  XConnection server(TestDisplay);
   ASSERT_NE(server.display, nullptr);
   TempDir dir;
   WriteFileBytes(dir.File("m.zva"), Applet("ZvMoving", "SetFPSLimit(10)\nEnableLayers()\n"
@@ -221,7 +208,7 @@ TEST(PresentedWindow, AWaitingPlayerWithAWindowSleeps) {
     ASSERT_GT(pid, 0);
     unsigned long window = AwaitWindowNamed(TestDisplay, "ZvIdle");
     ASSERT_NE(window, 0u) << "step: the window";
-    XConnection server;
+    XConnection server(TestDisplay);
     ASSERT_TRUE(WaitUntil([&] {
       return std::filesystem::exists(dir.File("ready")) &&
              WindowRGB(server.display, Window(window)).compare(0, 3, "\x20\x30\x40") == 0;

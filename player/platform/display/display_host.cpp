@@ -215,6 +215,10 @@ void CloseDisplayHost() { CloseDisplayWindows(); }
 void PresentDisplay(int force) {
   zvHostView& v = HostView;
   uint64_t draws = WindowDrawCount();
+  if (v.resizePending && MainWindow != nullptr && !DisplayHidden && !DisplayServerLost()) {
+    ApplyWindowResize(&v);
+    force = 1;
+  }
   // Nothing is asked of an X server that went away.
   if (MainWindow == nullptr || v.picture == nullptr || v.texture == nullptr || DisplayHidden ||
       DisplayServerLost()) {
@@ -261,7 +265,8 @@ int ResizeMainWindow(VmThread* thread, int32_t width, int32_t height, int32_t re
     ResizeHostWindow(&v, recentre);
   }
   TraceHost("resize %d %d\n", int(width), int(height));
-  PresentDisplay(1);
+  // The caller draws the picture of the new size and presents it: the
+  // window shows nothing of the old one at the new size.
   return 0;
 }
 

@@ -84,6 +84,19 @@ void FollowWindowDrag();
 void EndWindowDrag(int32_t x, int32_t y);
 void CancelWindowDrag();
 
+// The size gadget of a borderless SIZEABLE window, its bottom-right corner,
+// works as the drag strip does: a left press at x, y (window coordinates)
+// in it starts sizing and is the gadget's: true. While it lasts, a pointer
+// move resizes the window (its top left corner stays) as long as the left
+// button is down; the release at x, y (window coordinates) ends it with
+// the size it gives. The window's size events reach the pump as a user's
+// resize of a framed window does. Hiding cancels it.
+bool StartWindowSizing(int32_t x, int32_t y);
+bool WindowSizingActive();
+void FollowWindowSizing();
+void EndWindowSizing(int32_t x, int32_t y);
+void CancelWindowSizing();
+
 // Opens the video side (SDL's video subsystem; without a reachable display
 // server the dummy driver, so the player runs headless) and reads the screen.
 // 0, or 1010 when there is no video at all.
@@ -143,7 +156,11 @@ void PresentDisplay(int force);
 // The player's own change of the inner size: the new picture is allocated
 // before the window changes (1000 and nothing changed when it cannot be);
 // the old content is kept at the top left, new area in the display colour.
-// recentre: centre the window on the screen.
+// recentre (the player's own change): the window is centred on the screen
+// and changes its place and size in one step at the next PresentDisplay,
+// which shows the picture the caller has drawn meanwhile; without it (the
+// user has resized the window) the window is left as it is. Nothing is
+// presented here.
 int ResizeMainWindow(VmThread* thread, int32_t width, int32_t height, int32_t recentre);
 // The window moved by the user or the player: x, y may be position constants.
 void MoveMainWindow(int32_t x, int32_t y);

@@ -290,6 +290,7 @@ void SetDisplayHidden(VmThread* thread, int32_t hide) {
     if (HiddenUnmapped) SDL_HideWindow(HostView.window);
     else SDL_MinimizeWindow(HostView.window);
     CancelWindowDrag();
+    CancelWindowSizing();
     SetWindowBitmap(nullptr, 0, 0);
     MainWindow = nullptr;
     DisplayHidden = 1;

@@ -33,6 +33,7 @@ struct zvHostView {
   const char* screenTitle;  // that screen's title: the player's title, which SetTitle rewrites
   zvBitmap* titleBar;       // the own screen's title bar while it shows, NULL otherwise
   SDL_Texture* titleTexture;
+  int32_t resizePending;    // the player changed the picture's size: the window follows at the next present
 };
 
 extern zvHostView HostView;
@@ -41,12 +42,25 @@ extern zvHostView HostView;
 // bottom-right corner.
 enum { ZV_SIZE_GADGET = 10 };
 
+// Where the pointer is (screen coordinates among all monitors) and whether
+// the left button is held, as the X server has it now (window_drag.cpp; the
+// drag strip and the size gadget follow only a held button).
+bool PointerHeld(int* x, int* y);
+
 // Opens the SDL window for the inner area at outer position x, y, by
 // OwnScreenOpen and WindowStyle; fills WindowGeometry. 0 or 1010.
 int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height);
 void CloseHostWindow();
-// The picture's size changed: texture and window follow.
+// The picture's size changed: the texture follows at once; with recentre
+// (the player's own change) the window is moved and resized at the next
+// presentation (ApplyWindowResize), when the picture of the new size is
+// drawn, so that the window shows it from its first look at that size.
+// Without it the user has resized the window already.
 void ResizeHostWindow(zvHostView* view, int32_t recentre);
+// The window to the picture's size at the place WindowGeometry holds (its
+// outer box, centred by the resize), in one step; SDL learns the new size
+// before it returns.
+void ApplyWindowResize(zvHostView* view);
 // WindowGeometry's position changed: the window follows.
 void PlaceHostWindow(zvHostView* view);
 // A window that takes a shape from the X server gets a software renderer.

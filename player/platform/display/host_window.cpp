@@ -10,18 +10,6 @@
 #include "player/platform/requesters/requesters.h"
 #include "player/platform/system/graphics_room.h"
 
-// The size gadget of a borderless window. Its drag strip is the pump's
-// (window_drag.cpp): a move the window manager starts from a press could
-// begin after the click's release.
-static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* p, void* data) {
-  (void)data;
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  if (WindowStyle.sizeable && p->x >= w - ZV_SIZE_GADGET && p->y >= h - ZV_SIZE_GADGET)
-    return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
-  return SDL_HITTEST_NORMAL;
-}
-
 void ReadWindowGeometry() {
   zvHostView& v = HostView;
   zvWindowGeometry& g = WindowGeometry;
@@ -157,6 +145,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   CloseHostWindow();
   v.screenMode = -1;
   v.composed = 0;
+  v.resizePending = 0;
   // Shown only once the server knows what to paint it in (below).
   uint32_t flags = SDL_WINDOW_HIDDEN;
   int32_t w = width, h = height;
@@ -187,7 +176,9 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewY = y;
   } else {
     if (WindowStyle.borderless) flags |= SDL_WINDOW_BORDERLESS;
-    else if (WindowStyle.sizeable) flags |= SDL_WINDOW_RESIZABLE;
+    // A borderless window is resized by its corner (window_sizing.cpp): its
+    // limits must let the window manager resize it too.
+    if (WindowStyle.sizeable) flags |= SDL_WINDOW_RESIZABLE;
     v.viewX = v.viewY = 0;
   }
   if (!OwnScreenOpen) ReadScreen();
@@ -231,8 +222,8 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     int top = 0, left = 0, bottom = 0, right = 0;
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
       SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
-    if (WindowStyle.borderless) SDL_SetWindowHitTest(v.window, HitTest, nullptr);
-    else if (WindowStyle.fixed) X11KeepWindowInPlace(v.window, WindowStyle.sizeable);
+    if (!WindowStyle.borderless && WindowStyle.fixed) X11KeepWindowInPlace(v.window, WindowStyle.sizeable);
+    X11KeepContentOnResize(v.window, v.colour);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
     // than the display's own size.
@@ -312,8 +303,35 @@ void ResizeHostWindow(zvHostView* v, int32_t recentre) {
     ReadWindowGeometry();
     return;
   }
-  SDL_SetWindowSize(v->window, v->picture->Width, v->picture->Height);
-  if (recentre) PlaceHostWindow(v);
+  if (recentre) v->resizePending = 1;
+}
+
+// SDL hears of the new size (the server's configure event, which the
+// resize has waited for) before the picture is presented at it.
+static void FollowServerSize(SDL_Window* window, int32_t width, int32_t height) {
+  enum { ZV_FOLLOW_STEPS = 50, ZV_FOLLOW_STEP_MS = 2 };
+  for (int i = 0; i < ZV_FOLLOW_STEPS; i++) {
+    SDL_PumpEvents();
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w == width && h == height) return;
+    SDL_Delay(ZV_FOLLOW_STEP_MS);
+  }
+}
+
+void ApplyWindowResize(zvHostView* v) {
+  v->resizePending = 0;
+  if (v->window == nullptr || v->composed || v->picture == nullptr) return;
+  const zvWindowGeometry& g = WindowGeometry;
+  int32_t width = v->picture->Width, height = v->picture->Height;
+  int32_t sizeable = (SDL_GetWindowFlags(v->window) & SDL_WINDOW_RESIZABLE) != 0;
+  if (X11MoveResizeWindow(v->window, HostScreen.x + g.x, HostScreen.y + g.y, width, height, sizeable, v->picture,
+                          v->colour)) {
+    FollowServerSize(v->window, width, height);
+    return;
+  }
+  SDL_SetWindowSize(v->window, width, height);
+  PlaceHostWindow(v);
 }
 
 void PlaceHostWindow(zvHostView* v) {

@@ -39,6 +39,12 @@ static void PlaceWindow(int x, int y) {
   if (x != wx || y != wy) SDL_SetWindowPosition(HostView.window, x, y);
 }
 
+bool PointerHeld(int* x, int* y) {
+  bool down = false;
+  if (!X11PointerPlace(HostView.window, x, y, &down)) down = (SDL_GetGlobalMouseState(x, y) & SDL_BUTTON_LMASK) != 0;
+  return down;
+}
+
 void FollowWindowDrag() {
   if (!Drag.active) return;
   if (HostView.window == nullptr || DisplayHidden) {
@@ -47,9 +53,7 @@ void FollowWindowDrag() {
   }
   // The pointer now: a button already let go leaves the place to its release.
   int px = 0, py = 0;
-  bool down = false;
-  if (!X11PointerPlace(HostView.window, &px, &py, &down)) down = (SDL_GetGlobalMouseState(&px, &py) & SDL_BUTTON_LMASK) != 0;
-  if (!down) return;
+  if (!PointerHeld(&px, &py)) return;
   PlaceWindow(px - Drag.offsetX, py - Drag.offsetY);
   Drag.moved = true;
 }

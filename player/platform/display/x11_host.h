@@ -53,6 +53,20 @@ int32_t X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int
 // borders): its frame offers no move. False when not on X11 or on failure.
 bool X11KeepWindowInPlace(SDL_Window* window, int32_t sizeable);
 
+// The player's own resize: the window's outer top left corner to x, y
+// (root coordinates, as a window manager places a frame) and its size to
+// width x height in one request, the picture (of that size) painted by the
+// server as the size changes. Waits until the size is there (a manager is
+// given half a second); a window the user may not resize gets limits of
+// the new size first. False when not on X11, for a visual other than 8 bits
+// a channel, or when the server refused; the caller then resizes as it can.
+bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t sizeable, const zvBitmap* picture, uint32_t colour);
+// While the user changes the size, the window keeps its content at the top
+// left and the server fills new strips with colour (0xRRGGBB) until the
+// player's next frame. False when not on X11 or for another visual.
+bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour);
+
 // Where the pointer is on the window's screen (root coordinates) and
 // whether the left button is down, as the server has it now (SDL's own
 // answer may lag behind while a button is held); false when not on X11.

@@ -220,13 +220,21 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
     }
     CancelWindowDrag();
   }
+  if (b.button == SDL_BUTTON_LEFT && WindowSizingActive()) {
+    // The same for the size gadget.
+    if (!pressed) {
+      EndWindowSizing(b.x, b.y);
+      return;
+    }
+    CancelWindowSizing();
+  }
   if (DisplayHidden) {
     // A hidden display gives no mouse events; a button let go still is up.
     if (!pressed && b.button == SDL_BUTTON_LEFT) LeftButtonDown = 0;
     if (!pressed && b.button == SDL_BUTTON_RIGHT) RightButtonDown = 0;
     return;
   }
-  if (pressed && b.button == SDL_BUTTON_LEFT && StartWindowDrag(b.x, b.y)) return;
+  if (pressed && b.button == SDL_BUTTON_LEFT && (StartWindowSizing(b.x, b.y) || StartWindowDrag(b.x, b.y))) return;
   MouseX = b.x - DisplayViewX();
   MouseY = b.y - DisplayViewY();
   // Where the window covers the screen (own screen, backdrop), a click
@@ -248,6 +256,10 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
 static void MouseMoved(const SDL_MouseMotionEvent& m) {
   if (WindowDragActive()) {
     FollowWindowDrag();
+    return;
+  }
+  if (WindowSizingActive()) {
+    FollowWindowSizing();
     return;
   }
   if (DisplayHidden) return;
@@ -336,7 +348,7 @@ int FinishPumpPass(VmThread* thread, zvPumpPass* pass) {
       WindowGeometry.width = pass->resizeWidth + WindowGeometry.horizontal;
       WindowGeometry.height = pass->resizeHeight + WindowGeometry.vertical;
       if (ResizeDisplayHook != nullptr) ResizeDisplayHook(thread, pass->resizeWidth, pass->resizeHeight, 0, 0);
-      else ResizeMainWindow(thread, pass->resizeWidth, pass->resizeHeight, 0);
+      else if (ResizeMainWindow(thread, pass->resizeWidth, pass->resizeHeight, 0) == 0) PresentDisplay(1);
     }
   }
   if (pass->closeRequest) NoteCloseRequest();

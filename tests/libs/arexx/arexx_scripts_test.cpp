@@ -407,8 +407,9 @@ TEST_F(ARexxScripts, EndingSignalsEndTheWaitForAPortThatStallsOrNeverAnswers) {
         int fd = accept(listener, nullptr, nullptr);
         if (fd >= 0) {
           taken.push_back(fd);
-          if (peer.startsReply) EXPECT_EQ(send(fd, stalledReply.data(), stalledReply.size(), MSG_NOSIGNAL),
-                                          ssize_t(stalledReply.size()));
+          if (peer.startsReply) {
+            EXPECT_EQ(send(fd, stalledReply.data(), stalledReply.size(), MSG_NOSIGNAL), ssize_t(stalledReply.size()));
+          }
         }
         return !taken.empty();
       };
