@@ -134,7 +134,11 @@ static void WatchHostMessages() {
   WatchConnection(0, lost ? -1 : X11ConnectionFd(DisplayHostWindow()));
   WatchConnection(1, lost ? -1 : TrayIconConnection());
   const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-  if (WatchedConnections[0] >= 0) SetHostPollInterval(ZV_X11_POLL_MS);
+  // While the window follows a held pointer (the drag strip, the sizing
+  // corner), the pointer is looked at every few milliseconds: a window
+  // manager may keep its last moves from reaching the window.
+  if (WindowDragActive() || WindowSizingActive()) SetHostPollInterval(ZV_HOST_POLL_MS);
+  else if (WatchedConnections[0] >= 0) SetHostPollInterval(ZV_X11_POLL_MS);
   else if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)
     SetHostPollInterval(-1);
   else SetHostPollInterval(ZV_HOST_POLL_MS);
@@ -142,6 +146,8 @@ static void WatchHostMessages() {
 
 static int HostHasMessages() {
   WatchHostMessages();
+  FollowWindowDrag();
+  FollowWindowSizing();
   if (DisplayServerLost()) return 1;
   if (CommodityHide.load() || CommodityShow.load() || QuitRequestArrived()) return 1;
   if (TrayIconPending()) return 1;
