@@ -28,18 +28,33 @@ install: deps
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then
 # half a minute of fuzzing per target with a fixed seed (`make fuzz` explores
-# anew), so that the whole run stays well inside CI's time on two cores.
+# anew), one target per processor at a time, so that the whole run stays well
+# inside CI's time on two cores. The fuzz build (clang-14, nothing to share
+# with the flavours' builds) runs meanwhile at the lowest priority: it takes
+# the processor time the builds' links and the tests that wait for a real X
+# server leave idle, and hardly any from the rest (its log:
+# build/fuzz-build.log). The second flavour's build
+# takes from the compiler cache what the first compiled alike.
 # The test compiler's target, which fuzzes a test tool, is left to `make
 # fuzz` (its saved corpus still runs as a test). chunk_run's scripts run
 # within a memory budget well inside the fuzzer's memory limit.
 test: deps
+	@mkdir -p build
+	@setsid -w nice -n 19 env FUZZ_BUILD_ONLY=1 fuzz/run >build/fuzz-build.log 2>&1 & fuzz=$$!; \
+	  trap 'kill -- -$$fuzz 2>/dev/null' INT TERM; \
+	  $(MAKE) --no-print-directory test-flavours || { kill -- -$$fuzz 2>/dev/null; wait $$fuzz; exit 1; }; \
+	  wait $$fuzz || { cat build/fuzz-build.log; echo "make test: the fuzz build failed" >&2; exit 1; }
+	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
+
+# The two flavours' builds and tests, one after the other (`make test`).
+.PHONY: test-flavours
+test-flavours:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
-	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

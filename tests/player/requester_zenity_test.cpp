@@ -83,8 +83,9 @@ PlayerRun RunWithUser(const std::string& source, const UserActions& actions,
       return;
     }
     std::string number = std::to_string(id);
-    // The keys go where the focus is: the user waits until it is there.
-    for (int attempt = 0; attempt < 10 && !AwaitInputFocus(TestDisplay, id, 6); attempt++)
+    // The keys go where the focus is: with no window manager to give it,
+    // the user puts it there, and again while it does not stay.
+    for (int attempt = 0; attempt < 10 && !AwaitInputFocus(TestDisplay, id, attempt == 0 ? 0 : 6); attempt++)
       Finish(Start({"timeout", "60", "xdotool", "windowfocus", number}));
     if (!AwaitInputFocus(TestDisplay, id, 1)) {
       missed = "step: the focus on the requester's window\n";

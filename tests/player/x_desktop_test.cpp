@@ -132,8 +132,7 @@ struct Player {
   bool Click(int x, int y, const std::function<bool()>& seen) {
     return WaitUntil(
         [&] {
-          RunOnX("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                 " mousedown 1 sleep 0.5 mouseup 1");
+          RunOnX("xdotool " + PointerMoveWords(TestDisplay, x, y) + "mousedown 1 sleep 0.5 mouseup 1");
           return WaitUntil(seen, 5);
         },
         120);

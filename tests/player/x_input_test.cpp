@@ -76,7 +76,7 @@ struct Player {
   void Click(int x, int y) const {
     int wx = 0, wy = 0;
     WindowPlace(TestDisplay, window, &wx, &wy);
-    RunOnX("xdotool mousemove --sync " + std::to_string(wx + x) + " " + std::to_string(wy + y) + " click 1");
+    RunOnX("xdotool " + PointerMoveWords(TestDisplay, wx + x, wy + y) + "click 1");
   }
   std::string out;
   pid_t pid = -1;
@@ -131,7 +131,7 @@ TEST_F(RealInput, HidingWithoutAWindowManagerTakesTheWindowOffTheScreen) {
   ASSERT_TRUE(player.Says("hidden\n")) << player.Output();
   EXPECT_TRUE(WaitUntil([&] { return !WindowViewable(TestDisplay, player.window); }, 60))
       << "the hidden display's window is still on the screen";
-  RunOnX("xdotool mousemove --sync 240 180 click 1");
+  RunOnX("xdotool " + PointerMoveWords(TestDisplay, 240, 180) + "click 1");
   kill(player.pid, SIGUSR2);
   ASSERT_TRUE(player.Says("shown\n")) << player.Output();
   EXPECT_TRUE(WaitUntil([&] { return WindowViewable(TestDisplay, player.window); }, 60));

@@ -1,6 +1,7 @@
 #include "player/platform/display/frame_log.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "player/platform/system/setting_files.h"
 
@@ -15,13 +16,26 @@ void SetFrameObserver(zvFrameObserver observer, void* context) {
   ObserverContext = context;
 }
 
+// FNV-1a over 8 bytes at a time: a frame is hashed whole on every frame wait
+// that logs or is observed, and a byte at a time that was most of what the
+// transition tests spent. Each step is one-to-one in the hash so far (the
+// xor with the word, the odd multiplier, the shift folding the high half
+// down), so two pictures that differ in one word always hash apart.
 uint64_t HashBitmapPixels(const zvBitmap* bitmap) {
+  const uint64_t prime = 1099511628211ull;
   uint64_t h = 1469598103934665603ull;
   if (bitmap == nullptr || bitmap->Kind != ZV_BITMAP_PIXELS) return h;
   size_t rowBytes = (size_t)bitmap->Width * (size_t)bitmap->BytesPerPixel;
   for (int32_t y = 0; y < bitmap->Height; y++) {
     const uint8_t* row = bitmap->Planes[0] + (size_t)y * (size_t)bitmap->BytesPerRow;
-    for (size_t i = 0; i < rowBytes; i++) h = (h ^ row[i]) * 1099511628211ull;
+    size_t i = 0;
+    for (; i + 8 <= rowBytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, row + i, 8);
+      h = (h ^ word) * prime;
+      h ^= h >> 32;
+    }
+    for (; i < rowBytes; i++) h = (h ^ row[i]) * prime;
   }
   return h;
 }

@@ -329,6 +329,21 @@ bool WindowViewable(const char* display, unsigned long window) {
   return viewable;
 }
 
+std::string PointerMoveWords(const char* display, int x, int y) {
+  Display* d = XOpenDisplay(display);
+  bool there = false;
+  if (d != nullptr) {
+    Window root = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    there = XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask) != 0 && rx == x &&
+            ry == y;
+    XCloseDisplay(d);
+  }
+  if (there) return "";
+  return "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " ";
+}
+
 bool WindowPlace(const char* display, unsigned long window, int* x, int* y) {
   Display* d = XOpenDisplay(display);
   if (d == nullptr) return false;

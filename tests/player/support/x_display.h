@@ -80,6 +80,12 @@ unsigned long ServerTime(const char* display);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 
+// The xdotool words that move the pointer to x, y of the screen and wait
+// until it is there: "mousemove --sync x y ", or none when it is there
+// already (xdotool would wait for a move that never comes, 15 s, before it
+// gives up).
+std::string PointerMoveWords(const char* display, int x, int y);
+
 // Where the window's top left corner lies on the screen (root coordinates);
 // false when the window is gone.
 bool WindowPlace(const char* display, unsigned long window, int* x, int* y);
