@@ -10,6 +10,7 @@
 
 #include "player/platform/locale/messages.h"
 #include "player/platform/requesters/requester_backend.h"
+#include "player/platform/system/pump_pending.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/waits.h"
 #include "vm/state.h"
@@ -30,7 +31,12 @@ bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::get
 // How long one wait for the open requester lasts before events are pumped again.
 enum { ZV_REQUESTER_POLL_MS = 10 };
 
-static void PumpOnce(VmThread* L) { RunEventPump(L); }
+// The pump runs each time: nothing else marks it while a requester is open
+// (the window's messages, a lost display server, a break are found by it).
+static void PumpOnce(VmThread* L) {
+  MarkPumpPending();
+  RunEventPump(L);
+}
 void (*RequesterPump)(VmThread* L) = PumpOnce;
 
 static int OpenRequesters = 0;
