@@ -25,8 +25,8 @@
 //   to exit(). On the main task the handler then ends the run itself and
 //   does not return: the registered end runs the player's shutdown and
 //   leaves the process with a failure status.
-// - In a forked child (SDL shows its message boxes from one) the handler
-//   ends only that child, at once, as Xlib would.
+// - In a forked child the handler ends only that child, at once, as Xlib
+//   would.
 // - No other thread of the player talks to X (zenity runs as a process of
 //   its own). Should one find the break, it records it, wakes the main task
 //   and waits there until the main task's end takes the process down.
