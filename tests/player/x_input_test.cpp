@@ -48,12 +48,7 @@ struct Player {
     w.DisplaySize(100, 80).DisplayPosition(x, 150).Title(title).Script(CompileForTest(kScript, "x.zvs"));
     std::string applet = dir.File(title + ".zva");
     WriteFileBytes(applet, w.Build());
-    AddPlayerOnDisplay(&env, TestDisplay);
-    std::vector<std::string> words{ZV_PLAYER_PATH, applet};
-    words.insert(words.end(), options.begin(), options.end());
-    pid = SpawnWithOutput(words, env, out);
-    unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
-    if (id != 0 && Says("ready\n")) window = id;
+    window = StartReadyPlayer(TestDisplay, ZV_PLAYER_PATH, applet, title, options, env, out, &pid);
   }
   ~Player() { EndWithBreak(&pid); }
   std::string Output() const { return ReadFileText(out); }

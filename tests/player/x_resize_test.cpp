@@ -265,13 +265,8 @@ struct Player {
         "InstallEventHandler({SizeWindow = sized, onmousedown = down})\n"
         "DebugPrint(\"ready\")\nrepeat WaitEvent() until 0\n";
     WriteFileBytes(dir.File(title + ".zva"), Applet(title, script));
-    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
-    AddPlayerOnDisplay(&env, TestDisplay);
-    std::vector<std::string> words{ZV_PLAYER_PATH, dir.File(title + ".zva")};
-    words.insert(words.end(), options.begin(), options.end());
-    pid = SpawnWithOutput(words, env, out);
-    unsigned long id = pid > 0 ? AwaitWindowNamed(TestDisplay, title) : 0;
-    if (id != 0 && Says("ready\n")) window = id;
+    window = StartReadyPlayer(TestDisplay, ZV_PLAYER_PATH, dir.File(title + ".zva"), title, options,
+                              {"SDL_AUDIODRIVER=dummy"}, out, &pid);
   }
   ~Player() { EndWithBreak(&pid); }
   std::string Output() const { return ReadFileText(out); }

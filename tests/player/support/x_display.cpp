@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -421,4 +423,21 @@ int EndWithBreak(pid_t* pid) {
     *pid = -1;
   }
   return status;
+}
+
+unsigned long StartReadyPlayer(const char* display, const std::string& program, const std::string& applet,
+                               const std::string& title, const std::vector<std::string>& options,
+                               std::vector<std::string> env, const std::string& outPath, pid_t* pid) {
+  AddPlayerOnDisplay(&env, display);
+  std::vector<std::string> words{program, applet};
+  words.insert(words.end(), options.begin(), options.end());
+  *pid = SpawnWithOutput(words, env, outPath);
+  unsigned long id = *pid > 0 ? AwaitWindowNamed(display, title) : 0;
+  if (id == 0) return 0;
+  bool ready = WaitUntil([&] {
+    std::ifstream in(outPath);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return text.find("ready\n") != std::string::npos;
+  });
+  return ready ? id : 0;
 }

@@ -132,3 +132,11 @@ void AddPlayerOnDisplay(std::vector<std::string>* env, const char* display);
 // Ends a player with the break (SIGINT) and waits for it; its wait status, or
 // -1 when *pid names none. *pid becomes -1.
 int EndWithBreak(pid_t* pid);
+// Starts the player program on the display with the applet and its options
+// (env as AddPlayerOnDisplay makes it, plus the given entries), its standard
+// output into outPath, then waits for its window titled title and for
+// "ready\n" in its output. The window, or 0 when either never came; *pid is
+// the player's (-1 when it could not start).
+unsigned long StartReadyPlayer(const char* display, const std::string& program, const std::string& applet,
+                               const std::string& title, const std::vector<std::string>& options,
+                               std::vector<std::string> env, const std::string& outPath, pid_t* pid);
