@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,8 @@ static std::atomic<int> wakeFd{-1};
 static uint32_t allocatedSignals = 0;
 static std::atomic<int> breakSignal{0};
 static std::atomic<uint32_t> breakCount{0};
+// The main task (its thread id), whose blocked call a break must interrupt.
+static std::atomic<pid_t> mainTask{0};
 // The commodity's quit (SIGTERM): arrived until the pump takes it, pending
 // until the script has taken the close request it became.
 static std::atomic<int> quitArrived{0}, quitPending{0};
@@ -100,12 +103,22 @@ static void DrainWake() {
   (void)n;
 }
 
+// A signal taken by another thread of the process interrupts no call of the
+// main task: the main task is sent the due-work signal (installed without
+// SA_RESTART), so that a call it blocks in (an open of a FIFO, a read)
+// returns and sees what came.
+static void InterruptMainTask() {
+  pid_t task = mainTask.load();
+  if (task != 0 && task != gettid()) syscall(SYS_tgkill, getpid(), task, ZV_DUE_WORK_SIGNAL);
+}
+
 static void OnInterrupt(int number) {
   int saved = errno;
   breakSignal.store(number);
   breakCount.fetch_add(1);
   SignalMainTask(SIGBREAKF_CTRL_C);
   NoteEndingSignal();
+  InterruptMainTask();
   errno = saved;
 }
 
@@ -120,6 +133,7 @@ static void OnQuit(int number) {
   quitArrived.store(1);
   SignalMainTask(0);
   NoteEndingSignal();
+  InterruptMainTask();
   errno = saved;
 }
 
@@ -142,6 +156,7 @@ int OpenSignals() {
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = ZV_DUE_WORK_SIGNAL;
   event.sigev_notify_thread_id = gettid();
+  mainTask.store(gettid());
   dueWorkTimerMade = timer_create(CLOCK_MONOTONIC, &event, &dueWorkTimer) == 0;
   // The handlers are in: a signal that the start held is taken now.
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) heldAtOpen[i] = ReleaseHostSignal(HostSignals[i].number) != 0;
@@ -154,6 +169,7 @@ void CloseSignals() {
     if (heldAtOpen[i]) HoldHostSignal(HostSignals[i].number);
     heldAtOpen[i] = false;
   }
+  mainTask.store(0);
   if (dueWorkTimerMade) timer_delete(dueWorkTimer);
   dueWorkTimerMade = dueWorkTimerArmed = false;
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
