@@ -88,13 +88,16 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   bool filled = style->fillStyle != FILLNONE;
   int32_t outline = style->outlineWidth < 1 ? 1 : style->outlineWidth;
   int64_t w = shape->pictureWidth, h = shape->pictureHeight;
+  // Antialiasing and a thick outline each need their own margin; a thick
+  // antialiased outline needs both.
   int32_t grow = 0, shift = 0;
   if (shape->antialias) {
     grow = 5;
     shift = 2;
-  } else if (!filled && outline > 1) {
-    grow = outline;
-    shift = outline / 2;
+  }
+  if (!filled && outline > 1) {
+    grow += outline;
+    shift += outline / 2;
   }
   w += grow;
   h += grow;

@@ -70,7 +70,11 @@ int32_t CreateClipRegionRecord(int32_t id, int32_t type, int32_t x, int32_t y, i
   // Constants resolve against the target's full size, never its region.
   int64_t rx = ResolveX(x, width, TargetWidth());
   int64_t ry = ResolveY(y, height, TargetHeight());
-  if (width < 1 || height < 1 || width + rx < 1 || height + ry < 1) return ZV_ERR_WRONG_USAGE;
+  if (width + rx < 1 || height + ry < 1) return ZV_ERR_WRONG_USAGE;
+  // A box given no size (or less) is an empty region: nothing drawn through
+  // it reaches the target.
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
   int32_t offsetX = 0, offsetY = 0;
   if (rx < 0) {
     offsetX = (int32_t)-rx;

@@ -34,6 +34,68 @@ uint32_t Colour(VmThread* L, int index) { return (uint32_t)GetOptionalIntArg(L, 
 // The bit a mask target gets: set for MASKVISIBLE, clear for MASKINVISIBLE.
 bool MaskTargetBit() { return MaskMode == MASKVISIBLE; }
 
+// Sets the rectangle, cut to the clip box, in the selected mask or alpha
+// channel to the value the target takes.
+void FillPlaneBox(int64_t x, int64_t y, int64_t w, int64_t h, const zvPlotClip& clip) {
+  int64_t x1 = std::max<int64_t>(x, clip.x), y1 = std::max<int64_t>(y, clip.y);
+  int64_t x2 = std::min<int64_t>(x + w, (int64_t)clip.x + clip.width);
+  int64_t y2 = std::min<int64_t>(y + h, (int64_t)clip.y + clip.height);
+  if (x2 <= x1 || y2 <= y1 || DrawTarget.targetBitmap == nullptr) return;
+  int32_t value = DrawTarget.targetKind == OBJ_MASK ? (MaskTargetBit() ? 1 : 0) : AlphaIntensity;
+  FillRectPen(DrawTarget.targetBitmap, (int32_t)x1, (int32_t)y1, (int32_t)(x2 - x1), (int32_t)(y2 - y1), value);
+}
+
+// The box of a closed outline, moved by (dx, dy).
+void OutlineBox(const zvPoint* points, int32_t count, int64_t dx, int64_t dy, int64_t box[4]) {
+  int64_t minX = points[0].x, minY = points[0].y, maxX = minX, maxY = minY;
+  for (int32_t i = 1; i < count; i++) {
+    minX = std::min<int64_t>(minX, points[i].x);
+    minY = std::min<int64_t>(minY, points[i].y);
+    maxX = std::max<int64_t>(maxX, points[i].x);
+    maxY = std::max<int64_t>(maxY, points[i].y);
+  }
+  box[0] = minX + dx;
+  box[1] = minY + dy;
+  box[2] = maxX - minX + 1;
+  box[3] = maxY - minY + 1;
+}
+
+// A plain box into a selected mask or alpha channel: its shadow and then the
+// box (its outline without a fill; with an edge, the edge's rectangle in the
+// box's place) are set straight in the plane with the inverse of MaskMode or
+// with AlphaIntensity (nothing at all for VANILLACOPY). The colours and
+// their transparency play no part. The rectangles lie where the shape
+// renderer puts them.
+int32_t BoxIntoPlane(zvShape* s, const zvPlotClip& clip) {
+  static zvShapeOutlines lines;
+  int32_t x0 = ResolveX(s->x, s->width, 0), y0 = ResolveY(s->y, s->height, 0);
+  if (int32_t err = RasterizeShape(s, &DrawStyle, x0, y0, &lines)) return err;
+  if (DrawTarget.targetKind == OBJ_ALPHACHANNEL && AlphaIntensity == VANILLACOPY) return 0;
+  if (lines.outlineCount < 1) return 0;
+  int64_t px = s->pictureX, py = s->pictureY;
+  int64_t box[4];
+  if (s->shadowOn) {
+    if (lines.edgeCount > 0) OutlineBox(lines.edge, lines.edgeCount, px + lines.shadowDX, py + lines.shadowDY, box);
+    else OutlineBox(lines.outline, lines.outlineCount, px + lines.shadowDX, py + lines.shadowDY, box);
+    FillPlaneBox(box[0], box[1], box[2], box[3], clip);
+  }
+  if (s->edgeOn && lines.edgeCount > 0) {
+    OutlineBox(lines.edge, lines.edgeCount, px, py, box);
+    FillPlaneBox(box[0], box[1], box[2], box[3], clip);
+    return 0;
+  }
+  OutlineBox(lines.outline, lines.outlineCount, px, py, box);
+  if (DrawStyle.fillStyle != FILLNONE) {
+    FillPlaneBox(box[0], box[1], box[2], box[3], clip);
+    return 0;
+  }
+  FillPlaneBox(box[0], box[1], box[2], 1, clip);
+  FillPlaneBox(box[0], box[1] + box[3] - 1, box[2], 1, clip);
+  FillPlaneBox(box[0], box[1], 1, box[3], clip);
+  FillPlaneBox(box[0] + box[2] - 1, box[1], 1, box[3], clip);
+  return 0;
+}
+
 }  // namespace
 
 VmCommandResult DrawBox(VmThread* L) {
@@ -48,8 +110,18 @@ VmCommandResult DrawBox(VmThread* L) {
   s.roundness = GetOptionalIntArg(L, 6, 0);
   s.rotation = GetOptionalIntArg(L, 7, 0);
   if (s.width < 1 || s.height < 1) return ZV_WRONG_USAGE;
-  // Every box is drawn as a picture of its rectangles (shadow, edge, box),
-  // which covers the same pixels as drawing the rectangles straight.
+  bool plainBox = s.roundness == 0 && s.rotation == 0 && !(DrawStyle.formStyle & FORM_ANTIALIAS) &&
+                  !(DrawStyle.fillStyle == FILLNONE && DrawStyle.outlineWidth > 1);
+  if (plainBox) {
+    if (int32_t err = PrepareDrawing()) return err;
+    int32_t kind = DrawTarget.targetKind;
+    zvPlotClip clip;
+    if ((kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL) && DrawClipBox(&clip) && !clip.mask)
+      return BoxIntoPlane(&s, clip);
+  }
+  // Any other box is drawn as a picture of its rectangles (shadow, edge,
+  // box); on a brush or the display that covers the pixels the rectangles
+  // would.
   return DrawShape(&s);
 }
 

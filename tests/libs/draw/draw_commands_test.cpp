@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "gfx/alpha.h"
@@ -122,6 +123,103 @@ TEST_F(DrawCommands, MaskAndAlphaTargetsFollowTheirSettings) {
   EXPECT_EQ(set, 11);  // MASKINVISIBLE clears
   ASSERT_EQ(RunScript("SetAlphaIntensity(77) SelectAlphaChannel(1) Cls() Line(2, 9, 9, 9) r = ReadPixel(5, 9) EndSelect()"), 0);
   EXPECT_EQ(GlobalBytes("r"), ZNum(77));
+}
+
+TEST_F(DrawCommands, PlainBoxesSetMaskAndAlphaWhateverTheirColour) {
+  // A plain box in a selected mask or alpha channel sets its rectangles to
+  // the target's value (the inverse of the mask mode, the alpha intensity);
+  // the colour's transparency plays no part, and VANILLACOPY leaves the
+  // alpha channel alone. Each script starts from a cleared plane.
+  const std::string clearMask = "SetMaskMode(#MASKINVISIBLE) SelectMask(1) Cls() ";
+  const std::string clearAlpha = "SetAlphaIntensity(50) SelectAlphaChannel(1) Cls() ";
+  struct Case {
+    std::string script;
+    int32_t x, y;
+    int32_t value;
+  } cases[] = {
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $80000000)", 3, 3, 1},
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $FF000000)", 7, 7, 1},
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $FF000000)", 8, 8, 0},
+      {"SetMaskMode(#MASKVISIBLE) SelectMask(1) Cls() SetMaskMode(#MASKINVISIBLE) SetFillStyle(#FILLCOLOR) "
+       "Box(2, 2, 6, 6, $80FFFFFF)",
+       4, 4, 0},
+      // Without a fill only the outline.
+      {clearMask + "SetMaskMode(#MASKVISIBLE) Box(2, 2, 6, 6, $FF000000)", 2, 5, 1},
+      {clearMask + "SetMaskMode(#MASKVISIBLE) Box(2, 2, 6, 6, $FF000000)", 4, 4, 0},
+      // A shadow to the south-east and an edge of 2, both transparent.
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) SetFormStyle(32, $FF000000, 4, 3) "
+                   "Box(2, 2, 6, 6, $FF000000)",
+       10, 10, 1},
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) SetFormStyle(32, $FF000000, 4, 3) "
+                   "Box(2, 2, 6, 6, $FF000000)",
+       1, 1, 0},
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) SetFormStyle(64, $FF000000, 2) "
+                   "Box(2, 2, 6, 6, $FF000000)",
+       0, 0, 1},
+      // Cut by the target's edge.
+      {clearMask + "SetMaskMode(#MASKVISIBLE) SetFillStyle(#FILLCOLOR) Box(20, 12, 10, 10, $80000000)", 23, 15, 1},
+      {clearAlpha + "SetAlphaIntensity(#VANILLACOPY) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $80FFFFFF)", 3, 3, 50},
+      {clearAlpha + "SetAlphaIntensity(200) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $FF000000)", 3, 3, 200},
+      {clearAlpha + "SetAlphaIntensity(200) SetFillStyle(#FILLCOLOR) Box(2, 2, 6, 6, $80000000)", 8, 3, 50},
+      {clearAlpha + "SetAlphaIntensity(9) Box(2, 2, 6, 6, $FFFFFFFF)", 7, 4, 9},
+      {clearAlpha + "SetAlphaIntensity(9) Box(2, 2, 6, 6, $FFFFFFFF)", 6, 4, 50},
+  };
+  for (const Case& c : cases) {
+    ResetDrawStyle();
+    std::string script = c.script + " r = ReadPixel(" + std::to_string(c.x) + ", " + std::to_string(c.y) +
+                         ") EndSelect()";
+    ASSERT_EQ(RunScript(script), 0) << script;
+    EXPECT_EQ(GlobalBytes("r"), ZNum(c.value)) << script;
+  }
+}
+
+TEST_F(DrawCommands, ThickAntialiasedOutlinesKeepTheirOuterEdge) {
+  // An outline 10 wide reaches 5 pixels beyond the shape's box on every
+  // side, antialiased or not: the pixel 4 outside its left and right sides
+  // is drawn.
+  struct Case {
+    const char* shape;
+    int32_t left, right, row;
+  } cases[] = {
+      {"Circle(10, 10, 15, $FFFFFF)", 10, 40, 25},
+      {"Ellipse(10, 10, 15, 10, $FFFFFF)", 10, 40, 20},
+      {"Box(10, 10, 31, 21, $FFFFFF)", 10, 40, 20},
+      {"Polygon(10, 10, {0, 0, 30, 0, 30, 20, 0, 20}, 4, $FFFFFF)", 10, 40, 20},
+      {"Box(10, 10, 31, 21, $FFFFFF, 30)", 10, 40, 20},
+  };
+  for (const char* form : {"SetFormStyle(16)", "SetFormStyle(1)"}) {
+    for (const Case& c : cases) {
+      ResetDrawStyle();
+      std::string script = std::string("CreateBrush(2, 60, 50) SelectBrush(2) ") + form +
+                           " SetFillStyle(#FILLNONE, 10) " + c.shape + " a = ReadPixel(" +
+                           std::to_string(c.left - 4) + ", " + std::to_string(c.row) + ") b = ReadPixel(" +
+                           std::to_string(c.right + 4) + ", " + std::to_string(c.row) + ") EndSelect()";
+      ASSERT_EQ(RunScript(script), 0) << script;
+      for (const char* name : {"a", "b"}) {
+        ZvcVal v = GlobalBytes(name);
+        ASSERT_EQ(v.tag, VM_TNUMBER) << script;
+        EXPECT_GE((uint32_t)v.n >> 16, 0x80u) << script << " " << name;
+      }
+    }
+  }
+}
+
+TEST_F(DrawCommands, AnEmptyClipRegionLetsNothingThrough) {
+  // A box region given a width of 0 is made, and bounds every drawing to
+  // nothing, on the display and in a brush.
+  for (const char* target : {"", "SelectBrush(1) "}) {
+    ResetDrawStyle();
+    std::string script = std::string("CreateClipRegion(3, #BOX, 10, 3, 0, 10) ") + target +
+                         "Cls(0) SetClipRegion(3) SetFillStyle(#FILLCOLOR) Box(0, 0, 24, 16, #RED) "
+                         "Box(0, 0, 24, 16, #RED, 0, 30) Line(0, 0, 23, 15, #RED) Line(10, 0, 10, 15, #RED, 3) "
+                         "Circle(0, 0, 8, #RED) Polygon(0, 0, {0, 0, 20, 3, 5, 15}, 3, #RED) Plot(10, 5, #RED)";
+    ASSERT_EQ(RunScript(script), 0) << target;
+    const zvBitmap* drawn = *target ? BrushBitmap() : DisplayBackStore;
+    EXPECT_EQ(PixelsOf(drawn, 0xFF0000).size(), 0u) << target;
+    ExpectError("ReadPixel(10, 5)", 1167);
+    LeaveSelect();
+    ASSERT_EQ(RunScript("SetClipRegion(0) FreeClipRegion(3)"), 0);
+  }
 }
 
 TEST_F(DrawCommands, PlotReadPixelAndCls) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "app/library_table.h"
 #include "gfx/alpha.h"
@@ -100,7 +101,6 @@ TEST_F(GraphicsLibrary, ClipRegionsAndTheirErrors) {
   ExpectErrors({
       {"CreateClipRegion(9, 14, -100, 0, 100, 10)", 1055},
       {"CreateClipRegion(9, 14, 0, 0, 0, 10)", 1055},
-      {"CreateClipRegion(9, 14, 10, 10, 5, -3)", 1055},
       {"CreateClipRegion(9, 99, 0, 0, 5, 5)", 1055},
       {"CreateClipRegion(9, #SHAPE, 6, 0, 0)", 1171},
       {"CreateClipRegion(9, #SHAPE, 77, 0, 0)", 1173},
@@ -116,6 +116,38 @@ TEST_F(GraphicsLibrary, ClipRegionsAndTheirErrors) {
   EXPECT_EQ(CurrentTarget->clipRegion, FindClipRegion(2));
   ASSERT_EQ(RunScript("SetClipRegion(0)\nSetClipRegion(0)"), 0);
   EXPECT_EQ(CurrentTarget->clipRegion, nullptr);
+}
+
+TEST_F(GraphicsLibrary, ClipRegionSizesBelowOneAreEmptyRegions) {
+  // Only a box that ends left of or above the target is refused; any other
+  // size below 1 makes an empty region at its place.
+  struct Case {
+    const char* args;
+    int32_t code, x, y, width, height;
+  } cases[] = {
+      {"10, 300, 0, 10", 0, 10, 300, 0, 10},
+      {"10, 10, 5, -3", 0, 10, 10, 5, 0},
+      {"10, 10, -9, -9", 0, 10, 10, 0, 0},
+      {"-4, 2, 5, 0", 0, 0, 2, 1, 0},
+      {"0, 0, 0, 10", 1055, 0, 0, 0, 0},
+      {"-5, 0, 5, 10", 1055, 0, 0, 0, 0},
+      {"0, 7, 3, -7", 1055, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::string script = std::string("CreateClipRegion(3, 14, ") + c.args + ")";
+    ASSERT_EQ(RunScript(script), c.code) << c.args;
+    if (c.code != 0) {
+      EXPECT_EQ(FindClipRegion(3), nullptr) << c.args;
+      continue;
+    }
+    const zvClipRegion* r = FindClipRegion(3);
+    ASSERT_NE(r, nullptr) << c.args;
+    EXPECT_EQ(r->x, c.x) << c.args;
+    EXPECT_EQ(r->y, c.y) << c.args;
+    EXPECT_EQ(r->width, c.width) << c.args;
+    EXPECT_EQ(r->height, c.height) << c.args;
+    ASSERT_EQ(RunScript("FreeClipRegion(3)"), 0);
+  }
 }
 
 TEST_F(GraphicsLibrary, FreeingARegionClearsEveryRecordPointingAtIt) {
