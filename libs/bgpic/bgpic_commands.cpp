@@ -10,6 +10,7 @@
 #include "libs/shared/picture_layers.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"
+#include "objects/layer_store.h"
 #include "player/runtime.h"
 
 VmCommandResult DisplayBGPic(VmThread* L) {
@@ -41,6 +42,16 @@ VmCommandResult DisplayBGPicPart(VmThread* L) {
   if (withLayers && BGPicHasLayers(p)) {
     if (DrawTarget.targetKind == OBJ_MASK) return ZV_ERR_MASK_SELECTED;
     if (DrawTarget.targetKind == OBJ_ALPHACHANNEL) return ZV_ERR_ALPHA_SELECTED;
+    if (DrawTarget.targetKind == OBJ_MAINWINDOW && p->id == DrawTarget.displayedBGPicId) {
+      // The display's own picture: its rectangle is shown again as it is
+      // composed, in its place.
+      uint64_t composed = RedrawRectCount;
+      RedrawRect(p, x, y, width, height, 0);
+      if (RedrawRectCount != composed && CurrentTarget != nullptr)
+        BlitRect(RedrawBitmap, x, y, nullptr, x, y, width, height, RedrawBitmap->Width, RedrawBitmap->Height,
+                 CurrentTarget->width, CurrentTarget->height, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+      return 0;
+    }
     return AddComposedPartLayer(p, dx, dy, width, height, x, y);
   }
   // The layer records the resolved picture number, not -1.

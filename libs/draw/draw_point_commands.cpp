@@ -181,9 +181,14 @@ VmCommandResult DrawReadPixel(VmThread* L) {
   const zvBitmap* target = DrawTarget.targetBitmap;
   double value = 0;
   switch (DrawTarget.targetKind) {
-    case OBJ_BGPIC:
-      value = ReadPixelColor(CurrentTarget->bitmap, x, y, 0);
+    case OBJ_BGPIC: {
+      // The picture as it is composed with its layers (its own pixels when
+      // nothing could be composed).
+      uint64_t composed = RedrawRectCount;
+      RedrawRect(CurrentTarget, x, y, 1, 1, 0);
+      value = ReadPixelColor(RedrawRectCount != composed ? RedrawBitmap : CurrentTarget->bitmap, x, y, 0);
       break;
+    }
     case OBJ_BRUSH:
       value = ReadPixelColor(target, x, y, 0);
       break;

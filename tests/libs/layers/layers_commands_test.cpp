@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/draw_style.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
@@ -316,6 +317,43 @@ TEST_F(LayersCommands, PictureLayersKeepTheirPartWhenThePictureGoes) {
   ASSERT_EQ(RunScript("DisplayBGPicPart(1, 0, 0, 2, 2, 14, 0)\nFreeBGPic(1)\nShowLayer(3, 14, 6)"), 0);
   EXPECT_EQ(Layer(3)->ownsCopies, 1);
   EXPECT_EQ(Shown(14, 6), kBackground);
+}
+
+TEST_F(LayersCommands, ReadPixelOnASelectedPictureSeesItsLayers) {
+  struct StyleReset {
+    ~StyleReset() { ResetDrawStyle(); }
+  } reset;
+  FillRectRGB(FindBGPic(2)->bitmap, 0, 0, 16, 8, 0x0000FF);
+  ASSERT_EQ(RunScript("EnableLayers()\nSelectBGPic(2)\nSetFillStyle(#FILLCOLOR)\nBox(4, 2, 4, 4, #RED)\n"
+                      "a = ReadPixel(5, 3)\nb = ReadPixel(1, 1)\nHideLayer(1)\nc = ReadPixel(5, 3)\nEndSelect()"),
+            0);
+  EXPECT_EQ(GlobalBytes("a"), ZNum(0xFF0000));
+  EXPECT_EQ(GlobalBytes("b"), ZNum(0x0000FF));
+  EXPECT_EQ(GlobalBytes("c"), ZNum(0x0000FF));
+  // The display is left alone.
+  EXPECT_EQ(Shown(5, 3), kBackground);
+}
+
+TEST_F(LayersCommands, DisplayedPicturePartWithLayersShowsItsRectangleAgain) {
+  // The displayed picture's own part, with its layers, is composed again and
+  // shown in its place: no layer is added and the destination stays as it
+  // was.
+  MakeBrush(1, 2, 2, 0xFF0000);
+  ASSERT_EQ(RunScript("EnableLayers()\nDisplayBrush(1, 2, 1)"), 0);
+  FillRectRGB(window, 0, 0, 16, 8, 0x00FF00);
+  ASSERT_EQ(RunScript("DisplayBGPicPart(-1, 1, 0, 4, 4, 10, 4, 1)"), 0);
+  EXPECT_EQ(CurrentTarget->layers.count, 1);
+  EXPECT_EQ(Shown(2, 1), 0xFF0000u);
+  EXPECT_EQ(Shown(1, 0), kBackground);
+  EXPECT_EQ(Shown(4, 3), kBackground);
+  EXPECT_EQ(Shown(0, 0), 0x00FF00u);
+  EXPECT_EQ(Shown(5, 0), 0x00FF00u);
+  EXPECT_EQ(Shown(11, 5), 0x00FF00u);
+  // Another picture's part still becomes a layer.
+  ASSERT_EQ(RunScript("SelectBGPic(2)\nDisplayBrush(1, 0, 0)\nEndSelect()\n"
+                      "DisplayBGPicPart(2, 0, 0, 3, 3, 12, 4, 1)"),
+            0);
+  EXPECT_EQ(CurrentTarget->layers.count, 2);
 }
 
 TEST_F(LayersCommands, FreeLayersOfAHiddenPictureLeavesTheDisplay) {
