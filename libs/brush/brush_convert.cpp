@@ -5,6 +5,7 @@
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
 #include "libs/brush/brush_commands.h"
+#include "libs/layers/layer_commands.h"
 #include "objects/anim_store.h"
 #include "objects/draw_target.h"
 #include "objects/text_objects.h"
@@ -110,14 +111,12 @@ int32_t ConvertObjectToBrush(int32_t type, int32_t objectId, int32_t id, int32_t
   return AddBrushRecord(id, g.width, g.height, nullptr, bitmap, g.keyColor, mask, alpha);
 }
 
-// Layer references are numbers or names of the current target's layers.
+// Layer references are numbers or names of the current target's layers
+// (1182 for any other value).
 static int32_t ReadObjectId(VmThread* L, int32_t type, int index, int32_t* objectId) {
   if (type == OBJ_LAYER) {
     if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
-    if (VmType(L, index) == VM_TSTRING) {
-      *objectId = FindLayerByName(CurrentTarget, CheckStringArg(L, index, nullptr));
-      return 0;
-    }
+    return ReadLayerArg(L, index, objectId);
   }
   *objectId = CheckIntArg(L, index);
   return 0;

@@ -154,11 +154,13 @@ VmCommandResult LoadBrush(VmThread* L) {
   CheckArgCount(L, 2, 5);
   int32_t id = CheckIntArg(L, 1);
   std::string file = CheckFileNameArg(L, 2);
-  BrushLoadOptions o;
-  int32_t code = ReadOptions(L, args, &o);
+  // The brush of the number goes first: a load that fails after this leaves
+  // it freed.
+  int32_t code = ClearBrushNumber(id);
   if (code != 0) return code;
-  if ((code = ClearBrushNumber(id)) != 0) return code;
   ShowStatusLine(LookupCatalogText(MSG_LOADING_BRUSH), file.c_str(), 1);
+  BrushLoadOptions o;
+  if ((code = ReadOptions(L, args, &o)) != 0) return code;
   int32_t preloading = 0;
   GetAttribute(L, ZVA_PRELOADING, &preloading);
   zvLoadedPicture picture{};

@@ -128,6 +128,48 @@ TEST_F(BrushCommands, ArgumentErrors) {
   }
 }
 
+TEST_F(BrushCommands, LoadBrushFreesTheOldBrushBeforeItsOptions) {
+  // The brush of the number goes first; a load refused afterwards, by its
+  // options or its file, leaves it freed. The selected brush is refused
+  // before anything else.
+  struct Case {
+    const char* script;
+    int32_t code;
+    bool kept;
+  } cases[] = {
+      {"LoadBrush(1, \"x.png\", {transparency = $FF00FF, loadalpha = 1})", 1222, false},
+      {"LoadBrush(1, \"x.png\", {width = -1})", 1217, false},
+      {"LoadBrush(1, \"x.png\", {x = \"a\"})", 1188, false},
+      {"LoadBrush(1, \"/nonexistent/x.png\")", 1045, false},
+      {"SelectBrush(1)\nLoadBrush(1, \"x.png\", {transparency = $FF00FF, loadalpha = 1})", 1148, true},
+      {"SelectMask(1)\nLoadBrush(1, \"x.png\", {width = -1})", 1148, true},
+  };
+  for (const Case& c : cases) {
+    MakeBrush(1, 4, 2, std::vector<uint32_t>(8, 0x808080));
+    EXPECT_EQ(RunScript(c.script), c.code) << c.script;
+    LeaveSelect();
+    EXPECT_EQ(FindBrush(1) != nullptr, c.kept) << c.script;
+    FreeAllBrushes();
+  }
+}
+
+TEST_F(BrushCommands, LayerReferencesAreNumbersOrNames) {
+  DrawTarget.layersOn = 1;
+  struct Case {
+    const char* script;
+    int32_t code;
+  } cases[] = {
+      {"ConvertToBrush(#LAYER, {}, 7)", 1182},
+      {"GetBrushLink(7, #LAYER, {})", 1182},
+      {"ConvertToBrush(#LAYER, 3, 7)", 1081},
+      {"GetBrushLink(7, #LAYER, \"none\")", 1081},
+      // Other objects are numbers as before.
+      {"ConvertToBrush(#BRUSH, {}, 7)", 1137},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunScript(c.script), c.code) << c.script;
+  DrawTarget.layersOn = 0;
+}
+
 TEST_F(BrushCommands, CreateCopyAndConvert) {
   ASSERT_EQ(RunScript("CreateBrush(5, 3, 2, $123456)"), 0);
   const zvBrush* b = FindBrush(5);
