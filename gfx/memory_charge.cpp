@@ -18,12 +18,6 @@ void ReleaseMemory(uint64_t bytes) {
   if (account != nullptr && bytes != 0) account(accountContext, bytes, 1);
 }
 
-bool MemoryWouldFit(uint64_t bytes) {
-  if (!ChargeMemory(bytes)) return false;
-  ReleaseMemory(bytes);
-  return true;
-}
-
 // Each block is preceded by the bytes it was charged for, in a prefix that
 // keeps what follows 16-byte aligned.
 enum : size_t { CHARGE_PREFIX = 16 };

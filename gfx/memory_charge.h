@@ -14,8 +14,6 @@ void SetMemoryAccount(zvMemoryAccount account, void* context);
 // True when the bytes fit and are now counted; false with nothing counted.
 bool ChargeMemory(uint64_t bytes);
 void ReleaseMemory(uint64_t bytes);
-// Whether bytes would fit now, without counting them.
-bool MemoryWouldFit(uint64_t bytes);
 
 // A block of bytes charged to the account (uncleared; 16-byte aligned);
 // NULL when the account or the host refuses. Free it with FreeCharged only.

@@ -205,6 +205,3 @@ int32_t OutlineSpaceAdvance(zvOutlineEngine* e) {
   return (int32_t)(e->face->glyph->advance.x * 1024);
 }
 
-const char* OutlineFamilyName(const zvOutlineEngine* e) {
-  return e->face->family_name ? e->face->family_name : "";
-}

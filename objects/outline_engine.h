@@ -48,5 +48,3 @@ const zvGlyphMap* ObtainGlyphMap(zvOutlineEngine* engine, uint32_t code, bool ei
 int32_t OutlineKernPair(zvOutlineEngine* engine, uint32_t code, uint32_t next);
 // The advance of the space character in 16.16 pixels; 0 when there is none.
 int32_t OutlineSpaceAdvance(zvOutlineEngine* engine);
-// The face's family name ("" when it has none).
-const char* OutlineFamilyName(const zvOutlineEngine* engine);

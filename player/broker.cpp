@@ -110,18 +110,6 @@ static int GetNumber(VmThread* L, uint32_t tag, int32_t* result) {
   }
 }
 
-int SetAttributeList(VmThread* L, const zvAttrSetting* items) {
-  int accepted = 0;
-  for (; items->tag != ZVA_END; items++) accepted += SetNumber(L, items->tag, items->value);
-  return accepted;
-}
-
-int GetAttributeList(VmThread* L, const zvAttrResult* items) {
-  int answered = 0;
-  for (; items->tag != ZVA_END; items++) answered += GetNumber(L, items->tag, items->result);
-  return answered;
-}
-
 int SetAttributes(VmThread* L, std::initializer_list<zvAttrSetting> items) {
   int accepted = 0;
   for (const zvAttrSetting& item : items) accepted += SetNumber(L, item.tag, item.value);

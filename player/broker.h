@@ -121,9 +121,6 @@ struct zvAttrResult {
   int32_t* result;
 };
 
-// Lists end with a tag of 0. Return the number of tags accepted / answered.
-int SetAttributeList(VmThread* L, const zvAttrSetting* items);
-int GetAttributeList(VmThread* L, const zvAttrResult* items);
 // Lists written in place: SetAttributes(L, {{ZVA_QUIET, 1}, {ZVA_PRELOADING, 0}}).
 int SetAttributes(VmThread* L, std::initializer_list<zvAttrSetting> items);
 int GetAttributes(VmThread* L, std::initializer_list<zvAttrResult> items);

@@ -1,6 +1,7 @@
 // Tables: the integer keys 1..n live in an array part; every other key lives
 // in a chained scatter hash part whose colliding keys are chained through
-// their nodes' next fields, with free nodes taken from the top down. A full
+// an offset to the next node kept in the key's spare word (VmNodeNext), with
+// free nodes taken from the top down. A full
 // hash part makes the table rehash: both parts are sized anew from a count of
 // all keys and every entry is reinserted.
 #include "vm/table.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-enum { kLoopSize = 64, kLoopFrames = 8 };
+constexpr int kLoopSize = 64, kLoopFrames = 8;
 
 // The pen (0..3) of frame k at x, y, and the colour (0xRRGGBB) of a pen.
 uint32_t LoopPen(uint32_t k, uint32_t x, uint32_t y);

@@ -89,6 +89,7 @@ void BM_Draw(benchmark::State& state) {
     int n = (int)shifted.size();
     switch (kind) {
       case FILLED_CIRCLE:
+      case FILLED_CIRCLE_MASKED:  // drawn as FILLED_CIRCLE, through a mask on our side
       case FILLED_POLYGON: cv::fillPoly(picture, &p, &n, 1, colour, cv::LINE_8, 0); break;
       case OUTLINED_CIRCLE:
       case OUTLINED_POLYGON: cv::polylines(picture, &p, &n, 1, true, colour, thickness, cv::LINE_8, 0); break;

@@ -233,17 +233,6 @@ void SignalMainTask(uint32_t mask) {
   Wake();
 }
 
-uint32_t SetSignals(uint32_t newBits, uint32_t mask) {
-  uint32_t old = pendingSignals.load();
-  while (!pendingSignals.compare_exchange_weak(old, (old & ~mask) | (newBits & mask))) {
-  }
-  if ((newBits & mask) != 0) {
-    MarkPumpPending();
-    Wake();
-  }
-  return old;
-}
-
 uint32_t TakeSignals(uint32_t mask) { return pendingSignals.fetch_and(~mask) & mask; }
 
 int QuitRequestArrived() { return quitArrived.load(); }

@@ -46,8 +46,6 @@ void FreeSignal(int n);
 
 // Raises signals of the main task; any thread, and signal handlers, may call it.
 void SignalMainTask(uint32_t mask);
-// Sets the signals of mask to newBits and returns all signals as they were.
-uint32_t SetSignals(uint32_t newBits, uint32_t mask);
 // Removes the pending signals of mask and returns those that were pending.
 uint32_t TakeSignals(uint32_t mask);
 // A pending break is taken and sets QuitFlag; returns 1 when there was one.
