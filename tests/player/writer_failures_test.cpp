@@ -6,10 +6,14 @@
 // folder the user may not is written in place, as any program would.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,35 +87,77 @@ void LockOutFolder(const TempDir& dir) {
   ASSERT_EQ(chmod(dir.File("out").c_str(), 0555), 0);
 }
 
-// A write that fails part way leaves the old file whole, with nothing
-// beside it; the failure names the file and its cause, and the run fails.
-// Written in place (in a folder that takes no new file), the file has lost
-// its old contents: it is left empty, never holding part of the new ones.
+// A small file system (tmpfs of 256 KB) mounted on a folder for as long as
+// it lives; mounted is false where this user may not mount one.
+struct SmallDisk {
+  explicit SmallDisk(const std::string& at) : path(at) {
+    mounted = mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k,mode=0755") == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(path.c_str(), MNT_DETACH);
+  }
+  // Takes every byte left, in the file "filler".
+  void FillUp() const {
+    int fd = open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    std::vector<char> block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    if (fd >= 0) close(fd);
+  }
+  std::string path;
+  bool mounted = false;
+};
+
+// A write that fails part way, under a file size limit or on a full disk,
+// leaves the old file whole, with nothing beside it; the failure names the
+// file and its cause, and the run fails. Written in place (in a folder that
+// takes no new file), the file has lost its old contents: it is left empty,
+// never holding part of the new ones.
 TEST(WriterFailures, AFailedWriteKeepsTheOldFileOrLeavesItEmptyAndFailsTheRun) {
   struct Placement {
     const char* what;
     bool inPlace;
-    const char* left;  // what the target holds after the run
+    bool fullDisk;      // a full disk instead of the file size limit
+    const char* left;   // what the target holds after the run
+    const char* cause;  // the host's text for the failure
   };
-  const Placement placements[] = {{"beside the target", false, "old"}, {"in place", true, ""}};
+  const Placement placements[] = {
+      {"beside the target", false, false, "old", "File too large"},
+      {"in place", true, false, "", "File too large"},
+      // (In place, the emptied file's own room would let a small one fit.)
+      {"on a full disk", false, true, "old", "No space left on device"},
+  };
   for (const Placement& p : placements) {
     for (const Writer& w : Writers()) {
       SCOPED_TRACE(std::string(w.what) + ", " + p.what);
       TempDir dir;
       dir.Write("source.bin", std::vector<uint8_t>(100000, 'n'));
+      mkdir(dir.File("out").c_str(), 0755);
+      std::unique_ptr<SmallDisk> disk;
+      if (p.fullDisk) {
+        disk = std::make_unique<SmallDisk>(dir.File("out"));
+        if (!disk->mounted) {
+          std::printf("(no %s: this user cannot mount a file system)\n", p.what);
+          break;
+        }
+      }
       std::string target = dir.Write("out/target", {'o', 'l', 'd'});
+      if (disk) disk->FillUp();
       std::vector<std::string> wrapper;
       if (p.inPlace) {
         LockOutFolder(dir);
         wrapper = UnprivilegedWrapper();
       }
-      wrapper.insert(wrapper.end(), {"/usr/bin/prlimit", kSizeLimit, "--"});
+      if (!p.fullDisk) wrapper.insert(wrapper.end(), {"/usr/bin/prlimit", kSizeLimit, "--"});
       PlayerRun run = RunWriter(dir, w, target, wrapper);
       chmod(dir.File("out").c_str(), 0755);
+      std::string report = Fill(w.report, target);
+      size_t cause = report.find("File too large");
+      if (cause != std::string::npos) report.replace(cause, 14, p.cause);
       EXPECT_EQ(run.status, 10) << run.output << run.errors;
-      EXPECT_NE((run.output + run.errors).find(Fill(w.report, target)), std::string::npos)
-          << run.output << run.errors;
+      EXPECT_NE((run.output + run.errors).find(report), std::string::npos) << run.output << run.errors;
       EXPECT_EQ(ReadFileText(target), p.left);
+      unlink(dir.File("out/filler").c_str());
       EXPECT_EQ(DirectoryEntries(dir.File("out")), std::vector<std::string>{"target"});
     }
   }
