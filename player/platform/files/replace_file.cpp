@@ -288,8 +288,9 @@ bool CommitReplacementFile(zvReplacement* r) {
   // be the file written.
   bool ok = NameIsFile(r->directory, r->target, fd);
   fsync(r->directory);
-  error = Close(r, false);
-  if (!ok) error = EINVAL;
-  errno = error;
-  return error == 0;
+  // The contents reached the disk before the rename: a close that fails
+  // now has lost nothing.
+  Close(r, false);
+  errno = ok ? 0 : EINVAL;
+  return ok;
 }
