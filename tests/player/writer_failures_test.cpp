@@ -259,4 +259,27 @@ TEST(WriterFailures, AFileLeftOpenThatCannotBeWrittenOutAtTheEndFailsTheRun) {
   EXPECT_EQ(ReadFileText(dir.File("two.txt")), line + "\n");
 }
 
+// The frame log is written as the run goes: one that loses lines says so
+// at the end, and the run fails.
+TEST(WriterFailures, AFrameLogThatLosesLinesFailsTheRun) {
+  TempDir dir;
+  // 60 lines of about 20 bytes.
+  WriteFileBytes(dir.File("v.zva"), SimpleApplet("for i = 1, 60 do VWait() end\nDebugPrint(\"end\")\n", "v.zvs"));
+  PlayerLaunch launch;
+  launch.args = {dir.File("v.zva")};
+  launch.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ZV_FRAME_LOG=" + dir.File("frames.log")};
+  launch.cwd = dir.path();
+  launch.wrapper = {"/usr/bin/prlimit", kSizeLimit, "--"};
+  PlayerRun run = LaunchPlayer(launch);
+  EXPECT_EQ(run.status, 10) << run.errors;
+  EXPECT_EQ(run.output, "end\n");
+  EXPECT_EQ(run.errors, "ZorvanePlayer: cannot write the frame log " + dir.File("frames.log") +
+                            " (ZV_FRAME_LOG): File too large\n");
+  launch.wrapper.clear();
+  run = LaunchPlayer(launch);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_GT(ReadFileText(dir.File("frames.log")).size(), 512u);
+}
+
 }  // namespace
