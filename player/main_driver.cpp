@@ -11,6 +11,7 @@
 #include "gfx/memory_charge.h"
 #include "player/applet_reader.h"
 #include "player/broker.h"
+#include "player/end_failures.h"
 #include "player/error_report.h"
 #include "player/event_pump.h"
 #include "player/event_queue.h"
@@ -133,6 +134,24 @@ static void ReportError(VmThread* L, int code, zvPlayerState* state) {
   ShowErrorRequester(L, state->message, file, line);
 }
 
+// A failure of the end itself (a file the script left open that could not
+// be written out) is the run's error when the run has none of its own (a
+// clean end, or a quiet stop: the data is lost all the same). It belongs
+// to no line of the script. Otherwise it gets a line of its own.
+static void TakeOverEndFailure(int* code, zvPlayerState* state) {
+  char subject[sizeof state->errorSubject];
+  int32_t failure = TakeEndFailure(subject, sizeof subject);
+  if (failure == 0) return;
+  if (*code > 0 && *code != 1003) {
+    SayEndFailure(failure, subject);
+    return;
+  }
+  *code = failure;
+  std::memcpy(state->errorSubject, subject, sizeof subject);
+  vmEngine.CurrentLine = -1;
+  std::snprintf(vmEngine.CurrentCommandName, sizeof vmEngine.CurrentCommandName, "----");
+}
+
 int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   SetAttribute(L, ZVA_PRELOADING, 0);
   SetAttribute(L, ZVA_QUIET, state->quiet);
@@ -154,6 +173,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   }
   std::free(state->backfillBrushFile);
   state->backfillBrushFile = nullptr;
+  TakeOverEndFailure(&code, state);
   if (code > 0 && code != 1003) ReportError(L, code, state);
   FreeRuntimeLists();
   SetMemoryAccount(nullptr, nullptr);

@@ -8,6 +8,8 @@
 // copy has succeeded; after any failure or abort the target is as it was and
 // the new file is gone. A file is never copied onto itself, and a directory
 // never into its own tree.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,10 +141,16 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
     DiscardReplacementFile(&out);
     return code;
   }
-  // A device or FIFO written in place keeps what it has.
-  if (!out.inPlace) {
+  // A device or FIFO written in place keeps what it has. A file gets the
+  // source's group and other bits, never more than the file it replaces
+  // had (a private file, or a copy of one, stays private), and its owner's
+  // bits from the source's protection flags.
+  struct stat sourceStat;
+  if (out.inPlace != ZV_REPLACE_STREAM) {
     SetDescriptorComment(out.file->fd, info.comment);
     SetDescriptorDateStamp(out.file->fd, &info.stamp);
+    if (fstat(source->fd, &sourceStat) != 0) sourceStat.st_mode = 0;
+    TakeGroupAndOtherModes(out.file->fd, sourceStat.st_mode, out.replaces != 0);
     SetDescriptorProtection(out.file->fd, info.flags);
   }
   if (!CommitReplacementFile(&out)) {

@@ -10,6 +10,7 @@
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "libs/shared/whole_args.h"
+#include "player/end_failures.h"
 #include "player/linked_file_names.h"
 #include "player/platform/locale/messages.h"
 #include "player/runtime.h"
@@ -72,13 +73,22 @@ static int32_t SettleHandle(zvFileHandle* h) {
 static int32_t CloseHandle(zvFileHandle* h) {
   UnlinkHandle(h);
   int32_t code = SettleHandle(h);
-  CloseChunkFile(h->file);
+  if (CloseChunkFile(h->file) != 0 && code == 0) code = DOS_SHORT_WRITE;
+  std::free(h->name);
   std::free(h);
   return code;
 }
 
 void CloseAllFileHandles() {
-  while (FileHandleList != nullptr) CloseHandle(FileHandleList);
+  while (FileHandleList != nullptr) {
+    zvFileHandle* h = FileHandleList;
+    // The name outlives the handle for the report.
+    char* name = h->name;
+    h->name = nullptr;
+    int32_t code = CloseHandle(h);
+    if (code != 0) NoteEndFailure(code, name != nullptr ? name : "");
+    std::free(name);
+  }
 }
 
 // ---- Transfers -------------------------------------------------------------------
@@ -169,6 +179,13 @@ VmCommandResult DosOpenFile(VmThread* L) {
   h->mode = mode;
   h->size = size;
   h->file = file;
+  h->name = static_cast<char*>(std::malloc(length + 1));
+  if (h->name == nullptr) {
+    CloseChunkFile(file);
+    std::free(h);
+    return DOS_OUT_OF_MEMORY;
+  }
+  std::memcpy(h->name, given, length + 1);
   AppendHandle(h);
   return 0;
 }

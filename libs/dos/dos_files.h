@@ -35,6 +35,7 @@ struct zvFileHandle {
   int64_t position;  // bytes from the start of the file
   int64_t size;      // the file's length as far as the library knows it
   zvChunkFile* file;
+  char* name;        // the name the script opened it by (owned)
 };
 
 // The open handles in opening order.
@@ -62,7 +63,9 @@ int32_t ReadHandleBytes(zvFileHandle* h, void* buffer, int64_t n);
 // file may have is ever written).
 int32_t WriteHandleBytes(zvFileHandle* h, const void* buffer, int64_t n);
 
-// Closes every handle's file and frees the handles.
+// Closes every handle's file and frees the handles. A file whose buffered
+// bytes cannot be written out, or whose close fails, is a failure of the
+// run's end (end_failures.h): 1005 with the file's name.
 void CloseAllFileHandles();
 // Deletes the files GetTempFileName named and forgets the names.
 void DeleteTempFiles();

@@ -1,11 +1,14 @@
 // A picture saved over a file takes the permission bits of the file it
 // replaces, so that a private file stays private; a new file gets those of
-// any new file. The player runs as an unprivileged user over files of its own
+// any new file. A copy takes its source's group and other bits, less the
+// umask, and no more than the file it replaces had: a private file's copy
+// is private too. The player runs as an unprivileged user over files of its own
 // (a file it may not write is not replaced at all: replace_protected_test).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/player/support/player_run.h"
@@ -59,6 +62,50 @@ TEST(ReplaceModes, ASavedFileKeepsTheModesOfTheFileItReplaces) {
     ASSERT_EQ(stat(dir.File(c.file).c_str(), &st), 0) << c.file;
     EXPECT_GT(st.st_size, 3) << c.file << " was not replaced";
     EXPECT_EQ(st.st_mode & 07777, mode_t(c.after)) << c.file;
+  }
+}
+
+// CopyFile gives the copy the owner's bits of the source's protection
+// flags and the source's group and other bits less the umask (as cp does);
+// over a file of other modes, only those of them that file had too.
+TEST(ReplaceModes, ACopyTakesItsSourcesGroupAndOtherBits) {
+  struct Case {
+    mode_t umask;
+    int source;
+    int target;  // -1: no file there
+    int copy;
+  } cases[] = {
+      {022, 0600, -1, 0600},
+      {022, 0640, -1, 0640},
+      {022, 0755, -1, 0755},
+      {022, 0666, -1, 0644},
+      {022, 0400, -1, 0400},
+      {022, 0600, 0644, 0600},
+      {022, 0604, 0660, 0600},
+      {022, 0664, 0644, 0644},
+      {077, 0644, -1, 0600},
+      {077, 0755, 0644, 0700},
+  };
+  for (const Case& c : cases) {
+    char label[64];
+    std::snprintf(label, sizeof label, "umask %03o, source %04o, target %04o", unsigned(c.umask), unsigned(c.source),
+                  unsigned(c.target));
+    SCOPED_TRACE(label);
+    TempDir dir;
+    ScopedUmask mask(c.umask);
+    dir.Write("source.bin", {'n', 'e', 'w'});
+    if (c.target >= 0) dir.Write("out/source.bin", {'o', 'l', 'd'});
+    if (c.target < 0) dir.Write("out/other", {});
+    WriteFileBytes(dir.File("copy.zva"), SimpleApplet("CopyFile(\"source.bin\", \"out\")\nDebugPrint(\"copied\")\n", "copy.zvs"));
+    GiveToUnprivilegedUser(dir.path());
+    ASSERT_EQ(chmod(dir.File("source.bin").c_str(), mode_t(c.source)), 0);
+    if (c.target >= 0) { ASSERT_EQ(chmod(dir.File("out/source.bin").c_str(), mode_t(c.target)), 0); }
+    PlayerRun run = RunAppletUnprivileged(dir.File("copy.zva"), dir.path());
+    ASSERT_EQ(run.output, "copied\n") << run.errors;
+    struct stat st;
+    ASSERT_EQ(stat(dir.File("out/source.bin").c_str(), &st), 0);
+    EXPECT_EQ(ReadFileText(dir.File("out/source.bin")), "new");
+    EXPECT_EQ(st.st_mode & 07777, mode_t(c.copy));
   }
 }
 

@@ -121,4 +121,48 @@ TEST(UnansweringServer, ASignalEndsAPlayerWhoseServerStopsMidRun) {
   }
 }
 
+// A script that has taken every descriptor the player may have, and then
+// a server that stops answering: the forced end still removes the
+// temporary folder, with descriptors kept for that from the start.
+TEST(UnansweringServer, AForcedEndRemovesTheTemporaryFolderWithTheDescriptorTableFull) {
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  TempDir dir;
+  const std::string source =
+      "ExitOnError(False)\n"
+      "local n = 100\n"
+      "local failed = 0\n"
+      "while failed == 0 do\n"
+      "  OpenFile(n, \"run.zva\")\n"
+      "  failed = GetLastError()\n"
+      "  n = n + 1\n"
+      "end\n"
+      // One freed for the marker, then taken again.
+      "CloseFile(n - 2)\n"
+      "OpenFile(9, \"ready\", #MODE_WRITE)\n"
+      "CloseFile(9)\n"
+      "OpenFile(n - 2, \"run.zva\")\n"
+      "DebugPrint(failed)\n"
+      "WaitLeftMouse()\n";
+  std::string scratch = dir.File("tmp");
+  mkdir(scratch.c_str(), 0700);
+  WriteFileBytes(dir.File("run.zva"), SimpleApplet(source, "full.zvs"));
+  PlayerLaunch launch;
+  launch.args = {dir.File("run.zva"), "-DEBUGDEVICE", "1"};
+  launch.env = {"TMPDIR=" + scratch};
+  AddPlayerOnDisplay(&launch.env, server.display());
+  launch.wrapper = {"/usr/bin/prlimit", "--nofile=256", "--"};
+  launch.signal = SIGTERM;
+  launch.repeatSignal = false;
+  std::string ready = dir.File("ready");
+  launch.signalReady = [ready] { return access(ready.c_str(), F_OK) == 0; };
+  launch.whenReady = [&server] { server.Stop(); };
+  launch.deadlineSeconds = 90;
+  PlayerRun run = LaunchPlayer(launch);
+  server.Continue();
+  EXPECT_EQ(run.status, 10) << run.errors;
+  EXPECT_NE(run.errors.find("ending at once"), std::string::npos) << run.errors;
+  EXPECT_TRUE(IsEmptyDirectory(scratch)) << "the temporary folder is left behind";
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "player/platform/audio/wave_capture.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/system/clock.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_trace.h"
 #include "player/platform/system/setting_files.h"
@@ -96,6 +97,16 @@ int64_t NextHookDue() {
   return d->startUs + (frame * 1000000 + ZV_MIXER_RATE - 1) / ZV_MIXER_RATE;
 }
 
+// Closes the capture. One that could not be written whole leaves the old
+// file as it was, and says so on standard error: the run has failed.
+void EndCapture(zvWaveCapture* capture) {
+  int error = CloseWaveCapture(capture);
+  if (error == 0) return;
+  const char* name = SettingFileName("ZV_AUDIO_CAPTURE");
+  ReportSettingFile("ZV_AUDIO_CAPTURE", "write the audio capture", name != nullptr ? name : "", error, nullptr);
+  NoteErrorReport();
+}
+
 }  // namespace
 
 void PrepareAudioCapture() {
@@ -110,7 +121,7 @@ void PrepareAudioCapture() {
 }
 
 void ReleaseAudioCapture() {
-  CloseWaveCapture(PreparedCapture);
+  EndCapture(PreparedCapture);
   PreparedCapture = nullptr;
   CaptureTried = false;
 }
@@ -137,7 +148,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
   }
   if (const char* driver = ChooseAudioDriver()) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    CloseWaveCapture(d->capture);
+    EndCapture(d->capture);
     d->capture = nullptr;
     return 1070;
   }
@@ -152,7 +163,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
   d->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (d->device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    CloseWaveCapture(d->capture);
+    EndCapture(d->capture);
     d->capture = nullptr;
     return 1070;
   }
@@ -174,7 +185,7 @@ void CloseAudioDevice() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   DeviceOpen = false;
-  CloseWaveCapture(d->capture);
+  EndCapture(d->capture);
   d->capture = nullptr;
   CaptureTried = false;
 }

@@ -2,6 +2,7 @@
 // sizes at the end; the data is little-endian whatever the host.
 #include "player/platform/audio/wave_capture.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@ struct zvWaveCapture {
   zvChunkFile* file;  // out's file
   int32_t rate;
   int64_t dataBytes;
+  int32_t failed;  // a write fell short: nothing more is written
 };
 
 static void Put32(uint8_t* p, uint32_t v) {
@@ -63,7 +65,7 @@ void WriteWaveCapture(zvWaveCapture* c, const int16_t* frames, int32_t count) {
   if (c == nullptr || count <= 0) return;
   uint8_t bytes[4096];
   int32_t done = 0;
-  while (done < count && c->dataBytes + 4 <= WAVE_DATA_LIMIT) {
+  while (done < count && !c->failed && c->dataBytes + 4 <= WAVE_DATA_LIMIT) {
     int32_t n = 0;
     while (done < count && n + 4 <= int32_t(sizeof bytes) && c->dataBytes + n + 4 <= WAVE_DATA_LIMIT) {
       Put16(bytes + n, uint16_t(frames[2 * done]));
@@ -71,21 +73,29 @@ void WriteWaveCapture(zvWaveCapture* c, const int16_t* frames, int32_t count) {
       n += 4;
       done++;
     }
-    if (WriteChunkFileBuffered(c->file, bytes, n) != n) return;
+    if (WriteChunkFileBuffered(c->file, bytes, n) != n) {
+      c->failed = 1;
+      return;
+    }
     c->dataBytes += n;
   }
 }
 
-void CloseWaveCapture(zvWaveCapture* c) {
-  if (c == nullptr) return;
-  FlushChunkFile(c->file);
+int CloseWaveCapture(zvWaveCapture* c) {
+  if (c == nullptr) return 0;
+  // A capture that lost bytes is no capture: the old file stays.
+  int error = 0;
+  if (FlushChunkFile(c->file) != 0 || c->file->writeError != 0) {
+    error = c->file->writeError != 0 ? c->file->writeError : EIO;
+    DiscardReplacementFile(&c->out);
+    std::free(c);
+    return error;
+  }
   // A FIFO or device has taken the header as it was at the start (sizes 0,
   // as streams give them); only a file is turned back to its start.
-  if (!c->out.inPlace) WriteHeader(c);
-  if (FlushChunkFile(c->file) == 0) {
-    CommitReplacementFile(&c->out);
-  } else {
-    DiscardReplacementFile(&c->out);
-  }
+  if (c->out.inPlace != ZV_REPLACE_STREAM) WriteHeader(c);
+  errno = 0;
+  if (!CommitReplacementFile(&c->out)) error = errno != 0 ? errno : EIO;
   std::free(c);
+  return error;
 }

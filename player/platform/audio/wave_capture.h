@@ -11,5 +11,7 @@ struct zvWaveCapture;
 zvWaveCapture* OpenWaveCapture(const char* path, int32_t rate);
 // Appends frames stereo frames; data past 2 GB is dropped.
 void WriteWaveCapture(zvWaveCapture* capture, const int16_t* frames, int32_t count);
-// Writes the sizes, closes and renames the file over the target.
-void CloseWaveCapture(zvWaveCapture* capture);
+// Writes the sizes, closes and renames the file over the target: 0. When
+// any write of the capture fell short, or the replacement failed, the
+// target stays as it was and the errno of the cause is returned.
+int CloseWaveCapture(zvWaveCapture* capture);

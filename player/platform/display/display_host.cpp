@@ -18,6 +18,7 @@
 #include "player/platform/display/x11_host.h"
 #include "player/platform/files/replace_file.h"
 #include "player/platform/pictures/png_save.h"
+#include "player/platform/system/exit_status.h"
 #include "player/platform/system/host_drivers.h"
 #include "player/platform/system/host_tick.h"
 #include "player/platform/system/host_trace.h"
@@ -178,8 +179,10 @@ static void DumpDisplay() {
   const zvBitmap* p = HostView.picture;
   uint8_t* pixels = ReadBitmapARGB(p, p->Width, p->Height);
   errno = pixels == nullptr ? ENOMEM : 0;
-  if (pixels == nullptr || SavePNGAlpha(name, pixels, p->Width, p->Height, 0) != 0)
+  if (pixels == nullptr || SavePNGAlpha(name, pixels, p->Width, p->Height, 0) != 0) {
     ReportSettingFile("ZV_DUMP_DISPLAY", "write the display dump", name, errno, errno == 0 ? "not written" : nullptr);
+    NoteErrorReport();
+  }
   FreeARGB(pixels);
 }
 

@@ -57,7 +57,7 @@ void NoteFrame() {
 }
 
 void CloseFrameLog() {
-  if (FrameLog != nullptr) std::fclose(FrameLog);
+  CloseSettingLog(FrameLog, "ZV_FRAME_LOG", "write the frame log");
   FrameLog = nullptr;
   FrameLogChecked = false;
   FramesLogged = 0;

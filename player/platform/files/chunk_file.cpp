@@ -62,18 +62,25 @@ static int64_t ReadAll(int fd, uint8_t* p, int64_t n) {
 }
 
 // Why the last write that fell short did (an errno value; 0 for a host that
-// took nothing without saying why). Files are written by the main task only.
-static int LastWriteError = 0;
+// took nothing without saying why). The audio capture writes from the audio
+// thread, so each thread has its own.
+static thread_local int LastWriteError = 0;
 
 int ChunkFileWriteError() { return LastWriteError; }
 
-static int64_t WriteAll(int fd, const uint8_t* p, int64_t n) {
+// Remembers the first failed write of the file.
+static void NoteWriteError(zvChunkFile* f, int error) {
+  if (f->writeError == 0) f->writeError = error != 0 ? error : EIO;
+}
+
+static int64_t WriteAll(zvChunkFile* f, const uint8_t* p, int64_t n) {
   int64_t done = 0;
   while (done < n) {
-    ssize_t r = BlockingWrite(fd, p + done, size_t(n - done));
+    ssize_t r = BlockingWrite(f->fd, p + done, size_t(n - done));
     if (r < 0 && Restarts()) continue;
     if (r <= 0) {
       LastWriteError = r < 0 ? errno : 0;
+      NoteWriteError(f, LastWriteError);
       return done > 0 ? done : -1;
     }
     done += r;
@@ -111,7 +118,7 @@ static int WriteOutBuffer(zvChunkFile* f) {
   f->bufferWrite = 0;
   f->bufferPos = f->bufferFill = 0;
   if (n == 0) return 0;
-  return WriteAll(f->fd, f->buffer, n) == n ? 0 : -1;
+  return WriteAll(f, f->buffer, n) == n ? 0 : -1;
 }
 
 // Writes out pending bytes, or drops read-ahead bytes and puts the
@@ -233,11 +240,16 @@ zvChunkFile* WrapChunkFileDescriptor(int fd) {
   return f;
 }
 
-void CloseChunkFile(zvChunkFile* f) {
-  if (f == nullptr) return;
-  SettleBuffer(f);
-  close(f->fd);
+int32_t CloseChunkFile(zvChunkFile* f) {
+  if (f == nullptr) return 0;
+  int32_t ok = SettleBuffer(f);
+  // A close that fails has still freed the descriptor: it is never retried.
+  if (close(f->fd) != 0 && errno != EINTR) {
+    NoteWriteError(f, errno);
+    ok = -1;
+  }
   std::free(f);
+  return ok;
 }
 
 // ---- Positioning ----------------------------------------------------------------
@@ -347,7 +359,7 @@ int32_t GetChunkFileByte(zvChunkFile* f) {
 int32_t WriteChunkFile(zvChunkFile* f, const void* buffer, int32_t n) {
   if (n <= 0) return 0;
   if (SettleBuffer(f) != 0) return -1;
-  int64_t done = WriteAll(f->fd, static_cast<const uint8_t*>(buffer), n);
+  int64_t done = WriteAll(f, static_cast<const uint8_t*>(buffer), n);
   if (done > 0) AdvancePosition(f, done);
   return int32_t(done);
 }

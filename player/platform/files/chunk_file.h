@@ -23,6 +23,10 @@ struct zvChunkFile {
   // that follow position, or bufferFill bytes written but not yet flushed.
   int32_t bufferWrite;  // 1 while the buffer holds unwritten bytes
   int32_t bufferPos, bufferFill;
+  // The errno of the first write to the file that fell short (EIO when the
+  // host gave none); 0 while every write has been whole. It stays: bytes
+  // a failed write dropped are missing whatever is written after them.
+  int32_t writeError;
   uint8_t buffer[ZV_CHUNK_BUFFER_SIZE];
 };
 
@@ -40,7 +44,10 @@ zvChunkFile* OpenChunkFile(const char* name, int mode);
 // A handle for writing over a descriptor the caller opened (the handle
 // takes it over and closes it; on failure it is closed at once).
 zvChunkFile* WrapChunkFileDescriptor(int fd);
-void CloseChunkFile(zvChunkFile* file);
+// Writes out buffered bytes and closes the file: 0, or -1 when that write
+// or the close itself failed (a host that reports a lost write at the
+// close), with writeError set.
+int32_t CloseChunkFile(zvChunkFile* file);
 // Mode 0 from the current position, 1 from the start, 2 from the end.
 // Returns the previous position, or -1 (nothing moved) when the target lies
 // before the start of a plain file or the host refuses. A view clamps every
@@ -58,8 +65,8 @@ int32_t WriteChunkFileBuffered(zvChunkFile* file, const void* buffer, int32_t n)
 int32_t PutChunkFileByte(zvChunkFile* file, int32_t byte);
 // Writes out buffered bytes; 0 or -1.
 int32_t FlushChunkFile(zvChunkFile* file);
-// The errno of the last write that fell short, for a report that can say
-// why (a file size limit is no full disk).
+// The errno of the last write of this thread that fell short, for a report
+// that can say why (a file size limit is no full disk).
 int ChunkFileWriteError();
 int IsChunkFileAtEnd(const zvChunkFile* file);
 

@@ -27,7 +27,7 @@ int32_t CopyFileData(const char* source, const char* destination) {
   }
   if (code == 1045) SetErrorArgText(source);
   if (out != nullptr && FlushChunkFile(out) != 0 && code == 0) code = 1052;
-  CloseChunkFile(out);
+  if (CloseChunkFile(out) != 0 && code == 0) code = 1052;
   CloseChunkFile(in);
   std::free(block);
   return code;

@@ -2,6 +2,7 @@
 // extended attribute of the bits the host has no place for.
 #include "player/platform/files/protection.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -95,4 +96,32 @@ bool SetDescriptorProtection(int fd, int32_t flags) { return WriteDescriptorProt
 bool SetFileProtection(const char* path, int32_t flags) {
   char host[ZV_HOST_PATH_SIZE];
   return ResolveAssignPath(path, host, sizeof host) && WriteHostProtection(host, FlagsToProtection(flags));
+}
+
+// The "Umask:" line of /proc/self/status (octal): asking umask() itself
+// would change it for a moment under the other threads' feet.
+mode_t ProcessUmask() {
+  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 077;
+  char text[4096];
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 077;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "\nUmask:");
+  if (line == nullptr) return 077;
+  line += 7;
+  while (*line == ' ' || *line == '\t') line++;
+  mode_t mask = 0;
+  int digits = 0;
+  for (; *line >= '0' && *line <= '7' && digits < 4; line++, digits++) mask = mode_t(mask * 8 + mode_t(*line - '0'));
+  return digits > 0 ? mask & 0777 : 077;
+}
+
+bool TakeGroupAndOtherModes(int fd, mode_t sourceMode, bool keepFewer) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  mode_t shared = sourceMode & (S_IRWXG | S_IRWXO) & ~ProcessUmask();
+  if (keepFewer) shared &= st.st_mode;
+  return fchmod(fd, (st.st_mode & S_IRWXU) | shared) == 0;
 }

@@ -59,6 +59,17 @@ uint32_t ReadHostProtection(const char* hostPath, mode_t mode);
 // Symbolic links themselves are never changed. False on failure.
 bool WriteHostProtection(const char* hostPath, uint32_t bits);
 
+// The permission bits of the process's umask (read from the host; 077, the
+// most private, when it cannot be read).
+mode_t ProcessUmask();
+// Gives the file an open descriptor refers to the group's and others'
+// permission bits of sourceMode, less the umask, and with keepFewer only
+// those of them that it has already (a file that replaces another has
+// that one's modes); its owner's bits stay. A copy is never readable by
+// more users than its source, nor than the file it replaces. False on
+// failure.
+bool TakeGroupAndOtherModes(int fd, mode_t sourceMode, bool keepFewer);
+
 // SetFileProtection: the bits mapped from the flags; false on failure.
 bool SetFileProtection(const char* path, int32_t flags);
 // The same for the object an open descriptor refers to.

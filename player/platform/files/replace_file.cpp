@@ -58,6 +58,7 @@ static void Clear(zvReplacement* r) {
   r->file = nullptr;
   r->directory = -1;
   r->inPlace = 0;
+  r->replaces = 0;
   r->name[0] = r->target[0] = '\0';
 }
 
@@ -115,6 +116,23 @@ static bool TakeOwnerAndModes(int fd, const struct stat* old) {
   return fchmod(fd, old->st_mode & 0777) == 0;
 }
 
+// A folder that takes no new file: the user may not write it.
+static bool FolderRefusesNewFile(int error) { return error == EACCES || error == EPERM; }
+
+// Opens the regular file at the target's name, which this user may write
+// though its folder takes no new file, and empties it. -1 when the name has
+// become something else since it was looked at.
+static int OpenFileInPlace(int directory, const char* name, const struct stat* seen) {
+  int fd = OpenInPlace(directory, name, seen);
+  if (fd >= 0 && ftruncate(fd, 0) != 0) {
+    int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 bool CreateReplacementFile(const char* target, zvReplacement* r) {
   Clear(r);
   char host[ZV_HOST_PATH_SIZE];
@@ -129,14 +147,20 @@ bool CreateReplacementFile(const char* target, zvReplacement* r) {
     errno = refusal;
   } else if (kind == ZV_TARGET_IN_PLACE) {
     fd = OpenInPlace(r->directory, r->target, &old);
-    r->inPlace = 1;
+    r->inPlace = ZV_REPLACE_STREAM;
   } else if (kind != ZV_TARGET_REFUSED) {
     // A file that is replaced keeps its owner and modes: the new one is made
     // private and then given them, before anything is written. A new target
     // gets the modes of any new file.
     bool replaces = kind == ZV_TARGET_FILE;
+    r->replaces = replaces ? 1 : 0;
     fd = MakeUniqueFile(r->directory, replaces ? 0600 : 0666, r->name, sizeof r->name);
-    if (fd >= 0 && replaces && !TakeOwnerAndModes(fd, &old)) {
+    if (fd < 0 && replaces && FolderRefusesNewFile(errno)) {
+      // Nothing can be put beside it: the file itself is written.
+      r->name[0] = '\0';
+      fd = OpenFileInPlace(r->directory, r->target, &old);
+      r->inPlace = ZV_REPLACE_IN_PLACE;
+    } else if (fd >= 0 && replaces && !TakeOwnerAndModes(fd, &old)) {
       int error = errno;
       unlinkat(r->directory, r->name, 0);
       close(fd);
@@ -147,7 +171,7 @@ bool CreateReplacementFile(const char* target, zvReplacement* r) {
   if (fd >= 0) r->file = WrapChunkFileDescriptor(fd);
   if (r->file == nullptr) {
     int error = errno;
-    if (fd >= 0 && !r->inPlace) unlinkat(r->directory, r->name, 0);
+    if (fd >= 0 && r->inPlace == ZV_REPLACE_RENAME) unlinkat(r->directory, r->name, 0);
     close(r->directory);
     Clear(r);
     errno = error;
@@ -171,8 +195,9 @@ int CheckReplacementTarget(const char* target) {
       if (faccessat(directory, leaf, W_OK, AT_EACCESS) != 0) error = errno;
       break;
     case ZV_TARGET_FILE:
-      if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
-      if (error == 0) error = WriteRefusal(directory, leaf);
+      // Replaced beside it, or, in a folder that takes no new file, written
+      // in place: either way the file must be writable.
+      error = WriteRefusal(directory, leaf);
       break;
     default:
       if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0) error = errno;
@@ -190,49 +215,82 @@ static bool NameIsFile(int directory, const char* name, int fd) {
          S_ISREG(named.st_mode) && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
 }
 
-static void Close(zvReplacement* r, bool removeName) {
+// Closes the file and the folder: 0, or the errno of a write or a close
+// that failed. With removeName, the replacement file is removed (a file
+// written in place is emptied).
+static int Close(zvReplacement* r, bool removeName) {
+  int error = 0;
   if (r->file != nullptr) {
-    if (removeName && !r->inPlace && NameIsFile(r->directory, r->name, r->file->fd)) unlinkat(r->directory, r->name, 0);
-    CloseChunkFile(r->file);
+    if (removeName && r->inPlace == ZV_REPLACE_RENAME && NameIsFile(r->directory, r->name, r->file->fd))
+      unlinkat(r->directory, r->name, 0);
+    if (removeName && r->inPlace == ZV_REPLACE_IN_PLACE) {
+      // Nothing half written stays: the bytes buffered go nowhere.
+      r->file->bufferWrite = r->file->bufferFill = r->file->bufferPos = 0;
+      if (ftruncate(r->file->fd, 0) != 0) error = errno;
+    }
+    int failed = r->file->writeError;
+    if (CloseChunkFile(r->file) != 0 && failed == 0) failed = errno != 0 ? errno : EIO;
+    if (error == 0) error = failed;
   }
   if (r->directory >= 0) close(r->directory);
   Clear(r);
+  return error;
 }
 
 void DiscardReplacementFile(zvReplacement* r) { Close(r, true); }
 
+// Ends a commit that failed: everything closed, the replacement removed,
+// errno the first cause met (error, else what the close found, else EIO).
+static bool Refuse(zvReplacement* r, int error) {
+  int closing = Close(r, true);
+  errno = error != 0 ? error : closing != 0 ? closing : EIO;
+  return false;
+}
+
+// Flushes the file to the disk; 0 or the errno.
+static int SyncFile(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 bool CommitReplacementFile(zvReplacement* r) {
   if (r->file == nullptr) return false;
   const int fd = r->file->fd;
-  bool ok = FlushChunkFile(r->file) == 0;
-  if (r->inPlace) {
+  // A write that fell short anywhere, checked or not, leaves bytes missing.
+  if (FlushChunkFile(r->file) != 0 || r->file->writeError != 0) return Refuse(r, r->file->writeError);
+  if (r->inPlace == ZV_REPLACE_STREAM) {
     // Nothing to rename: what was written has gone to the device or FIFO.
-    Close(r, false);
-    return ok;
+    int error = Close(r, false);
+    errno = error;
+    return error == 0;
   }
-  while (ok && fsync(fd) != 0) ok = errno == EINTR;
+  int error = SyncFile(fd);
+  if (error != 0) return Refuse(r, error);
+  if (r->inPlace == ZV_REPLACE_IN_PLACE) {
+    error = Close(r, false);
+    errno = error;
+    return error == 0;
+  }
   // The contents reached the disk before the new name does; after a crash
   // the target is the old file or the new one, whole.
-  ok = ok && NameIsFile(r->directory, r->name, fd);
-  if (!ok) {
-    Close(r, true);
-    return false;
-  }
+  if (!NameIsFile(r->directory, r->name, fd)) return Refuse(r, EINVAL);
   // What stands at the target's name now must still be replaceable: no
   // folder, no file this user may not write.
   struct stat old;
-  if (fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
-      (S_ISDIR(old.st_mode) || (S_ISREG(old.st_mode) && WriteRefusal(r->directory, r->target) != 0)))
-    ok = false;
-  ok = ok && renameat(r->directory, r->name, r->directory, r->target) == 0;
-  if (!ok) {
-    Close(r, true);
-    return false;
+  if (fstatat(r->directory, r->target, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(old.st_mode)) return Refuse(r, EISDIR);
+    if (S_ISREG(old.st_mode) && (error = WriteRefusal(r->directory, r->target)) != 0) return Refuse(r, error);
   }
+  if (renameat(r->directory, r->name, r->directory, r->target) != 0) return Refuse(r, errno);
   // Whatever was renamed in the moment after the check, the target must now
   // be the file written.
-  ok = NameIsFile(r->directory, r->target, fd);
+  bool ok = NameIsFile(r->directory, r->target, fd);
   fsync(r->directory);
+  // The contents reached the disk before the rename: a close that fails
+  // now has lost nothing.
   Close(r, false);
+  errno = ok ? 0 : EINVAL;
   return ok;
 }

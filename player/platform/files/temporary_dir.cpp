@@ -43,10 +43,33 @@ static int MakeIn(const char* base) {
   return 0;
 }
 
+// Descriptors kept for the removal from the moment the folder is made: a
+// script may fill the descriptor table, and a forced end cannot close the
+// script's files first. The walk needs two at a time (a folder and one
+// inside it, or the O_PATH one that opens an unreadable folder); one more
+// is spare. They are closed just before the walk, so the walk's own
+// opens find those slots free.
+enum { ZV_REMOVE_RESERVE = 3 };
+static int RemovalReserve[ZV_REMOVE_RESERVE] = {-1, -1, -1};
+
+static void KeepRemovalReserve() {
+  for (int& fd : RemovalReserve) {
+    if (fd < 0) fd = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+}
+
+static void FreeRemovalReserve() {
+  for (int& fd : RemovalReserve) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
 int MakeTemporaryDirectory() {
   RemoveTemporaryDirectory();
-  if (MakeIn(std::getenv("TMPDIR")) == 0) return 0;
-  return MakeIn("/tmp");
+  if (MakeIn(std::getenv("TMPDIR")) != 0 && MakeIn("/tmp") != 0) return -1;
+  KeepRemovalReserve();
+  return 0;
 }
 
 // ---- Removing the folder ---------------------------------------------------------
@@ -241,6 +264,7 @@ static void RemoveTree(const char* top) {
 }
 
 void RemoveTemporaryDirectory() {
+  FreeRemovalReserve();
   if (TemporaryPath[0] == '\0') return;
   RemoveTree(TemporaryPath);
   TemporaryPath[0] = '\0';

@@ -3,7 +3,9 @@
 // all it holds; the path services map "T:" onto it.
 #pragma once
 
-// Makes the directory; 0, or -1 when it cannot be made.
+// Makes the directory; 0, or -1 when it cannot be made. A few descriptors
+// are kept open from then on for its removal, which therefore works with
+// the descriptor table full.
 int MakeTemporaryDirectory();
 // Removes the directory and everything in it, at any depth, without
 // following symbolic links: a link is removed, never what it points at. The
@@ -11,7 +13,7 @@ int MakeTemporaryDirectory();
 // first; another file system mounted inside, and what the user may not
 // remove, stay. Safe when it was never made, and async-signal-safe (a
 // forced end calls it from a signal handler): no allocation, no recursion,
-// one folder open at a time.
+// one folder open at a time. It first closes the descriptors kept for it.
 void RemoveTemporaryDirectory();
 // Its host path without a trailing slash, or NULL while none exists.
 const char* TemporaryDirectory();

@@ -4,6 +4,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -97,7 +98,10 @@ int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int
   if (encoded == ZV_ENCODED) {
     ok = CommitReplacementFile(&file);
   } else {
+    // errno says why for the caller: the write that fell short, if any.
+    int error = file.file->writeError;
     DiscardReplacementFile(&file);
+    errno = error;
   }
   if (encoded == ZV_NO_ENCODER) {
     SetErrorArgText("libpng");

@@ -26,7 +26,7 @@ void TraceHost(const char* format, ...) {
 }
 
 void CloseHostTrace() {
-  if (TraceFile != nullptr) std::fclose(TraceFile);
+  CloseSettingLog(TraceFile, "ZV_HOST_TRACE", "write the host trace");
   TraceFile = nullptr;
   TraceChecked = 0;
 }

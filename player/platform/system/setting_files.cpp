@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "player/platform/system/exit_status.h"
+
 const char* SettingFileName(const char* variable) {
   const char* name = std::getenv(variable);
   return name != nullptr && name[0] != '\0' ? name : nullptr;
@@ -37,4 +39,16 @@ FILE* OpenSettingLog(const char* variable, const char* what) {
     ReportSettingFile(variable, what, name, error, nullptr);
   }
   return file;
+}
+
+void CloseSettingLog(FILE* file, const char* variable, const char* what) {
+  if (file == nullptr) return;
+  // A line that could not be written has left only the stream's mark.
+  bool lost = std::ferror(file) != 0;
+  errno = 0;
+  int error = std::fclose(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  if (!lost && error == 0) return;
+  const char* name = SettingFileName(variable);
+  ReportSettingFile(variable, what, name != nullptr ? name : "", error, error == 0 ? "a line could not be written" : nullptr);
+  NoteErrorReport();
 }

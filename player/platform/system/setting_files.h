@@ -19,3 +19,7 @@ void ReportSettingFile(const char* variable, const char* what, const char* path,
 // when the setting is not set, or, with the line written, when the file
 // cannot be opened.
 FILE* OpenSettingLog(const char* variable, const char* what);
+// Closes a log OpenSettingLog opened (null: nothing). A log that lost a
+// line, or whose close fails, is said in the setting's line, and the run
+// fails (exit_status.h).
+void CloseSettingLog(FILE* file, const char* variable, const char* what);
