@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +219,11 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   char* options = static_cast<char*>(std::calloc(ZV_OPTION_STRING_SIZE, 1));
   if (options == nullptr) return 1000;
   zvOptionValues values{};
+  // Files the command line names are taken from the folder the player was
+  // started in, those of an icon's tool types from the icon's folder.
+  char startFolder[PATH_MAX];
+  if (getcwd(startFolder, sizeof startFolder) == nullptr) startFolder[0] = '\0';
+  size_t commandLineFrom = 0;
   // A start from the desktop takes its options from the file's icon.
   zvStartupArg startupArgs[2];
   zvStartupMessage startup{};
@@ -229,6 +235,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
                ? 1059
                : BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
     // Words the user gave after the file follow the icon's, as on a command line.
+    commandLineFrom = std::strlen(options);
     if (code == 0 && argc > 3) code = AppendCommandLineWords(argc - 3, argv + 3, options, ZV_OPTION_STRING_SIZE);
   } else {
     code = BuildCommandLineOptions(argc, argv, options, ZV_OPTION_STRING_SIZE);
@@ -238,6 +245,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   }
   if (code == 0 && (code = ParseOptionString(options, &values, &state->commandLineArgs)) != 0)
     std::memcpy(state->errorSubject, values.subject, sizeof state->errorSubject);
+  if (code == 0) code = AnchorFileOptions(&values, commandLineFrom, startFolder);
   std::free(options);
   if (code == 0) {
     if (values.given[OPT_PATH]) {

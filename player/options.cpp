@@ -1,12 +1,14 @@
 // The option table, the option-string lexer and the application of options.
 #include "player/options.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "player/number_literal.h"
 #include "player/platform/display/display_host.h"
@@ -45,6 +47,28 @@ void FreeOptionValues(zvOptionValues* v) {
     v->value[i] = nullptr;
     v->given[i] = 0;
   }
+}
+
+int AnchorFileOptions(zvOptionValues* v, size_t from, const char* folder) {
+  char current[PATH_MAX];
+  if (getcwd(current, sizeof current) == nullptr) current[0] = '\0';
+  for (int slot : {OPT_BRUSHFILE, OPT_PRIVATE1, OPT_LINKFILES}) {
+    const char* name = v->value[slot];
+    const char* base = v->valueAt[slot] >= from ? folder : current;
+    if (!v->given[slot] || name == nullptr || name[0] == '/' || name[0] == '\0' || base[0] == '\0') continue;
+    // The backfill's picture is read after the player entered the applet's
+    // folder; the others are read or written at once, and keep the name as
+    // given (which their messages show) unless it is another folder's.
+    if (slot != OPT_BRUSHFILE && std::strcmp(base, current) == 0) continue;
+    std::string path = base;
+    if (path.back() != '/') path += '/';
+    path += name;
+    char* anchored = strdup(path.c_str());
+    if (anchored == nullptr) return 1000;
+    std::free(v->value[slot]);
+    v->value[slot] = anchored;
+  }
+  return 0;
 }
 
 void FreeCommandLineArgs(zvCommandLineArg** args) {
@@ -190,6 +214,7 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
     if (pendingSlot >= 0) {
       std::free(values->value[pendingSlot]);
       values->value[pendingSlot] = word;
+      values->valueAt[pendingSlot] = size_t(start - text);
       values->given[pendingSlot] = 1;
       pendingSlot = -1;
     } else if (pendingArg != nullptr) {

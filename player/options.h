@@ -35,9 +35,19 @@ extern const zvOption OptionTable[];
 struct zvOptionValues {
   int given[ZV_OPTION_SLOTS];
   char* value[ZV_OPTION_SLOTS];
+  size_t valueAt[ZV_OPTION_SLOTS];  // where the value begins in the option string
   char subject[ZV_PATH_SIZE];
 };
 void FreeOptionValues(zvOptionValues* v);
+// Anchors the relative names of the options that name files (BRUSHFILE,
+// PRIVATE1, LINKFILES) in the folder they were given in: a value from
+// offset `from` of the option string on (the command line's words) in
+// folder, one before it (an icon's tool types, whose folder is current) in
+// the current folder. A name is made absolute when that folder is not the
+// current one, and BRUSHFILE always, as the player enters the applet's
+// folder before it reads the picture. A folder that is "" leaves the names
+// as they are. 0, or 1000.
+int AnchorFileOptions(zvOptionValues* v, size_t from, const char* folder);
 
 // Joins the command-line words into one option string: words beginning with
 // a minus sign as they are, others in double quotes. 1060 when it would not

@@ -1,6 +1,6 @@
 // Polling and waiting for the mouse and the keyboard, the event time-out
-// and the quit keys. The waits only pump events and watch the button or key
-// state of the pump; then they empty the event queue.
+// and the quit keys. The waits only pump events and watch the button and key
+// states and release counts of the pump; then they empty the event queue.
 #include <cstring>
 
 #include "libs/event/event_commands.h"
@@ -29,10 +29,10 @@ static bool KeyDown(int32_t id) {
 
 static bool ButtonDown(int32_t hostType) { return GetHostValue(nullptr, hostType) != 0; }
 
-// Waits and pumps until the state is the wanted one; false when the pump asked to quit.
-template <typename State>
-static bool WaitUntil(VmThread* L, State state, bool wanted) {
-  while (state() != wanted) {
+// Waits and pumps until done() says so; false when the pump asked to quit.
+template <typename Done>
+static bool WaitUntil(VmThread* L, Done done) {
+  while (!done()) {
     if (vmEngine.QuitFlag != 0) return false;
     // No wait task (the system layer is closed): nothing can change.
     if (WaitForSignals(L, 0) == 0) return false;
@@ -43,10 +43,16 @@ static bool WaitUntil(VmThread* L, State state, bool wanted) {
 
 static void EmptyQueue(VmThread* L) { RemoveQueuedEvents(L, -1, 1); }
 
+// The waits count releases rather than look at the state alone: a press and
+// its release that one pump call saw together leave the state as it was,
+// and the click must not be lost.
+
+// A click: a button up at the call has been pressed and released since, one
+// held at the call has been released.
 static VmCommandResult WaitClick(VmThread* L, int32_t hostType) {
   CheckArgCount(L, 0, 0);
-  auto state = [hostType] { return ButtonDown(hostType); };
-  if (WaitUntil(L, state, true)) WaitUntil(L, state, false);
+  uint32_t start = ButtonReleaseCount(hostType);
+  WaitUntil(L, [hostType, start] { return ButtonReleaseCount(hostType) != start; });
   EmptyQueue(L);
   return 0;
 }
@@ -54,12 +60,14 @@ static VmCommandResult WaitClick(VmThread* L, int32_t hostType) {
 VmCommandResult EventWaitLeftMouse(VmThread* L) { return WaitClick(L, 15); }
 VmCommandResult EventWaitRightMouse(VmThread* L) { return WaitClick(L, 16); }
 
+// A press and release of the key; a key held at the call is released first,
+// so it has to be pressed again.
 VmCommandResult EventWaitKeyDown(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckKeyArg(L, 1);
   if (id < 0) return ZV_WRONG_USAGE;
-  auto state = [id] { return KeyDown(id); };
-  if (WaitUntil(L, state, false) && WaitUntil(L, state, true)) WaitUntil(L, state, false);
+  uint32_t start = KeyReleaseCount(id), wanted = KeyDown(id) ? 2 : 1;
+  WaitUntil(L, [id, start, wanted] { return KeyReleaseCount(id) - start >= wanted; });
   EmptyQueue(L);
   return 0;
 }
@@ -72,15 +80,18 @@ VmCommandResult EventIsKeyDown(VmThread* L) {
   return 1;
 }
 
-static VmCommandResult WhileDown(VmThread* L, bool (*down)(int32_t), int32_t which) {
+// Until the button or key is up, or was let go since the call (and pressed
+// again in the same pump call: that is a new press, not the same hold).
+static VmCommandResult WhileDown(VmThread* L, bool (*down)(int32_t), uint32_t (*releases)(int32_t), int32_t which) {
   CheckArgCount(L, 0, 0);
-  WaitUntil(L, [down, which] { return down(which); }, false);
+  uint32_t start = releases(which);
+  WaitUntil(L, [down, releases, which, start] { return !down(which) || releases(which) != start; });
   return 0;
 }
 
-VmCommandResult EventWhileMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, 15); }
-VmCommandResult EventWhileRightMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, 16); }
-VmCommandResult EventWhileKeyDown(VmThread* L) { return WhileDown(L, KeyDown, LastKeyCode); }
+VmCommandResult EventWhileMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, ButtonReleaseCount, 15); }
+VmCommandResult EventWhileRightMouseDown(VmThread* L) { return WhileDown(L, ButtonDown, ButtonReleaseCount, 16); }
+VmCommandResult EventWhileKeyDown(VmThread* L) { return WhileDown(L, KeyDown, KeyReleaseCount, LastKeyCode); }
 
 static VmCommandResult PushHostValue(VmThread* L, int32_t type) {
   CheckArgCount(L, 0, 0);

@@ -270,6 +270,56 @@ TEST(EventApplets, LayerButtonRefusals) {
   }
 }
 
+// A press and its release in the same millisecond reach the player in one
+// pump call, where the button or key state reads up again: every command
+// that waits for a press or a release still sees it, and so do the quit
+// keys. A close request later ends a run whose wait missed it.
+TEST(EventApplets, APressAndItsReleaseInOnePumpCallAreNotLost) {
+  const struct {
+    const char* what;
+    const char* script;
+    const char* input;
+    const char* output;
+  } cases[] = {
+      {"WaitLeftMouse", "WaitLeftMouse()\nDebugPrint(\"done\")\n",
+       "500 button left down\n500 button left up\n", "done\n"},
+      {"WaitRightMouse", "WaitRightMouse()\nDebugPrint(\"done\")\n",
+       "500 button right down\n500 button right up\n", "done\n"},
+      {"WaitLeftMouse with the button held: its release and the next press",
+       "WaitKeyDown(\"x\")\nWaitLeftMouse()\nDebugPrint(\"done\", IsLeftMouse())\n",
+       "100 button left down\n200 key x down\n250 key x up\n300 button left up\n300 button left down\n",
+       "done 1\n"},
+      {"WaitKeyDown of typed text", "WaitKeyDown(\"a\")\nDebugPrint(\"done\")\n", "300 text a\n", "done\n"},
+      {"WaitKeyDown of a character key", "WaitKeyDown(\"a\")\nDebugPrint(\"done\")\n",
+       "300 key a down\n300 key a up\n", "done\n"},
+      {"WaitKeyDown of a named key", "WaitKeyDown(\"F3\")\nDebugPrint(\"done\")\n",
+       "300 key F3 down\n300 key F3 up\n", "done\n"},
+      {"WaitKeyDown with the key held: released, pressed and released together",
+       "WaitLeftMouse()\nWaitKeyDown(\"SPACE\")\nDebugPrint(\"done\")\n",
+       "100 key space down\n150 button left down\n160 button left up\n"
+       "300 key space up\n300 key space down\n300 key space up\n",
+       "done\n"},
+      {"WhileMouseDown: released and pressed again together", "WaitKeyDown(\"x\")\nWhileMouseDown()\nDebugPrint(\"done\")\n",
+       "100 button left down\n200 key x down\n250 key x up\n300 button left up\n300 button left down\n", "done\n"},
+      {"WhileRightMouseDown: released and pressed again together",
+       "WaitKeyDown(\"x\")\nWhileRightMouseDown()\nDebugPrint(\"done\")\n",
+       "100 button right down\n200 key x down\n250 key x up\n300 button right up\n300 button right down\n", "done\n"},
+      {"WhileKeyDown: released and pressed again together",
+       "CreateKeyDown(1, \"b\")\ndone = 0\nwhile done == 0 do WaitEvent() end\nDebugPrint(\"done\")\nreturn\n"
+       "::onkeydown1::\nWhileKeyDown()\ndone = 1\nreturn gosub\n",
+       "100 key b down\n300 key b up\n300 key b down\n", "done\n"},
+      {"LeftMouseQuit", "LeftMouseQuit(1)\nWaitKeyDown(\"q\")\nDebugPrint(\"not ended\")\n",
+       "100 button left down\n100 button left up\n1000 key q down\n1100 key q up\n", ""},
+      {"EscapeQuit with another key after Esc", "EscapeQuit(1)\nWaitKeyDown(\"q\")\nDebugPrint(\"not ended\")\n",
+       "100 key esc down\n100 key esc up\n100 key a down\n100 key a up\n1000 key q down\n1100 key q up\n", ""},
+  };
+  for (const auto& c : cases) {
+    PlayerRun run = RunWithInput(c.script, std::string(c.input) + "5000 close\n");
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.errors;
+    EXPECT_EQ(run.output, c.output) << c.what << ": " << run.errors;
+  }
+}
+
 // A close request jumps to the CLOSEWINDOW label when the applet has one;
 // without it the request ends the program.
 TEST(EventApplets, ACloseRequestJumpsToTheCloseWindowLabel) {

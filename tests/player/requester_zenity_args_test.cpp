@@ -15,6 +15,8 @@
 
 #include "player/platform/requesters/requester_task.h"
 #include "player/platform/requesters/requesters.h"
+#include "player/platform/system/signals.h"
+#include "player/platform/system/waits.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/stand_in_program.h"
 #include "tests/player/support/system_fixture.h"
@@ -133,15 +135,23 @@ TEST_F(FakeZenity, FileRequestersStartInTheirDrawerAndSplitSeveralNames) {
 }
 
 // The requester is open (zenity has not answered) when the event pump asks
-// the program to quit: it is closed, and the command gives no choice.
+// the program to quit: it is closed, and the command gives no choice. The
+// wait pumps when something arrives: each pump here stands for a message
+// that came, and the next one comes at once.
 TEST_F(FakeZenity, AQuitWhileZenityIsOpenClosesIt) {
   std::ofstream(dir_.File("wait")) << "";
   Reply("1\n", 0);
   void (*saved)(VmThread*) = RequesterPump;
   static int pumps;
+  static uint32_t arrival;
+  int signal = AllocSignal(-1);
+  ASSERT_GE(signal, 0);
+  arrival = 1u << signal;
+  AddWaitSource(arrival);
   pumps = 0;
   RequesterPump = [](VmThread*) {
     if (++pumps == 5) vmEngine.QuitFlag = 1;
+    SignalMainTask(arrival);
   };
   EXPECT_EQ(RunSystemRequester(nullptr, "t", "x", "A|B"), 0);
   char out[ZV_REQUEST_TEXT_SIZE];
@@ -150,6 +160,8 @@ TEST_F(FakeZenity, AQuitWhileZenityIsOpenClosesIt) {
   EXPECT_EQ(RequestTextInput(nullptr, "t", "x", "def", 0, 0, 0, out), 0);
   EXPECT_STREQ(out, "");
   RequesterPump = saved;
+  RemoveWaitSource(arrival);
+  FreeSignal(signal);
   EXPECT_GE(pumps, 5);
 }
 

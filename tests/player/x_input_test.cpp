@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,63 @@ TEST_F(RealInput, ABorderlessWindowFollowsThePointerOnlyWhileItsStripIsHeld) {
   // The strip's presses were no clicks of the display.
   EXPECT_EQ(EndWithBreak(&player.pid), 0);
   EXPECT_EQ(player.Output(), "ready\ndown 50 40\ndown 50 40\n");
+}
+
+// Whether the process's main thread sleeps (its state in /proc/<pid>/stat,
+// after the name in parentheses, is S).
+bool MainThreadAsleep(pid_t pid) {
+  std::string stat = ReadFileText("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && stat.compare(close + 1, 3, " S ") == 0;
+}
+
+// README's first applet waits for a click. A press and its release sent
+// with no pause between them (XTest through xdotool) reach the player
+// together, and each ends one WaitLeftMouse; a key pressed and released
+// so ends WaitKeyDown. Each is sent once the script sleeps in its wait;
+// without a window manager and under openbox.
+TEST_F(RealInput, AClickOrKeyWithNoPauseEndsItsWait) {
+  AppletWriter w;
+  w.DisplaySize(100, 80).DisplayPosition(200, 150).Title("ZvHello").Script(CompileForTest(
+      "DebugPrint(\"ready\")\n"
+      "for i = 1, 3 do\nWaitLeftMouse()\nDebugPrint(\"clicked\", i)\nend\n"
+      "WaitKeyDown(\"a\")\nDebugPrint(\"typed\")\n",
+      "hello.zvs"));
+  std::string applet = dir.File("hello.zva");
+  WriteFileBytes(applet, w.Build());
+  for (bool managed : {false, true}) {
+    SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
+    std::unique_ptr<WindowManager> manager;
+    if (managed) {
+      manager = std::make_unique<WindowManager>(TestDisplay, dir.path());
+      ASSERT_TRUE(manager->ready()) << "step: starting openbox";
+    }
+    std::string out = dir.File(managed ? "managed.txt" : "plain.txt");
+    pid_t pid = -1;
+    struct Ender {
+      pid_t* pid;
+      ~Ender() { EndWithBreak(pid); }
+    } ender{&pid};
+    unsigned long window = StartReadyPlayer(TestDisplay, ZV_PLAYER_PATH, applet, "ZvHello", {}, {}, out, &pid);
+    ASSERT_NE(window, 0u) << "step: the player's window";
+    auto Says = [&](const std::string& text) {
+      return WaitUntil([&] { return ReadFileText(out).find(text) != std::string::npos && MainThreadAsleep(pid); },
+                       60);
+    };
+    std::string id = std::to_string(window);
+    for (int i = 1; i <= 3; i++) {
+      ASSERT_TRUE(Says(i == 1 ? "ready\n" : "clicked " + std::to_string(i - 1) + "\n")) << ReadFileText(out);
+      int x = 0, y = 0;
+      ASSERT_TRUE(WindowPlace(TestDisplay, window, &x, &y)) << "step: the window's place";
+      RunOnX("xdotool " + PointerMoveWords(TestDisplay, x + 50, y + 40) + "mousedown 1 mouseup 1");
+    }
+    ASSERT_TRUE(Says("clicked 3\n")) << ReadFileText(out);
+    RunOnX("xdotool windowfocus --sync " + id + " keydown a keyup a");
+    int status = WaitForEnd(pid, 60);
+    pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFileText(out), "ready\nclicked 1\nclicked 2\nclicked 3\ntyped\n");
+  }
 }
 
 }  // namespace

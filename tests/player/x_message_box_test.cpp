@@ -34,6 +34,7 @@
 
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
+#include "tests/player/support/wakeups.h"
 #include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
 
@@ -555,6 +556,49 @@ TEST(MessageBoxes, AClickGivesTheBoxTheFocus) {
       &missed);
   EXPECT_EQ(missed, "");
   EXPECT_EQ(run.output, "2\n") << run.errors;
+}
+
+// While a box or a requester is open the player sleeps until its program
+// answers or something comes for it, as a waiting player does: its own
+// wake-ups (all of its threads, not the box program's) stay as few as an
+// idle player's. The boxes of the script, zenity's requesters on the main
+// task and on the requester task, and the error report that pumps nothing.
+TEST(MessageBoxes, AnOpenRequesterLeavesThePlayerAsleep) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  // As many as the idle wait's test allows; polling costs a hundred.
+  constexpr double kMostWakeups = 30;
+  const struct {
+    const char* what;
+    const char* source;
+    const char* title;
+    bool zenity;
+  } cases[] = {
+      {"SystemRequest", "SystemRequest('Zorvane ask', 'Go on?', 'Yes|No')\n", "Zorvane ask", false},
+      {"StringRequest", "StringRequest('Zorvane ask', 'Name?')\n", "Zorvane ask", true},
+      {"FileRequest", "FileRequest('Zorvane ask', 'txt')\n", "Zorvane ask", true},
+      {"the error report", "local t = {}\nlocal y = t.missing\n", "ZorvanePlayer", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.zenity && !Installed("zenity")) continue;
+    TempDir dir;
+    AppletWriter w;
+    w.DisplaySize(64, 48).Title("ZvAsks").Script(CompileForTest(c.source, "asks.zvs"));
+    WriteFileBytes(dir.File("asks.zva"), w.Build());
+    std::vector<std::string> env = {"ZV_REQUESTER_ANSWERS=", "SDL_AUDIODRIVER=dummy"};
+    AddPlayerOnDisplay(&env, server.display());
+    pid_t pid = SpawnPlayerIn(dir.path(), {"asks.zva"}, env);
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(AwaitDrawnBox(server.display(), c.title, 120), 0u) << "step: the box";
+    double rate = WakeupsPerSecond(pid, 2.0);
+    EXPECT_GE(rate, 0) << "the player ended while its box was open";
+    EXPECT_LE(rate, kMostWakeups) << "context switches a second while the box was open";
+    EndWithBreak(&pid);
+    EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+    EXPECT_EQ(AwaitWindowNamed(server.display(), c.title, 0), 0u) << "a requester's window stayed";
+  }
 }
 
 // The screen-mode requester of an own screen (OWNSCREEN without BESTFIT)

@@ -11,6 +11,8 @@
 zvWindowGeometry WindowGeometry;
 int32_t LeftButtonDown = 0, RightButtonDown = 0;
 uint8_t KeyStateTable[300];
+static uint32_t ButtonReleases[2];
+static uint32_t KeyReleases[300];
 int32_t MouseMovedFlag = 0;
 zvTimeVal MouseMoveTime = {0, 0};
 int32_t MouseX = 0, MouseY = 0;
@@ -20,6 +22,8 @@ void ResetHostValues() {
   WindowGeometry = zvWindowGeometry{};
   LeftButtonDown = RightButtonDown = 0;
   std::memset(KeyStateTable, 0, sizeof KeyStateTable);
+  std::memset(ButtonReleases, 0, sizeof ButtonReleases);
+  std::memset(KeyReleases, 0, sizeof KeyReleases);
   MouseMovedFlag = 0;
   MouseMoveTime = zvTimeVal{0, 0};
   MouseX = MouseY = 0;
@@ -29,6 +33,29 @@ void ResetHostValues() {
   EscapeQuitEnabled = 0;
   RequesterOpen = 0;
 }
+
+void SetButtonState(int32_t hostType, int32_t down) {
+  if (hostType != 15 && hostType != 16) return;
+  int32_t& state = hostType == 15 ? LeftButtonDown : RightButtonDown;
+  if (state && !down) ButtonReleases[hostType - 15]++;
+  state = down ? 1 : 0;
+}
+
+void SetKeyState(int32_t keyId, int32_t down) {
+  if (keyId < 0 || keyId >= 300) return;
+  if (KeyStateTable[keyId] && !down) KeyReleases[keyId]++;
+  KeyStateTable[keyId] = down ? 1 : 0;
+}
+
+void ReleaseAllKeys() {
+  for (int32_t id = 0; id < 300; id++) SetKeyState(id, 0);
+}
+
+uint32_t ButtonReleaseCount(int32_t hostType) {
+  return hostType == 15 || hostType == 16 ? ButtonReleases[hostType - 15] : 0;
+}
+
+uint32_t KeyReleaseCount(int32_t keyId) { return keyId >= 0 && keyId < 300 ? KeyReleases[keyId] : 0; }
 
 void SetHostValue(VmThread* thread, int32_t type, intptr_t value) {
   (void)thread;

@@ -24,6 +24,17 @@ extern int32_t MouseMovedFlag;
 extern zvTimeVal MouseMoveTime;  // when the pointer last moved
 extern int32_t MouseX, MouseY;  // inside the inner area
 
+// The pump sets the button and key states through these: each counts how
+// often its state went from down to up, so that a wait that compares the
+// count with the one at its start sees a press and its release that came
+// in one pump call together (the state alone reads up again).
+void SetButtonState(int32_t hostType, int32_t down);  // 15 left, 16 right
+void SetKeyState(int32_t keyId, int32_t down);
+void ReleaseAllKeys();
+// The releases counted so far of the button (15, 16) or the key; 0 for others.
+uint32_t ButtonReleaseCount(int32_t hostType);
+uint32_t KeyReleaseCount(int32_t keyId);
+
 // Settings of SetHostValue (RequesterOpen is the requesters').
 extern int32_t CloseWindowHandled, CtrlCQuitEnabled, LeftMouseQuitEnabled, EscapeQuitEnabled;
 

@@ -89,9 +89,9 @@ static int32_t ButtonQualifier() {
 
 static void KeyEvent(int32_t pressed, int32_t qualifier, int32_t keyId, zvPumpPass* pass) {
   if (keyId <= 0 || keyId >= ZV_KEY_STATES) return;
-  KeyStateTable[keyId] = uint8_t(pressed);
+  SetKeyState(keyId, pressed);
   QueueHostEvent(ZV_EVENT_KEY, pressed, qualifier, keyId);
-  pass->lastKeyId = keyId;
+  if (keyId == ZV_KEY_ESC) pass->escapeKey = 1;
 }
 
 static void FlushPendingKey(zvPumpPass* pass) {
@@ -209,7 +209,6 @@ static void TextInput(const char* text, zvPumpPass* pass) {
 }
 
 static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
-  (void)pass;
   int32_t pressed = b.type == SDL_MOUSEBUTTONDOWN;
   if (b.button == SDL_BUTTON_LEFT && WindowDragActive()) {
     // The drag strip's release is not the display's (a press means the
@@ -230,8 +229,8 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   }
   if (DisplayHidden) {
     // A hidden display gives no mouse events; a button let go still is up.
-    if (!pressed && b.button == SDL_BUTTON_LEFT) LeftButtonDown = 0;
-    if (!pressed && b.button == SDL_BUTTON_RIGHT) RightButtonDown = 0;
+    if (!pressed && b.button == SDL_BUTTON_LEFT) SetButtonState(15, 0);
+    if (!pressed && b.button == SDL_BUTTON_RIGHT) SetButtonState(16, 0);
     return;
   }
   if (pressed && b.button == SDL_BUTTON_LEFT && (StartWindowSizing(b.x, b.y) || StartWindowDrag(b.x, b.y))) return;
@@ -245,10 +244,11 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
     if (pressed || !down) return;
   }
   if (b.button == SDL_BUTTON_LEFT) {
-    LeftButtonDown = pressed;
+    SetButtonState(15, pressed);
     QueueHostEvent(ZV_EVENT_LEFT_MOUSE, MouseX, MouseY, pressed);
+    if (pressed) pass->leftPress = 1;
   } else if (b.button == SDL_BUTTON_RIGHT) {
-    RightButtonDown = pressed;
+    SetButtonState(16, pressed);
     QueueHostEvent(ZV_EVENT_RIGHT_MOUSE, MouseX, MouseY, pressed);
   }
 }
@@ -278,7 +278,7 @@ static void WindowEvent(VmThread* thread, const SDL_WindowEvent& w, zvPumpPass* 
     case SDL_WINDOWEVENT_FOCUS_GAINED: QueueHostEvent(ZV_EVENT_ACTIVE, 0, 0, 0); break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       QueueHostEvent(ZV_EVENT_INACTIVE, 0, 0, 0);
-      for (uint8_t& k : KeyStateTable) k = 0;
+      ReleaseAllKeys();
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       const zvBitmap* picture = DisplayPicture();
@@ -339,8 +339,10 @@ int FinishPumpPass(VmThread* thread, zvPumpPass* pass) {
   if (pass->mainMessages > 0) {
     if (pass->hideMark) SetDisplayHidden(thread, 1);
     else if (pass->showMark) SetDisplayHidden(thread, 0);
-    if (LeftButtonDown && LeftMouseQuitEnabled) pass->quitRequest = 1;
-    if (pass->lastKeyId == ZV_KEY_ESC && EscapeQuitEnabled) pass->quitRequest = 1;
+    // A click or an Esc that came whole in this call ends the program as
+    // well as a button still held or an Esc that was the last key.
+    if ((LeftButtonDown || pass->leftPress) && LeftMouseQuitEnabled) pass->quitRequest = 1;
+    if (pass->escapeKey && EscapeQuitEnabled) pass->quitRequest = 1;
     const zvBitmap* picture = DisplayPicture();
     if (pass->modeSwitch && picture != nullptr)
       SwitchDisplayMode(thread, picture->Width, picture->Height, !OwnScreenOpen, 1);

@@ -20,7 +20,8 @@ struct zvPumpPass {
   int32_t closeRequest, quitRequest;
   int32_t hideMark, showMark, resizeMark, modeSwitch;
   int32_t resizeWidth, resizeHeight;
-  int32_t lastKeyId;
+  int32_t leftPress;  // a press of the left button reached the display
+  int32_t escapeKey;  // Esc went down or up
 };
 
 // Queues an input event and writes it to the host trace (ZV_HOST_TRACE) as

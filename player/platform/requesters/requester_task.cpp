@@ -1,7 +1,9 @@
 // The requester task and the file and drawer requesters it runs.
 #include "player/platform/requesters/requester_task.h"
 
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -27,6 +29,10 @@ static zvRequesterJob RequesterJob;
 // Set by the main task when the run must end while a job is open: the task
 // closes its requester, and the job ends as cancelled.
 static std::atomic<int> CancelJob{0};
+// Wakes the task from its wait for the requester when CancelJob is set (an
+// eventfd; -1 when none could be made: the task then looks every
+// ZV_TASK_POLL_MS).
+static std::atomic<int> CancelWakeFd{-1};
 static char LastDrawer[ZV_REMEMBERED_SIZE];
 static char LastFile[ZV_REMEMBERED_SIZE];
 
@@ -73,8 +79,36 @@ void FreeFileSelection(zvFileSelection* selection) {
   *selection = zvFileSelection{nullptr, nullptr, 0, 0};
 }
 
-// How long the task waits for its requester before it looks for a cancel.
+// How long the task waits for its requester before it looks for a cancel,
+// where no cancel can wake it.
 enum { ZV_TASK_POLL_MS = 10 };
+
+// Sleeps until the requester's output (fd, when not negative) has something
+// to read or a cancel comes; false at once when no cancel can wake it.
+static bool AwaitOutputOrCancel(int fd) {
+  int wake = CancelWakeFd.load();
+  if (wake < 0) return false;
+  pollfd p[2] = {{wake, POLLIN, 0}, {fd, POLLIN, 0}};
+  poll(p, fd >= 0 ? 2 : 1, -1);
+  uint64_t count;
+  ssize_t n = read(wake, &count, sizeof count);
+  (void)n;  // nothing to read: the output woke it
+  return true;
+}
+
+static void CloseCancelWake() {
+  int wake = CancelWakeFd.exchange(-1);
+  if (wake >= 0) close(wake);
+}
+
+static void CancelTaskJob() {
+  int wake = CancelWakeFd.load();
+  uint64_t one = 1;
+  if (CancelJob.exchange(1) == 0 && wake >= 0) {
+    ssize_t n = write(wake, &one, sizeof one);
+    (void)n;  // a full counter already wakes the task
+  }
+}
 
 // Shows the request on the task and waits for its answer.
 static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
@@ -84,8 +118,11 @@ static void AskOnTask(const zvRequest* request, zvRequestAnswer* answer) {
     *answer = zvRequestAnswer{-1, 0, {}, {}, -1};
     return;
   }
-  while (!backend->poll(&pending, ZV_TASK_POLL_MS)) {
+  int waitMs = 0;
+  while (!backend->poll(&pending, waitMs)) {
+    waitMs = 0;
     if (pending.staysOpen || CancelJob.load() != 0) backend->close(&pending);
+    else if (!AwaitOutputOrCancel(pending.fd)) waitMs = ZV_TASK_POLL_MS;
   }
   *answer = pending.answer;
 }
@@ -192,10 +229,12 @@ int StartRequesterTask() {
     delete task;
     return 1000;
   }
+  CancelWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   try {
     task->thread = std::thread(RequesterTaskMain, task);
   } catch (...) {
     FreeSignal(task->doneSignal);
+    CloseCancelWake();
     delete task;
     return 1239;
   }
@@ -221,6 +260,7 @@ void StopRequesterTask() {
   RequesterJob.kind = ZV_JOB_QUIT;
   SignalTask();
   Task->thread.join();
+  CloseCancelWake();
   TakeSignals(1u << Task->doneSignal);
   FreeSignal(Task->doneSignal);
   delete Task;
@@ -241,7 +281,7 @@ void SubmitRequesterJob(VmThread* L) {
   // cancelled, and the caller sees the quit afterwards.
   for (;;) {
     RequesterPump(L);
-    if (vmEngine.QuitFlag != 0) CancelJob.store(1);
+    if (vmEngine.QuitFlag != 0) CancelTaskJob();
     uint32_t got = WaitForSignals(L, done);
     if (got & done) break;
     if (got == 0) {

@@ -2,6 +2,7 @@
 #include "player/platform/requesters/requesters.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -28,7 +29,9 @@ void SetRequesterWindow(void* window) {
 
 bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")); }
 
-// How long one wait for the open requester lasts before events are pumped again.
+// How long one wait for the open requester lasts before events are pumped
+// again, where nothing can wake the wait (the system layer is not open, or
+// no signal is free for the requester's output).
 enum { ZV_REQUESTER_POLL_MS = 10 };
 
 // The pump runs each time: nothing else marks it while a requester is open
@@ -64,11 +67,25 @@ static void WriteMessageLine(const zvRequest* request) {
 // quit or has taken a close request (the script's handler then answers
 // it). The others are closed by a break or a quit that arrives meanwhile:
 // the run then ends as it would anywhere else.
+//
+// Between its looks the wait sleeps until something can have changed: the
+// requester's program wrote or ended (its output is watched), the host has
+// messages (the event wait's own watch of the X connection), a timer fell
+// due, or a break or a quit came. A requester that does not pump events
+// sleeps on its output and the main task's signals alone: nobody reads the
+// host's messages then, which would wake it again and again.
 static void AwaitAnswer(VmThread* L, const zvRequest* request, const zvRequesterBackend* backend,
                         zvPendingRequest* pending) {
   uint32_t breaks = BreakSignalCount();
   uint32_t closes = CloseRequestCount();
-  while (!backend->poll(pending, ZV_REQUESTER_POLL_MS)) {
+  int output = pending->fd;
+  int signal = request->pumpsEvents && output >= 0 ? AllocSignal(-1) : -1;
+  uint32_t outputMask = 0;
+  if (signal >= 0 && WatchDescriptor(output, POLLIN, 1u << signal) == 0) outputMask = 1u << signal;
+  bool watched = outputMask != 0 || output < 0;
+  bool ended = false;
+  int waitMs = 0;
+  while (!backend->poll(pending, waitMs)) {
     bool end;
     if (request->pumpsEvents) {
       RequesterPump(L);
@@ -78,12 +95,18 @@ static void AwaitAnswer(VmThread* L, const zvRequest* request, const zvRequester
     }
     if (end) {
       backend->close(pending);
-      return;
+      ended = true;
+      break;
     }
+    waitMs = 0;
+    if (!request->pumpsEvents) SleepForDescriptor(pending->fd, ZV_REQUESTER_POLL_MS);
+    else if (!watched || WaitForSignals(L, outputMask) == 0) waitMs = ZV_REQUESTER_POLL_MS;
   }
+  if (outputMask != 0) UnwatchDescriptor(output);
+  if (signal >= 0) FreeSignal(signal);
   // What came while the answer did (a display server that went away with
   // the box, a break) is seen before the script goes on with the answer.
-  if (request->pumpsEvents) RequesterPump(L);
+  if (!ended && request->pumpsEvents) RequesterPump(L);
 }
 
 // Shows the request with the first back end that can, and waits for its

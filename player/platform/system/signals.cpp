@@ -333,6 +333,16 @@ void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs) {
   }
 }
 
+void SleepForDescriptor(int fd, int fallbackMs) {
+  int wake = wakeFd.load();
+  pollfd p[2];
+  nfds_t count = 0;
+  if (wake >= 0) p[count++] = {wake, POLLIN, 0};
+  if (fd >= 0) p[count++] = {fd, POLLIN, 0};
+  poll(p, count, wake >= 0 ? -1 : fallbackMs);
+  DrainWake();
+}
+
 int WatchDescriptor(int fd, short events, uint32_t mask) {
   for (int i = 0; i < ZV_MAX_WATCHED; i++)
     if (Watched[i].fd == fd || Watched[i].fd < 0) {

@@ -80,6 +80,14 @@ uint32_t BreakSignalCount();
 // clock jumps to it unless a signal of mask is already pending.
 void SleepForSignals(uint32_t mask, int64_t deadlineUs, int sliceMs);
 
+// Blocks until fd (when not negative) has something to read or the main
+// task is signalled (SignalMainTask: a break, a quit, another thread's
+// report); without the wake-up of OpenSignals, for at most fallbackMs. It
+// may return early. Unlike SleepForSignals it looks at no watched
+// descriptor: one whose reader does not run meanwhile (the X connection
+// while nothing pumps) would wake it again and again. Main task only.
+void SleepForDescriptor(int fd, int fallbackMs);
+
 // Work of the main task that falls due at a time (the display's
 // presentation held back by the refresh rate): when() gives that time
 // (ZV_NO_DEADLINE: none; any thread may call it), work() does it (main task
