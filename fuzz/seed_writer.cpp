@@ -351,6 +351,15 @@ void WriteCommandCalls() {
   timers.Call("FreeMem", {W::Small(1)});
   save("timers_events", timers);
 
+  // STRANGEPUSH at the largest speed: the step rounded up to even once left
+  // the integer's range and the push never ended.
+  W push;
+  push.Call("CreateBGPic", {W::Small(2), W::Small(80), W::Small(60), W::Int(0xFF0000)});
+  push.Call("DisplayTransitionFX", {W::Small(2), W::Small(99), W::Int(2147483647)});
+  push.Call("CreateBGPic", {W::Small(3), W::Small(80), W::Small(60), W::Int(0x00FF00)});
+  push.Call("DisplayTransitionFX", {W::Small(3), W::Small(100), W::Int(2147483647)});
+  save("strange-push-largest-speed", push);
+
   W errors;
   errors.Call("ExitOnError", {yes});
   errors.Call("DisplayBrush", {W::Small(99), W::Small(0), W::Small(0)});

@@ -14,7 +14,9 @@ int32_t PlayCrush(zvTransitionParams* p) {
   int32_t code = 0;
   for (int64_t n = s;; n += s) {
     if (BeginEffectFrame(p)) break;
-    if (n > extent) {
+    // Reaching the extent counts as passing it: the frame at the full
+    // extent would show the new picture whole anyway.
+    if (n >= extent) {
       BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
       EndEffectFrame();
       break;

@@ -67,7 +67,9 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
   for (;;) {
     if (BeginEffectFrame(p)) goto done;
     r += s;
-    if (r > extent) {
+    // Reaching the extent counts as passing it: the frame at the full
+    // extent would show the new picture whole anyway.
+    if (r >= extent) {
       BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
       EndEffectFrame();
       break;

@@ -7,6 +7,7 @@
 // band shows the picture's line offsets[j] further on, so that the band
 // looks like the picture wound on a cylinder. A band of columns reaches
 // every row: it is copied in runs of rows on the frame workers.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -152,23 +153,30 @@ void FreeRoll(Roll* r) {
 void Unroll(Roll* r, const int32_t* positions, int32_t step) {
   zvTransitionParams* p = r->p;
   int32_t bandStart = kNoLine, flatEnd = kNoLine;
+  // The first line any frame drew: on a picture shorter than the roll the
+  // first band may start below the top, and nothing lays the lines above it.
+  int32_t firstDrawn = kNoLine;
   for (int32_t v = step;; v += step) {
     if (BeginEffectFrame(p)) return;
     const int32_t from = bandStart != kNoLine ? bandStart : flatEnd;
     if (v > r->extent) {
-      // The roll has run out: the rest lies flat.
+      // The roll has run out: the rest lies flat, and so do the lines above
+      // the first band.
       DrawFlat(r, from != kNoLine ? from : 0, r->extent - 1);
+      if (firstDrawn > 0) DrawFlat(r, 0, firstDrawn - 1);
       EndEffectFrame();
       return;
     }
     RenderBand(r, positions[v]);
     if (r->job.copies > 0) {
+      if (firstDrawn == kNoLine) firstDrawn = r->job.firstLine;
       if (from != kNoLine) DrawFlat(r, from, r->job.firstLine);
       DrawBand(r, r->job.firstLine, r->job.copies);
       bandStart = r->job.firstLine;
     } else {
       // Nothing left to roll ahead: the lines up to the position lie flat.
       if (from >= 0 && from < r->extent) {
+        if (firstDrawn == kNoLine) firstDrawn = from;
         DrawFlat(r, from, r->job.positionOut);
         flatEnd = r->job.positionOut;
       }

@@ -3,8 +3,10 @@
 #include <cstdlib>
 
 #include "gfx/clip.h"
+#include "libs/display/display.h"
 #include "objects/draw_target.h"
 #include "objects/sprite_store.h"
+#include "player/platform/display/display_host.h"
 #include "transitions/display_rows.h"
 #include "transitions/transition_run.h"
 
@@ -100,8 +102,19 @@ static int32_t PlayTransition(zvTransitionParams* p) {
   return code;
 }
 
+// A background picture of a size the screen cannot show is refused as
+// DisplayBGPic refuses it, before anything changes.
+static int32_t SizeRefusal(const zvTransitionParams* p) {
+  if (p->kind != ZV_FX_KIND_BGPIC) return 0;
+  const zvBGPic* b = FindBGPic(p->id);
+  const zvBGPic* shown = FindBGPic(DrawTarget.displayedBGPicId);
+  if (b == nullptr || shown == nullptr || (b->width == shown->width && b->height == shown->height)) return 0;
+  return CheckDisplayFits(p->thread, b->width, b->height) ? 0 : DisplaySizeRefused(b->width, b->height);
+}
+
 int32_t RunTransition(zvTransitionParams* p) {
   int32_t code;
+  if ((code = SizeRefusal(p)) != 0) return code;
   if (DrawTarget.doubleBufferOn && (code = StopDoubleBuffer()) != 0) return code;
   bool allowed = true;
   code = TargetRefusal(p, &allowed);

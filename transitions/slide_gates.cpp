@@ -26,7 +26,8 @@ void Lines(zvTransitionParams* p, const zvBitmap* picture, bool columns, int32_t
 int32_t OpenGate(zvTransitionParams* p, bool columns) {
   const int32_t n = columns ? p->width : p->height;
   if (n < 1) return 0;
-  const int32_t s = SpeedToStep(p->speed, n, 80, 30, 200);
+  // A step past the extent draws what the extent draws.
+  const int32_t s = std::min(SpeedToStep(p->speed, n, 80, 30, 200), n);
   const int32_t hh = n / 2;
   // With an odd extent the middle line belongs to the lower half; the lower
   // band reaches up to it so that the new picture is whole at the end.
@@ -51,7 +52,8 @@ int32_t OpenGate(zvTransitionParams* p, bool columns) {
 int32_t CloseGate(zvTransitionParams* p, bool columns) {
   const int32_t n = columns ? p->width : p->height;
   if (n < 1) return 0;
-  const int32_t s = SpeedToStep(p->speed, n, 80, 30, 200);
+  // A step past the extent draws what the extent draws.
+  const int32_t s = std::min(SpeedToStep(p->speed, n, 80, 30, 200), n);
   const int32_t hh = n / 2;
   int64_t e = s, g = (int64_t)n - s;
   for (;;) {

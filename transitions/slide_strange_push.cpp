@@ -84,8 +84,10 @@ int32_t PlayStrangePush(zvTransitionParams* p) {
   s.p = p;
   s.vertical = p->effect == 100;
   const int32_t n = s.vertical ? H : W;
-  int32_t step = SpeedToStep(p->speed, n, 60, 120, 30);
-  step = step <= 0 ? 2 : step + (step & 1);
+  // The step is even so that each row keeps its parity class; a step past
+  // the extent plays the extent's one frame.
+  int32_t step = std::min(SpeedToStep(p->speed, n, 60, 120, 30), n);
+  step += step & 1;
   s.slots = BandSlots(kMostSlots, W, H);
   const bool ok = AllocSlotBands(&s.block, W, std::min(H, (int32_t)ZV_BLEND_BAND_ROWS), s.slots, s.bands) == 0;
   int32_t result = 1000;

@@ -224,7 +224,13 @@ void ReleaseRef(VmThread* L, int index, int32_t ref) {
   if (ref < VM_REF_FIRST) return;
   int t = VmAbsIndex(L, index);
   int32_t count = ElementCount(L, t);
-  if (ref > count || IsFreeRef(L, t, ref, count)) return;
+  if (ref > count) return;
+  // A slot on the free list holds the next link, a number or nil: a slot
+  // holding anything else is held, and the list is not walked for it.
+  VmRawGetInt(L, t, ref);
+  const int held = VmType(L, -1);
+  VmPop(L, 1);
+  if ((held == VM_TNUMBER || held == VM_TNIL) && IsFreeRef(L, t, ref, count)) return;
   VmRawGetInt(L, t, VM_REF_FREELIST);
   VmRawSetInt(L, t, ref);
   VmPushNumber(L, ref);

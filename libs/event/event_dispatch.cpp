@@ -41,31 +41,22 @@ static int32_t CallGlobal(VmThread* L, zvHandlerRow row, uint32_t kind, zvAction
   return InvokeEventCallback(L, &m);
 }
 
-static zvTimerFunc* FindTimerFunc(zvTimerFunc* list, int32_t id) {
-  for (zvTimerFunc* f = list; f != nullptr; f = f->next)
-    if (f->id == id) return f;
-  return nullptr;
-}
-
 // Calls the function of one fired interval or time-out.
 static int32_t CallTimer(VmThread* L, int kind, int32_t id, int* ran) {
   if (kind == ZV_TIMER_INTERVAL) {
-    zvTimerFunc* f = FindTimerFunc(IntervalList, id);
-    if (f == nullptr) return 0;
-    zvEventMessage m = Message(ZV_MSG_INTERVAL, ZV_INTERVAL_ACTION, f->function, f->userdata);
+    auto found = IntervalFuncs.find(id);
+    if (found == IntervalFuncs.end()) return 0;
+    zvEventMessage m = Message(ZV_MSG_INTERVAL, ZV_INTERVAL_ACTION, found->second.function, found->second.userdata);
     m.id = id;
     *ran = 1;
     return InvokeEventCallback(L, &m);
   }
   if (kind != ZV_TIMER_TIMEOUT) return 0;
-  zvTimerFunc** link = &TimeoutList;
-  while (*link != nullptr && (*link)->id != id) link = &(*link)->next;
-  if (*link == nullptr) return 0;
-  zvTimerFunc* f = *link;
-  *link = f->next;
-  zvEventMessage m = Message(ZV_MSG_TIMEOUT, ZV_TIMEOUT_ACTION, f->function, f->userdata);
+  auto found = TimeoutFuncs.find(id);
+  if (found == TimeoutFuncs.end()) return 0;
+  zvEventMessage m = Message(ZV_MSG_TIMEOUT, ZV_TIMEOUT_ACTION, found->second.function, found->second.userdata);
   m.id = id;
-  std::free(f);
+  TimeoutFuncs.erase(found);
   *ran = 1;
   int32_t code = InvokeEventCallback(L, &m);
   ReleaseRef(L, VM_REGISTRYINDEX, m.function);

@@ -13,8 +13,8 @@
 int32_t EventHandlerTable[ZV_HANDLER_ROWS] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                                               -1, -1, -1, -1, -1, -1, -1, -1, -1};
 zvEventLabel* EventLabelList = nullptr;
-zvTimerFunc* IntervalList = nullptr;
-zvTimerFunc* TimeoutList = nullptr;
+zvTimerFuncTable IntervalFuncs;
+zvTimerFuncTable TimeoutFuncs;
 zvTimerRequest* TimerCursor = nullptr;
 int32_t TimerWalkActive = 0;
 zvEventLabel* WhileMouseOnLabel = nullptr;
@@ -62,14 +62,6 @@ void FreeEventLabel(zvEventLabel* label) {
   std::free(label);
 }
 
-static void FreeTimerFuncs(zvTimerFunc** list) {
-  while (*list != nullptr) {
-    zvTimerFunc* next = (*list)->next;
-    std::free(*list);
-    *list = next;
-  }
-}
-
 void ResetEventState() {
   while (EventLabelList != nullptr) {
     zvEventLabel* next = EventLabelList->next;
@@ -77,8 +69,9 @@ void ResetEventState() {
     FreeEventLabel(EventLabelList);
     EventLabelList = next;
   }
-  FreeTimerFuncs(&IntervalList);
-  FreeTimerFuncs(&TimeoutList);
+  // The records go without their references: the machine releases those.
+  zvTimerFuncTable().swap(IntervalFuncs);
+  zvTimerFuncTable().swap(TimeoutFuncs);
   for (int32_t& ref : EventHandlerTable) ref = -1;
   TimerCursor = nullptr;
   TimerWalkActive = 0;

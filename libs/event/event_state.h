@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "libs/event/event_buttons.h"
 #include "player/platform/system/timer_requests.h"
@@ -45,12 +46,14 @@ struct zvEventLabel {
 extern zvEventLabel* EventLabelList;
 
 struct zvTimerFunc {
-  zvTimerFunc* next;
   int32_t id;
   int32_t function, userdata;  // registry references; userdata -1: none
 };
-extern zvTimerFunc* IntervalList;
-extern zvTimerFunc* TimeoutList;
+// The records of the intervals, and of the time-outs, by id: an id has one
+// record in each at most.
+using zvTimerFuncTable = std::unordered_map<int32_t, zvTimerFunc>;
+extern zvTimerFuncTable IntervalFuncs;
+extern zvTimerFuncTable TimeoutFuncs;
 
 // The dispatcher's timer walk: the request it polls next, while a walk runs.
 extern zvTimerRequest* TimerCursor;

@@ -1,40 +1,38 @@
 // Intervals and time-outs: which script function and userdata belong to
 // each timer id. The timing is the timer requests' (platform layer); the
 // dispatcher's timer walk is kept consistent when a callback removes one.
-#include <cstdlib>
+#include <new>
 
 #include "libs/event/event_commands.h"
 #include "libs/event/event_state.h"
 #include "player/runtime.h"
 #include "vm/aux.h"
 
-static int32_t RemoveTimerFunc(VmThread* L, zvTimerFunc** list, int kind, int32_t id, int32_t missing) {
-  zvTimerFunc** link = list;
-  while (*link != nullptr && (*link)->id != id) link = &(*link)->next;
-  if (*link == nullptr) {
+static int32_t RemoveTimerFunc(VmThread* L, zvTimerFuncTable* table, int kind, int32_t id, int32_t missing) {
+  auto found = table->find(id);
+  if (found == table->end()) {
     SetErrorArgNumber(id);
     return missing;
   }
-  zvTimerFunc* f = *link;
-  *link = f->next;
-  if (f->function != -1) ReleaseRef(L, VM_REGISTRYINDEX, f->function);
-  if (f->userdata != -1) ReleaseRef(L, VM_REGISTRYINDEX, f->userdata);
+  zvTimerFunc f = found->second;
+  table->erase(found);
+  if (f.function != -1) ReleaseRef(L, VM_REGISTRYINDEX, f.function);
+  if (f.userdata != -1) ReleaseRef(L, VM_REGISTRYINDEX, f.userdata);
   if (TimerWalkActive) {
     zvTimerRequest* next = nullptr;
     zvTimerRequest* request = FindTimerRequest(kind, id, &next);
     if (request != nullptr && request == TimerCursor) TimerCursor = next;
   }
-  std::free(f);
   ControlTimerRequest(kind == ZV_TIMER_INTERVAL ? ZV_TIMER_REMOVE_INTERVAL : ZV_TIMER_REMOVE_TIMEOUT, id, 0);
   return 0;
 }
 
 int32_t RemoveIntervalFunc(VmThread* L, int32_t id) {
-  return RemoveTimerFunc(L, &IntervalList, ZV_TIMER_INTERVAL, id, ZV_NO_INTERVAL);
+  return RemoveTimerFunc(L, &IntervalFuncs, ZV_TIMER_INTERVAL, id, ZV_NO_INTERVAL);
 }
 
 int32_t RemoveTimeoutFunc(VmThread* L, int32_t id) {
-  return RemoveTimerFunc(L, &TimeoutList, ZV_TIMER_TIMEOUT, id, ZV_NO_TIMEOUT);
+  return RemoveTimerFunc(L, &TimeoutFuncs, ZV_TIMER_TIMEOUT, id, ZV_NO_TIMEOUT);
 }
 
 static VmCommandResult InstallTimer(VmThread* L, int kind) {
@@ -44,17 +42,16 @@ static VmCommandResult InstallTimer(VmThread* L, int kind) {
   if (id <= 0) return SetErrorArgNumber(id), ZV_POSITIVE_IDS;
   if (ms <= 0) return ZV_WRONG_USAGE;
   CheckFunctionArg(L, 2);
-  zvTimerFunc** list = kind == ZV_TIMER_INTERVAL ? &IntervalList : &TimeoutList;
-  RemoveTimerFunc(L, list, kind, id, 0);
-  zvTimerFunc* f = static_cast<zvTimerFunc*>(std::calloc(1, sizeof(zvTimerFunc)));
-  if (f == nullptr) return ZV_OUT_OF_MEMORY;
-  zvTimerFunc** link = list;
-  while (*link != nullptr) link = &(*link)->next;
-  *link = f;
-  f->id = id;
+  zvTimerFuncTable* table = kind == ZV_TIMER_INTERVAL ? &IntervalFuncs : &TimeoutFuncs;
+  RemoveTimerFunc(L, table, kind, id, 0);
+  zvTimerFunc* f = nullptr;
+  try {
+    f = &table->emplace(id, zvTimerFunc{id, -1, -1}).first->second;
+  } catch (const std::bad_alloc&) {
+    return ZV_OUT_OF_MEMORY;
+  }
   VmPushValue(L, 2);
   f->function = CreateRef(L, VM_REGISTRYINDEX);
-  f->userdata = -1;
   if (VmGetTop(L) == 4) {
     VmPushValue(L, 4);
     f->userdata = CreateRef(L, VM_REGISTRYINDEX);
@@ -80,8 +77,7 @@ VmCommandResult EventChangeInterval(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   int32_t ms = CheckIntArg(L, 2);
-  for (zvTimerFunc* f = IntervalList; f != nullptr; f = f->next)
-    if (f->id == id) return VmCommandResult(ControlTimerRequest(ZV_TIMER_CHANGE_INTERVAL, id, ms));
+  if (IntervalFuncs.count(id) != 0) return VmCommandResult(ControlTimerRequest(ZV_TIMER_CHANGE_INTERVAL, id, ms));
   SetErrorArgNumber(id);
   return ZV_NO_INTERVAL;
 }

@@ -5,7 +5,7 @@
 // a CloseWindow handler, and a break when it comes again while that request
 // is pending; a break ends an open or a read that is blocked and a program
 // that Execute waits for; SIGPIPE and SIGXFSZ only make the write in
-// question fail.
+// question fail; a signal the player was started to ignore stays ignored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -139,6 +139,36 @@ TEST(PlayerBreak, EndsACallThatIsBlocked) {
     EXPECT_EQ(run.errors, "") << c.what;
     EXPECT_EQ(ReadFileText(s.dir.File("log.txt")), "before\n") << c.what;
     EXPECT_TRUE(IsEmptyDirectory(s.tmp)) << c.what;
+  }
+}
+
+// A player started with SIGINT or SIGQUIT ignored (as a shell without job
+// control starts one in the background), or SIGHUP (nohup), keeps it
+// ignored: the signal, sent from its first milliseconds on every 20 ms to
+// its end, while the start holds it and after, leaves the script to run on.
+TEST(PlayerSignals, ASignalThePlayerWasStartedToIgnoreStaysIgnored) {
+  const struct {
+    int signal;
+    const char* name;
+  } cases[] = {{SIGINT, "INT"}, {SIGQUIT, "QUIT"}, {SIGHUP, "HUP"}};
+  for (const auto& c : cases) {
+    for (int ms : {0, 4, 15}) {
+      std::string what = std::string(c.name) + " from " + std::to_string(ms) + " ms";
+      SignalScratch s;
+      WriteFileBytes(s.dir.File("idle.zva"), SimpleApplet("Wait(15)\nDebugPrint(\"ran on\")\n", "idle.zvs"));
+      PlayerLaunch launch;
+      launch.wrapper = {"/bin/sh", "-c", std::string("trap '' ") + c.name + "; exec \"$0\" \"$@\""};
+      launch.args = {s.dir.File("idle.zva"), "-DEBUGDEVICE", "1"};
+      launch.env = {"TMPDIR=" + s.tmp, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+      launch.signal = c.signal;
+      launch.repeatSignal = true;
+      launch.signalAfterMs = ms;
+      launch.deadlineSeconds = 60;
+      PlayerRun run = LaunchPlayer(launch);
+      EXPECT_EQ(run.status, 0) << what << "\n" << run.errors;
+      EXPECT_EQ(run.output, "ran on\n") << what;
+      EXPECT_TRUE(IsEmptyDirectory(s.tmp)) << what;
+    }
   }
 }
 

@@ -144,6 +144,74 @@ TEST_F(TimerRequests, ATimeOutFreedDuringAPassLeavesTheRestOfThePass) {
   EXPECT_EQ(Count(), 2);
 }
 
+TEST_F(TimerRequests, APollGoesStraightToTheNextCompletedRequest) {
+  for (int32_t id = 1; id <= 5; id++) ASSERT_EQ(ControlTimerRequest(ZV_TIMER_ADD_INTERVAL, id, id == 4 ? 10 : 100), 0);
+  ASSERT_EQ(ControlTimerRequest(ZV_TIMER_ADD_TIMEOUT, 6, 5), 0);
+  AdvanceVirtualClock(10 * 1000);
+  int kind = -1;
+  int32_t id = -1;
+  zvTimerRequest* fourth = TimerRequestList->next->next->next;
+  EXPECT_EQ(PollTimerRequests(nullptr, &kind, &id), fourth->next);
+  EXPECT_EQ(kind, ZV_TIMER_INTERVAL);
+  EXPECT_EQ(id, 4);
+  EXPECT_EQ(PollTimerRequests(fourth->next, &kind, &id), nullptr);
+  EXPECT_EQ(kind, ZV_TIMER_TIMEOUT);
+  EXPECT_EQ(id, 6);
+  kind = -1;
+  EXPECT_EQ(PollTimerRequests(nullptr, &kind, &id), nullptr) << "nothing else has completed";
+  EXPECT_EQ(kind, ZV_TIMER_NONE);
+}
+
+TEST_F(TimerRequests, RequestsCompletedTogetherAreTakenInCreationOrder) {
+  // Due at 30, 10, 20, 10 and 35: taken by id, not by due time.
+  const struct {
+    int type;
+    int32_t id, ms;
+  } adds[] = {{ZV_TIMER_ADD_INTERVAL, 1, 30}, {ZV_TIMER_ADD_TIMEOUT, 2, 10}, {ZV_TIMER_ADD_INTERVAL, 3, 20},
+              {ZV_TIMER_ADD_TIMEOUT, 4, 10}, {ZV_TIMER_ADD_TIMEOUT, 5, 35}};
+  for (const auto& add : adds) ASSERT_EQ(ControlTimerRequest(add.type, add.id, add.ms), 0);
+  AdvanceVirtualClock(30 * 1000);
+  int kind = -1;
+  int32_t id = -1;
+  zvTimerRequest* next = PollTimerRequests(nullptr, &kind, &id);
+  EXPECT_EQ(id, 1);
+  next = PollTimerRequests(next, &kind, &id);
+  EXPECT_EQ(id, 2);
+  AdvanceVirtualClock(5 * 1000);  // the time-out 5 completes ahead of the walk
+  next = PollTimerRequests(next, &kind, &id);
+  EXPECT_EQ(id, 3);
+  next = PollTimerRequests(next, &kind, &id);
+  EXPECT_EQ(id, 4);
+  next = PollTimerRequests(next, &kind, &id);
+  EXPECT_EQ(id, 5);
+  EXPECT_EQ(next, nullptr);
+  EXPECT_EQ(Pass(), Fired{});
+  // 1 is due at 60 and 3 at 55: both complete; 3 completes behind a walk
+  // that has passed it.
+  AdvanceVirtualClock(25 * 1000);
+  next = PollTimerRequests(nullptr, &kind, &id);
+  EXPECT_EQ(id, 1);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(Pass(), (Fired{{ZV_TIMER_INTERVAL, 3}}));
+}
+
+TEST_F(TimerRequests, AThousandRequestsFireInCreationOrderAndLeaveOneByOne) {
+  // Due times in a scrambled order; every request of an odd id is removed.
+  for (int32_t id = 1; id <= 1000; id++)
+    ASSERT_EQ(ControlTimerRequest(id % 3 == 0 ? ZV_TIMER_ADD_TIMEOUT : ZV_TIMER_ADD_INTERVAL, id, 1 + id * 7919 % 97),
+              0);
+  for (int32_t id = 1; id <= 1000; id += 2)
+    ASSERT_EQ(ControlTimerRequest(id % 3 == 0 ? ZV_TIMER_REMOVE_TIMEOUT : ZV_TIMER_REMOVE_INTERVAL, id, 0), 0);
+  EXPECT_EQ(Count(), 500);
+  AdvanceVirtualClock(97 * 1000);
+  Fired fired = Pass();
+  ASSERT_EQ(fired.size(), 500u);
+  for (int32_t k = 0; k < 500; k++)
+    EXPECT_EQ(fired[k], std::make_pair((2 * k + 2) % 3 == 0 ? (int)ZV_TIMER_TIMEOUT : (int)ZV_TIMER_INTERVAL, 2 * k + 2));
+  EXPECT_EQ(Count(), 500 - 166);
+  for (zvTimerRequest* r = TimerRequestList; r != nullptr; r = r->next) EXPECT_EQ(r->kind, ZV_TIMER_INTERVAL);
+}
+
 TEST_F(TimerRequests, TheEventWaitSleepsUntilTheFirstRequestIsDue) {
   ASSERT_EQ(ControlTimerRequest(ZV_TIMER_ADD_INTERVAL, 1, 250), 0);
   ASSERT_EQ(ControlTimerRequest(ZV_TIMER_ADD_TIMEOUT, 2, 100), 0);

@@ -131,3 +131,80 @@ TEST_F(EveryEffect, AHiddenLayerLeavesTheAreaAsItIsWithoutIt) {
     SetUp();
   }
 }
+
+namespace {
+
+// Speeds a script may give: the speed constants and the values beyond them,
+// the smallest steps, the values around every divisor and limit the effects
+// apply to an extent or a speed, the display's own sizes, and the largest
+// values a 32-bit speed holds, where a step doubled, rounded up to even or
+// added to a size leaves the range.
+std::vector<int32_t> SweptSpeeds(int32_t width, int32_t height) {
+  std::vector<int32_t> speeds = {INT32_MIN, INT32_MIN + 1, -4, -3, -2, -1, 0, 1, 2, 3,
+                                 width - 1, width, width + 1, height - 1, height, height + 1, 2 * width,
+                                 (1 << 30) - 1, 1 << 30, (1 << 30) + 1, INT32_MAX - 2, INT32_MAX - 1, INT32_MAX};
+  const int32_t divisors[] = {4,  5,  6,  8,   10,  12,  16,  20,  24,  30,  40,  50,
+                              60, 70, 80, 100, 120, 130, 140, 200, 240, 255, 320, 10000};
+  for (int32_t d : divisors)
+    for (int32_t v : {d - 1, d, d + 1}) speeds.push_back(v);
+  return speeds;
+}
+
+// The scrolling effects move the object as a move does, which takes no speed
+// of 0 or below other than the speed constants.
+bool RefusedByTheMove(int32_t effect, int32_t speed) { return effect >= 47 && effect <= 54 && (speed == 0 || speed < -3); }
+
+// The LINES effects take the speed 10000 as "no effect".
+bool SkippedByTheLines(int32_t effect, int32_t speed) { return effect >= 34 && effect <= 37 && speed == 10000; }
+
+}  // namespace
+
+TEST_F(EveryEffect, EverySpeedEndsOnTheNewPicture) {
+  // Odd sizes, so that halves and rounded steps do not come out even; wider
+  // than high and higher than wide.
+  for (const auto& [width, height] : {std::pair{21, 13}, std::pair{13, 21}})
+    for (int32_t effect : Effects())
+      for (int32_t speed : SweptSpeeds(width, height)) {
+        OpenRunnerDisplay(width, height, 0x000040, false);
+        zvBitmap* next = MakePatternPicture(width, height, 17);
+        ASSERT_EQ(AddBGPicRecord(2, width, height, nullptr, next, nullptr, -1, nullptr), 0);
+        zvTransitionParams p = Record(1, 2, effect);
+        p.speed = speed;
+        int32_t code = 0;
+        int32_t frames = Run(&p, &code);
+        if (RefusedByTheMove(effect, speed)) {
+          EXPECT_EQ(code, 1055) << "effect " << effect << " speed " << speed;
+          EXPECT_EQ(DrawTarget.displayedBGPicId, 1) << "effect " << effect << " speed " << speed;
+        } else if (SkippedByTheLines(effect, speed)) {
+          EXPECT_EQ(code, 0) << "effect " << effect;
+          EXPECT_EQ(frames, 0) << "effect " << effect;
+          EXPECT_EQ(DrawTarget.displayedBGPicId, 2) << "effect " << effect;
+        } else {
+          EXPECT_EQ(code, 0) << "effect " << effect << " speed " << speed;
+          EXPECT_GE(frames, 1) << "effect " << effect << " speed " << speed << " played no frame";
+          EXPECT_TRUE(WindowShows(next, 0, 0)) << "effect " << effect << " speed " << speed;
+        }
+        TearDown();
+        SetUp();
+      }
+}
+
+TEST_F(EveryEffect, EverySpeedDrawsABrushPartlyOffTheDisplayClipped) {
+  constexpr int32_t kWidth = 21, kHeight = 13;
+  for (int32_t effect : Effects())
+    for (int32_t speed : SweptSpeeds(kWidth, kHeight)) {
+      OpenRunnerDisplay(kWidth, kHeight, 0x000040, false);
+      zvBrush* b = MakePatternBrush(5, 11, 9, 3);
+      zvTransitionParams p = Record(3, 5, effect, -4, 7);
+      p.speed = speed;
+      int32_t code = 0;
+      Run(&p, &code);
+      EXPECT_EQ(code, RefusedByTheMove(effect, speed) ? 1055 : 0) << "effect " << effect << " speed " << speed;
+      if (code == 0) {
+        EXPECT_TRUE(WindowShows(b->bitmap, -4, 7)) << "effect " << effect << " speed " << speed;
+      }
+      EXPECT_TRUE(OutsideUnchanged(0, 7, 7, 6, 0x000040)) << "effect " << effect << " speed " << speed;
+      TearDown();
+      SetUp();
+    }
+}

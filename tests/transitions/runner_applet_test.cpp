@@ -160,6 +160,33 @@ TEST_F(TransitionApplet, APictureOfAnotherSizeResizesTheDisplayFirst) {
   EXPECT_EQ(At(end, 3, 3), 0x00FF00u);
 }
 
+// A picture larger than the screen is refused as DisplayBGPic refuses it,
+// by every path, with the display, its clip region and double buffering
+// left as they were.
+TEST_F(TransitionApplet, APictureTheScreenCannotShowIsRefusedBeforeAnythingChanges) {
+  PlayerRun run = Play("ExitOnError(False)\nCreateBGPic(3, 4000, 3000, $FF0000)\n"
+                       "CreateClipRegion(1, #BOX, 0, 0, 10, 10)\nSetClipRegion(1)\n"
+                       "DisplayTransitionFX(3, #CROSSFADE)\nDebugPrint(GetLastError())\n"
+                       "DisplayTransitionFX(3, #SCROLLWEST, 5)\nDebugPrint(GetLastError())\n"
+                       "DebugPrint(GetAttribute(#DISPLAY, 0, #ATTRWIDTH), GetAttribute(#DISPLAY, 0, #ATTRHEIGHT))\n"
+                       "SetFillStyle(#FILLCOLOR)\nBox(0, 0, 40, 30, $00FF00)\nExitOnError(True)\n"
+                       "DisplayTransitionFX(3, #HSTRANGEPUSH)\n");
+  EXPECT_EQ(run.output, "1085\n1085\n40 30\n@_zverror13:fx.zvs*Unable to change display size to 4000x3000 !\n")
+      << run.errors;
+  EXPECT_EQ(FrameCount(), 0);
+  PnmImage end = Dump();
+  ASSERT_EQ(end.width, 40);
+  ASSERT_EQ(end.height, 30);
+  for (int32_t y = 0; y < 30; y++)
+    for (int32_t x = 0; x < 40; x++)
+      ASSERT_EQ(At(end, x, y), x < 10 && y < 10 ? 0x00FF00u : 0x000040u) << "the box inside the region: " << x << ","
+                                                                          << y;
+  run = Play("ExitOnError(False)\nCreateBGPic(3, 4000, 3000)\nBeginDoubleBuffer()\nDisplayTransitionFX(3)\n"
+             "ExitOnError(True)\nFlip()\nEndDoubleBuffer()\n");
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.output, "");
+}
+
 TEST_F(TransitionApplet, FractionalArgumentsAreTruncated) {
   // Brush 1 slides in from the left to (12, 5): 18 pixels at 4 a frame
   // (4.9 read as 4), then layer 1 of brush 1 leaves through the top.

@@ -272,15 +272,23 @@ TEST_F(ShapesTest, SquashingEffectsEndOnTheNewPicture) {
   struct Row {
     int32_t effect, w, h, speed, param, frames;
   } rows[] = {
-      {VFLIPCOIN, 640, 480, -1, -1, 121},       // step 8: 59 + 1 frames flat, 60 + 1 open
-      {VFLIPCOIN, 64, 48, -1, -1, 97},          // step 48 / 60 = 0 becomes 1
-      {VLOWFLIPCOIN, 640, 480, -2, 0x00FF00, 241},
-      {HFLIPCOIN, 640, 480, -1, -1, 129},
-      {HLOWFLIPCOIN, 640, 480, -3, -1, 63},     // step 21: the last flat size is -11, then 10, 31, ...
-      {CRUSHLEFT, 640, 480, -1, -1, 65},
+      {VFLIPCOIN, 640, 480, -1, -1, 120},       // step 8: 59 + 1 frames flat, 60 open (480 is whole)
+      {VFLIPCOIN, 64, 48, -1, -1, 96},          // step 48 / 60 = 0 becomes 1
+      {VLOWFLIPCOIN, 640, 480, -2, 0x00FF00, 240},
+      {HFLIPCOIN, 640, 480, -1, -1, 128},
+      {HLOWFLIPCOIN, 640, 480, -3, -1, 62},     // step 21: the last flat size is -11, then 10, 31, ..., 640
+      {VFLIPCOIN, 60, 90, 30, -1, 6},           // 60, 30, flat, then 30, 60 and the whole picture at 90
+      {VLOWFLIPCOIN, 60, 90, 30, -1, 6},
+      {HFLIPCOIN, 90, 60, 30, -1, 6},
+      {HLOWFLIPCOIN, 90, 60, 31, -1, 6},        // 59, 28, flat at -3, then 28, 59 and the whole picture at 90
+      {VFLIPCOIN, 60, 91, 30, -1, 8},           // 61, 31, 1, flat at -29, then 1, 31, 61 and the whole at 91
+      {CRUSHLEFT, 640, 480, -1, -1, 64},        // 10, 20, ..., and the whole picture at 640
       {CRUSHRIGHT, 100, 60, 7, -1, 15},
       {CRUSHTOP, 200, 100, 30, -1, 4},          // 30, 60, 90, then the whole picture
-      {CRUSHBOTTOM, 90, 90, 30, -1, 4},         // at 90 the old picture has no size left
+      {CRUSHTOP, 60, 90, 30, -1, 3},            // 30, 60, and the whole picture at 90
+      {CRUSHBOTTOM, 90, 90, 30, -1, 3},         // at 90 the old picture would have no size left
+      {CRUSHLEFT, 90, 60, 30, -1, 3},
+      {CRUSHRIGHT, 91, 60, 30, -1, 4},          // 30, 60, 90, then the whole picture past 91
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "effect " << r.effect << " " << r.w << "x" << r.h << " speed " << r.speed);
@@ -290,6 +298,9 @@ TEST_F(ShapesTest, SquashingEffectsEndOnTheNewPicture) {
     zvEffectRecording rec = Play(&p);
     EXPECT_EQ(rec.result, 0);
     EXPECT_EQ((int32_t)rec.hashes.size(), r.frames);
+    // The whole picture is shown once, never after a frame that showed it.
+    ASSERT_GE(rec.hashes.size(), 2u);
+    EXPECT_NE(rec.hashes[rec.hashes.size() - 1], rec.hashes[rec.hashes.size() - 2]);
     EXPECT_TRUE(WindowShows(pic, 0, 0));
     TearDown();
     SetUp();

@@ -97,6 +97,7 @@ TEST_F(SlidesTest, EveryEffectEndsWithTheNewPictureInPlaceAfterItsFrames) {
       {79, 45, 12, 45, 12, 0, 0, 10, -1, 5},        // PUSHRIGHT
       {80, 20, 33, 20, 33, 0, 0, 8, -1, 5},         // PUSHTOP
       {81, 20, 30, 20, 30, 0, 0, -2, -1, 10},       // PUSHBOTTOM: fast 30 / 10 = 3
+      {80, 20, 90, 20, 90, 0, 0, 30, -1, 3},        // PUSHTOP: 30, 60, and the whole picture at 90
       {99, 40, 21, 64, 48, 12, 9, 5, -1, 7},        // HSTRANGEPUSH: 5 rounded up to 6
       {99, 40, 21, 64, 48, -7, 30, -1, -1, 20},     // 40 / 60 = 0 gives 1, rounded up to 2
       {100, 20, 31, 64, 48, 3, 4, 4, -1, 8},        // VSTRANGEPUSH, odd height

@@ -566,6 +566,8 @@ TEST_F(Aux, RegistryEntriesByName) {
 
 // ---- References -----------------------------------------------------------------------
 
+static VmCommandResult DescribesNothing(VmThread*) { return 0; }
+
 class References : public Aux {
  public:
   // One step of a script on the registry: make a reference to a number and
@@ -645,6 +647,22 @@ TEST_F(References, ReleasingTwiceOrANeverGivenReferenceIsIgnored) {
             {S::kRelease, 3, 0}, {S::kRelease, 3, 0}, {S::kRelease, 9, 0},  // 9 was never given out
             {S::kRef, 31, 3}, {S::kRef, 50, 5}, {S::kRef, 60, 6}, {S::kRef, 70, 7},
             {S::kHeld, 3, 31}, {S::kHeld, 4, 40}});
+}
+
+TEST_F(References, ReleasingAHeldTableOrFunctionTwiceIsIgnoredToo) {
+  // The first release leaves nil in the slot (the free list was empty), the
+  // second the number of the slot freed before.
+  VmNewTable(L);
+  EXPECT_EQ(CreateRef(L, VM_REGISTRYINDEX), 3);
+  VmPushNativeClosure(L, DescribesNothing, 0);
+  EXPECT_EQ(CreateRef(L, VM_REGISTRYINDEX), 4);
+  for (int32_t ref : {3, 3, 4, 4, 3}) ReleaseRef(L, VM_REGISTRYINDEX, ref);
+  EXPECT_EQ(Ref(40), 4);
+  EXPECT_EQ(Ref(30), 3);
+  EXPECT_EQ(Ref(50), 5);
+  EXPECT_EQ(Held(3), 30);
+  EXPECT_EQ(Held(4), 40);
+  EXPECT_EQ(VmGetTop(L), 0);
 }
 
 TEST_F(References, AnyTableWithItsOwnCount) {

@@ -65,14 +65,17 @@ static void OnDueWork(int) {}
 // instead (a closed pipe, the file-size limit). Installed without
 // SA_RESTART: a blocked open or read returns with EINTR, and the caller
 // sees the pending break. A hang-up that the player was started to ignore
-// (nohup) stays ignored.
+// (nohup) stays ignored, and so do a break and a quit key that it was
+// started to ignore (a shell without job control starts a job put in the
+// background so): a signal that came while the start held it is dropped
+// then, as one that came before.
 struct zvHostSignal {
   int number;
   void (*handler)(int);  // SIG_IGN: ignored
   bool keepsIgnore;
 };
-static const zvHostSignal HostSignals[] = {{SIGINT, OnInterrupt, false},  {SIGTERM, OnQuit, false},
-                                           {SIGHUP, OnInterrupt, true},   {SIGQUIT, OnInterrupt, false},
+static const zvHostSignal HostSignals[] = {{SIGINT, OnInterrupt, true},   {SIGTERM, OnQuit, false},
+                                           {SIGHUP, OnInterrupt, true},   {SIGQUIT, OnInterrupt, true},
                                            {SIGPIPE, SIG_IGN, false},     {SIGXFSZ, SIG_IGN, false},
                                            {ZV_DUE_WORK_SIGNAL, OnDueWork, false}};
 enum { ZV_HOST_SIGNALS = sizeof HostSignals / sizeof HostSignals[0] };
@@ -145,12 +148,15 @@ int OpenSignals() {
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   for (int i = 0; i < ZV_HOST_SIGNALS; i++) {
+    // An ignored signal that stays ignored is never handled, not even for
+    // a moment: it may come to a thread that does not hold it.
+    struct sigaction current {};
+    actionInstalled[i] = false;
+    if (HostSignals[i].keepsIgnore && sigaction(HostSignals[i].number, nullptr, &current) == 0 &&
+        current.sa_handler == SIG_IGN)
+      continue;
     action.sa_handler = HostSignals[i].handler;
     actionInstalled[i] = sigaction(HostSignals[i].number, &action, &previousActions[i]) == 0;
-    if (actionInstalled[i] && HostSignals[i].keepsIgnore && previousActions[i].sa_handler == SIG_IGN) {
-      sigaction(HostSignals[i].number, &previousActions[i], nullptr);
-      actionInstalled[i] = false;
-    }
   }
   sigevent event{};
   event.sigev_notify = SIGEV_THREAD_ID;

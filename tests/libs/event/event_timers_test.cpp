@@ -47,6 +47,17 @@ TEST_F(EventTimers, TimersFireInTimeOrderOnTheVirtualClock) {
      "Interval4@50,Timeout5@120,"},
     {"ClearTimeout before it fires", "SetTimeout(1, at, 50)\nSetTimeout(2, at, 80)\nClearTimeout(1)\nWaitEvent()",
      "Timeout2@80,"},
+    {"timers due together fire in the order they were set, whatever their due times",
+     "function slow(m) at(m) Wait(200, #MILLISECONDS) end\nSetTimeout(1, slow, 10)\nSetInterval(2, at, 100)\n"
+     "SetInterval(3, at, 50)\nWaitEvent()\nWaitEvent()",
+     "Timeout1@10,Interval2@210,Interval3@210,Interval3@260,"},
+    {"a timer that falls due behind the walk fires in the next pass",
+     "function slow(m) at(m) Wait(200, #MILLISECONDS) end\nSetInterval(1, at, 150)\nSetTimeout(2, slow, 10)\n"
+     "WaitEvent()\nWaitEvent()",
+     "Timeout2@10,Interval1@210,"},
+    {"a timer set again goes after the others",
+     "SetInterval(1, at, 100)\nSetInterval(2, at, 100)\nSetInterval(1, at, 100)\nWaitEvent()",
+     "Interval2@100,Interval1@100,"},
   };
   for (const TimerCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/player/support/spawn_signals.h"
 #include "tools/zvc/zvc.h"
 #include "zv_test_programs.h"
 
@@ -191,8 +192,11 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   if (!launch.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, launch.cwd.c_str());
+  posix_spawnattr_t attr;
+  InitDefaultSignalAttributes(&attr);
   pid_t pid;
-  int rc = posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data());
+  int rc = posix_spawn(&pid, words[0].c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (launch.closedOutput) {
     close(pipeFds[0]);  // nobody reads: a write to it meets a closed pipe

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/player/support/spawn_signals.h"
+
 extern char** environ;
 
 enum { ZV_SERVER_START_SECONDS = 60 };
@@ -125,8 +127,11 @@ pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<s
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attr;
+  InitDefaultSignalAttributes(&attr);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), envp.data()) != 0) pid = -1;
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
