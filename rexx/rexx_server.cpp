@@ -220,6 +220,7 @@ static void RunChild(zvRexxPort* port, zvRexxMessage* message, const sigset_t& m
   signal(SIGTERM, SIG_DFL);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   for (const pollfd& d : PortDescriptors(port)) close(d.fd);
+  close(port->lockFd);  // the name stays the server's alone
   port->pending.clear();
   DetachPortMessage(message);  // the connection ends with this process
   Handle(message);

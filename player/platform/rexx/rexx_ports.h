@@ -55,8 +55,10 @@ struct zvRexxMessage {
 
 struct zvRexxPort {
   int listenFd = -1;
+  int lockFd = -1;  // the lock that claims the name, held while the port lives
   std::string name;
   std::string path;
+  std::string lockPath;
   // connections whose next message is not complete yet, the longest waiting first
   std::vector<zvRexxConnection> pending;
   std::vector<zvRexxMessage*> taken;  // messages not answered yet
@@ -82,8 +84,9 @@ int RexxStallLimitMs();
 // whole number within the bounds.
 int ParseRexxStallLimit(const char* text);
 
-// Opens a public port; 0, 1259 when a live port of that name exists, 1255
-// when the socket cannot be made (or the name is no valid port name).
+// Opens a public port; 0, 1259 when a live port of that name exists (of
+// programs opening the same name at once, exactly one gets it), 1255 when
+// the socket cannot be made (or the name is no valid port name).
 int OpenPublicPort(const std::string& name, zvRexxPort** port);
 // Replies to every message that is complete with an empty result, drops
 // the rest and removes the port.
