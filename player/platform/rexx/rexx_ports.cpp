@@ -305,18 +305,47 @@ static int ReadConnection(zvRexxConnection* c, zvRexxFrame* frame) {
   }
 }
 
+// What one look at the port's descriptors found: the events of each, so
+// that only those with something to do cost a system call. Without the look
+// every descriptor counts as ready.
+struct zvPortReadiness {
+  std::vector<pollfd> fds;
+  int looked = 0;
+  short Events(int fd) const {
+    if (!looked) return POLLIN | POLLOUT;
+    for (const pollfd& p : fds)
+      if (p.fd == fd) return p.revents;
+    return POLLIN | POLLOUT;  // a connection accepted since the look
+  }
+};
+
+static void LookAtPort(const zvRexxPort* port, zvPortReadiness* readiness) {
+  readiness->fds = PortDescriptors(port);
+  int n;
+  do {
+    n = poll(readiness->fds.data(), readiness->fds.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  readiness->looked = n >= 0;
+}
+
 zvRexxMessage* GetPortMessage(zvRexxPort* port) {
-  AcceptConnections(port);
+  zvPortReadiness readiness;
+  LookAtPort(port, &readiness);
+  if (readiness.Events(port->listenFd) != 0) AcceptConnections(port);
   for (size_t i = 0; i < port->pending.size();) {
     zvRexxConnection& c = port->pending[i];
+    const short events = readiness.Events(c.fd);
     zvRexxFrame frame;
-    int state = 1;
+    int state = 0;
     if (!c.out.empty()) {
-      state = SendReply(&c);
+      state = events != 0 ? SendReply(&c) : 0;
       // A sender that stopped taking its reply is given up, not waited for.
       if (state == 0 && NowMs() - c.movedMs >= port->stallLimitMs) state = -1;
+      // Its next message is read once the reply is out.
+      if (state > 0) state = ReadConnection(&c, &frame);
+    } else if (events != 0) {
+      state = ReadConnection(&c, &frame);
     }
-    if (state > 0) state = ReadConnection(&c, &frame);
     if (state == 0) {
       i++;
       continue;

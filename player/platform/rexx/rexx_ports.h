@@ -96,7 +96,8 @@ void ClosePublicPort(zvRexxPort* port);
 // reply is still going out (POLLOUT).
 std::vector<pollfd> PortDescriptors(const zvRexxPort* port);
 // Sends what the sockets take of the replies still going out, accepts
-// waiting connections and reads what arrived, all without blocking; returns
+// waiting connections and reads what arrived, all without blocking (one
+// look at the port's descriptors tells which have anything to do); returns
 // the next complete message, or null. Connections from another user,
 // malformed messages and senders that stopped taking their reply are
 // closed; the port keeps working.
