@@ -1,15 +1,19 @@
 // Public ARexx ports over Unix-domain sockets. Every port is a listening
 // socket named after the port in the user's private runtime directory
 // ($XDG_RUNTIME_DIR/zorvane-rexx, else /tmp/zorvane-rexx-<uid>; owned by
-// the user, mode 0700, refused otherwise). A connection carries one message
-// at a time: the sender writes one frame and reads the one reply frame
-// before it may send the next one on the same connection. After its reply
-// the port keeps the connection and reads the next frame on it as a new
-// message, so a sender can keep a connection open between messages. A
-// message flagged RXFF_NONRET gets no reply: the port closes its connection
-// instead. Either side may close a connection between messages; a sender
-// that finds its kept connection closed connects anew. Both sides check
-// once per connection that the peer runs as the same user.
+// the user, mode 0700, refused otherwise). A port holds its name by an
+// exclusive lock on the file "NAME..lock" beside the socket (no port name
+// holds ".."), taken before it looks at the socket and kept for its life: a
+// socket left behind is replaced only by the name's new owner, and of two
+// programs opening one name at once exactly one gets it. A connection
+// carries one message at a time: the sender writes one frame and reads the
+// one reply frame before it may send the next one on the same connection.
+// After its reply the port keeps the connection and reads the next frame on
+// it as a new message, so a sender can keep a connection open between
+// messages. A message flagged RXFF_NONRET gets no reply: the port closes its
+// connection instead. Either side may close a connection between messages;
+// a sender that finds its kept connection closed connects anew. Both sides
+// check once per connection that the peer runs as the same user.
 //
 // A reply never waits for its sender: what the socket does not take at once
 // stays with the connection and goes out as the socket takes it, each time
