@@ -18,11 +18,13 @@
 //
 // Inside a script every host command (ADDRESS name 'command') whose
 // environment names a public port goes to that port: rc is the port's
-// first result code, RESULT its result string. Other environments
+// first result code, RESULT its result string; a port that does not answer
+// within the stall limit gives rc 20. Other environments
 // (SYSTEM, COMMAND, ...) stay Regina's own.
 #define INCL_RXSHV
 #define INCL_RXSYSEXIT
 #include <rexxsaa.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -82,7 +84,9 @@ static LONG APIENTRY HostCommandExit(LONG function, LONG subfunction, PEXIT para
   message.host = host;
   message.text.assign(p->rxcmd_command.strptr, p->rxcmd_command.strlength);
   if (message.text.size() > ZV_REXX_MAX_TEXT) message.text.resize(ZV_REXX_MAX_TEXT);
-  long rc = ExchangeBlocking(fd, message, &reply) == 0 ? reply.result1 : RC_FATAL;
+  // A port that took the command and never answers holds the script no
+  // longer than the stall limit.
+  long rc = ExchangeBlocking(fd, message, &reply, RexxStallLimitMs()) == 0 ? reply.result1 : RC_FATAL;
   if (rc == 0 && (reply.action & RXFF_RESULT))
     SetVariable("RESULT", &reply.text);
   else
@@ -220,6 +224,7 @@ static void RunChild(zvRexxPort* port, zvRexxMessage* message, const sigset_t& m
   signal(SIGTERM, SIG_DFL);
   sigprocmask(SIG_SETMASK, &mask, nullptr);
   for (const pollfd& d : PortDescriptors(port)) close(d.fd);
+  close(port->lockFd);  // the name stays the server's alone
   port->pending.clear();
   DetachPortMessage(message);  // the connection ends with this process
   Handle(message);
@@ -233,16 +238,52 @@ static void ReapChildren(std::vector<pid_t>* running) {
   while ((pid = waitpid(-1, &status, WNOHANG)) > 0) std::erase(*running, pid);
 }
 
+// Keeps of groups those that still have a live member. A zombie is none:
+// what was started and died may wait a while for its new parent to reap
+// it. /proc tells; without it, any member counts (kill(-group, 0)).
+static void KeepLivingGroups(std::vector<pid_t>* groups) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) {
+    std::erase_if(*groups, [](pid_t group) { return kill(-group, 0) != 0 && errno != EPERM; });
+    return;
+  }
+  std::vector<pid_t> living;
+  while (dirent* e = readdir(proc)) {
+    if (e->d_name[0] < '1' || e->d_name[0] > '9') continue;
+    char path[300], stat[512];
+    snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = '\0';
+    const char* name = strrchr(stat, ')');  // the program's name may hold anything
+    char state;
+    int parent, group;
+    if (name != nullptr && sscanf(name + 1, " %c %d %d", &state, &parent, &group) == 3 && state != 'Z' &&
+        state != 'X')
+      living.push_back(group);
+  }
+  closedir(proc);
+  std::erase_if(*groups, [&](pid_t group) { return std::find(living.begin(), living.end(), group) == living.end(); });
+}
+
 // Ends the process groups of the children still running: SIGTERM, then
-// SIGKILL for what is left after a grace.
+// SIGKILL for every group that still has a member after a grace (a child
+// that ended leaves in its group what its script started, perhaps deaf to
+// SIGTERM).
 static void EndChildren(std::vector<pid_t>* running, const sigset_t& mask) {
-  for (pid_t pid : *running) kill(-pid, SIGTERM);
-  for (int waited = 0; !running->empty() && waited < ZV_REXX_STOP_GRACE_MS; waited += 50) {
+  std::vector<pid_t> groups = *running;  // each child leads a group of its own
+  for (pid_t group : groups) kill(-group, SIGTERM);
+  for (int waited = 0;; waited += 50) {
+    ReapChildren(running);
+    KeepLivingGroups(&groups);
+    if (groups.empty() || waited >= ZV_REXX_STOP_GRACE_MS) break;
     timespec step{0, 50 * 1000000};
     ppoll(nullptr, 0, &step, &mask);
-    ReapChildren(running);
   }
-  for (pid_t pid : *running) kill(-pid, SIGKILL);
+  for (pid_t group : groups) kill(-group, SIGKILL);
   for (pid_t pid : *running) waitpid(pid, nullptr, 0);
   running->clear();
 }

@@ -53,6 +53,8 @@ struct zvModuleChannel {
   int32_t counter, counterReload;  // retrigger or note delay
   int32_t cutCounter;
   int32_t offsetMemory;  // bytes
+  // funkValue: glissando (E3y) in the low nibble, the invert loop's speed
+  // (EFy) in the high nibble
   int32_t funkValue, funkCounter, funkPosition;
   int32_t loopRow, loopCount;
   int32_t panning;  // 0 left .. 255 right

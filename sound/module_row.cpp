@@ -79,8 +79,8 @@ static void ExtendedEffect(zvModulePlayer* p, zvModuleChannel* ch, const zvModul
     case 0x2:
       ChangeFinePeriod(p, ch, y);
       break;
-    case 0x3:
-      ch->funkValue = y;
+    case 0x3:  // glissando: the low nibble
+      ch->funkValue = (ch->funkValue & 0xF0) | y;
       break;
     case 0x4:
       ch->vibratoWave = y & 3;
@@ -122,8 +122,8 @@ static void ExtendedEffect(zvModulePlayer* p, zvModuleChannel* ch, const zvModul
     case 0xE:
       p->patternDelay = y;
       break;
-    case 0xF:
-      ch->funkValue = 16 * y;
+    case 0xF:  // the invert loop's speed: the high nibble
+      ch->funkValue = (ch->funkValue & 0x0F) | (y << 4);
       break;
     default:  // E8y: nothing
       break;

@@ -35,7 +35,7 @@ static void TonePortamento(const zvModulePlayer* p, zvModuleChannel* ch) {
     if (base < ch->portaTarget) base = ch->portaTarget;
   }
   ch->basePeriod = ClampInt(base, ZV_PERIOD_LOW, ZV_PERIOD_HIGH);
-  ch->period = ch->funkValue != 0 ? GlissandoPeriod(ch, ch->basePeriod) : ch->basePeriod;
+  ch->period = (ch->funkValue & 0x0F) != 0 ? GlissandoPeriod(ch, ch->basePeriod) : ch->basePeriod;
   SetChannelStep(p, ch);
 }
 

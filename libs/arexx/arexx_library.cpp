@@ -128,21 +128,40 @@ int32_t ServiceRexxPort(VmThread* L, int callbacksAllowed, int* callbackRan) {
 
 // ---- Sending -------------------------------------------------------------------
 
-// A connection to the port: the one kept open to it while the port did not
-// close it (*reused set), else a new one; -1 when the port does not exist.
-// The caller owns it until it gives it back.
+// Drops the connections kept open to the named ports that the ports have
+// closed meanwhile (or that carry anything unasked): one look at them all.
+static void DropClosedConnections(const std::string& first, const std::string& second) {
+  pollfd fds[2];
+  nfds_t count = 0;
+  for (const zvKeptConnection& k : Rexx.kept)
+    if ((k.port == first || k.port == second) && count < 2) fds[count++] = pollfd{k.fd, POLLIN, 0};
+  if (count == 0) return;
+  int n;
+  do {
+    n = poll(fds, count, 0);
+  } while (n < 0 && errno == EINTR);
+  for (nfds_t i = 0; i < count; i++) {
+    if (n == 0 || (n > 0 && fds[i].revents == 0)) continue;
+    for (size_t j = 0; j < Rexx.kept.size(); j++)
+      if (Rexx.kept[j].fd == fds[i].fd) {
+        close(fds[i].fd);
+        Rexx.kept.erase(Rexx.kept.begin() + long(j));
+        break;
+      }
+  }
+}
+
+// A connection to the port: the one kept open to it (*reused set; the
+// caller dropped the closed ones just before), else a new one; -1 when the
+// port does not exist. The caller owns it until it gives it back.
 static int TakeConnection(const std::string& port, int* reused) {
   *reused = 0;
   for (size_t i = 0; i < Rexx.kept.size(); i++) {
     if (Rexx.kept[i].port != port) continue;
     int fd = Rexx.kept[i].fd;
     Rexx.kept.erase(Rexx.kept.begin() + long(i));
-    if (KeptConnectionOpen(fd)) {
-      *reused = 1;
-      return fd;
-    }
-    close(fd);
-    break;
+    *reused = 1;
+    return fd;
   }
   return ConnectPublicPort(port);
 }
@@ -169,7 +188,7 @@ static void CloseKeptConnections() {
 }
 
 // Whether the server of "REXX" runs: the connection kept open to it is still
-// open, or a new one can be made.
+// open (the caller dropped the closed ones), or a new one can be made.
 static int RexxServerRunning() {
   int reused;
   int fd = TakeConnection("REXX", &reused);
@@ -245,6 +264,7 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
   if (code == 0) code = MakeReplyPort();
   if (code != 0) return code;
   int fd, reused;
+  DropClosedConnections("REXX", portName);
   if (portName == "REXX") {
     fd = TakeConnection(portName, &reused);
     if (fd < 0) return ZV_NO_REXX_SERVER;

@@ -4,12 +4,21 @@
 // at all while the port keeps serving everyone else.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -228,6 +237,119 @@ TEST_F(RexxPorts, APortLeftBehindIsReplacedAndAClosedPortIsGone) {
   std::string longName(127, 'n');
   RexxTestPort longPort(longName, Echo);
   EXPECT_EQ(Send(longName, "y"), "ok:y");
+}
+
+int64_t MonotonicNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// What a forked opener shares with the test: the start line (the openers
+// count themselves ready and spin until the start time, each with its own
+// offset, so that their opens overlap), a pipe for their result codes, and
+// a pipe that holds them, port and all, until its write end is closed.
+struct OpenerRace {
+  struct Line {
+    std::atomic<int> ready{0};
+    std::atomic<int64_t> start{0};
+  };
+  Line* line = nullptr;
+  int results[2] = {-1, -1};
+  int done[2] = {-1, -1};
+  OpenerRace() {
+    void* shared = mmap(nullptr, sizeof(Line), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(shared, MAP_FAILED);
+    line = new (shared) Line;
+    EXPECT_EQ(pipe2(results, O_CLOEXEC) | pipe2(done, O_CLOEXEC), 0);
+  }
+  ~OpenerRace() {
+    CloseAll();
+    munmap(line, sizeof(Line));
+  }
+  void CloseAll() {
+    for (int* fd : {&results[0], &results[1], &done[0], &done[1]}) {
+      if (*fd >= 0) close(*fd);
+      *fd = -1;
+    }
+  }
+  // Lets the openers go once count of them are at the line.
+  void Start(int count) {
+    while (line->ready.load() < count) sched_yield();
+    line->start = MonotonicNs() + 200000;
+  }
+};
+
+// A forked process that opens the port name offsetNs after the race's
+// start, writes its result code and keeps its port until the race is over.
+pid_t OpenInChild(const char* name, OpenerRace* race, int64_t offsetNs) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  close(race->results[0]), close(race->done[1]);
+  race->line->ready++;
+  int64_t start;
+  while ((start = race->line->start.load()) == 0) {
+  }
+  while (MonotonicNs() < start + offsetNs) {
+  }
+  zvRexxPort* port = nullptr;
+  int code = OpenPublicPort(name, &port);
+  if (write(race->results[1], &code, sizeof code) != sizeof code) _exit(1);
+  char c;
+  while (read(race->done[0], &c, 1) > 0) {
+  }
+  if (code == 0) ClosePublicPort(port);
+  _exit(0);
+}
+
+TEST_F(RexxPorts, OfTwoProgramsOpeningOneNameAtOnceExactlyOneGetsIt) {
+  int bothGotIt = 0, noneGotIt = 0, otherCodes = 0;
+  for (int pair = 0; pair < 200; pair++) {
+    OpenerRace race;
+    // The second starts up to 100 microseconds later: one of the offsets
+    // falls into any gap between a check of the name and its claim.
+    pid_t a = OpenInChild("SAMEPORT", &race, 0);
+    pid_t b = OpenInChild("SAMEPORT", &race, pair % 100 * 1000);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    race.Start(2);
+    int codes[2] = {-1, -1};
+    for (int& code : codes) ASSERT_EQ(read(race.results[0], &code, sizeof code), ssize_t(sizeof code));
+    int won = (codes[0] == 0) + (codes[1] == 0);
+    bothGotIt += won == 2, noneGotIt += won == 0;
+    otherCodes += won == 1 && codes[0] + codes[1] != 1259;
+    // The port lives while its winner does, and goes with it.
+    EXPECT_EQ(PublicPortExists("SAMEPORT"), won > 0 ? 1 : 0) << pair;
+    race.CloseAll();
+    waitpid(a, nullptr, 0);
+    waitpid(b, nullptr, 0);
+    EXPECT_EQ(PublicPortExists("SAMEPORT"), 0) << pair;
+  }
+  EXPECT_EQ(bothGotIt, 0) << "pairs that both got the port";
+  EXPECT_EQ(noneGotIt, 0) << "pairs where neither got it";
+  EXPECT_EQ(otherCodes, 0) << "pairs where the other got anything but 1259";
+  // A port whose program was killed leaves the name free for the next one,
+  // and a closed port leaves nothing behind in the directory.
+  OpenerRace race;
+  pid_t killed = OpenInChild("SAMEPORT", &race, 0);
+  race.Start(1);
+  int code = -1;
+  ASSERT_EQ(read(race.results[0], &code, sizeof code), ssize_t(sizeof code));
+  EXPECT_EQ(code, 0);
+  kill(killed, SIGKILL);
+  waitpid(killed, nullptr, 0);
+  {
+    RexxTestPort port("SAMEPORT", Echo);
+    EXPECT_EQ(Send("SAMEPORT", "x"), "ok:x");
+  }
+  DIR* d = opendir(PortsDir().c_str());
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> left;
+  while (dirent* e = readdir(d)) {
+    if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) left.push_back(e->d_name);
+  }
+  closedir(d);
+  EXPECT_TRUE(left.empty()) << left.size() << " files, the first " << (left.empty() ? "" : left.front());
 }
 
 TEST_F(RexxPorts, AConnectionKeptOpenCarriesMessageAfterMessage) {

@@ -2,6 +2,7 @@
 // order of rows, loading limits and the mixer's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -66,6 +67,10 @@ TEST(ModulePlayer, EffectsChangeTheChannelTickByTick) {
        {428, 404, 404, 404, 404, 404}},
       {"E3y leaves the base period exact", {{428, 1, 0xE, 0x31}, {404, 0, 0x3, 3}}, BasePeriod,
        {428, 425, 422, 419, 416, 413}},
+      {"EFy leaves portamento unrounded", {{428, 1, 0xE, 0xF1}, {404, 0, 0x3, 3}}, Period,
+       {428, 425, 422, 419, 416, 413}},
+      {"EFy after E3y keeps the rounding", {{428, 1, 0xE, 0x31}, {0, 0, 0xE, 0xF1}, {404, 0, 0x3, 3}}, Period,
+       {428, 404, 404, 404, 404, 404}},
       {"4xy vibrato", {note, {0, 0, 0x4, 0x48}}, Period, {428, 428, 434, 439, 442, 443}},
       {"E41 ramp vibrato", {{428, 1, 0xE, 0x41}, {0, 0, 0x4, 0x48}}, Period, {428, 428, 430, 432, 434, 436}},
       {"E42 square vibrato", {{428, 1, 0xE, 0x42}, {0, 0, 0x4, 0x48}}, Period, {428, 443, 443, 443, 443, 443}},
@@ -331,6 +336,43 @@ TEST(ModulePlayer, NotesPlayAtTheirPeriodsPitch) {
   }
 }
 
+// A slow tone portamento over an octave after EFy on the same channel
+// follows libxmp's pitch, half a second after the other: the invert loop's
+// speed does not switch glissando on. The sample is long and has no loop,
+// so that the invert loop has nothing to change in either player.
+TEST(ModulePlayer, PortamentoAfterInvertLoopSlidesAsLibxmpSlidesIt) {
+  const double ourClock = 1172874197.0 * 50 / 16384, palClock = 3546895.0;
+  TestModule m;
+  m.samples[0].bytes = 120000;  // a square of 16-byte cycles
+  m.AddPattern();
+  m.songLength = 2;
+  m.orders[1] = 1;
+  m.Cell(0, 0, 0) = {856, 1, 0xE, 0xF1};
+  m.Cell(0, 1, 0) = {428, 0, 0x3, 1};
+  for (int32_t row = 2; row < 128; row++) m.Cell(row / 64, row % 64, 0) = {0, 0, 0x3, 0};
+  LoadedModule lm(m);
+  ASSERT_NE(lm.player, nullptr);
+  const int32_t rate = 48000, seconds = 12;
+  const std::vector<int16_t> theirs = RenderWithXmp(lm.image, rate, seconds);
+  ASSERT_EQ(theirs.size(), size_t(2 * rate * seconds));
+  const std::vector<int16_t> ours = lm.Render(rate * seconds);
+  // From 1 s (the slide has begun) to 11 s (it has ended at 10.3 s).
+  const size_t half = size_t(rate);  // half a second of stereo frames
+  double sum = 0, worst = 0;
+  int32_t windows = 0;
+  for (size_t at = 2 * half; at + half <= 22 * half; at += half, windows++) {
+    const std::vector<int16_t> a(ours.begin() + long(at), ours.begin() + long(at + half));
+    const std::vector<int16_t> b(theirs.begin() + long(at), theirs.begin() + long(at + half));
+    // Our period clock is 0.9% faster than libxmp's PAL clock.
+    const double off = std::abs(Frequency(a, rate) * palClock / ourClock / Frequency(b, rate) - 1);
+    sum += off, worst = std::max(worst, off);
+  }
+  // One zero crossing more or less in a window is 0.7% at the lowest note;
+  // glissando would hold each note up to a semitone (6%) above the slide.
+  EXPECT_LT(sum / windows, 0.005);
+  EXPECT_LT(worst, 0.015);
+}
+
 TEST(ModulePlayer, SamplesEndOrLoopWithinTheirBytes) {
   struct Case {
     const char* name;
@@ -433,6 +475,14 @@ TEST(ModulePlayer, InvertLoopChangesOnlyBytesOfItsLoop) {
   // 20-byte loop, wrapping once: positions 1..19 and 0..4 are hit once,
   // 1..4 twice (inverted back).
   EXPECT_EQ(changed, 16u);
+  // Glissando switched on and off meanwhile (E31, E30 on the next rows)
+  // leaves the invert loop's speed alone: the same bytes change.
+  m.Cell(0, 1, 0) = {0, 0, 0xE, 0x31};
+  m.Cell(0, 2, 0) = {0, 0, 0xE, 0x30};
+  LoadedModule glissando(m);
+  for (int t = 0; t < 6 * 25; t++) RunModuleTick(glissando.player);
+  ASSERT_EQ(glissando.image.size(), lm.image.size());
+  EXPECT_TRUE(std::equal(glissando.image.begin() + long(first), glissando.image.end(), lm.image.begin() + long(first)));
 }
 
 }  // namespace

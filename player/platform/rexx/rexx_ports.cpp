@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -105,31 +106,84 @@ int PublicPortExists(const std::string& name) {
 
 // ---- The port's side ---------------------------------------------------------------
 
+// The name is claimed by an exclusive lock on a file beside the socket,
+// held for the port's life: of two programs opening the same name at once,
+// exactly one gets it. The lock file's name holds "..", which no port name
+// does. Returns the lock's descriptor, -2 when a port holds the name, -1
+// when the file cannot be used.
+static int ClaimPortName(const std::string& lockPath) {
+  for (int attempt = 0; attempt < 16; attempt++) {
+    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    int r;
+    do {
+      r = flock(fd, LOCK_EX | LOCK_NB);
+    } while (r != 0 && errno == EINTR);
+    int held = r != 0 && errno == EWOULDBLOCK;
+    if (r != 0 && !held) {
+      close(fd);
+      return -1;
+    }
+    // A closing port removes its lock file before it lets go of the lock:
+    // a lock on a file no longer there claims nothing, the file there now does.
+    struct stat mine, there;
+    if (fstat(fd, &mine) == 0 && lstat(lockPath.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino) {
+      if (!held) return fd;
+      close(fd);
+      return -2;
+    }
+    close(fd);
+  }
+  return -1;
+}
+
+// Gives up the name: the lock file goes while it is still locked.
+static void ReleasePortName(const std::string& lockPath, int lockFd) {
+  unlink(lockPath.c_str());
+  close(lockFd);
+}
+
 int OpenPublicPort(const std::string& name, zvRexxPort** port) {
   sockaddr_un address;
   std::string path;
   if (SocketAddress(name, &address, &path) != 0) return 1255;
-  if (PublicPortExists(name)) return 1259;
+  const std::string lockPath = path + "..lock";
+  int lock = ClaimPortName(lockPath);
+  if (lock == -2) return 1259;
+  if (lock < 0) return 1255;
+  // Only the name's owner looks at the socket: a live one (a program that
+  // took no lock) keeps the name, one left behind by a port that ended
+  // without removing it answers no connection and is replaced.
+  if (PublicPortExists(name)) {
+    close(lock);
+    return 1259;
+  }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return 1255;
-  // A socket left behind by a port that ended without removing it answers
-  // no connection: it is replaced.
+  if (fd < 0) {
+    ReleasePortName(lockPath, lock);
+    return 1255;
+  }
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
   if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     int e = errno;
     close(fd);
+    ReleasePortName(lockPath, lock);
     return e == EADDRINUSE ? 1259 : 1255;
   }
   if (listen(fd, 64) != 0) {
     close(fd);
     unlink(path.c_str());
+    ReleasePortName(lockPath, lock);
     return 1255;
   }
   zvRexxPort* p = new zvRexxPort;
   p->listenFd = fd;
+  p->lockFd = lock;
   p->name = name;
   p->path = path;
+  p->lockPath = lockPath;
   p->stallLimitMs = RexxStallLimitMs();
   *port = p;
   return 0;
@@ -251,18 +305,47 @@ static int ReadConnection(zvRexxConnection* c, zvRexxFrame* frame) {
   }
 }
 
+// What one look at the port's descriptors found: the events of each, so
+// that only those with something to do cost a system call. Without the look
+// every descriptor counts as ready.
+struct zvPortReadiness {
+  std::vector<pollfd> fds;
+  int looked = 0;
+  short Events(int fd) const {
+    if (!looked) return POLLIN | POLLOUT;
+    for (const pollfd& p : fds)
+      if (p.fd == fd) return p.revents;
+    return POLLIN | POLLOUT;  // a connection accepted since the look
+  }
+};
+
+static void LookAtPort(const zvRexxPort* port, zvPortReadiness* readiness) {
+  readiness->fds = PortDescriptors(port);
+  int n;
+  do {
+    n = poll(readiness->fds.data(), readiness->fds.size(), 0);
+  } while (n < 0 && errno == EINTR);
+  readiness->looked = n >= 0;
+}
+
 zvRexxMessage* GetPortMessage(zvRexxPort* port) {
-  AcceptConnections(port);
+  zvPortReadiness readiness;
+  LookAtPort(port, &readiness);
+  if (readiness.Events(port->listenFd) != 0) AcceptConnections(port);
   for (size_t i = 0; i < port->pending.size();) {
     zvRexxConnection& c = port->pending[i];
+    const short events = readiness.Events(c.fd);
     zvRexxFrame frame;
-    int state = 1;
+    int state = 0;
     if (!c.out.empty()) {
-      state = SendReply(&c);
+      state = events != 0 ? SendReply(&c) : 0;
       // A sender that stopped taking its reply is given up, not waited for.
       if (state == 0 && NowMs() - c.movedMs >= port->stallLimitMs) state = -1;
+      // Its next message is read once the reply is out.
+      if (state > 0) state = ReadConnection(&c, &frame);
+    } else if (events != 0) {
+      state = ReadConnection(&c, &frame);
     }
-    if (state > 0) state = ReadConnection(&c, &frame);
     if (state == 0) {
       i++;
       continue;
@@ -353,6 +436,7 @@ void ClosePublicPort(zvRexxPort* port) {
   for (zvRexxConnection& c : port->pending) close(c.fd);
   close(port->listenFd);
   unlink(port->path.c_str());
+  ReleasePortName(port->lockPath, port->lockFd);
   delete port;
 }
 

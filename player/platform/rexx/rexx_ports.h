@@ -1,15 +1,19 @@
 // Public ARexx ports over Unix-domain sockets. Every port is a listening
 // socket named after the port in the user's private runtime directory
 // ($XDG_RUNTIME_DIR/zorvane-rexx, else /tmp/zorvane-rexx-<uid>; owned by
-// the user, mode 0700, refused otherwise). A connection carries one message
-// at a time: the sender writes one frame and reads the one reply frame
-// before it may send the next one on the same connection. After its reply
-// the port keeps the connection and reads the next frame on it as a new
-// message, so a sender can keep a connection open between messages. A
-// message flagged RXFF_NONRET gets no reply: the port closes its connection
-// instead. Either side may close a connection between messages; a sender
-// that finds its kept connection closed connects anew. Both sides check
-// once per connection that the peer runs as the same user.
+// the user, mode 0700, refused otherwise). A port holds its name by an
+// exclusive lock on the file "NAME..lock" beside the socket (no port name
+// holds ".."), taken before it looks at the socket and kept for its life: a
+// socket left behind is replaced only by the name's new owner, and of two
+// programs opening one name at once exactly one gets it. A connection
+// carries one message at a time: the sender writes one frame and reads the
+// one reply frame before it may send the next one on the same connection.
+// After its reply the port keeps the connection and reads the next frame on
+// it as a new message, so a sender can keep a connection open between
+// messages. A message flagged RXFF_NONRET gets no reply: the port closes its
+// connection instead. Either side may close a connection between messages;
+// a sender that finds its kept connection closed connects anew. Both sides
+// check once per connection that the peer runs as the same user.
 //
 // A reply never waits for its sender: what the socket does not take at once
 // stays with the connection and goes out as the socket takes it, each time
@@ -55,8 +59,10 @@ struct zvRexxMessage {
 
 struct zvRexxPort {
   int listenFd = -1;
+  int lockFd = -1;  // the lock that claims the name, held while the port lives
   std::string name;
   std::string path;
+  std::string lockPath;
   // connections whose next message is not complete yet, the longest waiting first
   std::vector<zvRexxConnection> pending;
   std::vector<zvRexxMessage*> taken;  // messages not answered yet
@@ -82,8 +88,9 @@ int RexxStallLimitMs();
 // whole number within the bounds.
 int ParseRexxStallLimit(const char* text);
 
-// Opens a public port; 0, 1259 when a live port of that name exists, 1255
-// when the socket cannot be made (or the name is no valid port name).
+// Opens a public port; 0, 1259 when a live port of that name exists (of
+// programs opening the same name at once, exactly one gets it), 1255 when
+// the socket cannot be made (or the name is no valid port name).
 int OpenPublicPort(const std::string& name, zvRexxPort** port);
 // Replies to every message that is complete with an empty result, drops
 // the rest and removes the port.
@@ -93,7 +100,8 @@ void ClosePublicPort(zvRexxPort* port);
 // reply is still going out (POLLOUT).
 std::vector<pollfd> PortDescriptors(const zvRexxPort* port);
 // Sends what the sockets take of the replies still going out, accepts
-// waiting connections and reads what arrived, all without blocking; returns
+// waiting connections and reads what arrived, all without blocking (one
+// look at the port's descriptors tells which have anything to do); returns
 // the next complete message, or null. Connections from another user,
 // malformed messages and senders that stopped taking their reply are
 // closed; the port keeps working.

@@ -5,6 +5,7 @@
 // command line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -246,6 +247,35 @@ TEST_F(ARexx, APortThatClosedTheConnectionIsReachedOnANewOne) {
   EXPECT_EQ(busy.accepted(), 2u + ZV_REXX_MAX_PENDING);
   EXPECT_EQ(busy.handled(), 2);
   for (int fd : others) close(fd);
+}
+
+// The name's next owner is reached on a new connection, a name nobody owns
+// any more is 1274, and the end of the library closes every connection it
+// kept: the descriptors open before the first message are all that is left.
+TEST_F(ARexx, APortReplacedOrGoneIsFoundOnTheNextSendAndNothingStaysOpen) {
+  auto openDescriptors = [] {
+    int count = 0;
+    for (int fd = 0; fd < 4096; fd++) count += fcntl(fd, F_GETFD) != -1;
+    return count;
+  };
+  Recorder server, first, second;
+  first.answer.text = "first";
+  second.answer.text = "second";
+  RexxTestPort rexx("REXX", server.Responder());
+  const int before = openDescriptors();
+  for (Recorder* owner : {&first, &second, &first}) {
+    RexxTestPort port("HOST", owner->Responder());
+    for (int i = 0; i < 3; i++) EXPECT_EQ(Result("r = SendRexxCommand('HOST', 'x')"), owner->answer.text) << i;
+    EXPECT_EQ(port.accepted(), 1u) << owner->answer.text;
+  }
+  EXPECT_EQ(ErrorText("r = SendRexxCommand('HOST', 'x')", 1274), "Port \"HOST\" could not be found!");
+  EXPECT_EQ(Result("r = RunRexxScript('s', 1)"), "answer");
+  EXPECT_EQ(rexx.accepted(), 1u);
+  CloseARexxLibrary(L);
+  // The port's own end goes once its thread has seen the connection end.
+  EXPECT_TRUE(WaitUntil([&] { return openDescriptors() == before; }, 120)) << openDescriptors() << " open, " << before
+                                                                         << " before";
+  OpenLibrary("arexx");
 }
 
 TEST_F(ARexx, AMessageThePortDidNotReadGoesAgainOnANewConnection) {

@@ -36,6 +36,7 @@ struct ProcessEntry {
   pid_t parent = 0;
   pid_t group = 0;
   unsigned long long start = 0;  // its start time: a pid used again is another process
+  std::string name;              // the program's name as /proc gives it
 };
 
 // Reads /proc/pid/stat; false for a process that is gone or a zombie.
@@ -43,8 +44,9 @@ bool ReadProcess(pid_t pid, ProcessEntry* entry) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!std::getline(f, line)) return false;
-  size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
+  size_t open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return false;
+  entry->name = line.substr(open + 1, close - open - 1);
   std::istringstream rest(line.substr(close + 2));
   char state = 0;
   rest >> state >> entry->parent >> entry->group;
@@ -94,6 +96,14 @@ int StillAlive(const std::vector<ProcessEntry>& seen) {
     if (ReadProcess(p.pid, &now) && now.start == p.start) alive++;
   }
   return alive;
+}
+
+// Kills what still lives of the processes seen before (a failed test's leftovers).
+void KillLeftovers(const std::vector<ProcessEntry>& seen) {
+  for (const ProcessEntry& p : seen) {
+    ProcessEntry now;
+    if (ReadProcess(p.pid, &now) && now.start == p.start) kill(p.pid, SIGKILL);
+  }
 }
 
 // A message for the server: a script text, or for another port.
@@ -206,9 +216,10 @@ TEST_F(RexxServer, AtMostSixteenRunAtOnceAndTheNextSenderIsToldSo) {
   EXPECT_EQ(ran.text, "ran");
 }
 
-// A port that takes connections and never reads or answers: the forwarded
-// message fails after the stall limit, and its process ends.
-TEST_F(RexxServer, AForwardedMessageWaitsNoLongerThanTheStallLimit) {
+// A port that takes connections and never reads or answers: a message
+// forwarded to it fails after the stall limit (20/13), and so does a
+// script's ADDRESS command to it (rc 20); either way the process ends.
+TEST_F(RexxServer, APortThatNeverAnswersHoldsNothingLongerThanTheStallLimit) {
   StartServer({"ZV_REXX_STALL_MS=300"});
   std::string path = dir.File("zorvane-rexx/SILENT");
   sockaddr_un address{};
@@ -217,16 +228,24 @@ TEST_F(RexxServer, AForwardedMessageWaitsNoLongerThanTheStallLimit) {
   int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_EQ(listen(listener, 8), 0);
-  zvRexxFrame message, reply;
-  message.action = RXCOMM | RXFF_RESULT;
-  message.host = "SILENT";
-  message.text = "x";
-  int fd = ConnectPublicPort("REXX");
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(ExchangeBlocking(fd, message, &reply, 120000), 0) << "a reply from the server";
-  EXPECT_EQ(reply.result1, 20);
-  EXPECT_EQ(reply.result2, 13);
-  EXPECT_TRUE(AwaitChildren(0)) << "the forwarding process ended";
+  const struct {
+    const char* what;
+    zvRexxFrame message;
+    int32_t result1, result2;
+  } cases[] = {
+      {"a forwarded message", {RXCOMM | RXFF_RESULT, 0, 0, "SILENT", "", "x"}, 20, 13},
+      {"a script's ADDRESS", {RXCOMM | RXFF_RESULT | RXFF_STRING, 0, 0, "REXX", "", "address 'SILENT' 'x'; return rc"},
+       20, 0},
+  };
+  for (const auto& c : cases) {
+    zvRexxFrame reply;
+    int fd = ConnectPublicPort("REXX");
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ExchangeBlocking(fd, c.message, &reply, 120000), 0) << c.what << ": a reply from the server";
+    EXPECT_EQ(reply.result1, c.result1) << c.what;
+    EXPECT_EQ(reply.result2, c.result2) << c.what;
+    EXPECT_TRUE(AwaitChildren(0)) << c.what << ": the process ended";
+  }
   close(listener);
 }
 
@@ -250,6 +269,32 @@ TEST_F(RexxServer, EndingTheServerEndsEveryProcessItStarted) {
     }
     EXPECT_TRUE(WaitUntil([&] { return StillAlive(started) == 0; }, 120))
         << StillAlive(started) << " processes outlive the server after signal " << signal;
+    for (int fd : senders) close(fd);
+    senders.clear();
+  }
+}
+
+// What a script runs that takes no SIGTERM dies with the server all the
+// same (SIGKILL after the grace), however the server is stopped.
+TEST_F(RexxServer, StoppingTheServerKillsWhatTakesNoSigterm) {
+  for (int signal : {SIGTERM, SIGINT}) {
+    StartServer();
+    Send(ScriptFrame("trace off; address system 'sh -c ''trap \"\" TERM; exec sleep 777'''; return 'woke'"));
+    auto sleeping = [&] {
+      for (const ProcessEntry& p : Descendants(server))
+        if (p.name == "sleep") return true;
+      return false;
+    };
+    ASSERT_TRUE(WaitUntil(sleeping, 120)) << "signal " << signal << ": the script's sleep runs";
+    std::vector<ProcessEntry> started = Descendants(server);
+    kill(server, signal);
+    int status = -1;
+    waitpid(server, &status, 0);
+    server = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WaitUntil([&] { return StillAlive(started) == 0; }, 120))
+        << StillAlive(started) << " processes outlive the server after signal " << signal;
+    KillLeftovers(started);
     for (int fd : senders) close(fd);
     senders.clear();
   }
