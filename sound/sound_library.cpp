@@ -90,11 +90,9 @@ static VmCommandResult LoadSample(VmThread* L) {
   int32_t rate = 0, formatCode = 0;
   int32_t code = LoadSampleFile(name, &buffer, &length, &rate, &formatCode);
   if (code != 0) return code;
-  if (rate <= 0) {
-    FreeSampleBuffer(buffer);
-    return SOUND_WRONG_USAGE;
-  }
-  code = AppendSample(id, buffer, rate, formatCode, length);
+  zvOwnedSampleBuffer loaded(buffer);
+  if (rate <= 0) return SOUND_WRONG_USAGE;
+  code = AppendSample(id, loaded.release(), rate, formatCode, length);
   if (code == 0) ShowStatusDone();
   return code;
 }
@@ -136,7 +134,6 @@ static VmCommandResult CreateSample(VmThread* L) {
   zvSampleBuffer* buffer = nullptr;
   int32_t formatCode = 0;
   int32_t code = CreateSampleBuffer(data, count, &buffer, &formatCode);
-  values.reset();
   if (code != 0) return code;
   return AppendSample(id, buffer, pitch, formatCode, count);
 }
