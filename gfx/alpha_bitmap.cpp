@@ -179,9 +179,8 @@ void BltAlphaBitMap(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, 
     return;
   }
   if (!src || !alpha || !alpha->Planes[0] || alpha->Kind != ZV_BITMAP_CHUNKY) return;
-  zvBitmapLock sl, dl;
-  if (!LockBitmapPixels(const_cast<zvBitmap*>(src), &sl)) return;
-  if (!LockBitmapPixels(dst, &dl)) { UnlockBitmapPixels(&sl); return; }
+  zvLockedPixels sl(const_cast<zvBitmap*>(src)), dl(dst);
+  if (!sl.lockHandle || !dl.lockHandle) return;
   zvBlitRect r;
   if (ClipBlit(sx, sy, sl.width, sl.height, dx, dy, dl.width, dl.height, width, height, &r) &&
       ClipBlitSource(&r, alpha->Width, alpha->Height)) {
@@ -198,6 +197,4 @@ void BltAlphaBitMap(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, 
       }
     }
   }
-  UnlockBitmapPixels(&dl);
-  UnlockBitmapPixels(&sl);
 }

@@ -165,9 +165,8 @@ void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* 
   if (mode < 0 || mode > 3) return;
   if (mode == 3 ? !coverage16 : (!coverage || !coverage->Planes[0] || coverage->Kind != ZV_BITMAP_CHUNKY)) return;
   if (destAlpha && (!destAlpha->Planes[0] || destAlpha->Kind != ZV_BITMAP_CHUNKY)) destAlpha = nullptr;
-  zvBitmapLock dl, tl;
-  if (!LockBitmapPixels(dst, &dl)) return;
-  if (texture && !LockBitmapPixels(const_cast<zvBitmap*>(texture), &tl)) { UnlockBitmapPixels(&dl); return; }
+  zvLockedPixels dl(dst), tl(const_cast<zvBitmap*>(texture));
+  if (!dl.lockHandle || (texture && !tl.lockHandle)) return;
   // The caller's sizes bound the copy, and so do the planes and bitmaps themselves.
   int32_t sw = sourceWidth, sh = sourceHeight, dw = Min32(destWidth, dl.width), dh = Min32(destHeight, dl.height);
   if (mode != 3) { sw = Min32(sw, coverage->Width); sh = Min32(sh, coverage->Height); }
@@ -200,6 +199,4 @@ void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* 
       default: break;
     }
   }
-  if (texture) UnlockBitmapPixels(&tl);
-  UnlockBitmapPixels(&dl);
 }

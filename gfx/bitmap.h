@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 enum : int32_t {
   ZV_BITMAP_MAX_SIDE = 32767,
@@ -62,6 +63,12 @@ zvBitmap* AllocPlanarBitmap(int32_t width, int32_t height, int32_t depth);
 zvBitmap* AllocChunkyBitmap(int32_t width, int32_t height);
 // Frees a bitmap of any kind (its memory only when it owns it); NULL is allowed.
 void DisposeBitmap(zvBitmap* bitmap);
+// A bitmap held by a scope, disposed of on every way out of it unless
+// release() hands it on first.
+struct zvDisposeBitmap {
+  void operator()(zvBitmap* bitmap) const { DisposeBitmap(bitmap); }
+};
+using zvOwnedBitmap = std::unique_ptr<zvBitmap, zvDisposeBitmap>;
 
 // The host screen: its PixelFormat (initially BGRA32), set by the display host.
 void SetScreenPixelFormat(int32_t format);
@@ -103,6 +110,18 @@ struct zvBitmapLock {
 // not a pixel bitmap.
 uintptr_t LockBitmapPixels(zvBitmap* bitmap, zvBitmapLock* lock);
 void UnlockBitmapPixels(zvBitmapLock* lock);
+
+// A bitmap's pixels locked for as long as the guard lives: it is the lock
+// (lockHandle 0 when the bitmap could not be locked), released on every way
+// out of the scope.
+struct zvLockedPixels : zvBitmapLock {
+  explicit zvLockedPixels(zvBitmap* bitmap) { LockBitmapPixels(bitmap, this); }
+  ~zvLockedPixels() {
+    if (lockHandle != 0) UnlockBitmapPixels(this);
+  }
+  zvLockedPixels(const zvLockedPixels&) = delete;
+  zvLockedPixels& operator=(const zvLockedPixels&) = delete;
+};
 
 // Address of pixel (x, y) of a pixel bitmap (no checks).
 inline uint8_t* BitmapPixel(const zvBitmap* bm, int32_t x, int32_t y) {

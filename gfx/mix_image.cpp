@@ -10,12 +10,8 @@
 
 // True when both bitmaps can be locked (they are unlocked again).
 static bool CanLock(zvBitmap* destination, const zvBitmap* source) {
-  zvBitmapLock d, s;
-  if (!LockBitmapPixels(destination, &d)) return false;
-  bool ok = LockBitmapPixels((zvBitmap*)source, &s) != 0;
-  if (ok) UnlockBitmapPixels(&s);
-  UnlockBitmapPixels(&d);
-  return ok;
+  zvLockedPixels d(destination), s((zvBitmap*)source);
+  return d.lockHandle != 0 && s.lockHandle != 0;
 }
 
 // Draws the source through its alpha scaled by level / 255.
@@ -44,12 +40,8 @@ int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourc
   if (sourceAlpha)
     return MixThroughAlpha(destination, source, dx, dy, sx, sy, width, height, level, sourceAlpha, alphaWidth,
                            alphaHeight);
-  zvBitmapLock dl, sl;
-  if (!LockBitmapPixels(destination, &dl)) return ZV_ERR_LOCK_BITMAP;
-  if (!LockBitmapPixels((zvBitmap*)source, &sl)) {
-    UnlockBitmapPixels(&dl);
-    return ZV_ERR_LOCK_BITMAP;
-  }
+  zvLockedPixels dl(destination), sl((zvBitmap*)source);
+  if (!dl.lockHandle || !sl.lockHandle) return ZV_ERR_LOCK_BITMAP;
   zvBlitRect r;
   bool inside = ClipBlit(sx, sy, sl.width, sl.height, dx, dy, dl.width, dl.height, width, height, &r);
   if (inside && sourceMask)
@@ -57,18 +49,17 @@ int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourc
              ClipBlitSource(&r, sourceMask->Width < sourceMask->BytesPerRow * 8 ? sourceMask->Width
                                                                                 : sourceMask->BytesPerRow * 8,
                             sourceMask->Height);
-  zvBitmap* converted = nullptr;
-  zvBitmapLock cl = sl;
+  // A source in another format is mixed from a copy in the destination's.
+  bool convert = inside && sl.format != dl.format;
+  zvOwnedBitmap converted(convert ? AllocBitmap(sl.width, sl.height, dl.format) : nullptr);
+  if (converted) BlitBitmap(source, r.sx, r.sy, converted.get(), r.sx, r.sy, r.w, r.h);
+  zvLockedPixels convertedPixels(converted.get());
   int result = 0;
-  if (inside && sl.format != dl.format) {
-    // A source in another format is mixed from a copy in the destination's.
-    converted = AllocBitmap(sl.width, sl.height, dl.format);
-    if (converted) BlitBitmap(source, r.sx, r.sy, converted, r.sx, r.sy, r.w, r.h);
-    if (!converted || !LockBitmapPixels(converted, &cl)) {
-      inside = false;
-      result = ZV_ERR_OUT_OF_MEMORY;
-    }
+  if (convert && !convertedPixels.lockHandle) {
+    inside = false;
+    result = ZV_ERR_OUT_OF_MEMORY;
   }
+  const zvBitmapLock& cl = converted ? convertedPixels : sl;
   if (inside) {
     size_t sb = (size_t)cl.bytesPerPixel, db = (size_t)dl.bytesPerPixel;
     zvBlendJob job = {cl.base + ((size_t)r.sy * (size_t)cl.rowPixels + (size_t)r.sx) * sb,
@@ -83,9 +74,5 @@ int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourc
       default: break;
     }
   }
-  if (converted) UnlockBitmapPixels(&cl);
-  DisposeBitmap(converted);
-  UnlockBitmapPixels(&sl);
-  UnlockBitmapPixels(&dl);
   return result;
 }

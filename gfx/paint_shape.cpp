@@ -101,9 +101,9 @@ int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap
     s.alphaBytesPerRow = alpha->BytesPerRow;
     Narrow(&s, alpha->Width, alpha->Height);
   }
-  zvBitmapLock lock = {}, textureLock = {};
+  zvLockedPixels lock(bitmap), textureLock(texture);
   if (bitmap) {
-    if (!LockBitmapPixels(bitmap, &lock)) return 0;
+    if (!lock.lockHandle) return 0;
     s.pixels = lock.base;
     s.rowPixels = lock.rowPixels;
     s.bytesPerPixel = lock.bytesPerPixel;
@@ -125,12 +125,7 @@ int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap
   if (texture) {
     // The texture must have the destination's layout; pixels beyond its
     // size are never read.
-    if (!LockBitmapPixels(texture, &textureLock) ||
-        (bitmap && textureLock.bytesPerPixel != lock.bytesPerPixel)) {
-      if (textureLock.lockHandle) UnlockBitmapPixels(&textureLock);
-      if (lock.lockHandle) UnlockBitmapPixels(&lock);
-      return 0;
-    }
+    if (!textureLock.lockHandle || (bitmap && textureLock.bytesPerPixel != lock.bytesPerPixel)) return 0;
     s.texturePixels = textureLock.base;
     s.textureRowPixels = textureLock.rowPixels;
     Narrow(&s, textureLock.width, textureLock.height);
@@ -170,7 +165,5 @@ int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap
       result = ZV_PAINT_NO_MEMORY;  // a mask of that size cannot be had: nothing drawn
     }
   }
-  if (textureLock.lockHandle) UnlockBitmapPixels(&textureLock);
-  if (lock.lockHandle) UnlockBitmapPixels(&lock);
   return result;
 }

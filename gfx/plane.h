@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gfx/bitmap.h"
 
@@ -16,6 +17,16 @@ void FreeMaskPlane(zvPlane* plane);
 zvPlane* AllocChunkyPlane(int32_t width, int32_t height, int clear);
 // Frees the header, and the plane memory unless the header does not own it.
 void FreePlane(zvPlane* plane);
+// Planes held by a scope, freed on every way out of it unless release()
+// hands them on first.
+struct zvFreeMaskPlane {
+  void operator()(zvPlane* plane) const { FreeMaskPlane(plane); }
+};
+using zvOwnedMask = std::unique_ptr<zvPlane, zvFreeMaskPlane>;
+struct zvFreePlane {
+  void operator()(zvPlane* plane) const { FreePlane(plane); }
+};
+using zvOwnedPlane = std::unique_ptr<zvPlane, zvFreePlane>;
 // An 8-bit plane header around the caller's memory (Depth 255); width and
 // height say how much of it the header may touch.
 zvPlane* WrapPlane(uint8_t* data, int32_t width, int32_t height, int32_t bytesPerRow);

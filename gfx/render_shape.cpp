@@ -112,16 +112,19 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   shape->pictureWidth = (int32_t)w;
   shape->pictureHeight = (int32_t)h;
 
+  zvOwnedShapePicture pending(out);  // freed again on every failure
   out->bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
   bool needAlpha = t > 0 || shape->antialias || (shape->edgeOn && shape->edgeTransparency) ||
                    (shape->shadowOn && shape->shadowTransparency);
   if (needAlpha) out->alpha = AllocChunkyPlane((int32_t)w, (int32_t)h, 1);
   else out->mask = AllocMaskPlane(out->bitmap, (int32_t)w, (int32_t)h, 1);
+  zvOwnedBitmap held;  // the fill
   zvBitmap* fill = nullptr;
   if (out->bitmap && (out->alpha || out->mask) &&
       (style->fillStyle == FILLGRADIENT || style->fillStyle == FILLTEXTURE)) {
     // Always of the picture's size, so that every read of it stays inside.
-    fill = AllocFriendBitmap((int32_t)w, (int32_t)h);
+    held.reset(AllocFriendBitmap((int32_t)w, (int32_t)h));
+    fill = held.get();
     if (fill) {
       int32_t fx = shape->shapeX, fy = shape->shapeY, fw = shape->shapeWidth, fh = shape->shapeHeight;
       if (shape->antialias) {
@@ -137,11 +140,8 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
     }
   }
   if (!out->bitmap || (!out->alpha && !out->mask) ||
-      ((style->fillStyle == FILLGRADIENT || style->fillStyle == FILLTEXTURE) && !fill)) {
-    DisposeBitmap(fill);
-    FreeShapePicture(out);
+      ((style->fillStyle == FILLGRADIENT || style->fillStyle == FILLTEXTURE) && !fill))
     return 1000;
-  }
 
   const zvPoint* behind = lines.edgeCount ? lines.edge : lines.outline;
   int32_t behindCount = lines.edgeCount ? lines.edgeCount : lines.outlineCount;
@@ -156,21 +156,16 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
     if (!err && shape->edgeOn)
       err = painter.Paint(lines.edge, lines.edgeCount, shape->edgeRGB, shape->edgeTransparency, nullptr, 0);
     if (!err) err = painter.Paint(lines.outline, lines.outlineCount, rgb, t, fill, shape->antialias);
-    DisposeBitmap(fill);
-    if (err) FreeShapePicture(out);
+    if (!err) pending.release();
     return err;
   }
 
   // Antialiased fills through coverage planes.
   Coverage shapeCover, edgeCover, shadowCover;
-  int32_t made = shapeCover.Make(lines.outline, lines.outlineCount, iw, ih);
-  if (made == 0 && shape->edgeOn) made = edgeCover.Make(lines.edge, lines.edgeCount, iw, ih);
-  if (made == 0 && shape->shadowOn) made = shadowCover.Make(shadow, behindCount, iw, ih);
-  if (made != 0) {
-    DisposeBitmap(fill);
-    FreeShapePicture(out);
-    return made;
-  }
+  int32_t covered = shapeCover.Make(lines.outline, lines.outlineCount, iw, ih);
+  if (covered == 0 && shape->edgeOn) covered = edgeCover.Make(lines.edge, lines.edgeCount, iw, ih);
+  if (covered == 0 && shape->shadowOn) covered = shadowCover.Make(shadow, behindCount, iw, ih);
+  if (covered != 0) return covered;
   zvBitmap* bm = out->bitmap;
   zvPlane* alpha = out->alpha;
   auto blit = [&](const Coverage& c, uint32_t colour, int32_t mode, int32_t intensity, zvBitmap* texture) {
@@ -204,6 +199,6 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
     combine(shapeCover, t);
     blit(shapeCover, rgb, 0, 255, fill);
   }
-  DisposeBitmap(fill);
+  pending.release();
   return 0;
 }

@@ -87,9 +87,8 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
   }
   zvBitmap* target = destination ? destination : image.bitmap;
 
-  zvBitmapLock sl, dl;
-  if (!LockBitmapPixels((zvBitmap*)source, &sl) || !LockBitmapPixels(target, &dl)) {
-    if (sl.lockHandle) UnlockBitmapPixels(&sl);
+  zvLockedPixels sl((zvBitmap*)source), dl(target);
+  if (!sl.lockHandle || !dl.lockHandle) {
     FreeNewImage(&image);
     return ZV_ERR_LOCK_BITMAP;
   }
@@ -99,19 +98,16 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
   zvClipRect r;
   if (ClipToArea(sx, sy, sourceWidth, sourceHeight, sl.width, sl.height, &r)) {
     // A source in another format is scaled in its own format first.
-    zvBitmap* scratch = nullptr;
-    zvBitmapLock wl = dl;
-    if (sl.format != dl.format) {
-      scratch = AllocBitmap(destWidth < dl.width ? destWidth : dl.width, destHeight < dl.height ? destHeight : dl.height,
-                            sl.format);
-      if (!scratch || !LockBitmapPixels(scratch, &wl)) {
-        DisposeBitmap(scratch);
-        UnlockBitmapPixels(&sl);
-        UnlockBitmapPixels(&dl);
-        FreeNewImage(&image);
-        return ZV_ERR_OUT_OF_MEMORY;
-      }
+    bool convert = sl.format != dl.format;
+    zvOwnedBitmap scratch(convert ? AllocBitmap(destWidth < dl.width ? destWidth : dl.width,
+                                                destHeight < dl.height ? destHeight : dl.height, sl.format)
+                                  : nullptr);
+    zvLockedPixels scratchPixels(scratch.get());
+    if (convert && !scratchPixels.lockHandle) {
+      FreeNewImage(&image);
+      return ZV_ERR_OUT_OF_MEMORY;
     }
+    const zvBitmapLock& wl = scratch ? scratchPixels : dl;
     job.sourcePixels = sl.base + ((size_t)r.y * (size_t)sl.rowPixels + (size_t)r.x) * (size_t)sl.bytesPerPixel;
     job.destPixels = wl.base;
     job.sourceWidth = r.w;
@@ -143,13 +139,10 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
     }
     ScalePixels(&job);
     if (scratch) {
-      UnlockBitmapPixels(&wl);
-      BlitBitmap(scratch, 0, 0, target, 0, 0, scratch->Width, scratch->Height);
-      DisposeBitmap(scratch);
+      UnlockBitmapPixels(&scratchPixels);
+      BlitBitmap(scratch.get(), 0, 0, target, 0, 0, scratch->Width, scratch->Height);
     }
   }
-  UnlockBitmapPixels(&sl);
-  UnlockBitmapPixels(&dl);
 
   if (!destination) {
     if (outBitmap) *outBitmap = image.bitmap; else DisposeBitmap(image.bitmap);

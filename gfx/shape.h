@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gfx/bitmap.h"
 #include "gfx/draw_style.h"
@@ -116,3 +117,9 @@ enum : int32_t { SHAPE_REACH_MARGIN = 4 };
 int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapePicture* out,
                            const zvShapeReach* reach = nullptr);
 void FreeShapePicture(zvShapePicture* picture);
+// A picture being made, freed (and emptied) on every way out of the scope
+// unless release() keeps it.
+struct zvFreeShapePicture {
+  void operator()(zvShapePicture* picture) const { FreeShapePicture(picture); }
+};
+using zvOwnedShapePicture = std::unique_ptr<zvShapePicture, zvFreeShapePicture>;

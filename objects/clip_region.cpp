@@ -86,32 +86,26 @@ int32_t CreateClipRegionRecord(int32_t id, int32_t type, int32_t x, int32_t y, i
     height = (int32_t)(height + ry);
     ry = 0;
   }
-  zvPlane* mask = nullptr;
+  zvOwnedMask mask;
   if (brush != nullptr) {
-    mask = AllocMaskPlane(nullptr, width, height, 1);
+    mask.reset(AllocMaskPlane(nullptr, width, height, 1));
     if (mask == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-    BlitTemplatePen(brush->mask, offsetX, offsetY, mask, 0, 0, width, height, 1);
+    BlitTemplatePen(brush->mask, offsetX, offsetY, mask.get(), 0, 0, width, height, 1);
     if (BlitScratch == nullptr) {
       BlitScratch = (uint8_t*)std::malloc(ZV_BLIT_SCRATCH_START);
-      if (BlitScratch == nullptr) {
-        FreeMaskPlane(mask);
-        return ZV_ERR_OUT_OF_MEMORY;
-      }
+      if (BlitScratch == nullptr) return ZV_ERR_OUT_OF_MEMORY;
       BlitScratchSize = ZV_BLIT_SCRATCH_START;
     }
   }
   zvClipRegion* r = (zvClipRegion*)std::calloc(1, sizeof(zvClipRegion));
-  if (r == nullptr) {
-    FreeMaskPlane(mask);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (r == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   r->id = id;
   r->x = (int32_t)rx;
   r->y = (int32_t)ry;
   r->width = width;
   r->height = height;
-  r->mask = mask;
   r->maskBytesPerRow = mask != nullptr ? mask->BytesPerRow : 0;
+  r->mask = mask.release();
   zvClipRegion** link = &ClipRegionList;
   while (*link != nullptr) link = &(*link)->next;
   *link = r;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "base/owned_memory.h"
 #include "player/platform/files/chunk_file.h"
 
 bool FontFileExists(const char* path) {
@@ -25,30 +26,20 @@ int ReadFontBytes(const char* path, int64_t maxSize, zvFontBytes* out) {
   if (!path || !*path) return 1064;
   // Reading opens regular files only (and views into them), as the check of
   // FontFileExists does: the file is opened once, not once more for that.
-  zvChunkFile* file = OpenChunkFile(path, ZV_FILE_READ);
+  zvOwnedChunkFile file(OpenChunkFile(path, ZV_FILE_READ));
   if (!file) return 1064;
   int64_t size = file->size;
-  if (size < 0 || size > maxSize) {
-    CloseChunkFile(file);
-    return 1064;
-  }
-  uint8_t* data = (uint8_t*)malloc(size > 0 ? (size_t)size : 1);
-  if (!data) {
-    CloseChunkFile(file);
-    return 1000;
-  }
+  if (size < 0 || size > maxSize) return 1064;
+  zvOwnedMemory<uint8_t> data = AllocOwned<uint8_t>(size > 0 ? (size_t)size : 1);
+  if (!data) return 1000;
   int64_t done = 0;
   while (done < size) {
-    int32_t n = ReadChunkFile(file, data + done, (int32_t)(size - done));
+    int32_t n = ReadChunkFile(file.get(), data.get() + done, (int32_t)(size - done));
     if (n <= 0) break;
     done += n;
   }
-  CloseChunkFile(file);
-  if (done != size) {
-    free(data);
-    return 1064;
-  }
-  out->data = data;
+  if (done != size) return 1064;
+  out->data = data.release();
   out->size = (size_t)size;
   return 0;
 }

@@ -22,38 +22,35 @@ int32_t CopyLinkedLayerGraphics(zvLayer* layer, zvBitmap** sharedBitmap, zvPlane
   zvBitmap* b = *sharedBitmap;
   zvPlane* m = *sharedMask;
   zvPlane* a = *sharedAlpha;
-  bool newBitmap = false, newMask = false, newAlpha = false;
+  zvOwnedBitmap newBitmap;
+  zvOwnedMask newMask;
   if (b == nullptr && bitmap != nullptr) {
     b = AllocScreenBitmap(width, height);
+    newBitmap.reset(b);
     if (b == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     BlitBitmap(bitmap, 0, 0, b, 0, 0, width, height);
-    newBitmap = true;
   }
   if (m == nullptr && mask != nullptr) {
     m = DuplicateMask(b, mask, width, height);
-    newMask = m != nullptr;
-    if (m == nullptr) {
-      if (newBitmap) DisposeBitmap(b);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
+    newMask.reset(m);
+    if (m == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   }
+  bool newAlpha = false;
   if (a == nullptr && alpha != nullptr) {
     a = DuplicateAlpha(alpha, width, height);
     newAlpha = a != nullptr;
-    if (a == nullptr) {
-      if (newBitmap) DisposeBitmap(b);
-      if (newMask) FreeMaskPlane(m);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
+    if (a == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   }
+  // The layer owns the new copies from here on.
+  bool madeBitmap = newBitmap.release() != nullptr, madeMask = newMask.release() != nullptr;
   layer->ownsCopies = 1;
   layer->copyWidth = width;
   layer->copyHeight = height;
   layer->ownBitmap = b;
   layer->ownMask = mask != nullptr ? m : nullptr;
   layer->ownAlpha = alpha != nullptr ? a : nullptr;
-  layer->borrowedBitmap = b != nullptr && !newBitmap;
-  layer->borrowedMask = layer->ownMask != nullptr && !newMask;
+  layer->borrowedBitmap = b != nullptr && !madeBitmap;
+  layer->borrowedMask = layer->ownMask != nullptr && !madeMask;
   layer->borrowedAlpha = layer->ownAlpha != nullptr && !newAlpha;
   if (layer->kind != OBJ_ANIM) {
     *sharedBitmap = b;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "player/applet_records.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/chunk_file.h"
@@ -165,17 +166,14 @@ static void ReadRecord(zvAppletRead* r, int tag) {
 static void ReadScript(zvAppletCursor* c, zvPlayerState* s) {
   uint32_t size = ReadCursorUInt32(c);
   if (!CursorCanHold(c, size, 1)) return;
-  auto* script = static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1));
+  zvOwnedMemory<uint8_t> script = AllocOwned<uint8_t>(size > 0 ? size : 1);
   if (script == nullptr) {
     FailCursor(c, 1000);
     return;
   }
-  if (!ReadCursorBytes(c, script, size)) {
-    std::free(script);
-    return;
-  }
+  if (!ReadCursorBytes(c, script.get(), size)) return;
   std::free(s->scriptBuffer);
-  s->scriptBuffer = script;
+  s->scriptBuffer = script.release();
   s->scriptSize = size;
 }
 

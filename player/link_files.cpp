@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/owned_memory.h"
 #include "player/options.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
@@ -13,31 +14,20 @@ static bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
   SetErrorArgText(fileName);
   // A FIFO or device named here would hold the start up: regular files only.
-  zvChunkFile* f = OpenChunkFile(fileName, ZV_FILE_READ);
+  zvOwnedChunkFile f(OpenChunkFile(fileName, ZV_FILE_READ));
   if (f == nullptr) return 1045;
   int32_t size = f->size;
-  if (size < 0 || size > (1 << 30)) {
-    CloseChunkFile(f);
-    return 1045;
-  }
-  char* buffer = static_cast<char*>(std::calloc(size_t(size) + 2, 1));
-  if (buffer == nullptr) {
-    CloseChunkFile(f);
-    return 1000;
-  }
-  int32_t got = ReadChunkFile(f, buffer, size);
-  CloseChunkFile(f);
-  if (got != size) {
-    std::free(buffer);
-    return 1045;
-  }
+  if (size < 0 || size > (1 << 30)) return 1045;
+  zvOwnedMemory<char> text(static_cast<char*>(std::calloc(size_t(size) + 2, 1)));
+  char* buffer = text.get();
+  if (buffer == nullptr) return 1000;
+  int32_t got = ReadChunkFile(f.get(), buffer, size);
+  if (got != size) return 1045;
   size_t lines = 1;
   for (long i = 0; i < size; i++) lines += buffer[i] == '\n';
-  zvLinkedFileEntry* table = static_cast<zvLinkedFileEntry*>(std::calloc(lines + 1, sizeof *table));
-  if (table == nullptr) {
-    std::free(buffer);
-    return 1000;
-  }
+  zvOwnedMemory<zvLinkedFileEntry> entries(static_cast<zvLinkedFileEntry*>(std::calloc(lines + 1, sizeof(zvLinkedFileEntry))));
+  zvLinkedFileEntry* table = entries.get();
+  if (table == nullptr) return 1000;
   // Names are cut out in place: each gets a terminating zero where its
   // delimiter was, which the buffer's two spare bytes make room for.
   size_t count = 0;
@@ -83,12 +73,8 @@ int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
       if (!duplicate && count < lines) table[count++].name = name;
     }
   }
-  if (error != 0 || count == 0) {
-    std::free(table);
-    std::free(buffer);
-    return error;
-  }
-  s->linkedFiles = table;
-  s->linkedFileNames = buffer;
+  if (error != 0 || count == 0) return error;
+  s->linkedFiles = entries.release();
+  s->linkedFileNames = text.release();
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
 #include "sound/audio_internal.h"
@@ -20,19 +21,13 @@ static bool HasModuleSignature(zvChunkFile* file) {
 
 static int32_t OpenModule(zvChunkFile* file, zvModulePlayer** out) {
   const int64_t length = file->size;
-  uint8_t* image = static_cast<uint8_t*>(std::malloc(size_t(length)));
+  zvOwnedMemory<uint8_t> image = AllocOwned<uint8_t>(size_t(length));
   if (image == nullptr) return 1000;
-  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, image, int32_t(length)) != length) {
-    std::free(image);
-    return 1009;
-  }
-  const int64_t size = InitModulePlayer(nullptr, image, length, ZV_MODULE_OUTPUT_RATE);
+  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, image.get(), int32_t(length)) != length) return 1009;
+  const int64_t size = InitModulePlayer(nullptr, image.get(), length, ZV_MODULE_OUTPUT_RATE);
   zvModulePlayer* player = size > 0 ? static_cast<zvModulePlayer*>(std::calloc(1, size_t(size))) : nullptr;
-  if (player == nullptr) {
-    std::free(image);
-    return size > 0 ? 1000 : 1234;  // too short for its own patterns
-  }
-  InitModulePlayer(player, image, length, ZV_MODULE_OUTPUT_RATE);
+  if (player == nullptr) return size > 0 ? 1000 : 1234;  // too short for its own patterns
+  InitModulePlayer(player, image.release(), length, ZV_MODULE_OUTPUT_RATE);
   *out = player;
   return 0;
 }
@@ -41,18 +36,17 @@ int32_t OpenMusicFile(const char* name, int32_t* kind, void** object) {
   *kind = ZV_MUSIC_UNKNOWN;
   *object = nullptr;
   SetErrorArgText(name);
-  zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
+  zvOwnedChunkFile file(OpenChunkFile(name, ZV_FILE_READ));
   if (file == nullptr) return 1045;
-  if (HasModuleSignature(file)) {
+  if (HasModuleSignature(file.get())) {
     zvModulePlayer* player = nullptr;
-    int32_t code = OpenModule(file, &player);
-    CloseChunkFile(file);
+    int32_t code = OpenModule(file.get(), &player);
     if (code != 0) return code;
     *kind = ZV_MUSIC_MODULE;
     *object = player;
     return 0;
   }
-  CloseChunkFile(file);
+  file.reset();  // the stream opens the file for itself
   zvSoundStream* stream = nullptr;
   int32_t code = OpenSoundStream(name, 1, &stream);
   if (code == 1065) code = 1234;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "sound/sound_stream.h"
 
 enum { ZV_SAMPLE_READ_FRAMES = 65536 };
@@ -78,21 +79,17 @@ int32_t LoadSampleFile(const char* name, zvSampleBuffer** out, uint32_t* dataLen
 int32_t CreateSampleBuffer(const int8_t* data, int32_t frames, zvSampleBuffer** out, int32_t* formatCode) {
   *out = nullptr;
   if (frames < 0) return 1000;
-  zvSampleBuffer* b = static_cast<zvSampleBuffer*>(std::calloc(1, sizeof(zvSampleBuffer)));
-  uint8_t* copy = static_cast<uint8_t*>(std::malloc(size_t(frames) + 1));
-  if (b == nullptr || copy == nullptr) {
-    std::free(b);
-    std::free(copy);
-    return 1000;
-  }
-  if (frames > 0) std::memcpy(copy, data, size_t(frames));
-  b->data = copy;
+  zvOwnedMemory<zvSampleBuffer> b(static_cast<zvSampleBuffer*>(std::calloc(1, sizeof(zvSampleBuffer))));
+  zvOwnedMemory<uint8_t> copy = AllocOwned<uint8_t>(size_t(frames) + 1);
+  if (b == nullptr || copy == nullptr) return 1000;
+  if (frames > 0) std::memcpy(copy.get(), data, size_t(frames));
+  b->data = copy.release();
   b->bits = 8;
   b->bytesPerFrame = 1;
   b->channels = 1;
   b->frames = frames;
   *formatCode = 0;
-  *out = b;
+  *out = b.release();
   return 0;
 }
 

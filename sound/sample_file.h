@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct zvSampleBuffer {
   uint8_t* data;  // owned
@@ -20,6 +21,12 @@ int32_t LoadSampleFile(const char* name, zvSampleBuffer** out, uint32_t* dataLen
 // A mono 8-bit buffer of frames bytes copied from data; format code 0.
 int32_t CreateSampleBuffer(const int8_t* data, int32_t frames, zvSampleBuffer** out, int32_t* formatCode);
 void FreeSampleBuffer(zvSampleBuffer* buffer);
+// A sample buffer held by a scope, freed on every way out of it unless
+// release() hands it on first.
+struct zvFreeSampleBuffer {
+  void operator()(zvSampleBuffer* buffer) const { FreeSampleBuffer(buffer); }
+};
+using zvOwnedSampleBuffer = std::unique_ptr<zvSampleBuffer, zvFreeSampleBuffer>;
 // True when the file opens as a sample with non-zero data length, bytes per
 // frame and bits.
 bool IsSampleFile(const char* name);

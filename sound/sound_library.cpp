@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/owned_memory.h"
 #include "player/broker.h"
 #include "player/linked_file_names.h"
 #include "player/platform/files/chunk_file.h"
@@ -63,22 +64,17 @@ static void FreeSampleRecord(zvSample* s) {
   std::free(s);
 }
 
-static int32_t AppendSample(int32_t id, zvSampleBuffer* buffer, int32_t pitch, int32_t formatCode, int64_t length) {
-  zvSample* s = static_cast<zvSample*>(std::calloc(1, sizeof(zvSample)));
-  if (s == nullptr) {
-    FreeSampleBuffer(buffer);
-    return 1000;
-  }
-  int32_t code = LoadSampleSound(buffer);
-  if (code != 0) {
-    FreeSampleBuffer(buffer);
-    std::free(s);
-    return code;
-  }
-  *s = {nullptr, buffer, 64, pitch, formatCode, int32_t(length > INT32_MAX ? INT32_MAX : length), 128, id};
+// The sample takes the buffer; it is freed when the sample cannot be made.
+static int32_t AppendSample(int32_t id, zvSampleBuffer* given, int32_t pitch, int32_t formatCode, int64_t length) {
+  zvOwnedSampleBuffer buffer(given);
+  zvOwnedMemory<zvSample> s(static_cast<zvSample*>(std::calloc(1, sizeof(zvSample))));
+  if (s == nullptr) return 1000;
+  int32_t code = LoadSampleSound(buffer.get());
+  if (code != 0) return code;
+  *s = {nullptr, buffer.release(), 64, pitch, formatCode, int32_t(length > INT32_MAX ? INT32_MAX : length), 128, id};
   zvSample** link = &SoundLib.samples;
   while (*link != nullptr) link = &(*link)->next;
-  *link = s;
+  *link = s.release();
   return 0;
 }
 
@@ -94,11 +90,9 @@ static VmCommandResult LoadSample(VmThread* L) {
   int32_t rate = 0, formatCode = 0;
   int32_t code = LoadSampleFile(name, &buffer, &length, &rate, &formatCode);
   if (code != 0) return code;
-  if (rate <= 0) {
-    FreeSampleBuffer(buffer);
-    return SOUND_WRONG_USAGE;
-  }
-  code = AppendSample(id, buffer, rate, formatCode, length);
+  zvOwnedSampleBuffer loaded(buffer);
+  if (rate <= 0) return SOUND_WRONG_USAGE;
+  code = AppendSample(id, loaded.release(), rate, formatCode, length);
   if (code == 0) ShowStatusDone();
   return code;
 }
@@ -119,13 +113,13 @@ static VmCommandResult CreateSample(VmThread* L) {
     if (type == VM_TNIL || count == INT32_MAX) break;
   }
   if (count == 0 || pitch <= 0) return SOUND_WRONG_USAGE;
-  int8_t* data = static_cast<int8_t*>(std::malloc(size_t(count)));
+  zvOwnedMemory<int8_t> values = AllocOwned<int8_t>(size_t(count));
+  int8_t* data = values.get();
   if (data == nullptr) return 1000;
   for (int32_t i = 0; i < count; i++) {
     VmRawGetInt(L, 2, i);
     if (VmType(L, -1) != VM_TNUMBER) {
       VmPop(L, 1);
-      std::free(data);
       char text[16];
       std::snprintf(text, sizeof text, "%d", int(i));
       SetErrorArgText(text);
@@ -135,15 +129,11 @@ static VmCommandResult CreateSample(VmThread* L) {
     VmPop(L, 1);
     data[i] = int8_t(int32_t(v >= -2147483648.0 && v < 2147483648.0 ? int64_t(v) : 0));
   }
-  if (!EnsureAudio()) {
-    std::free(data);
-    return 0;
-  }
+  if (!EnsureAudio()) return 0;
   for (zvSample* old; (old = FindSample(id)) != nullptr;) FreeSampleRecord(old);
   zvSampleBuffer* buffer = nullptr;
   int32_t formatCode = 0;
   int32_t code = CreateSampleBuffer(data, count, &buffer, &formatCode);
-  std::free(data);
   if (code != 0) return code;
   return AppendSample(id, buffer, pitch, formatCode, count);
 }

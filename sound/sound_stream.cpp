@@ -71,13 +71,11 @@ static int32_t OpenOwnReader(zvSoundStream* s) {
 int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out) {
   *out = nullptr;
   SetErrorArgText(name);
-  zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
-  if (file == nullptr) return 1045;
+  zvOwnedChunkFile held(OpenChunkFile(name, ZV_FILE_READ));
+  if (held == nullptr) return 1045;
   zvSoundStream* s = static_cast<zvSoundStream*>(std::calloc(1, sizeof(zvSoundStream)));
-  if (s == nullptr) {
-    CloseChunkFile(file);
-    return 1000;
-  }
+  if (s == nullptr) return 1000;
+  zvChunkFile* file = held.release();  // the stream's from here on: CloseStream closes it
   const int32_t got = ReadChunkFile(file, s->head, int32_t(sizeof s->head));
   s->headLength = got < 0 ? 0 : got;
   s->music = music ? 1 : 0;

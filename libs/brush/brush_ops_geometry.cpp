@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "gfx/geometry.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
@@ -63,19 +64,14 @@ VmCommandResult FlipBrush(VmThread* L) {
   zvBrush* b = nullptr;
   int32_t code = PrepareBrushChange(id, &b);
   if (code != 0) return code;
-  zvBitmapLock lock{};
-  if (b->bitmap == nullptr || !LockBitmapPixels(b->bitmap, &lock)) return ZV_ERR_LOCK_BITMAP;
-  uint8_t* row = nullptr;
+  zvLockedPixels lock(b->bitmap);
+  if (!lock.lockHandle) return ZV_ERR_LOCK_BITMAP;
+  zvOwnedMemory<uint8_t> row;
   if (mirror && b->mask != nullptr) {
-    row = (uint8_t*)std::malloc((size_t)b->mask->BytesPerRow);
-    if (row == nullptr) {
-      UnlockBitmapPixels(&lock);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
+    row = AllocOwned<uint8_t>((size_t)b->mask->BytesPerRow);
+    if (row == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   }
-  FlipLockedPicture(&lock, b->width, b->height, b->mask, b->alpha, mirror, row);
-  std::free(row);
-  UnlockBitmapPixels(&lock);
+  FlipLockedPicture(&lock, b->width, b->height, b->mask, b->alpha, mirror, row.get());
   return 0;
 }
 
@@ -144,15 +140,8 @@ static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPla
     DisposeBitmap(dest);
     return ZV_ERR_OUT_OF_MEMORY;
   }
-  zvBitmapLock from{}, to{};
-  if (!LockBitmapPixels(bitmap, &from)) {
-    DisposeBitmap(dest);
-    FreePlane(destAlpha);
-    FreeMaskPlane(destMask);
-    return ZV_ERR_LOCK_BITMAP;
-  }
-  if (!LockBitmapPixels(dest, &to)) {
-    UnlockBitmapPixels(&from);
+  zvLockedPixels from(bitmap), to(dest);
+  if (!from.lockHandle || !to.lockHandle) {
     DisposeBitmap(dest);
     FreePlane(destAlpha);
     FreeMaskPlane(destMask);
@@ -182,8 +171,6 @@ static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPla
   job.cosineStep = (int32_t)(k * sc);
   job.sineStep = (int32_t)(k * ss);
   RotatePixels(&job);
-  UnlockBitmapPixels(&to);
-  UnlockBitmapPixels(&from);
   *outBitmap = dest;
   *outMask = destMask;
   *outAlpha = destAlpha;

@@ -12,21 +12,6 @@
 
 static int32_t Clamp255(int32_t level) { return level < 0 ? 0 : level > 255 ? 255 : level; }
 
-// Locks the brush's bitmap for one of the pixel routines.
-class BrushLock {
- public:
-  explicit BrushLock(zvBrush* b) : handle_(b->bitmap != nullptr ? LockBitmapPixels(b->bitmap, &lock_) : 0) {}
-  ~BrushLock() {
-    if (handle_ != 0) UnlockBitmapPixels(&lock_);
-  }
-  bool ok() const { return handle_ != 0; }
-  zvBitmapLock& get() { return lock_; }
-
- private:
-  zvBitmapLock lock_{};
-  uintptr_t handle_;
-};
-
 VmCommandResult TintBrush(VmThread* L) {
   CheckArgCount(L, 3, 3);
   int32_t id = CheckIntArg(L, 1);
@@ -73,9 +58,8 @@ VmCommandResult ReplaceColors(VmThread* L) {
   if (code != 0 || table.empty()) return code;
   zvBrush* b = nullptr;
   if ((code = PrepareBrushChange(id, &b)) != 0) return code;
-  BrushLock lock(b);
-  if (!lock.ok()) return ZV_ERR_LOCK_BITMAP;
-  zvBitmapLock& k = lock.get();
+  zvLockedPixels k(b->bitmap);
+  if (!k.lockHandle) return ZV_ERR_LOCK_BITMAP;
   for (int32_t& colour : table) colour = (int32_t)ColorToPixel((uint32_t)colour, k.format);
   table.push_back(-1);
   switch (k.bytesPerPixel) {
@@ -94,9 +78,8 @@ static VmCommandResult RunPixelRoutine(VmThread* L, PixelRoutine r32, PixelRouti
   zvBrush* b = nullptr;
   int32_t code = PrepareBrushChange(CheckIntArg(L, 1), &b);
   if (code != 0) return code;
-  BrushLock lock(b);
-  if (!lock.ok()) return ZV_ERR_LOCK_BITMAP;
-  zvBitmapLock& k = lock.get();
+  zvLockedPixels k(b->bitmap);
+  if (!k.lockHandle) return ZV_ERR_LOCK_BITMAP;
   PixelRoutine r = k.bytesPerPixel == 4 ? r32 : k.bytesPerPixel == 3 ? r24 : r16;
   r(k.base, b->width, b->height, k.format, k.rowPixels);
   return 0;
@@ -131,9 +114,8 @@ VmCommandResult FloodFill(VmThread* L) {
   x = ResolveX(x, 1, b->width);
   y = ResolveY(y, 1, b->height);
   if ((code = CheckInside(x, b->width)) != 0 || (code = CheckInside(y, b->height)) != 0) return code;
-  BrushLock lock(b);
-  if (!lock.ok()) return ZV_ERR_LOCK_BITMAP;
-  zvBitmapLock& k = lock.get();
+  zvLockedPixels k(b->bitmap);
+  if (!k.lockHandle) return ZV_ERR_LOCK_BITMAP;
   zvFloodFillJob job{k.base, b->width, b->height, k.rowPixels, ColorToPixel(border, k.format),
                      ColorToPixel(fill, k.format), 0, 0};
   switch (k.bytesPerPixel) {

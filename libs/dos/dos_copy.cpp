@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_copy_walk.h"
 #include "libs/dos/dos_paths.h"
@@ -117,11 +118,10 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   char sourcePath[ZV_DESCRIPTOR_PATH_SIZE];
   DescriptorPath(source->fd, sourcePath, sizeof sourcePath);
   SetErrorArgText(sourceFull);
-  zvChunkFile* in = OpenChunkFile(sourcePath, ZV_FILE_READ_ANY);
+  zvOwnedChunkFile in(OpenChunkFile(sourcePath, ZV_FILE_READ_ANY));
   if (in == nullptr) return DOS_CANNOT_READ_FILE;
   zvReplacement out;
   if (!CreateReplacementFile(target, &out)) {
-    CloseChunkFile(in);
     SetErrorArgText(targetFull);
     return DOS_CANNOT_WRITE_FILE;
   }
@@ -131,8 +131,8 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   status.destination = targetFull;
   status.progress = true;
   status.fileSize = in->size;
-  code = CopyBlocks(c, in, out.file, &status);
-  CloseChunkFile(in);
+  code = CopyBlocks(c, in.get(), out.file, &status);
+  in.reset();
   if (code == 0 && FlushChunkFile(out.file) != 0) {
     SetErrorArgText(targetFull);
     code = DOS_SHORT_WRITE;
@@ -167,8 +167,8 @@ static int32_t CopyEntry(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock* 
   if (!WalkMatches(&c->walk, WalkEntryName(entry))) return 0;
   char sourceFull[ZV_HOST_PATH_SIZE];
   WalkEntryFullName(entry, sourceFull, sizeof sourceFull);
-  zvLock* own = held == nullptr ? LockWalkEntry(entry) : nullptr;
-  const zvLock* source = held != nullptr ? held : own;
+  zvOwnedLock own(held == nullptr ? LockWalkEntry(entry) : nullptr);
+  const zvLock* source = held != nullptr ? held : own.get();
   if (source == nullptr) {
     SetErrorArgText(sourceFull);
     return DOS_CANNOT_LOCK;
@@ -176,7 +176,6 @@ static int32_t CopyEntry(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock* 
   bool skip = false;
   int32_t code = CheckTarget(c, source, sourceFull, target, targetFull, &skip);
   if (code == 0 && !skip) code = CopyData(c, source, sourceFull, target, targetFull);
-  UnlockPath(own);
   return code;
 }
 
@@ -213,14 +212,13 @@ static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, int32_t* co
     SetErrorArgText(full);
     return nullptr;
   }
-  zvLock* lock = LockPath(path, 0);
-  if (lock == nullptr && CreateDirectory(path) == 0) lock = LockPath(path, 0);
+  zvOwnedLock lock(LockPath(path, 0));
+  if (lock == nullptr && CreateDirectory(path) == 0) lock.reset(LockPath(path, 0));
   zvFileInfo info;
-  if (lock != nullptr && !lock->viaLink && ExamineLock(lock, &info) == 0 && info.isDirectory) {
+  if (lock != nullptr && !lock->viaLink && ExamineLock(lock.get(), &info) == 0 && info.isDirectory) {
     *code = 0;
-    return lock;
+    return lock.release();
   }
-  UnlockPath(lock);
   SetErrorArgText(full);
   return nullptr;
 }
@@ -229,20 +227,18 @@ static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, int32_t* co
 // the target directory. An entry that is no longer a real directory when it
 // is locked is copied as a link would be.
 static int32_t CopySubtree(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock* targetDir) {
-  zvLock* source = LockWalkEntry(entry);
+  zvOwnedLock source(LockWalkEntry(entry));
   if (source == nullptr) return WalkLockFailure(entry);
   zvFileInfo info;
-  int32_t code = ExamineLock(source, &info);
+  int32_t code = ExamineLock(source.get(), &info);
   if (code == 0 && (!info.isDirectory || source->viaLink)) {
-    UnlockPath(source);
+    source.reset();
     return CopyWalkFile(c, entry, true, targetDir);
   }
-  if (code == 0 && SameObject(source, c->destination)) code = DOS_WRONG_USAGE;  // into its own tree
+  if (code == 0 && SameObject(source.get(), c->destination)) code = DOS_WRONG_USAGE;  // into its own tree
   zvWalkEntry targetEntry = {targetDir, entry->name};
-  zvLock* target = code == 0 ? SecureTargetDirectory(&targetEntry, &code) : nullptr;
-  if (code == 0) code = CopyTree(c, source, target, &targetEntry);
-  UnlockPath(target);
-  UnlockPath(source);
+  zvOwnedLock target(code == 0 ? SecureTargetDirectory(&targetEntry, &code) : nullptr);
+  if (code == 0) code = CopyTree(c, source.get(), target.get(), &targetEntry);
   return code;
 }
 
@@ -314,7 +310,8 @@ static bool WalkReaches(const zvDosWalk* w, const char* top, const char* name, c
 // it is made: its deepest part that exists already decides where it lies.
 static bool WalkReachesDestination(const zvDosWalk* w, const char* destination, const char* top) {
   size_t length = std::strlen(destination);
-  char* probe = static_cast<char*>(std::malloc(length + 1));
+  zvOwnedMemory<char> held = AllocOwned<char>(length + 1);
+  char* probe = held.get();
   if (probe == nullptr) return true;
   std::memcpy(probe, destination, length + 1);
   bool reached = false;
@@ -331,7 +328,6 @@ static bool WalkReachesDestination(const zvDosWalk* w, const char* destination, 
     probe[cut] = '\0';
     length = cut;
   }
-  std::free(probe);
   return reached;
 }
 
@@ -424,18 +420,14 @@ VmCommandResult DosCopyFile(VmThread* L) {
   zvCopyWalk c = {};
   c.walk = {L, top >= 4 ? 4 : 0, top >= 5 ? 5 : 0, nullptr, 0};
   size_t length = std::strlen(given);
-  char* sourcePath = static_cast<char*>(std::malloc(length + 1));
-  char* patternBuffer = AllocPathBuffer();
-  c.block = static_cast<uint8_t*>(std::malloc(ZV_COPY_BLOCK));
-  int32_t code = DOS_OUT_OF_MEMORY;
-  if (sourcePath != nullptr && patternBuffer != nullptr && c.block != nullptr) {
-    std::memcpy(sourcePath, given, length + 1);
-    int64_t cut = ParseWalkPattern(&c.walk, patternBuffer, sourcePath);
-    if (cut >= 0) sourcePath[cut] = '\0';
-    code = CopyTop(&c, sourcePath, destination, newName[0] != '\0' ? newName : nullptr);
-  }
-  std::free(c.block);
-  FreePathBuffer(patternBuffer);
-  std::free(sourcePath);
+  zvOwnedMemory<char> sourcePath = AllocOwned<char>(length + 1);
+  zvOwnedPathBuffer patternBuffer(AllocPathBuffer());
+  zvOwnedMemory<uint8_t> block = AllocOwned<uint8_t>(ZV_COPY_BLOCK);
+  if (sourcePath == nullptr || patternBuffer == nullptr || block == nullptr) return DOS_OUT_OF_MEMORY;
+  c.block = block.get();
+  std::memcpy(sourcePath.get(), given, length + 1);
+  int64_t cut = ParseWalkPattern(&c.walk, patternBuffer.get(), sourcePath.get());
+  if (cut >= 0) sourcePath.get()[cut] = '\0';
+  int32_t code = CopyTop(&c, sourcePath.get(), destination, newName[0] != '\0' ? newName : nullptr);
   return code == DOS_USER_ABORT ? 0 : code;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_copy_walk.h"
 #include "libs/dos/dos_paths.h"
@@ -126,43 +127,37 @@ static int32_t DeleteTree(zvDosWalk* w, const zvLock* directory, const zvWalkEnt
 // The top of the walk as the script named it (path), reached through its
 // parent directory when it has one.
 static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
-  zvLock* top = LockPath(path, 0);
+  zvOwnedLock top(LockPath(path, 0));
   if (top == nullptr && IsAbsentError(errno)) return 0;  // nothing there: nothing to do
   if (top == nullptr) {
     SetErrorArgText(path);
     return DOS_CANNOT_DELETE;
   }
   zvFileInfo info;
-  int32_t code = ExamineLock(top, &info);
+  int32_t code = ExamineLock(top.get(), &info);
   char full[ZV_HOST_PATH_SIZE];
-  if (code == 0 && GetLockName(top, full, sizeof full) && std::strcmp(full, "/") == 0) code = DOS_WRONG_USAGE;
-  if (code != 0) {
-    UnlockPath(top);
-    return code;
-  }
+  if (code == 0 && GetLockName(top.get(), full, sizeof full) && std::strcmp(full, "/") == 0) code = DOS_WRONG_USAGE;
+  if (code != 0) return code;
   bool left = false;
   if (keep) {  // the contents of a directory, which a file has none of
-    if (info.isDirectory) code = DeleteTree(w, top, nullptr, &left);
-    UnlockPath(top);
+    if (info.isDirectory) code = DeleteTree(w, top.get(), nullptr, &left);
     return code;
   }
   bool isLink = top->viaLink != 0;
-  UnlockPath(top);
+  top.reset();
   // The parent is locked first and the entry found through it again.
   size_t cut = GetPathPart(path), file = GetFilePart(path);
-  char* parentPath = static_cast<char*>(std::malloc(cut + 1));
+  zvOwnedMemory<char> parentPath = AllocOwned<char>(cut + 1);
   if (parentPath == nullptr) return DOS_OUT_OF_MEMORY;
-  std::memcpy(parentPath, path, cut);
-  parentPath[cut] = '\0';
-  zvLock* parent = path[file] != '\0' ? LockPath(parentPath, 0) : nullptr;
-  std::free(parentPath);
-  zvWalkEntry entry = {parent, parent != nullptr ? path + file : path};
+  std::memcpy(parentPath.get(), path, cut);
+  parentPath.get()[cut] = '\0';
+  zvOwnedLock parent(path[file] != '\0' ? LockPath(parentPath.get(), 0) : nullptr);
+  zvWalkEntry entry = {parent.get(), parent != nullptr ? path + file : path};
   if (info.isDirectory && !isLink) {
     code = DeleteSubtree(w, &entry, &left);
   } else {
     code = DeleteEntry(w, &entry, isLink, &left);
   }
-  UnlockPath(parent);
   return code;
 }
 
@@ -184,20 +179,15 @@ VmCommandResult DosDeleteFile(VmThread* L) {
   if (top >= 2) CheckFunctionArg(L, 2);
   if (given == nullptr || given[0] == '\0' || EndsInDotName(given)) return DOS_WRONG_USAGE;
   zvDosWalk walk = {L, top >= 2 ? 2 : 0, top >= 3 ? 3 : 0, nullptr, 0};
-  char* patternBuffer = AllocPathBuffer();
+  zvOwnedPathBuffer patternBuffer(AllocPathBuffer());
   size_t length = std::strlen(given);
-  char* path = static_cast<char*>(std::malloc(length + 1));
-  if (patternBuffer == nullptr || path == nullptr) {
-    FreePathBuffer(patternBuffer);
-    std::free(path);
-    return DOS_OUT_OF_MEMORY;
-  }
+  zvOwnedMemory<char> held = AllocOwned<char>(length + 1);
+  char* path = held.get();
+  if (patternBuffer == nullptr || path == nullptr) return DOS_OUT_OF_MEMORY;
   std::memcpy(path, given, length + 1);
-  int64_t cut = ParseWalkPattern(&walk, patternBuffer, path);
+  int64_t cut = ParseWalkPattern(&walk, patternBuffer.get(), path);
   bool keep = cut >= 0 || path[length - 1] == '/' || path[length - 1] == '\\';
   if (cut >= 0) path[cut] = '\0';
   int32_t code = DeleteTop(&walk, path, keep);
-  std::free(path);
-  FreePathBuffer(patternBuffer);
   return code == DOS_USER_ABORT ? 0 : code;
 }

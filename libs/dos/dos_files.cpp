@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "libs/shared/whole_args.h"
@@ -160,33 +161,23 @@ VmCommandResult DosOpenFile(VmThread* L) {
   ShowStatusLine(LookupCatalogText(MSG_OPENING_FILE), given, 1);
   SetErrorArgText(given);
   // A name with a zero byte inside names no file.
-  zvChunkFile* file = std::strlen(given) == length ? OpenChunkFile(name, mode == ZV_HANDLE_READ ? ZV_FILE_READ_ANY : mode) : nullptr;
+  zvOwnedChunkFile file(std::strlen(given) == length ? OpenChunkFile(name, mode == ZV_HANDLE_READ ? ZV_FILE_READ_ANY : mode) : nullptr);
   if (file == nullptr) return DOS_CANNOT_READ_FILE;
   // The length: a file too long for a 32-bit position is refused.
-  if (SeekChunkFile(file, 0, 2) < 0) {
-    CloseChunkFile(file);
-    return DOS_CANNOT_READ_FILE;
-  }
+  if (SeekChunkFile(file.get(), 0, 2) < 0) return DOS_CANNOT_READ_FILE;
   int64_t size = file->position;
-  SeekChunkFile(file, 0, 1);
+  SeekChunkFile(file.get(), 0, 1);
 
-  zvFileHandle* h = static_cast<zvFileHandle*>(std::calloc(1, sizeof(zvFileHandle)));
-  if (h == nullptr) {
-    CloseChunkFile(file);
-    return DOS_OUT_OF_MEMORY;
-  }
+  zvOwnedMemory<zvFileHandle> h(static_cast<zvFileHandle*>(std::calloc(1, sizeof(zvFileHandle))));
+  zvOwnedMemory<char> nameCopy = AllocOwned<char>(length + 1);
+  if (h == nullptr || nameCopy == nullptr) return DOS_OUT_OF_MEMORY;
+  std::memcpy(nameCopy.get(), given, length + 1);
   h->id = id;
   h->mode = mode;
   h->size = size;
-  h->file = file;
-  h->name = static_cast<char*>(std::malloc(length + 1));
-  if (h->name == nullptr) {
-    CloseChunkFile(file);
-    std::free(h);
-    return DOS_OUT_OF_MEMORY;
-  }
-  std::memcpy(h->name, given, length + 1);
-  AppendHandle(h);
+  h->file = file.release();
+  h->name = nameCopy.release();
+  AppendHandle(h.release());
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "player/runtime.h"
@@ -29,21 +30,17 @@ VmCommandResult DosCRC32(VmThread* L) {
   size_t length = 0;
   const char* name = CheckStringArg(L, 1, &length);
   if (length == 0) return DOS_WRONG_USAGE;
-  uint8_t* block = static_cast<uint8_t*>(std::malloc(CRC_BLOCK_SIZE));
+  zvOwnedMemory<uint8_t> held = AllocOwned<uint8_t>(CRC_BLOCK_SIZE);
+  uint8_t* block = held.get();
   if (block == nullptr) return DOS_OUT_OF_MEMORY;
   SetErrorArgText(name);
-  zvChunkFile* file = std::strlen(name) == length ? OpenChunkFile(name, ZV_FILE_READ_ANY) : nullptr;
-  if (file == nullptr) {
-    std::free(block);
-    return DOS_CANNOT_READ_FILE;
-  }
+  zvOwnedChunkFile file(std::strlen(name) == length ? OpenChunkFile(name, ZV_FILE_READ_ANY) : nullptr);
+  if (file == nullptr) return DOS_CANNOT_READ_FILE;
   uint32_t crc = 0xFFFFFFFFu;
   int32_t got;
-  while ((got = ReadChunkFile(file, block, CRC_BLOCK_SIZE)) > 0) {
+  while ((got = ReadChunkFile(file.get(), block, CRC_BLOCK_SIZE)) > 0) {
     for (int32_t i = 0; i < got; i++) crc = (crc >> 8) ^ CrcTable[(crc ^ block[i]) & 0xFFu];
   }
-  CloseChunkFile(file);
-  std::free(block);
   if (got < 0) return DOS_SHORT_READ;
   VmPushNumber(L, double(crc ^ 0xFFFFFFFFu));
   return 1;

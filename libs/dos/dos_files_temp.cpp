@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "player/platform/files/assigns.h"
@@ -29,20 +30,18 @@ VmCommandResult DosGetTempFileName(VmThread* L) {
     SetErrorArgText("T:");
     return DOS_CANNOT_WRITE_FILE;
   }
-  zvTempFileName* node = static_cast<zvTempFileName*>(std::calloc(1, sizeof(zvTempFileName)));
-  char* copy = static_cast<char*>(std::malloc(std::strlen(name) + 1));
+  zvOwnedMemory<zvTempFileName> node(static_cast<zvTempFileName*>(std::calloc(1, sizeof(zvTempFileName))));
+  zvOwnedMemory<char> copy = AllocOwned<char>(std::strlen(name) + 1);
   if (node == nullptr || copy == nullptr) {
     DeleteTemporaryFile(name);
-    std::free(node);
-    std::free(copy);
     return DOS_OUT_OF_MEMORY;
   }
-  std::memcpy(copy, name, std::strlen(name) + 1);
-  node->name = copy;
+  std::memcpy(copy.get(), name, std::strlen(name) + 1);
+  node->name = copy.release();
   zvTempFileName** link = &TempFileList;
   while (*link != nullptr) link = &(*link)->next;
-  *link = node;
-  VmPushString(L, copy);
+  *link = node.release();
+  VmPushString(L, (*link)->name);
   return 1;
 }
 

@@ -173,23 +173,21 @@ VmCommandResult DosChangeDirectory(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckPathArg(L, 1);
   if (path == nullptr) return DOS_WRONG_USAGE;
-  zvLock* lock;
+  zvLock* examined;
   zvFileInfo info;
-  int32_t code = LockAndExamine(path, &lock, &info);
+  int32_t code = LockAndExamine(path, &examined, &info);
   if (code != 0) return code;
+  zvOwnedLock lock(examined);
   if (!info.isDirectory) {
     char name[ZV_FULL_NAME_SIZE];
-    SetErrorArgText(GetLockName(lock, name, sizeof name) ? name : path);
+    SetErrorArgText(GetLockName(lock.get(), name, sizeof name) ? name : path);
     code = DOS_NOT_A_DIRECTORY;
   }
-  zvLock* previous = code == 0 ? ChangeCurrentDir(lock) : nullptr;
-  if (previous == nullptr) {
-    UnlockPath(lock);
-    return code != 0 ? code : DOS_CANNOT_LOCK;
-  }
+  zvOwnedLock previous(code == 0 ? ChangeCurrentDir(lock.get()) : nullptr);
+  if (previous == nullptr) return code != 0 ? code : DOS_CANNOT_LOCK;
+  lock.release();  // the current directory's now
   zvPlayerState* state = GetPlayerState(L);
-  if (state != nullptr && state->startDirFd < 0) state->startDirFd = CopyLockDescriptor(previous);
-  UnlockPath(previous);
+  if (state != nullptr && state->startDirFd < 0) state->startDirFd = CopyLockDescriptor(previous.get());
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "libs/dos/dos_files.h"
 #include "libs/libraries.h"
 #include "libs/shared/whole_args.h"
@@ -82,12 +83,10 @@ static VmCommandResult AllocMem(VmThread* L) {
   int64_t size = CheckWholeArg(L, 2);
   if (size <= 0 || size > INT32_MAX) return DOS_WRONG_USAGE;
   if (zvMemBlock* old = FindMemBlock(id)) FreeBlock(L, old);
-  zvMemBlock* b = static_cast<zvMemBlock*>(std::calloc(1, sizeof(zvMemBlock)));
-  uint8_t* data = b != nullptr ? static_cast<uint8_t*>(VmTryRealloc(L, nullptr, 0, size_t(size))) : nullptr;
-  if (data == nullptr) {  // beyond the budget, or out of memory
-    std::free(b);
-    return DOS_OUT_OF_MEMORY;
-  }
+  zvOwnedMemory<zvMemBlock> block(static_cast<zvMemBlock*>(std::calloc(1, sizeof(zvMemBlock))));
+  uint8_t* data = block != nullptr ? static_cast<uint8_t*>(VmTryRealloc(L, nullptr, 0, size_t(size))) : nullptr;
+  if (data == nullptr) return DOS_OUT_OF_MEMORY;  // beyond the budget, or out of memory
+  zvMemBlock* b = block.release();
   b->id = id;
   b->size = size;
   b->data = data;

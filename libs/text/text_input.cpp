@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_memory.h"
 #include "gfx/position.h"
 #include "libs/text/text_commands.h"
 #include "libs/text/text_constants.h"
@@ -133,14 +134,11 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   int password = GetOptionalIntArg(L, 3, 0) != 0;
   int32_t refused = DisplayTargetRefusal(false);
   if (refused) return refused;
-  zvLineInput* in = (zvLineInput*)calloc(1, sizeof(zvLineInput));
-  zvTypedPlace* places = (zvTypedPlace*)calloc(MAX_TYPED, sizeof(zvTypedPlace));
-  if (!in || !places) {
-    free(in);
-    free(places);
-    return OUT_OF_MEMORY;
-  }
-  in->places = places;
+  zvOwnedMemory<zvLineInput> input((zvLineInput*)calloc(1, sizeof(zvLineInput)));
+  zvOwnedMemory<zvTypedPlace> places((zvTypedPlace*)calloc(MAX_TYPED, sizeof(zvTypedPlace)));
+  zvLineInput* in = input.get();
+  if (!in || !places) return OUT_OF_MEMORY;
+  in->places = places.get();
   int32_t layersWere = DrawTarget.layersOn;
   DrawTarget.layersOn = 1;
   int32_t startX = TextCursor.x, startY = TextCursor.y;
@@ -165,7 +163,5 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   TextCursor.y = startY;
   if (!error && in->count > 0) error = PrintTyped(L, password ? in->stars : in->typed);
   if (!error) VmPushStringLen(L, in->typed, (size_t)in->count);
-  free(places);
-  free(in);
   return error ? (VmCommandResult)error : 1;
 }

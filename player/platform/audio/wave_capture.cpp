@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/owned_memory.h"
 #include "player/platform/files/replace_file.h"
 
 enum { WAVE_HEADER = 44, WAVE_DATA_LIMIT = 0x7FF00000 };
@@ -49,16 +50,12 @@ static void WriteHeader(zvWaveCapture* c) {
 
 zvWaveCapture* OpenWaveCapture(const char* path, int32_t rate) {
   if (path == nullptr || *path == 0) return nullptr;
-  zvWaveCapture* c = static_cast<zvWaveCapture*>(std::calloc(1, sizeof(zvWaveCapture)));
-  if (c == nullptr) return nullptr;
-  if (!CreateReplacementFile(path, &c->out)) {
-    std::free(c);
-    return nullptr;
-  }
+  zvOwnedMemory<zvWaveCapture> c(static_cast<zvWaveCapture*>(std::calloc(1, sizeof(zvWaveCapture))));
+  if (c == nullptr || !CreateReplacementFile(path, &c->out)) return nullptr;
   c->file = c->out.file;
   c->rate = rate;
-  WriteHeader(c);
-  return c;
+  WriteHeader(c.get());
+  return c.release();
 }
 
 void WriteWaveCapture(zvWaveCapture* c, const int16_t* frames, int32_t count) {
@@ -83,12 +80,12 @@ void WriteWaveCapture(zvWaveCapture* c, const int16_t* frames, int32_t count) {
 
 int CloseWaveCapture(zvWaveCapture* c) {
   if (c == nullptr) return 0;
+  zvOwnedMemory<zvWaveCapture> held(c);
   // A capture that lost bytes is no capture: the old file stays.
   int error = 0;
   if (FlushChunkFile(c->file) != 0 || c->file->writeError != 0) {
     error = c->file->writeError != 0 ? c->file->writeError : EIO;
     DiscardReplacementFile(&c->out);
-    std::free(c);
     return error;
   }
   // A FIFO or device has taken the header as it was at the start (sizes 0,
@@ -96,6 +93,5 @@ int CloseWaveCapture(zvWaveCapture* c) {
   if (c->out.inPlace != ZV_REPLACE_STREAM) WriteHeader(c);
   errno = 0;
   if (!CommitReplacementFile(&c->out)) error = errno != 0 ? errno : EIO;
-  std::free(c);
   return error;
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct VmThread;
 
@@ -48,6 +49,15 @@ zvChunkFile* WrapChunkFileDescriptor(int fd);
 // or the close itself failed (a host that reports a lost write at the
 // close), with writeError set.
 int32_t CloseChunkFile(zvChunkFile* file);
+
+// A file held by a scope, closed on every way out of it. Its close reports
+// nothing, so it suits files read and writes that have failed already: a
+// writer whose bytes count takes the file back with release() and checks
+// what CloseChunkFile returns.
+struct zvCloseChunkFile {
+  void operator()(zvChunkFile* file) const { CloseChunkFile(file); }
+};
+using zvOwnedChunkFile = std::unique_ptr<zvChunkFile, zvCloseChunkFile>;
 // Mode 0 from the current position, 1 from the start, 2 from the end.
 // Returns the previous position, or -1 (nothing moved) when the target lies
 // before the start of a plain file or the host refuses. A view clamps every

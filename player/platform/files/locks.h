@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // Lock modes as the file system takes them; LockPath maps 0 and 1 onto them.
 enum { ZV_ACCESS_WRITE = -1, ZV_ACCESS_READ = -2 };
@@ -33,6 +34,13 @@ zvLock* LockPath(const char* path, int32_t mode);
 // host, or a loop of symbolic links. Every other failure is an error.
 bool IsAbsentError(int error);
 void UnlockPath(zvLock* lock);
+
+// A lock held by a scope: unlocked on every way out of it, unless release()
+// hands it on first.
+struct zvUnlockPath {
+  void operator()(zvLock* lock) const { UnlockPath(lock); }
+};
+using zvOwnedLock = std::unique_ptr<zvLock, zvUnlockPath>;
 
 // Makes the directory of lock current and returns the lock of the directory
 // that was current, which the caller now owns (the lock made current belongs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // The path buffer that holds a parsed wildcard pattern or a path under
 // construction, and the buffer of full names read back from the file system.
@@ -26,3 +27,8 @@ bool AppendPathPart(char* dir, const char* name, size_t size);
 // A zero-filled ZV_PATH_BUFFER_SIZE block, or NULL.
 char* AllocPathBuffer();
 void FreePathBuffer(char* buffer);
+// A path buffer held by a scope, freed on every way out of it.
+struct zvFreePathBuffer {
+  void operator()(char* buffer) const { FreePathBuffer(buffer); }
+};
+using zvOwnedPathBuffer = std::unique_ptr<char, zvFreePathBuffer>;

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "player/platform/files/chunk_file.h"
 
@@ -60,6 +61,12 @@ enum : int32_t { ZV_ANIM_DELTA_OPERATION = 5 };
 // allocated or open.
 int32_t OpenIffAnim(const char* name, zvAnimReader** reader);
 void CloseIffAnim(zvAnimReader* reader);
+// A reader held by a scope, closed on every way out of it unless release()
+// hands it on first.
+struct zvCloseIffAnim {
+  void operator()(zvAnimReader* reader) const { CloseIffAnim(reader); }
+};
+using zvOwnedIffAnim = std::unique_ptr<zvAnimReader, zvCloseIffAnim>;
 // Extra halfbrite: entries 32..63 become entries 0..31 at half brightness.
 void IffAnimHalfbrite(uint32_t* palette);
 // Reads exactly n bytes at file offset at: false when they do not lie inside

@@ -182,13 +182,11 @@ void CloseIffAnim(zvAnimReader* r) {
 
 int32_t OpenIffAnim(const char* name, zvAnimReader** out) {
   *out = nullptr;
-  zvAnimReader* r = (zvAnimReader*)std::calloc(1, sizeof(zvAnimReader));
+  zvOwnedIffAnim reader((zvAnimReader*)std::calloc(1, sizeof(zvAnimReader)));
+  zvAnimReader* r = reader.get();
   if (r == nullptr) return 1000;
   r->file = OpenChunkFile(name, ZV_FILE_READ);
-  if (r->file == nullptr) {
-    std::free(r);
-    return 1045;
-  }
+  if (r->file == nullptr) return 1045;
   r->fileSize = r->file->size < 0 ? 0 : r->file->size;
   uint8_t head[24];
   int32_t dpanCount = -1, rc = 1063;
@@ -206,16 +204,13 @@ int32_t OpenIffAnim(const char* name, zvAnimReader** out) {
     r->frameCount = dpanCount >= 0 ? dpanCount : CountFrames(r);
     if (r->frameCount >= 1 && SeekChunkFile(r->file, (int32_t)r->secondFramePos, 1) >= 0) rc = 0;
   }
-  if (rc != 0) {
-    CloseIffAnim(r);
-    return rc;
-  }
+  if (rc != 0) return rc;
   size_t planes = r->planeSize * (size_t)r->planeCount;
   std::memcpy(r->deltaBuffers[0], r->firstPlanes, planes);
   std::memcpy(r->deltaBuffers[1], r->firstPlanes, planes);
   r->deltaIndex = 0;
   r->frameCounter = 0;
   r->argbHam = r->ham8 ? 8 : r->ham6 ? 6 : 0;
-  *out = r;
+  *out = reader.release();
   return 0;
 }
