@@ -26,10 +26,11 @@ install: deps
 	cmake --build --preset release -j $(JOBS) --target ZorvanePlayer zvrexxd zvrexx
 	DESTDIR=$(DESTDIR) cmake --install build/release
 
-# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# half a minute of fuzzing per target with a fixed seed (`make fuzz` explores
-# anew), one target per processor at a time, so that the whole run stays well
-# inside CI's time on two cores. The fuzz build (clang-14, nothing to share
+# Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# tests that start threads under ThreadSanitizer, then half a minute of
+# fuzzing per target with a fixed seed (`make fuzz` explores anew), one
+# target per processor at a time, so that the whole run stays well inside
+# CI's time on two cores. The fuzz build (clang-14, nothing to share
 # with the flavours' builds) runs meanwhile at the lowest priority: it takes
 # the processor time the builds' links and the tests that wait for a real X
 # server leave idle, and hardly any from the rest (its log:
@@ -46,8 +47,10 @@ test: deps
 	  wait $$fuzz || { cat build/fuzz-build.log; echo "make test: the fuzz build failed" >&2; exit 1; }
 	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
 
-# The two flavours' builds and tests, one after the other (`make test`).
-.PHONY: test-flavours
+# The two flavours' builds and tests, one after the other, then the tests
+# that start threads or processes of the player (label "threads") under
+# ThreadSanitizer (`make test`).
+.PHONY: test-flavours test-threads
 test-flavours:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
@@ -55,6 +58,12 @@ test-flavours:
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
 	ctest --preset asan-morphos -j $(JOBS)
+	$(MAKE) --no-print-directory test-threads
+
+test-threads:
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -L threads -j $(JOBS)
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

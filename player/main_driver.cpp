@@ -77,6 +77,13 @@ static const zvLibrarySet* Libraries = nullptr;
 static void PrepareRegistry(VmThread* L, void* data) {
   StartStep* step = static_cast<StartStep*>(data);
   SetRegistryPointer(L, "clargs", step->state);
+  // The include levels, none at the start.
+  VmPushString(L, "inclevels");
+  VmNewTable(L);
+  VmPushString(L, "count");
+  VmPushNumber(L, 0);
+  VmSetTable(L, -3);
+  VmSetTable(L, VM_REGISTRYINDEX);
   VmPushString(L, "_g");
   VmPushValue(L, VM_GLOBALSINDEX);
   VmSetTable(L, VM_GLOBALSINDEX);

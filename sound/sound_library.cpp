@@ -461,9 +461,11 @@ int OpenSoundLibrary(VmThread* L) {
 int StartSoundLibrary(VmThread*) {
   SoundLib = {};
   SoundLib.masterVolume = 30;
-  // The graphics and text libraries, opened earlier, add theirs first.
-  AddSetHandler(SoundSetHandler);
-  AddGetHandler(SoundGetHandler);
+  // The graphics and text libraries, opened earlier, add theirs first. A
+  // handler that cannot join its chain stops the start with the reason.
+  int code = AddSetHandler(SoundSetHandler);
+  if (code == 0) code = AddGetHandler(SoundGetHandler);
+  if (code != 0) return code;
   return StartAudioBackend();
 }
 

@@ -103,7 +103,9 @@ static void TraceNativeCall(VmThread* L) {
   frame->lostTailCalls = 0;
   frame->closure = cl;
   if ((L->hookMask & VM_MASK_CALL) && L->hooksAllowed) VmCallHook(L, VM_HOOK_CALL, -1);
-  if (vmEngine.TraceEnabled && !vmEngine.QuitFlag) TraceNativeCall(L);
+  // The tracer shows the script's calls of natives: the host's own calls
+  // (an error report's protected reads) come from a native frame.
+  if (vmEngine.TraceEnabled && !vmEngine.QuitFlag && !(frame[-1].state & VM_FRAME_NATIVE)) TraceNativeCall(L);
   VmNativeFunction f = AsNative(cl)->f;
   if (f != vmHostHooks.GetLastErrorCommand || f == nullptr) vmEngine.LastError = 0;
   VmCommandResult r = f(L);

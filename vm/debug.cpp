@@ -35,16 +35,16 @@ int VmSetHook(VmThread* L, VmHook hook, int mask, int count) {
   L->hookCount = count;
   L->hookMask = uint8_t(mask);
   L->hooksInitialised = 0;
-  std::atomic_ref<int32_t> trap(vmEngine.HookTrap);
+  std::atomic<int32_t>& trap = vmEngine.HookTrap;
   if ((mask & VM_MASK_COUNT) || (mask & (VM_MASK_LINE | VM_MASK_ON_REQUEST)) == VM_MASK_LINE)
     trap.fetch_or(VM_TRAP_HOOKS, std::memory_order_relaxed);
   return 1;
 }
 
-static_assert(std::atomic_ref<int32_t>::is_always_lock_free, "signal handlers request hook calls");
+static_assert(std::atomic<int32_t>::is_always_lock_free, "signal handlers request hook calls");
 
 void VmRequestHookCall() {
-  std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_or(VM_TRAP_REQUEST, std::memory_order_release);
+  vmEngine.HookTrap.fetch_or(VM_TRAP_REQUEST, std::memory_order_release);
 }
 
 VmHook VmGetHook(VmThread* L) { return L->hook; }

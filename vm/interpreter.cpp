@@ -61,7 +61,7 @@ static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* p
   int line;
   if (mask & VM_MASK_ON_REQUEST) {
     // A request made while the hook runs is served by the next step.
-    std::atomic_ref<int32_t> trap(vmEngine.HookTrap);
+    std::atomic<int32_t>& trap = vmEngine.HookTrap;
     if (!(trap.load(std::memory_order_relaxed) & VM_TRAP_REQUEST) || !L->hooksAllowed) return;
     trap.fetch_and(~VM_TRAP_REQUEST, std::memory_order_acquire);
     ptrdiff_t npc = pc - p->code - 1;
@@ -77,7 +77,7 @@ static void TraceExecution(VmThread* L, const VmProto* p, const VmInstruction* p
 
 // A request for on-request hooks reached a thread without hooks.
 static void DropHookRequest() {
-  std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_and(~VM_TRAP_REQUEST, std::memory_order_relaxed);
+  vmEngine.HookTrap.fetch_and(~VM_TRAP_REQUEST, std::memory_order_relaxed);
 }
 
 void VmEndGosubEntries(int firstFrame) {
@@ -207,7 +207,7 @@ static inline bool BothNumbers(const VmValue* a, const VmValue* b) {
 // QuitFlag and HookTrap as one word: non-zero when the step needs more than
 // the fetch. Other threads and signal handlers may set either, so it is
 // loaded anew before every step.
-typedef uint64_t __attribute__((may_alias)) VmTrapWord;  // read over the two int32_t fields
+typedef uint64_t __attribute__((may_alias)) VmTrapWord;  // read over the two 32-bit fields
 static inline uint64_t TrapWord() {
   static_assert(offsetof(VmEngineGlobals, QuitFlag) == 0 && offsetof(VmEngineGlobals, HookTrap) == 4 &&
                     alignof(VmEngineGlobals) >= 8,
@@ -221,7 +221,8 @@ static inline uint64_t TrapWord() {
 #define FETCH()                                                                         \
   do {                                                                                  \
     if (__builtin_expect(TrapWord() != 0, 0)) {                                         \
-      if (vmEngine.QuitFlag) return StopActivation(L, L->frames + entry);               \
+      if (vmEngine.QuitFlag.load(std::memory_order_relaxed) != 0)                      \
+        return StopActivation(L, L->frames + entry);                                    \
       i = *pc++;                                                                        \
       livePc = pc;                                                                      \
       uint8_t hookMask = L->hookMask;                                                   \
@@ -231,7 +232,7 @@ static inline uint64_t TrapWord() {
         if (LineEventDue(L, cl->proto, pc, &line)) PROTECT(VmCallLineHook(L, line));    \
       } else if (hookMask & (VM_MASK_LINE | VM_MASK_COUNT)) {                           \
         PROTECT(TraceExecution(L, cl->proto, pc));                                      \
-      } else if (__atomic_load_n(&vmEngine.HookTrap, __ATOMIC_RELAXED) & VM_TRAP_REQUEST) { \
+      } else if (vmEngine.HookTrap.load(std::memory_order_relaxed) & VM_TRAP_REQUEST) {  \
         DropHookRequest();                                                              \
       }                                                                                 \
     } else {                                                                            \

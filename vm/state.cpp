@@ -145,8 +145,8 @@ void VmRaiseOutOfMemory(VmThread* L, const void* block, size_t oldSize, size_t n
     g->memoryBudget += VM_BUDGET_RESERVE;
     VmRaiseError(L, 1000);
   }
-  // Out of host memory: nothing that allocates may run before the unwind.
-  if (L->frame != nullptr) vmEngine.CurrentLine = VmCurrentLine(L, L->frame);
+  // Out of host memory: raised as it is, without looking for the line or
+  // the command (nothing that allocates may run before the unwind).
   ThrowError(L, 1000);
 }
 

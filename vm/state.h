@@ -2,6 +2,7 @@
 // global record shared by all threads, and the process-wide engine globals.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -111,8 +112,10 @@ enum : int32_t {
   VM_TRAP_REQUEST = 2,  // a call of the on-request line hooks is due
 };
 
+// QuitFlag and HookTrap are written by other threads and signal handlers:
+// every access to them is atomic.
 struct VmEngineGlobals {
-  int32_t QuitFlag;
+  std::atomic<int32_t> QuitFlag;
   // Non-zero when the next step must look at the hooks; the interpreter
   // reads it together with QuitFlag as one word before each instruction, so
   // that neither costs a test of its own while both are 0. VM_TRAP_HOOKS is
@@ -120,7 +123,7 @@ struct VmEngineGlobals {
   // cleared (another thread may still have its hook); VM_TRAP_REQUEST is set
   // by VmRequestHookCall from any thread or signal handler and cleared by
   // the step that serves it. It survives VmResetEngineGlobals.
-  int32_t HookTrap;
+  std::atomic<int32_t> HookTrap;
   int32_t CurrentLine;
   int32_t LastError;
   char ErrorArgText[VM_ERROR_TEXT_SIZE];

@@ -64,10 +64,14 @@ TEST_F(BrokerTest, HandlersTakeTheirTagsInListOrder) {
   EXPECT_EQ(quiet, 1);
 }
 
-// Every request a handler sees, with the payload type it came with.
+// Every request a handler sees, with the payload type it came with, and
+// the number a number request held during the call (its storage is the
+// caller's, gone once the call returns).
 std::vector<zvAttrRequest> Seen;
+std::vector<int32_t> SeenNumbers;
 int Watch(VmThread*, const zvAttrRequest* r) {
   Seen.push_back(*r);
+  SeenNumbers.push_back(AttrNumber(r) != nullptr ? *AttrNumber(r) : -1);
   return 0;
 }
 
@@ -108,8 +112,9 @@ TEST_F(BrokerTest, PayloadsOfAnotherTypeReachNoHandler) {
   EXPECT_EQ(AttrNumber(&Seen[1]), nullptr);
   EXPECT_EQ(AttrObject(&Seen[2]), &object);
   ASSERT_NE(AttrNumber(&Seen[3]), nullptr);
-  EXPECT_EQ(*AttrNumber(&Seen[3]), 1);
+  EXPECT_EQ(SeenNumbers[3], 1);
   Seen.clear();
+  SeenNumbers.clear();
 }
 
 class QueueTest : public ::testing::Test {

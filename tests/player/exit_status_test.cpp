@@ -71,6 +71,8 @@ TEST(ExitStatus, QuietEndsGiveZeroAndReportedErrorsTen) {
        "ZorvanePlayer: Table field \"missing\" was not initialized!"},
       {"script error as DEBUGDEVICE line", kFails, {"-DEBUGDEVICE", "1"}, nullptr, nullptr, 0, 10,
        "@_zverror2:run.zvs*Table field \"missing\" was not initialized!\n", ""},
+      {"traced script error", "DebugOutput(1)\nlocal t = {}\nlocal y = t.missing\n", {"-DEBUGDEVICE", "1"}, nullptr,
+       nullptr, 0, 10, "@_zverror3:run.zvs*Table field \"missing\" was not initialized!\n", ""},
       {"error raised by a handler", "function f() Error(\"from the handler\") end\nSetTimeout(1, f, 10)\n"
        "while 1 do WaitEvent() end\n", {"-DEBUGDEVICE", "1"}, nullptr, nullptr, 0, 10,
        "@_zverror1:run.zvs*from the handler\n", ""},

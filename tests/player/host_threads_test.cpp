@@ -7,18 +7,26 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
 #include <semaphore>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// The process's host threads: those named as the player names them (a
+// sanitizer's or a library's own threads are not counted).
 int ProcessThreads() {
   DIR* d = opendir("/proc/self/task");
   if (d == nullptr) return -1;
   int n = 0;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') n++;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && name == ZV_HOST_THREAD_NAME) n++;
+  }
   closedir(d);
   return n;
 }
@@ -39,7 +47,7 @@ void TaskMain(void* data) {
 
 TEST(HostThreads, ATaskRunsOnTheThreadTheLastOneLeft) {
   int before = ProcessThreads();
-  ASSERT_GT(before, 0);
+  ASSERT_GE(before, 0);
   Task first, second;
   zvHostThread* thread = nullptr;
   ASSERT_EQ(StartHostThread(&thread, TaskMain, &first), 0);

@@ -247,14 +247,30 @@ struct BudgetCase {
   std::string report;  // what the report starts with
 };
 
-// The player's peak resident size on a script that draws nothing.
-long BaselinePeak() {
+// The player's run of a script (by default one that draws nothing).
+PlayerRun BaselineRun(const std::string& source = "local n = 1\n") {
   TempDir dir;
-  WriteFileBytes(dir.File("idle.zva"), SimpleApplet("local n = 1\n", "idle.zvs"));
+  WriteFileBytes(dir.File("idle.zva"), SimpleApplet(source, "idle.zvs"));
   PlayerLaunch launch;
   launch.args = {dir.File("idle.zva")};
   launch.env = {SmallQuarantine()};
-  return LaunchPlayer(launch).peakKilobytes;
+  launch.ownPeak = true;
+  return LaunchPlayer(launch);
+}
+
+// Its peak resident size.
+long BaselinePeak() { return BaselineRun().peakKilobytes; }
+
+// What a byte of pictures holds in this build, measured against the
+// baseline: a sanitizer's shadow memory makes it more than one.
+double PictureByteHeld(long baseline) {
+  const int filledMiB = 96;
+  const PlayerRun filled = BaselineRun(FilledBrushScript(filledMiB));
+  EXPECT_EQ(filled.status, 0) << filled.output << filled.errors;
+  const double held = HeldPerPictureByte(baseline, filled.peakKilobytes, filledMiB);
+  EXPECT_GT(held, 0.9) << "the filled brush is held: " << baseline << " KiB idle, " << filled.peakKilobytes
+                       << " KiB filled";
+  return held;
 }
 
 TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
@@ -281,6 +297,7 @@ TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
        "@_zverror3:budget.zvs*Cannot load picture claim.bmp!"},
   };
   const long baseline = BaselinePeak();
+  const double held = PictureByteHeld(baseline);
   for (const BudgetCase& c : cases) {
     TempDir dir;
     if (*c.file) dir.Write(c.file, c.bytes);
@@ -289,12 +306,13 @@ TEST(PictureBudget, PicturesBeyondTheBudgetEndTheScriptAtTheirLine) {
     launch.args = {dir.File("budget.zva"), "-DEBUGDEVICE", "1"};
     launch.cwd = dir.path();
     launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(c.budgetMiB), SmallQuarantine()};
+    launch.ownPeak = true;
     PlayerRun run = LaunchPlayer(launch);
     EXPECT_EQ(run.status, 10) << c.what;
     EXPECT_EQ(run.output.substr(0, c.report.size()), c.report) << c.what << ": " << run.output;
     EXPECT_EQ(run.errors, "") << c.what;
-    // What the budget allows, and the sanitizer's shadow of it (an eighth).
-    EXPECT_LT(run.peakKilobytes, baseline + c.budgetMiB * 1024L * 9 / 8) << c.what;
+    // What the budget allows, as this build holds it.
+    EXPECT_LT(run.peakKilobytes, baseline + long(c.budgetMiB * 1024L * held * 17 / 16)) << c.what;
   }
 }
 
@@ -328,6 +346,7 @@ TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
   };
   const int32_t budgetMiB = 64;
   const long baseline = BaselinePeak();
+  const double held = PictureByteHeld(baseline);
   for (const HeaderCase& c : cases) {
     TempDir dir;
     dir.Write(c.file, c.bytes);
@@ -337,6 +356,7 @@ TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
     launch.args = {dir.File("budget.zva"), "-DEBUGDEVICE", "1"};
     launch.cwd = dir.path();
     launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB), SmallQuarantine()};
+    launch.ownPeak = true;
     PlayerRun run = LaunchPlayer(launch);
     std::string report = std::string("@_zverror2:budget.zvs*") +
                          (c.refused ? std::string("Cannot load picture ") + c.file + "!"
@@ -344,7 +364,7 @@ TEST(PictureBudget, HeadersClaimingHugePicturesAreRefusedOrChargedFirst) {
                                          " MiB was reached; ZV_MEMORY_BUDGET sets it)\n");
     EXPECT_EQ(run.output.substr(0, report.size()), report) << c.file << ": " << run.output;
     EXPECT_EQ(run.errors, "") << c.file;
-    EXPECT_LT(run.peakKilobytes, baseline + budgetMiB * 1024L * 9 / 8) << c.file;
+    EXPECT_LT(run.peakKilobytes, baseline + long(budgetMiB * 1024L * held * 17 / 16)) << c.file;
   }
 }
 

@@ -294,10 +294,19 @@ TEST(RealDesktop, ADesktopGrabHoldsNoMoreThanTheBudget) {
     launch.env = {"ZV_MEMORY_BUDGET=" + std::to_string(budgetMiB), "ASAN_OPTIONS=" + asanOptions};
     AddPlayerOnDisplay(&launch.env, TestDisplay);
     launch.deadlineSeconds = 300;
+    launch.ownPeak = true;
     return LaunchPlayer(launch);
   };
   PlayerRun idle = run("idle", "local n = 1\n");
   ASSERT_EQ(idle.status, 0) << idle.output << idle.errors;
+  // What a byte of pictures holds in this build: a sanitizer's shadow
+  // memory makes it more than one.
+  const int filledMiB = 48;  // within the budget
+  PlayerRun filled = run("filled", FilledBrushScript(filledMiB));
+  ASSERT_EQ(filled.status, 0) << filled.output << filled.errors;
+  const double held = HeldPerPictureByte(idle.peakKilobytes, filled.peakKilobytes, filledMiB);
+  ASSERT_GT(held, 0.9) << "the filled brush is held: " << idle.peakKilobytes << " KiB idle, " << filled.peakKilobytes
+                        << " KiB filled";
   PlayerRun grab = run("grab", "local n = 1\nSaveSnapshot(\"" + dir.File("desk.png") + "\", #SNAPDESKTOP, #IMGFMT_PNG)\n");
   // Either the snapshot is saved or the budget ends the script at its line.
   const std::string report =
@@ -305,7 +314,7 @@ TEST(RealDesktop, ADesktopGrabHoldsNoMoreThanTheBudget) {
   if (grab.status == 0) EXPECT_FALSE(ReadFileText(dir.File("desk.png")).empty());
   else EXPECT_EQ(grab.output.substr(0, report.size()), report) << grab.output << grab.errors;
   const int64_t above = grab.peakKilobytes - idle.peakKilobytes;
-  EXPECT_LT(above, (budgetMiB + 16) * 1024) << "held above an idle run, in KiB (the screen's picture is "
+  EXPECT_LT(above, long((budgetMiB + 16) * 1024 * held)) << "held above an idle run, in KiB (the screen's picture is "
                                             << 3800 * 3600 * 4 / 1024 << ")";
 }
 

@@ -26,12 +26,31 @@ VmCommandResult WhereAmICommand(VmThread* L) {
   return 0;
 }
 
+// hostmemorygone(): every later allocation of the host fails.
+VmCommandResult HostMemoryGoneCommand(VmThread*) {
+  vmAllocFailAfter = 0;
+  return 0;
+}
+
+// budgetfull(): the memory budget leaves no room beyond what is held.
+VmCommandResult BudgetFullCommand(VmThread* L) {
+  VmSetMemoryBudget(L, L->global->allocatedBytes + L->global->chargedBytes);
+  return 0;
+}
+
 class ErrorLines : public ZvcMachine {
  protected:
   void SetUp() override {
     ZvcMachine::SetUp();
     Register("fail", FailCommand);
     Register("whereami", WhereAmICommand);
+    Register("hostmemorygone", HostMemoryGoneCommand);
+    Register("budgetfull", BudgetFullCommand);
+  }
+  void TearDown() override {
+    vmAllocFailAfter = -1;
+    VmSetMemoryBudget(L, 0);
+    ZvcMachine::TearDown();
   }
 
   int32_t RunScript(const std::string& source) {
@@ -83,6 +102,26 @@ TEST_F(ErrorLines, RaisedErrorsReportTheRunningLine) {
     if (c.text != nullptr) {
       EXPECT_STREQ(vmEngine.ErrorArgText, c.text);
     }
+  }
+}
+
+// Memory the budget refuses is an error of the script's line; the host's
+// own shortage is raised as it comes, without looking for a line (which
+// leaves the line of the last report).
+TEST_F(ErrorLines, OnlyTheBudgetsRefusalTakesTheLine) {
+  struct Case {
+    const char* what;
+    const char* refuse;  // the command that makes the next allocation fail
+    int32_t line;
+  };
+  const Case cases[] = {{"the budget", "budgetfull", 5}, {"the host", "hostmemorygone", -1}};
+  for (const Case& c : cases) {
+    vmEngine.CurrentLine = -1;
+    EXPECT_EQ(RunScript(std::string(kPrelude) + c.refuse + "()\nlocal t = {1, 2, 3, 4, 5, 6, 7, 8}"), 1000)
+        << c.what;
+    vmAllocFailAfter = -1;
+    VmSetMemoryBudget(L, 0);
+    EXPECT_EQ(vmEngine.CurrentLine, c.line) << c.what;
   }
 }
 

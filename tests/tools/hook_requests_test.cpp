@@ -53,7 +53,7 @@ class HookRequests : public ZvcMachine {
     requestsInHook = 0;
     quitInHook = false;
     // No request of an earlier test may be left over.
-    std::atomic_ref<int32_t>(vmEngine.HookTrap).fetch_and(~VM_TRAP_REQUEST);
+    vmEngine.HookTrap.fetch_and(~VM_TRAP_REQUEST);
   }
   void TearDown() override {
     VmSetHook(L, nullptr, 0, 0);
@@ -133,7 +133,7 @@ TEST_F(HookRequests, ARequestFromAnotherThreadReachesABusyLoop) {
   }
 }
 
-void Quit() { std::atomic_ref<int32_t>(vmEngine.QuitFlag).store(1); }
+void Quit() { vmEngine.QuitFlag.store(1); }
 
 TEST_F(HookRequests, AQuitFromAnotherThreadEndsABusyLoop) {
   // With no hook at all, and with a line hook on request.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <climits>
+#include <cstring>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -13,10 +14,12 @@
 #include "tests/tools/support/script_machine.h"
 #include "vm/call.h"
 #include "vm/debug.h"
+#include "vm/error.h"
 #include "vm/gc.h"
 #include "vm/opcodes.h"
 #include "vm/string.h"
 #include "vm/table.h"
+#include "vm/value.h"
 
 namespace {
 
@@ -222,6 +225,43 @@ TEST_F(Interpreter, BinaryOperatorsAgreeOnTheGeneralPath) {
     if (c.c == 0 && !std::signbit(c.c)) {
       EXPECT_EQ(Binary(c.op, VNum(c.b), VNil(), false), fast);
       EXPECT_EQ(Binary(c.op, VNum(c.b), VNil(), true), fast);
+    }
+  }
+}
+
+// The remainder of numbers in the loop (whole numbers in range take a fast
+// path) is the general path's to the bit, for every kind of operand: signs,
+// zeros, fractions, the ends of the 32-bit range and beyond, numbers past
+// 2^53, infinities and NaN.
+TEST_F(Interpreter, TheRemainderOfNumbersIsTheGeneralPathsForEveryOperand) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double operands[] = {0,      -0.0,         1,          -1,          2,           7,
+                             -7,     6.9,          -6.9,       0.5,         -0.5,        2147483647.0,
+                             -2147483647.0,        kMin32,     2147483648.0, -2147483649.0, 1e10,
+                             -1e10,  9007199254740993.0,       -9007199254740993.0,      1.8e19,
+                             inf,    -inf,         nan};
+  for (double a : operands) {
+    for (double b : operands) {
+      SCOPED_TRACE(NumberText(a) + " % " + NumberText(b));
+      struct General {
+        double a, b, r;
+      } general{a, b, 0};
+      int32_t status = VmRunProtected(
+          L,
+          [](VmThread* L, void* data) {
+            General* g = static_cast<General*>(data);
+            g->r = VmArithNumbers(L, VM_ARITH_MOD, g->a, g->b);
+          },
+          &general);
+      for (bool asConstants : {false, true}) {
+        Outcome loop = Binary(OpModulo, VNum(a), VNum(b), asConstants);
+        ASSERT_EQ(loop.status, status);
+        if (status != 0) continue;
+        ASSERT_EQ(loop.value.tag, VM_TNUMBER);
+        EXPECT_EQ(std::memcmp(&loop.value.n, &general.r, sizeof(double)), 0)
+            << NumberText(loop.value.n) << " against " << NumberText(general.r);
+      }
     }
   }
 }

@@ -1,6 +1,8 @@
 // Host threads kept for the next task.
 #include "player/platform/system/host_threads.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -58,6 +60,9 @@ int StartHostThread(zvHostThread** thread, void (*main)(void*), void* data) {
     if (t == nullptr) return -1;
     try {
       t->thread = std::thread(ThreadMain, t);
+      // Named before the task is given: it shows as the player's in a
+      // process listing from its start.
+      pthread_setname_np(t->thread.native_handle(), ZV_HOST_THREAD_NAME);
     } catch (const std::system_error&) {
       delete t;
       return -1;

@@ -7,6 +7,10 @@
 
 struct zvHostThread;
 
+// The name every host thread carries (at most 15 characters).
+#define ZV_HOST_THREAD_NAME "zv host task"
+
+
 // Runs main(data) on a waiting thread, or on a new one when none waits.
 // 0, or -1 when no thread can be made.
 int StartHostThread(zvHostThread** thread, void (*main)(void* data), void* data);

@@ -61,6 +61,15 @@ std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& 
   return w.Build();
 }
 
+std::string FilledBrushScript(int mib) {
+  // 1024 x 256 pixels of four bytes are 1 MiB.
+  return "local n = 1\nCreateBrush(1, 1024, " + std::to_string(256 * mib) + ", $FFFFFF)\n";
+}
+
+double HeldPerPictureByte(long idleKilobytes, long filledKilobytes, int mib) {
+  return double(filledKilobytes - idleKilobytes) / (mib * 1024.0);
+}
+
 static std::string ReadAll(int fd) {
   std::string text;
   char buffer[4096];
@@ -175,7 +184,14 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
   int errFd = mkstemp(errName);
   int pipeFds[2] = {-1, -1};
   if (launch.closedOutput && pipe2(pipeFds, O_CLOEXEC) != 0) ADD_FAILURE() << "no pipe";
-  std::vector<std::string> words(launch.wrapper);
+  // A process exec'd from the test's own (posix_spawn shares it until
+  // then) keeps the test's resident size as its peak: a process of time's
+  // own runs the player instead when its peak is to be measured.
+  char peakName[] = "/tmp/zvplayer-peak-XXXXXX";
+  int peakFd = launch.ownPeak ? mkstemp(peakName) : -1;
+  std::vector<std::string> words;
+  if (launch.ownPeak) words = {"/usr/bin/time", "-f", "%M", "-o", peakName};
+  words.insert(words.end(), launch.wrapper.begin(), launch.wrapper.end());
   words.push_back(launch.program.empty() ? std::string(ZV_PLAYER_PATH) : launch.program);
   words.insert(words.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
@@ -208,6 +224,14 @@ PlayerRun LaunchPlayer(const PlayerLaunch& launch) {
     int status = WaitSignalling(pid, launch, outFd, &usage);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.peakKilobytes = usage.ru_maxrss;
+  }
+  if (peakFd >= 0) {
+    // Its last line (a failed run's status comes before it).
+    std::string peak = ReadAll(peakFd);
+    while (!peak.empty() && peak.back() == '\n') peak.pop_back();
+    run.peakKilobytes = std::atol(peak.c_str() + (peak.rfind('\n') == std::string::npos ? 0 : peak.rfind('\n') + 1));
+    close(peakFd);
+    unlink(peakName);
   }
   lseek(outFd, 0, SEEK_SET);
   lseek(errFd, 0, SEEK_SET);

@@ -13,7 +13,10 @@ struct PlayerRun {
   int status = -1;     // exit status of the player program
   std::string output;  // what it wrote to standard output
   std::string errors;  // what it wrote to standard error
-  long peakKilobytes = 0;  // the largest resident size it reached (with its wrapper: the wrapper's)
+  // The largest resident size it reached (with a wrapper: the wrapper's).
+  // Unless measured on its own (PlayerLaunch::ownPeak), at least the test
+  // program's: the player's process starts out sharing the test's memory.
+  long peakKilobytes = 0;
 };
 
 // Compiles source (its chunk source name is name) and returns the chunk;
@@ -29,6 +32,13 @@ bool FileHoldsText(const std::string& path, const std::string& text);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // A minimal applet: the script with its line range, nothing else.
 std::vector<uint8_t> SimpleApplet(const std::string& source, const std::string& name);
+// A script that makes a brush of mib MiB of pixels and fills it with a
+// colour, so that every byte of it is held.
+std::string FilledBrushScript(int mib);
+// What the player holds for each byte of pictures in this build (a
+// sanitizer's shadow of it included): the filled brush's run's peak above an
+// idle run's, over the brush's size. Peaks in kilobytes.
+double HeldPerPictureByte(long idleKilobytes, long filledKilobytes, int mib);
 // Runs the player with the arguments, in the folder cwd (empty: the current one).
 PlayerRun RunPlayerProgram(const std::vector<std::string>& args, const std::string& cwd = "");
 // Runs the player with extra environment entries ("NAME=value") and sends
@@ -65,6 +75,9 @@ struct PlayerLaunch {
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
   int deadlineSeconds = 120;         // a player still running then is killed (a failure of the test)
   std::function<void()> whenReady;   // run once, when the signal would be due
+  // peakKilobytes is the player's own, measured by a program (GNU time)
+  // that runs it from a process of its own; no signal may be given.
+  bool ownPeak = false;
 };
 // Runs the player as launch says; one that has not ended after the
 // deadline (two minutes unless given) is killed (status 128 + SIGKILL) and
