@@ -16,7 +16,7 @@
 namespace {
 
 // Bands hold whole rows of blocks: up to 50 rows for blocks of 25.
-enum : int32_t { kZoomBandRows = 50, kMostSlots = 16 };
+enum : int32_t { kZoomBandRows = 50 };
 
 struct ZoomWork {
   zvBitmap* sharp;     // S: a band of the pixelated picture

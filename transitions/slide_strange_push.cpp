@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : int32_t { kMostSlots = 16 };
-
 struct StrangePush {
   zvTransitionParams* p;
   bool vertical;
