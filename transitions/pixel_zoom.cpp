@@ -134,7 +134,7 @@ void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* works, int32_t slots, 
 
 int32_t PlayPixelZoom(zvTransitionParams* p) {
   const int32_t w = p->width, h = p->height;
-  const bool second = p->effect == 133, reverse = p->reverse != 0;
+  const bool second = p->effect == ZV_FX_PIXELZOOM2, reverse = p->reverse != 0;
   const bool layered = p->newMask || p->newAlpha;
   const int32_t bandRows = h < kZoomBandRows ? h : kZoomBandRows;
   zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;

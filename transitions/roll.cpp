@@ -216,9 +216,9 @@ int32_t PlayRoll(zvTransitionParams* p) {
   if (step == 0) step = LimitStep(p->speed / 5, 1, 8);
   Roll r{};
   r.p = p;
-  r.columns = p->effect == 85 || p->effect == 87;
+  r.columns = p->effect == ZV_FX_ROLLLEFT || p->effect == ZV_FX_WALLPAPERLEFT;
   r.extent = r.columns ? p->width : p->height;
-  const bool wallpaper = p->effect == 86 || p->effect == 87;
+  const bool wallpaper = p->effect == ZV_FX_WALLPAPERTOP || p->effect == ZV_FX_WALLPAPERLEFT;
   int32_t k = wallpaper ? r.extent / 2 : r.extent / 12;
   if (k < 20) k = 20;
   // Entry 0 is never read by the strips; it stays 0.
