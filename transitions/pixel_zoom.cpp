@@ -41,26 +41,7 @@ void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const 
   if (LockBitmapPixels(z->sharp, &d)) {
     if (s.format == d.format && s.width >= p->width && s.height >= p->height) {
       zvPixelateJob job{};
-      job.sourcePixels = s.base + (size_t)y0 * (size_t)s.rowPixels * (size_t)s.bytesPerPixel;
-      job.destPixels = d.base;
-      job.sourceRowPixels = s.rowPixels;
-      job.destRowPixels = d.rowPixels;
-      if (mask) {
-        job.sourceMask = mask->Planes[0] + (size_t)y0 * (size_t)mask->BytesPerRow;
-        job.sourceMaskBytesPerRow = mask->BytesPerRow;
-      }
-      if (alpha) {
-        job.sourceAlpha = alpha->Planes[0] + (size_t)y0 * (size_t)alpha->BytesPerRow;
-        job.sourceAlphaBytesPerRow = alpha->BytesPerRow;
-      }
-      if (z->mask) {
-        job.destMask = z->mask->Planes[0];
-        job.destMaskBytesPerRow = z->mask->BytesPerRow;
-      }
-      if (z->alpha) {
-        job.destAlpha = z->alpha->Planes[0];
-        job.destAlphaBytesPerRow = z->alpha->BytesPerRow;
-      }
+      SetPixelView(&job, &s, mask, alpha, 0, y0, &d, z->mask, z->alpha);
       job.width = p->width;
       job.height = rows;
       job.blockSize = block;
