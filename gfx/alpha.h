@@ -9,26 +9,18 @@
 
 #include "gfx/bitmap.h"
 
-struct VmThread;
-
 // What drawing into a mask target does: 0 (MASKVISIBLE) sets bits,
-// 1 (MASKINVISIBLE) clears them. Attribute tag 9.
+// 1 (MASKINVISIBLE) clears them.
 extern int32_t MaskMode;
 // What drawing into an alpha-channel target writes: 0..255, or -1
-// (VANILLACOPY: the source's own alpha). Attribute tag 11.
+// (VANILLACOPY: the source's own alpha).
 extern int32_t AlphaIntensity;
 
 enum : int32_t {
   MASKVISIBLE = 0,
   MASKINVISIBLE = 1,
-  VANILLACOPY = -1,
-  GFX_TAG_MASKMODE = 9,
-  GFX_TAG_ALPHAINTENSITY = 11
+  VANILLACOPY = -1
 };
-
-// Attribute handlers of the graphics library: 1 when the tag is theirs.
-int GraphicsQueryHook(VmThread* L, int32_t tag, int32_t* value);
-int GraphicsNotifyHook(VmThread* L, int32_t tag, int32_t value);
 
 struct zvAlphaBitMapJob {
   const uint8_t* sourcePixels;

@@ -8,19 +8,13 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/pixel_view.h"
 
-struct zvScaleJob {
-  const uint8_t* sourcePixels;  // first source pixel of the rectangle
-  uint8_t* destPixels;
-  const uint8_t* sourceMask;    // mask plane data (row of the rectangle's top)
-  uint8_t* destMask;
-  const uint8_t* sourceAlpha;   // alpha plane data (first byte of the rectangle)
-  uint8_t* destAlpha;
+// The view: the source's first pixel of the rectangle, its mask from the
+// rectangle's top row, its alpha from the rectangle's first byte.
+struct zvScaleJob : zvPixelView {
   int32_t sourceWidth, sourceHeight;
   int32_t destWidth, destHeight;
-  int32_t sourceRowPixels, destRowPixels;
-  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
-  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
   int32_t format;               // PixelFormat of both pictures
   int32_t bytesPerPixel;
   int32_t* xTable;              // destWidth + 1 entries, filled by ScalePixels
@@ -40,18 +34,9 @@ struct zvScaleJob {
 // source mask wins over a source alpha.
 void ScalePixels(const zvScaleJob* job);
 
-struct zvRotateJob {
-  const uint8_t* sourcePixels;
-  uint8_t* destPixels;
-  const uint8_t* sourceMask;
-  uint8_t* destMask;
-  const uint8_t* sourceAlpha;
-  uint8_t* destAlpha;
+struct zvRotateJob : zvPixelView {
   int32_t sourceWidth, sourceHeight;
   int32_t destWidth, destHeight;
-  int32_t sourceRowPixels, destRowPixels;
-  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
-  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
   int32_t interpolate;
   int32_t format;
   int32_t bytesPerPixel;

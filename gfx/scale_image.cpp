@@ -108,14 +108,11 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
       return ZV_ERR_OUT_OF_MEMORY;
     }
     const zvBitmapLock& wl = scratch ? scratchPixels : dl;
-    job.sourcePixels = sl.base + ((size_t)r.y * (size_t)sl.rowPixels + (size_t)r.x) * (size_t)sl.bytesPerPixel;
-    job.destPixels = wl.base;
+    SetPixelView(&job, &sl, nullptr, nullptr, r.x, r.y, &wl, nullptr, nullptr);
     job.sourceWidth = r.w;
     job.sourceHeight = r.h;
     job.destWidth = destWidth;
     job.destHeight = destHeight;
-    job.sourceRowPixels = sl.rowPixels;
-    job.destRowPixels = wl.rowPixels;
     job.format = sl.format;
     job.bytesPerPixel = sl.bytesPerPixel;
     job.xTable = xTable.entries;

@@ -7,16 +7,9 @@
 
 #include <cstdint>
 
-struct zvPixelateJob {
-  const uint8_t* sourcePixels;
-  uint8_t* destPixels;
-  const uint8_t* sourceMask;
-  uint8_t* destMask;
-  const uint8_t* sourceAlpha;
-  uint8_t* destAlpha;
-  int32_t sourceRowPixels, destRowPixels;
-  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
-  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
+#include "gfx/pixel_view.h"
+
+struct zvPixelateJob : zvPixelView {
   int32_t width, height;
   int32_t blockSize;  // below 1 counts as 1
 };
@@ -45,18 +38,9 @@ struct zvRevealJob {
 // it is revealed (its reveal mask bit set) unless a source mask hides it.
 void RevealByThreshold(const zvRevealJob* job);
 
-struct zvRollJob {
-  const uint8_t* sourcePixels;
-  uint8_t* destPixels;
-  const uint8_t* sourceMask;
-  uint8_t* destMask;
-  const uint8_t* sourceAlpha;
-  uint8_t* destAlpha;
+struct zvRollJob : zvPixelView {
   const int32_t* offsets;  // one entry per table line
-  int32_t sourceRowPixels, destRowPixels;
   int32_t width, height;
-  int32_t sourceMaskBytesPerRow, destMaskBytesPerRow;
-  int32_t sourceAlphaBytesPerRow, destAlphaBytesPerRow;
   int32_t columns;      // non-zero: the lines are columns
   int32_t tableLength;
   int32_t position;

@@ -1,10 +1,9 @@
 // Number literals.
 #include "player/number_literal.h"
 
-#include <clocale>
 #include <cstdint>
-#include <cstdlib>
-#include <locale.h>
+
+#include "base/c_locale.h"
 
 static int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -27,11 +26,6 @@ static double ReadUnsigned(const char* p, int base, int* length) {
   if (value > 0xFFFFFFFFull) value = 0xFFFFFFFFull;
   *length = n;
   return double(value);
-}
-
-static locale_t CLocale() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c;
 }
 
 double ParseNumberLiteral(const char* text, int* consumed, int* error) {
@@ -71,7 +65,7 @@ double ParseNumberLiteral(const char* text, int* consumed, int* error) {
     p += length;
   } else if (*p >= '0' && *p <= '9') {
     char* end;
-    value = strtod_l(p, &end, CLocale());
+    value = StrtodC(p, &end);
     p = end;
   } else {
     *error = 1024;

@@ -25,6 +25,9 @@ struct zvBandRounds {
 
 void RunBandRounds(const zvBandRounds* rounds);
 
+// The most slots an effect gives its bands: the size of its per-slot arrays.
+enum : int32_t { kMostSlots = 16 };
+
 // The slots an effect gives the bands of a picture of width x height: one
 // per frame worker thread, at most `most`; 1 when the picture is not shared
 // out (FrameWorkersFor).

@@ -5,7 +5,7 @@
 
 int32_t PlaySplit(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
-  const bool rows = p->effect == 109;
+  const bool rows = p->effect == ZV_FX_VSPLIT;
   const int32_t extent = rows ? H : W;
   const int32_t s = LimitedBlockStep(p->speed, W > H ? W : H, 120, 240, 60);
   const int32_t q = extent / 4, half = extent / 2, second = half + (extent & 1);

@@ -2,11 +2,9 @@
 // side and squeezes the old one against the other.
 #include "transitions/squash.h"
 
-enum : int32_t { CRUSHLEFT = 120, CRUSHRIGHT = 121, CRUSHTOP = 122, CRUSHBOTTOM = 123 };
-
 int32_t PlayCrush(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
-  const bool across = p->effect == CRUSHLEFT || p->effect == CRUSHRIGHT;
+  const bool across = p->effect == ZV_FX_CRUSHLEFT || p->effect == ZV_FX_CRUSHRIGHT;
   const int32_t extent = across ? W : H;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   zvSquashWork work;
@@ -24,7 +22,7 @@ int32_t PlayCrush(zvTransitionParams* p) {
     const int32_t k = (int32_t)n, rest = extent - k;
     // The new picture at the near side, the old one in the rest (nothing
     // of it once the rest is 0).
-    const bool nearFirst = p->effect == CRUSHLEFT || p->effect == CRUSHTOP;
+    const bool nearFirst = p->effect == ZV_FX_CRUSHLEFT || p->effect == ZV_FX_CRUSHTOP;
     const int32_t newAt = nearFirst ? 0 : rest, oldAt = nearFirst ? k : 0;
     if (across) {
       if ((code = ShowScaled(p, &work, p->newPicture, newAt, 0, k)) == 0)

@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : int32_t { kMostSlots = 16 };
-
 const uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
 // Random thresholds 0..254 for the pixels from `from` (even) up to `to`:

@@ -2,67 +2,67 @@
 #include "transitions/transition.h"
 
 zvEffectRoutine EffectRoutine(int32_t effect) {
-  if (effect >= 0 && effect <= 6) return PlayHStripes;
-  if (effect >= 7 && effect <= 13) return PlayVStripes;
-  if (effect >= 14 && effect <= 18) return PlayHBlinds;
-  if (effect >= 19 && effect <= 23) return PlayVBlinds;
-  if (effect >= 38 && effect <= 46) return PlayRect;
-  if (effect >= 55 && effect <= 69) return PlayStretchZoom;
-  if (effect >= 78 && effect <= 81) return PlayPush;
-  if (effect >= 84 && effect <= 87) return PlayRoll;
-  if (effect >= 88 && effect <= 96) return PlayRectBack;
-  if (effect >= 101 && effect <= 104) return PlaySlide;
-  if (effect >= 120 && effect <= 123) return PlayCrush;
-  if (effect >= 124 && effect <= 127) return PlayFlipCoin;
-  if (effect >= 128 && effect <= 131) return PlayTurnDown;
-  if (effect >= 134 && effect <= 137) return PlayWater;
+  if (effect >= ZV_FX_HSTRIPES && effect <= ZV_FX_HSTRIPES64) return PlayHStripes;
+  if (effect >= ZV_FX_VSTRIPES && effect <= ZV_FX_VSTRIPES64) return PlayVStripes;
+  if (effect >= ZV_FX_HBLINDS8 && effect <= ZV_FX_HBLINDS128) return PlayHBlinds;
+  if (effect >= ZV_FX_VBLINDS8 && effect <= ZV_FX_VBLINDS128) return PlayVBlinds;
+  if (effect >= ZV_FX_RECTCENTER && effect <= ZV_FX_RECTNORTHWEST) return PlayRect;
+  if (effect >= ZV_FX_STRETCHLEFT && effect <= ZV_FX_ZOOMNORTHWEST) return PlayStretchZoom;
+  if (effect >= ZV_FX_PUSHLEFT && effect <= ZV_FX_PUSHBOTTOM) return PlayPush;
+  if (effect >= ZV_FX_ROLLTOP && effect <= ZV_FX_WALLPAPERLEFT) return PlayRoll;
+  if (effect >= ZV_FX_RECTBACKCENTER && effect <= ZV_FX_RECTBACKNORTHWEST) return PlayRectBack;
+  if (effect >= ZV_FX_SLIDELEFT && effect <= ZV_FX_SLIDEBOTTOM) return PlaySlide;
+  if (effect >= ZV_FX_CRUSHLEFT && effect <= ZV_FX_CRUSHBOTTOM) return PlayCrush;
+  if (effect >= ZV_FX_VFLIPCOIN && effect <= ZV_FX_HLOWFLIPCOIN) return PlayFlipCoin;
+  if (effect >= ZV_FX_TURNDOWNTOP && effect <= ZV_FX_TURNDOWNRIGHT) return PlayTurnDown;
+  if (effect >= ZV_FX_WATER1 && effect <= ZV_FX_WATER4) return PlayWater;
   switch (effect) {
-    case 24: return PlayVOpenCurtain;
-    case 25: return PlayVCloseCurtain;
-    case 26: return PlayHOpenCurtain;
-    case 27: return PlayHCloseCurtain;
-    case 28: return PlayBars;
-    case 29: return PlayQuarters;
-    case 30: return PlayRevealLeft;
-    case 31: return PlayRevealRight;
-    case 32: return PlayRevealTop;
-    case 33: return PlayRevealBottom;
-    case 34: return PlayVLines2;
-    case 35: return PlayHLines2;
-    case 36: return PlayHLines;
-    case 37: return PlayVLines;
-    case 70: return PlayHFlowTop;
-    case 71: return PlayHFlowBottom;
-    case 72: return PlayVFlowLeft;
-    case 73: return PlayVFlowRight;
-    case 74: return PlayHOpenGate;
-    case 75: return PlayHCloseGate;
-    case 76: return PlayVOpenGate;
-    case 77: return PlayVCloseGate;
-    case 82: return PlayPuzzle;
-    case 83: return PlayDiagonal;
-    case 97: return PlayClockWipe;
-    case 98: return PlayStar;
-    case 99:
-    case 100: return PlayStrangePush;
-    case 105: return PlaySpiral;
-    case 106: return PlaySwiss;
-    case 107: return PlayQuadRect;
-    case 108:
-    case 109: return PlaySplit;
-    case 110: return PlayUpNDown;
-    case 111:
-    case 112: return PlayCard;
-    case 114: return PlaySun;
-    case 115: return PlayCrossFade;
-    case 116:
-    case 117: return PlayFade;
-    case 118:
-    case 119: return PlayZoomInOut;
-    case 132:
-    case 133: return PlayPixelZoom;
-    case 138: return PlayStrudel;
-    case 139: return PlayDissolve;
+    case ZV_FX_VOPENCURTAIN: return PlayVOpenCurtain;
+    case ZV_FX_VCLOSECURTAIN: return PlayVCloseCurtain;
+    case ZV_FX_HOPENCURTAIN: return PlayHOpenCurtain;
+    case ZV_FX_HCLOSECURTAIN: return PlayHCloseCurtain;
+    case ZV_FX_BARS: return PlayBars;
+    case ZV_FX_QUARTERS: return PlayQuarters;
+    case ZV_FX_REVEALLEFT: return PlayRevealLeft;
+    case ZV_FX_REVEALRIGHT: return PlayRevealRight;
+    case ZV_FX_REVEALTOP: return PlayRevealTop;
+    case ZV_FX_REVEALBOTTOM: return PlayRevealBottom;
+    case ZV_FX_VLINES2: return PlayVLines2;
+    case ZV_FX_HLINES2: return PlayHLines2;
+    case ZV_FX_HLINES: return PlayHLines;
+    case ZV_FX_VLINES: return PlayVLines;
+    case ZV_FX_HFLOWTOP: return PlayHFlowTop;
+    case ZV_FX_HFLOWBOTTOM: return PlayHFlowBottom;
+    case ZV_FX_VFLOWLEFT: return PlayVFlowLeft;
+    case ZV_FX_VFLOWRIGHT: return PlayVFlowRight;
+    case ZV_FX_HOPENGATE: return PlayHOpenGate;
+    case ZV_FX_HCLOSEGATE: return PlayHCloseGate;
+    case ZV_FX_VOPENGATE: return PlayVOpenGate;
+    case ZV_FX_VCLOSEGATE: return PlayVCloseGate;
+    case ZV_FX_PUZZLE: return PlayPuzzle;
+    case ZV_FX_DIAGONAL: return PlayDiagonal;
+    case ZV_FX_CLOCKWIPE: return PlayClockWipe;
+    case ZV_FX_STAR: return PlayStar;
+    case ZV_FX_HSTRANGEPUSH:
+    case ZV_FX_VSTRANGEPUSH: return PlayStrangePush;
+    case ZV_FX_SPIRAL: return PlaySpiral;
+    case ZV_FX_SWISS: return PlaySwiss;
+    case ZV_FX_QUADRECT: return PlayQuadRect;
+    case ZV_FX_HSPLIT:
+    case ZV_FX_VSPLIT: return PlaySplit;
+    case ZV_FX_UPNDOWN: return PlayUpNDown;
+    case ZV_FX_CARDTOP:
+    case ZV_FX_CARDBOTTOM: return PlayCard;
+    case ZV_FX_SUN: return PlaySun;
+    case ZV_FX_CROSSFADE: return PlayCrossFade;
+    case ZV_FX_FADE:
+    case ZV_FX_BLEND: return PlayFade;
+    case ZV_FX_ZOOMIN:
+    case ZV_FX_ZOOMOUT: return PlayZoomInOut;
+    case ZV_FX_PIXELZOOM1:
+    case ZV_FX_PIXELZOOM2: return PlayPixelZoom;
+    case ZV_FX_STRUDEL: return PlayStrudel;
+    case ZV_FX_DISSOLVE: return PlayDissolve;
     default: return nullptr;  // the SCROLL ids, 113, and ids outside 0..139
   }
 }

@@ -57,7 +57,7 @@ int32_t PlayFade(zvTransitionParams* p) {
     return ZV_ERR_OUT_OF_MEMORY;
   }
   const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
-  const zvBitmap* source = p->effect == 117 && !undo ? p->newPicture : old;
+  const zvBitmap* source = p->effect == ZV_FX_BLEND && !undo ? p->newPicture : old;
   const zvBitmap* background = old;
   int32_t level = d > 255 ? 255 : d;
   bool rising = true;

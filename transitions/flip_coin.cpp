@@ -6,8 +6,6 @@
 
 namespace {
 
-enum : int32_t { VFLIPCOIN = 124, VLOWFLIPCOIN = 125, HFLIPCOIN = 126, HLOWFLIPCOIN = 127 };
-
 struct Rect {
   int32_t x, y, w, h;
 };
@@ -15,9 +13,9 @@ struct Rect {
 // Where the picture flipped to the size lies.
 Rect CoinRect(int32_t effect, int32_t W, int32_t H, int32_t size) {
   switch (effect) {
-    case VFLIPCOIN: return {0, (H - size) / 2, W, size};
-    case VLOWFLIPCOIN: return {0, H - size, W, size};
-    case HFLIPCOIN: return {(W - size) / 2, 0, size, H};
+    case ZV_FX_VFLIPCOIN: return {0, (H - size) / 2, W, size};
+    case ZV_FX_VLOWFLIPCOIN: return {0, H - size, W, size};
+    case ZV_FX_HFLIPCOIN: return {(W - size) / 2, 0, size, H};
     default: return {W - size, 0, size, H};
   }
 }
@@ -26,12 +24,12 @@ Rect CoinRect(int32_t effect, int32_t W, int32_t H, int32_t size) {
 void FillUncovered(const zvTransitionParams* p, const Rect& prev, const Rect& cur, uint32_t colour) {
   zvBitmap* d = p->destination;
   switch (p->effect) {
-    case VFLIPCOIN:
+    case ZV_FX_VFLIPCOIN:
       FillRectRGB(d, prev.x, prev.y, prev.w, cur.y - prev.y + 1, colour);
       FillRectRGB(d, prev.x, cur.y + cur.h - 1, prev.w, prev.y + prev.h - cur.y - cur.h + 1, colour);
       break;
-    case VLOWFLIPCOIN: FillRectRGB(d, 0, prev.y, prev.w, prev.h - cur.h, colour); break;
-    case HFLIPCOIN:
+    case ZV_FX_VLOWFLIPCOIN: FillRectRGB(d, 0, prev.y, prev.w, prev.h - cur.h, colour); break;
+    case ZV_FX_HFLIPCOIN:
       FillRectRGB(d, prev.x, prev.y, cur.x - prev.x + 1, prev.h, colour);
       FillRectRGB(d, cur.x + cur.w - 1, prev.y, prev.x + prev.w - cur.x - cur.w + 1, prev.h, colour);
       break;
@@ -43,7 +41,7 @@ void FillUncovered(const zvTransitionParams* p, const Rect& prev, const Rect& cu
 
 int32_t PlayFlipCoin(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
-  const bool vertical = p->effect == VFLIPCOIN || p->effect == VLOWFLIPCOIN;
+  const bool vertical = p->effect == ZV_FX_VFLIPCOIN || p->effect == ZV_FX_VLOWFLIPCOIN;
   const int32_t extent = vertical ? H : W;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const uint32_t colour = p->param == -1 ? 0 : (uint32_t)p->param & 0xFFFFFF;

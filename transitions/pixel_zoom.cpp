@@ -16,7 +16,7 @@
 namespace {
 
 // Bands hold whole rows of blocks: up to 50 rows for blocks of 25.
-enum : int32_t { kZoomBandRows = 50, kMostSlots = 16 };
+enum : int32_t { kZoomBandRows = 50 };
 
 struct ZoomWork {
   zvBitmap* sharp;     // S: a band of the pixelated picture
@@ -41,26 +41,7 @@ void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const 
   if (LockBitmapPixels(z->sharp, &d)) {
     if (s.format == d.format && s.width >= p->width && s.height >= p->height) {
       zvPixelateJob job{};
-      job.sourcePixels = s.base + (size_t)y0 * (size_t)s.rowPixels * (size_t)s.bytesPerPixel;
-      job.destPixels = d.base;
-      job.sourceRowPixels = s.rowPixels;
-      job.destRowPixels = d.rowPixels;
-      if (mask) {
-        job.sourceMask = mask->Planes[0] + (size_t)y0 * (size_t)mask->BytesPerRow;
-        job.sourceMaskBytesPerRow = mask->BytesPerRow;
-      }
-      if (alpha) {
-        job.sourceAlpha = alpha->Planes[0] + (size_t)y0 * (size_t)alpha->BytesPerRow;
-        job.sourceAlphaBytesPerRow = alpha->BytesPerRow;
-      }
-      if (z->mask) {
-        job.destMask = z->mask->Planes[0];
-        job.destMaskBytesPerRow = z->mask->BytesPerRow;
-      }
-      if (z->alpha) {
-        job.destAlpha = z->alpha->Planes[0];
-        job.destAlphaBytesPerRow = z->alpha->BytesPerRow;
-      }
+      SetPixelView(&job, &s, mask, alpha, 0, y0, &d, z->mask, z->alpha);
       job.width = p->width;
       job.height = rows;
       job.blockSize = block;
@@ -134,7 +115,7 @@ void DrawZoomFrame(const zvTransitionParams* p, ZoomWork* works, int32_t slots, 
 
 int32_t PlayPixelZoom(zvTransitionParams* p) {
   const int32_t w = p->width, h = p->height;
-  const bool second = p->effect == 133, reverse = p->reverse != 0;
+  const bool second = p->effect == ZV_FX_PIXELZOOM2, reverse = p->reverse != 0;
   const bool layered = p->newMask || p->newAlpha;
   const int32_t bandRows = h < kZoomBandRows ? h : kZoomBandRows;
   zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;

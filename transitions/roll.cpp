@@ -81,14 +81,8 @@ struct RowRuns {
 void CopyRowRun(void* context, int32_t y0, int32_t rows) {
   RowRuns* runs = (RowRuns*)context;
   zvRollJob job = *runs->job;
-  const size_t bytes = (size_t)job.bytesPerPixel;
   job.height = rows;
-  job.sourcePixels += (size_t)y0 * (size_t)job.sourceRowPixels * bytes;
-  job.destPixels += (size_t)y0 * (size_t)job.destRowPixels * bytes;
-  if (job.sourceMask) job.sourceMask += (size_t)y0 * (size_t)job.sourceMaskBytesPerRow;
-  if (job.destMask) job.destMask += (size_t)y0 * (size_t)job.destMaskBytesPerRow;
-  if (job.sourceAlpha) job.sourceAlpha += (size_t)y0 * (size_t)job.sourceAlphaBytesPerRow;
-  if (job.destAlpha) job.destAlpha += (size_t)y0 * (size_t)job.destAlphaBytesPerRow;
+  MovePixelViewDown(&job, y0, job.bytesPerPixel);
   CopyRollStrips(&job);
   if (y0 == 0) runs->first = job;
 }
@@ -122,10 +116,7 @@ void RenderBand(Roll* r, int32_t position) {
   if (!LockBitmapPixels(r->p->newPicture, &s)) return;
   if (LockBitmapPixels(r->band, &d)) {
     if (s.format == d.format && s.width >= r->p->width && s.height >= r->p->height) {
-      job->sourcePixels = s.base;
-      job->destPixels = d.base;
-      job->sourceRowPixels = s.rowPixels;
-      job->destRowPixels = d.rowPixels;
+      SetPixelView(job, &s, r->p->newMask, r->p->newAlpha, 0, 0, &d, r->bandMask, r->bandAlpha);
       job->bytesPerPixel = s.bytesPerPixel;
       if (job->columns) CopyColumnStrips(job);
       else CopyRollStrips(job);
@@ -216,9 +207,9 @@ int32_t PlayRoll(zvTransitionParams* p) {
   if (step == 0) step = LimitStep(p->speed / 5, 1, 8);
   Roll r{};
   r.p = p;
-  r.columns = p->effect == 85 || p->effect == 87;
+  r.columns = p->effect == ZV_FX_ROLLLEFT || p->effect == ZV_FX_WALLPAPERLEFT;
   r.extent = r.columns ? p->width : p->height;
-  const bool wallpaper = p->effect == 86 || p->effect == 87;
+  const bool wallpaper = p->effect == ZV_FX_WALLPAPERTOP || p->effect == ZV_FX_WALLPAPERLEFT;
   int32_t k = wallpaper ? r.extent / 2 : r.extent / 12;
   if (k < 20) k = 20;
   // Entry 0 is never read by the strips; it stays 0.
@@ -245,18 +236,6 @@ int32_t PlayRoll(zvTransitionParams* p) {
     for (int32_t j = 1; j <= k; j++) offsets[j] = (int32_t)std::trunc(std::acos(2.0 * j / k - 1.0) * k / M_PI);
     for (int32_t m = 0; m < r.extent; m++) positions[step + m] = m;
     zvRollJob* job = &r.job;
-    if (p->newMask) {
-      job->sourceMask = p->newMask->Planes[0];
-      job->sourceMaskBytesPerRow = p->newMask->BytesPerRow;
-      job->destMask = r.bandMask->Planes[0];
-      job->destMaskBytesPerRow = r.bandMask->BytesPerRow;
-    }
-    if (p->newAlpha) {
-      job->sourceAlpha = p->newAlpha->Planes[0];
-      job->sourceAlphaBytesPerRow = p->newAlpha->BytesPerRow;
-      job->destAlpha = r.bandAlpha->Planes[0];
-      job->destAlphaBytesPerRow = r.bandAlpha->BytesPerRow;
-    }
     job->offsets = offsets;
     job->width = p->width;
     job->height = p->height;

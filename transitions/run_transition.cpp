@@ -14,25 +14,26 @@ zvEffectRoutine EffectRoutineOverride = nullptr;
 
 int32_t ReverseEffect(int32_t effect) {
   switch (effect) {
-    case 24: return 25;
-    case 25: return 24;
-    case 26: return 27;
-    case 27: return 26;
-    case 30: return 31;
-    case 31: return 30;
-    case 32: return 33;
-    case 33: return 32;
+    case ZV_FX_VOPENCURTAIN: return ZV_FX_VCLOSECURTAIN;
+    case ZV_FX_VCLOSECURTAIN: return ZV_FX_VOPENCURTAIN;
+    case ZV_FX_HOPENCURTAIN: return ZV_FX_HCLOSECURTAIN;
+    case ZV_FX_HCLOSECURTAIN: return ZV_FX_HOPENCURTAIN;
+    case ZV_FX_REVEALLEFT: return ZV_FX_REVEALRIGHT;
+    case ZV_FX_REVEALRIGHT: return ZV_FX_REVEALLEFT;
+    case ZV_FX_REVEALTOP: return ZV_FX_REVEALBOTTOM;
+    case ZV_FX_REVEALBOTTOM: return ZV_FX_REVEALTOP;
     default: break;
   }
-  if (EffectIn(effect, 38, 46)) return effect + 50;
-  if (EffectIn(effect, 88, 96)) return effect - 50;
+  if (EffectIn(effect, ZV_FX_RECTCENTER, ZV_FX_RECTNORTHWEST)) return effect - ZV_FX_RECTCENTER + ZV_FX_RECTBACKCENTER;
+  if (EffectIn(effect, ZV_FX_RECTBACKCENTER, ZV_FX_RECTBACKNORTHWEST))
+    return effect - ZV_FX_RECTBACKCENTER + ZV_FX_RECTCENTER;
   return effect;
 }
 
 int32_t RandomEffect() {
   // 139 ids: 0..139 without 113, which plays nothing.
   int32_t e = std::rand() % (ZV_FX_EFFECT_COUNT - 1);
-  return e >= 113 ? e + 1 : e;
+  return e >= ZV_FX_NO_EFFECT ? e + 1 : e;
 }
 
 // Whether the call may run while the target is not the display: a selected
@@ -126,7 +127,7 @@ int32_t RunTransition(zvTransitionParams* p) {
     CurrentTarget->clipRegion = nullptr;
     FreeSpriteInstances(CurrentTarget);
   } else if (WholePictureOnly(p->effect)) {
-    p->effect = 0;
+    p->effect = ZV_FX_HSTRIPES;
   }
   if (DrawTarget.targetKind != OBJ_MAINWINDOW) LeaveSelect();
   if (IsScrollEffect(p->effect)) return RunScrollTransition(p);

@@ -15,19 +15,20 @@ struct ScaledRect {
 // The step runs along the width for the horizontal stretches and for zooms
 // of pictures at least as wide as high, else along the height.
 bool StepsAlongWidth(int32_t effect, int32_t w, int32_t h) {
-  return effect == 55 || effect == 56 || effect == 60 || (effect >= 61 && w >= h);
+  return effect == ZV_FX_STRETCHLEFT || effect == ZV_FX_STRETCHRIGHT || effect == ZV_FX_VSTRETCHCENTER ||
+         (effect >= ZV_FX_ZOOMCENTER && w >= h);
 }
 
 // The picture's rectangle for the running size n.
 ScaledRect RectForSize(int32_t effect, int32_t W, int32_t H, int32_t n) {
   ScaledRect r = {0, 0, W, H};
   switch (effect) {
-    case 55: r.w = n; break;
-    case 56: r.w = n; r.x = W - n; break;
-    case 57: r.h = n; break;
-    case 58: r.h = n; r.y = H - n; break;
-    case 59: r.h = n; r.y = (H - n) / 2; break;
-    case 60: r.w = n; r.x = (W - n) / 2; break;
+    case ZV_FX_STRETCHLEFT: r.w = n; break;
+    case ZV_FX_STRETCHRIGHT: r.w = n; r.x = W - n; break;
+    case ZV_FX_STRETCHTOP: r.h = n; break;
+    case ZV_FX_STRETCHBOTTOM: r.h = n; r.y = H - n; break;
+    case ZV_FX_HSTRETCHCENTER: r.h = n; r.y = (H - n) / 2; break;
+    case ZV_FX_VSTRETCHCENTER: r.w = n; r.x = (W - n) / 2; break;
     default: {
       if (W >= H) {
         r.w = n;
@@ -38,14 +39,14 @@ ScaledRect RectForSize(int32_t effect, int32_t W, int32_t H, int32_t n) {
       }
       const int32_t cx = (W - r.w) / 2, cy = (H - r.h) / 2, ex = W - r.w, ey = H - r.h;
       switch (effect) {
-        case 61: r.x = cx; r.y = cy; break;  // ZOOMCENTER
-        case 62: r.x = cx; r.y = 0; break;   // ZOOMNORTH
-        case 63: r.x = ex; r.y = 0; break;   // ZOOMNORTHEAST
-        case 64: r.x = ex; r.y = cy; break;  // ZOOMEAST
-        case 65: r.x = ex; r.y = ey; break;  // ZOOMSOUTHEAST
-        case 66: r.x = cx; r.y = ey; break;  // ZOOMSOUTH
-        case 67: r.x = 0; r.y = ey; break;   // ZOOMSOUTHWEST
-        case 68: r.x = 0; r.y = cy; break;   // ZOOMWEST
+        case ZV_FX_ZOOMCENTER: r.x = cx; r.y = cy; break;
+        case ZV_FX_ZOOMNORTH: r.x = cx; r.y = 0; break;
+        case ZV_FX_ZOOMNORTHEAST: r.x = ex; r.y = 0; break;
+        case ZV_FX_ZOOMEAST: r.x = ex; r.y = cy; break;
+        case ZV_FX_ZOOMSOUTHEAST: r.x = ex; r.y = ey; break;
+        case ZV_FX_ZOOMSOUTH: r.x = cx; r.y = ey; break;
+        case ZV_FX_ZOOMSOUTHWEST: r.x = 0; r.y = ey; break;
+        case ZV_FX_ZOOMWEST: r.x = 0; r.y = cy; break;
         default: break;                      // ZOOMNORTHWEST
       }
       break;

@@ -18,10 +18,10 @@ int32_t DrawBand(const zvTransitionParams* p, const zvBitmap* picture, bool rows
 }  // namespace
 
 int32_t PlayTurnDown(zvTransitionParams* p) {
-  const bool rows = p->effect == 128 || p->effect == 129;
+  const bool rows = p->effect == ZV_FX_TURNDOWNTOP || p->effect == ZV_FX_TURNDOWNBOTTOM;
   // The top (left) half is turned first for 128 (130), the bottom (right)
   // half for 129 (131).
-  const bool fromStart = p->effect == 128 || p->effect == 130;
+  const bool fromStart = p->effect == ZV_FX_TURNDOWNTOP || p->effect == ZV_FX_TURNDOWNLEFT;
   const int32_t extent = rows ? p->height : p->width;
   const int32_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const int32_t half = extent / 2, farHalf = half + (extent & 1);

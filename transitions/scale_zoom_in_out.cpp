@@ -61,7 +61,7 @@ void FillRing(const zvTransitionParams* p, const ZoomRect& pr, const ZoomRect& r
 int32_t PlayZoomInOut(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height, L = W > H ? W : H;
   const int32_t s = SpeedToStep(p->speed, L, 60, 120, 30);
-  const bool zoomIn = p->effect == 118;
+  const bool zoomIn = p->effect == ZV_FX_ZOOMIN;
   const uint32_t colour = p->param == ZV_FX_RANDOMPARAMETER ? 0 : (uint32_t)p->param & 0xFFFFFF;
   zvScaler scaler;
   if (OpenScaler(p, W, &scaler) != 0) return 1000;

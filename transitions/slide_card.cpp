@@ -17,7 +17,7 @@ int32_t PlayCard(zvTransitionParams* p) {
   if (p->width < 1 || H < 1) return 0;
   const int32_t s = std::clamp(SpeedToStep(p->speed, std::max(p->width, H), 60, 120, 30), 1, 30);
   const int32_t hh = H / 2;
-  const bool top = p->effect != 112;
+  const bool top = p->effect != ZV_FX_CARDBOTTOM;
   int32_t k = 0;
   for (int phase = 1; phase <= 2;) {
     k = phase == 1 ? std::min(k + s, hh) : std::max(k - s, 0);

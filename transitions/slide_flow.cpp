@@ -24,7 +24,7 @@
 namespace {
 
 const int32_t kWorkFlags = BLIT_NOCLIP | BLIT_NOSPRITES;
-enum : int32_t { kMostSlots = 16, kNone = -1 };
+enum : int32_t { kNone = -1 };
 
 struct Flow {
   zvTransitionParams* p;

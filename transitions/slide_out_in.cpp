@@ -37,8 +37,9 @@ void FillLines(const Slide& sl, int32_t from, int32_t count) {
 }  // namespace
 
 int32_t PlaySlide(zvTransitionParams* p) {
-  const bool columns = p->effect == 101 || p->effect == 102;
-  const bool forward = p->effect == 101 || p->effect == 103;  // the old picture moves towards the far edge
+  const bool columns = p->effect == ZV_FX_SLIDELEFT || p->effect == ZV_FX_SLIDERIGHT;
+  // The old picture moves towards the far edge.
+  const bool forward = p->effect == ZV_FX_SLIDELEFT || p->effect == ZV_FX_SLIDETOP;
   const int32_t n = columns ? p->width : p->height;
   if (p->width < 1 || p->height < 1) return 0;
   const int32_t s = std::clamp(SpeedToStep(p->speed, n, 60, 120, 30), 1, 30);

@@ -6,7 +6,7 @@ int32_t PlayPush(zvTransitionParams* p) {
   const zvBitmap* nw = p->newPicture;
   const zvBitmap* old = p->oldPicture;
   const int32_t W = p->width, H = p->height;
-  const bool columns = p->effect == 78 || p->effect == 79;
+  const bool columns = p->effect == ZV_FX_PUSHLEFT || p->effect == ZV_FX_PUSHRIGHT;
   const int32_t n = columns ? W : H;
   if (n < 1) return 0;
   const int32_t s = SpeedToStep(p->speed, n, 40, 10, 100);
@@ -15,15 +15,15 @@ int32_t PlayPush(zvTransitionParams* p) {
     const int32_t k = last ? n : (int32_t)kk;
     if (BeginEffectFrame(p)) return 0;
     switch (p->effect) {
-      case 78:  // from the left
+      case ZV_FX_PUSHLEFT:  // from the left
         BlitToDisplay(p, nw, W - k, 0, 0, 0, k, H, W, H, nullptr, nullptr);
         if (old != nullptr) BlitToDisplay(p, old, 0, 0, k, 0, W - k, H, W, H, nullptr, nullptr);
         break;
-      case 79:  // from the right
+      case ZV_FX_PUSHRIGHT:  // from the right
         BlitToDisplay(p, nw, 0, 0, W - k, 0, k, H, W, H, nullptr, nullptr);
         if (old != nullptr) BlitToDisplay(p, old, 0, 0, -k, 0, W, H, W, H, nullptr, nullptr);
         break;
-      case 80:  // from the top
+      case ZV_FX_PUSHTOP:  // from the top
         BlitToDisplay(p, nw, 0, H - k, 0, 0, W, k, W, H, nullptr, nullptr);
         if (old != nullptr) BlitToDisplay(p, old, 0, 0, 0, k, W, H - k, W, H, nullptr, nullptr);
         break;

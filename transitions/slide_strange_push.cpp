@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : int32_t { kMostSlots = 16 };
-
 struct StrangePush {
   zvTransitionParams* p;
   bool vertical;
@@ -82,7 +80,7 @@ int32_t PlayStrangePush(zvTransitionParams* p) {
   if (W < 1 || H < 1 || p->newPicture == nullptr) return 0;
   StrangePush s{};
   s.p = p;
-  s.vertical = p->effect == 100;
+  s.vertical = p->effect == ZV_FX_VSTRANGEPUSH;
   const int32_t n = s.vertical ? H : W;
   // The step is even so that each row keeps its parity class; a step past
   // the extent plays the extent's one frame.

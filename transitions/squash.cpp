@@ -63,14 +63,11 @@ void ScaleBand(void* context, int32_t slot, int32_t first, int32_t n) {
     const bool vertical = s->work->vertical != 0;
     const int32_t x = vertical ? first : 0, y = vertical ? 0 : first;
     zvScaleJob job = {};
-    job.sourcePixels = sl.base + ((size_t)y * (size_t)sl.rowPixels + (size_t)x) * (size_t)sl.bytesPerPixel;
-    job.destPixels = dl.base;
+    SetPixelView(&job, &sl, nullptr, nullptr, x, y, &dl, nullptr, nullptr);
     job.sourceWidth = vertical ? n : p->width;
     job.sourceHeight = vertical ? p->height : n;
     job.destWidth = vertical ? n : s->size;
     job.destHeight = vertical ? s->size : n;
-    job.sourceRowPixels = sl.rowPixels;
-    job.destRowPixels = dl.rowPixels;
     job.format = sl.format;
     job.bytesPerPixel = sl.bytesPerPixel;
     job.xTable = s->work->tables[slot];

@@ -17,8 +17,6 @@
 
 namespace {
 
-enum : int32_t { kMostSlots = 16 };
-
 struct Strudel {
   zvSwirlJob job;
   int32_t step;

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "transitions/effect_ids.h"
 
 struct VmThread;
 struct zvLayer;
@@ -46,10 +47,7 @@ struct zvTransitionParams {
 enum : int32_t {
   ZV_FX_NORMALSPEED = -1,
   ZV_FX_FASTSPEED = -2,
-  ZV_FX_SLOWSPEED = -3,
-  ZV_FX_RANDOMEFFECT = 140,
-  ZV_FX_RANDOMPARAMETER = -1,
-  ZV_FX_EFFECT_COUNT = 140
+  ZV_FX_SLOWSPEED = -3
 };
 
 // Pixels (or the family's unit) per frame: extent / divisor for the three

@@ -140,7 +140,7 @@ static int32_t PictureWithoutLayer(zvTransitionRun* r) {
   if (code != 0) return code;
   r->p->width = l->width;
   r->p->height = l->height;
-  if (!EffectIn(r->p->effect, 115, 117)) return 0;
+  if (!EffectIn(r->p->effect, ZV_FX_CROSSFADE, ZV_FX_BLEND)) return 0;
   // The fades dissolve the object's shape.
   if (kind == OBJ_BRUSH) {
     const zvBrush* b = FindBrush(l->id);

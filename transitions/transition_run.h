@@ -40,15 +40,17 @@ struct zvTransitionRun {
 inline bool EffectIn(int32_t e, int32_t first, int32_t last) { return e >= first && e <= last; }
 // Effects that only whole background pictures play (others play HSTRIPES).
 inline bool WholePictureOnly(int32_t e) {
-  return EffectIn(e, 74, 81) || EffectIn(e, 101, 104) || e == 111 || e == 112 || EffectIn(e, 118, 131);
+  return EffectIn(e, ZV_FX_HOPENGATE, ZV_FX_PUSHBOTTOM) || EffectIn(e, ZV_FX_SLIDELEFT, ZV_FX_SLIDEBOTTOM) ||
+         e == ZV_FX_CARDTOP || e == ZV_FX_CARDBOTTOM || EffectIn(e, ZV_FX_ZOOMIN, ZV_FX_TURNDOWNRIGHT);
 }
 // Effects that scale or roll the object's own graphics: they keep its mask
 // and alpha channel, and a disappearing layer plays with its own graphics.
 inline bool PlaysOwnGraphics(int32_t e) {
-  return EffectIn(e, 55, 73) || EffectIn(e, 84, 87) || e == 132 || e == 133;
+  return EffectIn(e, ZV_FX_STRETCHLEFT, ZV_FX_VFLOWRIGHT) || EffectIn(e, ZV_FX_ROLLTOP, ZV_FX_WALLPAPERLEFT) ||
+         e == ZV_FX_PIXELZOOM1 || e == ZV_FX_PIXELZOOM2;
 }
-inline bool KeepsMaskAndAlpha(int32_t e) { return PlaysOwnGraphics(e) || e == 116 || e == 117; }
-inline bool IsScrollEffect(int32_t e) { return EffectIn(e, 47, 54); }
+inline bool KeepsMaskAndAlpha(int32_t e) { return PlaysOwnGraphics(e) || e == ZV_FX_FADE || e == ZV_FX_BLEND; }
+inline bool IsScrollEffect(int32_t e) { return EffectIn(e, ZV_FX_SCROLLLEFT, ZV_FX_SCROLLNORTHWEST); }
 
 // Which part of the display the effect reads as the old picture.
 enum SnapshotArea { SNAPSHOT_NONE, SNAPSHOT_WHOLE, SNAPSHOT_OBJECT };

@@ -14,13 +14,13 @@
 // The point outside the display where the object starts or ends.
 static void OutsidePoint(int32_t effect, int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
   switch (effect) {
-    case 47: *ox = POS_LEFTOUT, *oy = y; break;
-    case 48: *ox = POS_RIGHTOUT, *oy = y; break;
-    case 49: *ox = x, *oy = POS_TOPOUT; break;
-    case 50: *ox = x, *oy = POS_BOTTOMOUT; break;
-    case 51: *ox = POS_RIGHTOUT, *oy = POS_TOPOUT; break;
-    case 52: *ox = POS_RIGHTOUT, *oy = POS_BOTTOMOUT; break;
-    case 53: *ox = POS_LEFTOUT, *oy = POS_BOTTOMOUT; break;
+    case ZV_FX_SCROLLLEFT: *ox = POS_LEFTOUT, *oy = y; break;
+    case ZV_FX_SCROLLRIGHT: *ox = POS_RIGHTOUT, *oy = y; break;
+    case ZV_FX_SCROLLTOP: *ox = x, *oy = POS_TOPOUT; break;
+    case ZV_FX_SCROLLBOTTOM: *ox = x, *oy = POS_BOTTOMOUT; break;
+    case ZV_FX_SCROLLNORTHEAST: *ox = POS_RIGHTOUT, *oy = POS_TOPOUT; break;
+    case ZV_FX_SCROLLSOUTHEAST: *ox = POS_RIGHTOUT, *oy = POS_BOTTOMOUT; break;
+    case ZV_FX_SCROLLSOUTHWEST: *ox = POS_LEFTOUT, *oy = POS_BOTTOMOUT; break;
     default: *ox = POS_LEFTOUT, *oy = POS_TOPOUT; break;
   }
 }

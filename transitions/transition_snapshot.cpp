@@ -74,9 +74,12 @@ int32_t FlattenTransitionObject(zvTransitionRun* r) {
 }
 
 SnapshotArea SnapshotFor(int32_t e) {
-  if (EffectIn(e, 55, 73) || e == 99 || e == 100) return SNAPSHOT_WHOLE;
-  if (e == 74 || e == 76 || EffectIn(e, 78, 81) || EffectIn(e, 84, 87) || e == 97 || e == 98 ||
-      EffectIn(e, 101, 104) || e == 111 || e == 112 || EffectIn(e, 114, 139))
+  if (EffectIn(e, ZV_FX_STRETCHLEFT, ZV_FX_VFLOWRIGHT) || e == ZV_FX_HSTRANGEPUSH || e == ZV_FX_VSTRANGEPUSH)
+    return SNAPSHOT_WHOLE;
+  if (e == ZV_FX_HOPENGATE || e == ZV_FX_VOPENGATE || EffectIn(e, ZV_FX_PUSHLEFT, ZV_FX_PUSHBOTTOM) ||
+      EffectIn(e, ZV_FX_ROLLTOP, ZV_FX_WALLPAPERLEFT) || e == ZV_FX_CLOCKWIPE || e == ZV_FX_STAR ||
+      EffectIn(e, ZV_FX_SLIDELEFT, ZV_FX_SLIDEBOTTOM) || e == ZV_FX_CARDTOP || e == ZV_FX_CARDBOTTOM ||
+      EffectIn(e, ZV_FX_SUN, ZV_FX_DISSOLVE))
     return SNAPSHOT_OBJECT;
   return SNAPSHOT_NONE;
 }
@@ -84,7 +87,8 @@ SnapshotArea SnapshotFor(int32_t e) {
 // Effects that show a disappearing layer in the old picture (they fade or
 // cut it away rather than wipe over it).
 static bool SnapshotKeepsRemovedLayer(int32_t e) {
-  return e == 97 || e == 98 || EffectIn(e, 114, 117) || EffectIn(e, 134, 139);
+  return e == ZV_FX_CLOCKWIPE || e == ZV_FX_STAR || EffectIn(e, ZV_FX_SUN, ZV_FX_BLEND) ||
+         EffectIn(e, ZV_FX_WATER1, ZV_FX_DISSOLVE);
 }
 
 int32_t TakeTransitionSnapshot(zvTransitionRun* r) {

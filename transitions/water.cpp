@@ -22,8 +22,6 @@
 
 namespace {
 
-enum : int32_t { kMostSlots = 16 };
-
 struct Water {
   zvWaveJob job;
   zvBitmap* bands[kMostSlots];
@@ -106,10 +104,10 @@ void BuildQuarterRows(void* context, int32_t y0, int32_t rows) {
 
 int32_t PlayWater(zvTransitionParams* p) {
   const int32_t w = p->width, h = p->height;
-  const bool slow = p->effect == 135 || p->effect == 137;
+  const bool slow = p->effect == ZV_FX_WATER2 || p->effect == ZV_FX_WATER4;
   Water water{};
   zvWaveJob& job = water.job;
-  job.type = p->effect == 134 || p->effect == 135 ? 1 : 2;
+  job.type = p->effect == ZV_FX_WATER1 || p->effect == ZV_FX_WATER2 ? 1 : 2;
   job.frames = slow ? 120 : 60;
   job.width = w;
   job.height = h;

@@ -23,5 +23,5 @@ static int32_t PlayBlinds(zvTransitionParams* p, bool swapAxes, int32_t order) {
   }
 }
 
-int32_t PlayHBlinds(zvTransitionParams* p) { return PlayBlinds(p, false, p->effect - 14); }
-int32_t PlayVBlinds(zvTransitionParams* p) { return PlayBlinds(p, true, p->effect - 19); }
+int32_t PlayHBlinds(zvTransitionParams* p) { return PlayBlinds(p, false, p->effect - ZV_FX_HBLINDS8); }
+int32_t PlayVBlinds(zvTransitionParams* p) { return PlayBlinds(p, true, p->effect - ZV_FX_VBLINDS8); }

@@ -113,7 +113,7 @@ Placement PlacementOf(const Placement* table, int32_t first, int32_t effect) {
 
 int32_t PlayRect(zvTransitionParams* p) {
   if (!WipeHasPicture(p)) return 0;
-  const Placement at = PlacementOf(kGrowFrom, 38, p->effect);
+  const Placement at = PlacementOf(kGrowFrom, ZV_FX_RECTCENTER, p->effect);
   int64_t extent, s;
   MovingSide(p, &extent, &s);
   const Box whole = {0, 0, p->width, p->height};
@@ -132,7 +132,7 @@ int32_t PlayRect(zvTransitionParams* p) {
 
 int32_t PlayRectBack(zvTransitionParams* p) {
   if (!WipeHasPicture(p)) return 0;
-  const Placement at = ShrinkTowards(PlacementOf(kGrowFrom, 88, p->effect));
+  const Placement at = ShrinkTowards(PlacementOf(kGrowFrom, ZV_FX_RECTBACKCENTER, p->effect));
   int64_t extent, s;
   MovingSide(p, &extent, &s);
   const Box none = {0, 0, 0, 0};

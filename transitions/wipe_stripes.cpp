@@ -47,4 +47,4 @@ static int32_t PlayStripes(zvTransitionParams* p, bool swapAxes, int32_t order) 
 }
 
 int32_t PlayHStripes(zvTransitionParams* p) { return PlayStripes(p, false, p->effect); }
-int32_t PlayVStripes(zvTransitionParams* p) { return PlayStripes(p, true, p->effect - 7); }
+int32_t PlayVStripes(zvTransitionParams* p) { return PlayStripes(p, true, p->effect - ZV_FX_VSTRIPES); }

@@ -1,9 +1,9 @@
 // The argument readers shared by every command.
-#include <locale.h>
 #include <stdlib.h>
 
 #include <cstring>
 
+#include "base/c_locale.h"
 #include "vm/aux.h"
 #include "vm/error.h"
 
@@ -97,10 +97,7 @@ const char* TryGetString(VmThread* L, int index, size_t* length, int32_t* code) 
 }
 
 // Numbers are read in the C locale whatever the process's locale is.
-static double ReadLeadingNumber(const char* text, char** end) {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return c != static_cast<locale_t>(0) ? strtod_l(text, end, c) : strtod(text, end);
-}
+static double ReadLeadingNumber(const char* text, char** end) { return StrtodC(text, end); }
 
 int32_t CheckNumberOrPercentArg(VmThread* L, int index, int32_t base, int allowOver100) {
   vmEngine.ErrorArgNumber = index;

@@ -4,13 +4,12 @@
 #include "vm/value.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <stdlib.h>
 
+#include "base/c_locale.h"
 #include "vm/call.h"
 #include "vm/error.h"
 #include "vm/gc.h"
@@ -75,12 +74,6 @@ static const char* ReadHex32(const char* s, const char* end, uint32_t* out) {
   return p;
 }
 
-// The C locale, for strtod; made once and kept for the life of the process.
-static locale_t CLocale() {
-  static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
-  return c;
-}
-
 // strtod in the C locale over [s, s + length), which holds no NUL byte.
 // Returns where the number ends (s when nothing was read), or null when no
 // memory was left for the terminated copy.
@@ -91,8 +84,7 @@ static const char* ReadDecimal(const char* s, size_t length, double* out) {
   std::memcpy(copy, s, length);
   copy[length] = '\0';
   char* stop = copy;
-  locale_t c = CLocale();
-  *out = c != locale_t(0) ? strtod_l(copy, &stop, c) : std::strtod(copy, &stop);
+  *out = StrtodC(copy, &stop);
   const char* result = s + (stop - copy);
   if (copy != small) std::free(copy);
   return result;

@@ -85,8 +85,9 @@ void BM_Rotate(benchmark::State& state) {
   zvBitmap* cvSrc = Counterpart(src, smooth);
   zvBitmap* cvDst = Counterpart(dst, smooth);
   int32_t s = (int32_t)std::lround(65536.0 * std::sin(a)), c = (int32_t)std::lround(65536.0 * std::cos(a));
-  zvRotateJob job = {src->Planes[0], dst->Planes[0], nullptr, nullptr, nullptr, nullptr, w, h, w, h, RowPixels(src),
-                     RowPixels(dst), 0, 0, 0, 0, smooth, format, src->BytesPerPixel, s, c};
+  zvRotateJob job = {{src->Planes[0], dst->Planes[0], nullptr, nullptr, nullptr, nullptr, RowPixels(src), RowPixels(dst),
+                      0, 0, 0, 0},
+                     w, h, w, h, smooth, format, src->BytesPerPixel, s, c};
   // Source = M * (i, t): X = cos (i - m) - sin (t - l) + m, Y = sin (i - m) + cos (t - l) + l.
   double m = w / 2, l = h / 2, cs = c / 65536.0, sn = s / 65536.0;
   cv::Mat M = (cv::Mat_<double>(2, 3) << cs, -sn, m - cs * m + sn * l, sn, cs, l - sn * m - cs * l);

@@ -52,8 +52,9 @@ void BM_Pixelate(benchmark::State& state) {
   int32_t w = p.size.width, h = p.size.height, block = 2;
   zvPlane* mask = BenchMask(w, h, false);
   zvPlane* destMask = AllocMaskPlane(p.out, w, h, 1);
-  zvPixelateJob job = {p.nw->Planes[0], p.out->Planes[0], mask->Planes[0], destMask->Planes[0], nullptr, nullptr,
-                       RowPixels(p.nw), RowPixels(p.out), mask->BytesPerRow, destMask->BytesPerRow, 0, 0, w, h, 0};
+  zvPixelateJob job = {{p.nw->Planes[0], p.out->Planes[0], mask->Planes[0], destMask->Planes[0], nullptr, nullptr,
+                        RowPixels(p.nw), RowPixels(p.out), mask->BytesPerRow, destMask->BytesPerRow, 0, 0},
+                       w, h, 0};
   int32_t bytes = p.nw->BytesPerPixel;
   for (auto _ : state) {
     // Block sizes 2 to 25 in turn, as PIXELZOOM runs them.
@@ -104,8 +105,9 @@ void BM_RollStrips(benchmark::State& state) {
   int32_t w = p.size.width, h = p.size.height, k = h / 12 < 20 ? 20 : h / 12;
   std::vector<int32_t> offsets(k + 1);
   for (int32_t j = 1; j <= k; j++) offsets[j] = (int32_t)std::trunc(std::acos(2.0 * j / k - 1) * k / M_PI);
-  zvRollJob job = {p.nw->Planes[0], p.out->Planes[0], nullptr, nullptr, nullptr, nullptr, offsets.data(),
-                   RowPixels(p.nw), RowPixels(p.out), w, h, 0, 0, 0, 0, 0, k, 0, p.nw->BytesPerPixel, 0, 0, 0};
+  zvRollJob job = {{p.nw->Planes[0], p.out->Planes[0], nullptr, nullptr, nullptr, nullptr, RowPixels(p.nw),
+                    RowPixels(p.out), 0, 0, 0, 0},
+                   offsets.data(), w, h, 0, k, 0, p.nw->BytesPerPixel, 0, 0, 0};
   for (auto _ : state) {
     job.position = job.position >= h ? k : job.position + 2;
     CopyRollStrips(&job);

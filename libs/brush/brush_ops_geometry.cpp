@@ -149,22 +149,11 @@ static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPla
   }
   double k = 65536.0 / (s * s);
   zvRotateJob job{};
-  job.sourcePixels = from.base;
-  job.destPixels = to.base;
-  job.sourceMask = mask != nullptr ? mask->Planes[0] : nullptr;
-  job.destMask = destMask != nullptr ? destMask->Planes[0] : nullptr;
-  job.sourceAlpha = alpha != nullptr ? alpha->Planes[0] : nullptr;
-  job.destAlpha = destAlpha != nullptr ? destAlpha->Planes[0] : nullptr;
+  SetPixelView(&job, &from, mask, alpha, 0, 0, &to, destMask, destAlpha);
   job.sourceWidth = width;
   job.sourceHeight = height;
   job.destWidth = dw;
   job.destHeight = dh;
-  job.sourceRowPixels = from.rowPixels;
-  job.destRowPixels = to.rowPixels;
-  job.sourceMaskBytesPerRow = mask != nullptr ? mask->BytesPerRow : 0;
-  job.destMaskBytesPerRow = destMask != nullptr ? destMask->BytesPerRow : 0;
-  job.sourceAlphaBytesPerRow = alpha != nullptr ? alpha->BytesPerRow : 0;
-  job.destAlphaBytesPerRow = destAlpha != nullptr ? destAlpha->BytesPerRow : 0;
   job.interpolate = smooth;
   job.format = from.format;
   job.bytesPerPixel = from.bytesPerPixel;

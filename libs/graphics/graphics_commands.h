@@ -26,3 +26,7 @@ int32_t GrabSnapshot(int32_t type, zvBitmap** bitmap, int32_t* width, int32_t* h
 struct zvFont;
 zvFont* AttributeFont();
 void CloseAttributeFont();
+// The mask mode and alpha intensity as attributes (graphics_mask_attributes.cpp):
+// 1 when the tag is theirs.
+int GraphicsQueryHook(VmThread* L, int32_t tag, int32_t* value);
+int GraphicsNotifyHook(VmThread* L, int32_t tag, int32_t value);

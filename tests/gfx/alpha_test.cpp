@@ -278,19 +278,3 @@ TEST(AlphaPlanes, FillThroughMaskFillRectAlphaToMaskAndScale) {
   FreePlane(plane);
   FreeMaskPlane(mask);
 }
-
-TEST(AlphaSettings, AttributeHooks) {
-  int32_t v = -7;
-  EXPECT_EQ(GraphicsQueryHook(nullptr, 9, &v), 1);
-  EXPECT_EQ(v, 0);
-  EXPECT_EQ(GraphicsQueryHook(nullptr, 11, &v), 1);
-  EXPECT_EQ(v, 128);
-  EXPECT_EQ(GraphicsQueryHook(nullptr, 10, &v), 0);
-  EXPECT_EQ(GraphicsNotifyHook(nullptr, 11, -1), 1);
-  EXPECT_EQ(AlphaIntensity, VANILLACOPY);
-  EXPECT_EQ(GraphicsNotifyHook(nullptr, 9, 1), 1);
-  EXPECT_EQ(MaskMode, MASKINVISIBLE);
-  EXPECT_EQ(GraphicsNotifyHook(nullptr, 12, 1), 0);
-  MaskMode = 0;
-  AlphaIntensity = 128;
-}

@@ -32,18 +32,18 @@ struct Planes {
 };
 
 void Pixelate(const zvBitmap* src, Planes sp, zvBitmap* dst, Planes dp, int32_t block) {
-  zvPixelateJob job = {src->Planes[0],
-                       dst->Planes[0],
-                       sp.mask ? sp.mask->Planes[0] : nullptr,
-                       dp.mask ? dp.mask->Planes[0] : nullptr,
-                       sp.alpha ? sp.alpha->Planes[0] : nullptr,
-                       dp.alpha ? dp.alpha->Planes[0] : nullptr,
-                       RowPixels(src),
-                       RowPixels(dst),
-                       sp.mask ? sp.mask->BytesPerRow : 0,
-                       dp.mask ? dp.mask->BytesPerRow : 0,
-                       sp.alpha ? sp.alpha->BytesPerRow : 0,
-                       dp.alpha ? dp.alpha->BytesPerRow : 0,
+  zvPixelateJob job = {{src->Planes[0],
+                        dst->Planes[0],
+                        sp.mask ? sp.mask->Planes[0] : nullptr,
+                        dp.mask ? dp.mask->Planes[0] : nullptr,
+                        sp.alpha ? sp.alpha->Planes[0] : nullptr,
+                        dp.alpha ? dp.alpha->Planes[0] : nullptr,
+                        RowPixels(src),
+                        RowPixels(dst),
+                        sp.mask ? sp.mask->BytesPerRow : 0,
+                        dp.mask ? dp.mask->BytesPerRow : 0,
+                        sp.alpha ? sp.alpha->BytesPerRow : 0,
+                        dp.alpha ? dp.alpha->BytesPerRow : 0},
                        src->Width,
                        src->Height,
                        block};
@@ -158,9 +158,9 @@ TEST(CopyRollStrips, CopiesTheTableLinesThatLieInside) {
         zvBitmap* dst = MakeRandomBitmap(f, w, h, 2);
         zvBitmap* before = ConvertBitmap(dst, f);
         const int32_t offsets[k] = {99, 5, 3, -1, 0, -7};
-        zvRollJob job = {src->Planes[0], dst->Planes[0], nullptr, nullptr, nullptr, nullptr, offsets,
-                         RowPixels(src), RowPixels(dst), w, h, 0, 0, 0, 0, columns, k, position, src->BytesPerPixel,
-                         -1, -1, -1};
+        zvRollJob job = {{src->Planes[0], dst->Planes[0], nullptr, nullptr, nullptr, nullptr, RowPixels(src),
+                          RowPixels(dst), 0, 0, 0, 0},
+                         offsets, w, h, columns, k, position, src->BytesPerPixel, -1, -1, -1};
         CopyRollStrips(&job);
         int32_t extent = columns ? w : h, copies = 0, first = -100000;
         std::vector<int32_t> from(extent, -1);
@@ -199,8 +199,9 @@ TEST(CopyRollStrips, MaskAndAlphaDecideWhichPixelsAreCopied) {
   zvPlane* dm = RandomMask(w, h, 4);
   zvPlane* sa = RandomAlpha(w, h, 5);
   zvPlane* da = RandomAlpha(w, h, 6);
-  zvRollJob job = {src->Planes[0], dst->Planes[0], sm->Planes[0], dm->Planes[0], nullptr, nullptr, nullptr,
-                   RowPixels(src), RowPixels(dst), w, h, sm->BytesPerRow, dm->BytesPerRow, 0, 0, 0, 0, 0, 2, 0, 0, 0};
+  zvRollJob job = {{src->Planes[0], dst->Planes[0], sm->Planes[0], dm->Planes[0], nullptr, nullptr, RowPixels(src),
+                    RowPixels(dst), sm->BytesPerRow, dm->BytesPerRow, 0, 0},
+                   nullptr, w, h, 0, 0, 0, 2, 0, 0, 0};
   EXPECT_EQ(CopyRollStrip16(&job, 0, 0, w, 1, 0, 2), 1);
   for (int32_t x = 0; x < w; x++) {
     bool bit = MaskBitAt(sm, x, 0);

@@ -10,6 +10,7 @@
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
+#include "libs/graphics/graphics_commands.h"
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "objects/font.h"
@@ -353,4 +354,21 @@ TEST_F(GraphicsFont, TheDefaultFontAskedForBeforeTheTextLibraryIsFreedOnce) {
   EXPECT_EQ(RunScript("size = GetAttribute(#DISPLAY, 0, #ATTRFONTSIZE)\n"), 0);
   PlayerLibraries.cleanup(L);
   EXPECT_EQ(DefaultFont(), nullptr);
+}
+
+// The mask mode and alpha intensity answered and set as attributes 9 and 11.
+TEST(AlphaSettings, AttributeHooks) {
+  int32_t v = -7;
+  EXPECT_EQ(GraphicsQueryHook(nullptr, 9, &v), 1);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(GraphicsQueryHook(nullptr, 11, &v), 1);
+  EXPECT_EQ(v, 128);
+  EXPECT_EQ(GraphicsQueryHook(nullptr, 10, &v), 0);
+  EXPECT_EQ(GraphicsNotifyHook(nullptr, 11, -1), 1);
+  EXPECT_EQ(AlphaIntensity, VANILLACOPY);
+  EXPECT_EQ(GraphicsNotifyHook(nullptr, 9, 1), 1);
+  EXPECT_EQ(MaskMode, MASKINVISIBLE);
+  EXPECT_EQ(GraphicsNotifyHook(nullptr, 12, 1), 0);
+  MaskMode = 0;
+  AlphaIntensity = 128;
 }
