@@ -13,7 +13,7 @@
 
 #include "bench/frames/loop_frames.h"
 
-enum { kWidth = 640, kHeight = 480, kRate = 60 };
+constexpr int kWidth = 640, kHeight = 480, kRate = 60;
 
 static void SleepUntil(const timespec& due) {
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) != 0) {
