@@ -81,8 +81,10 @@ void UnwatchTextureLoss();
 // which a 2D picture is better without; PutRendererAside: such a renderer
 // where the user chose neither a render driver (SDL_RENDER_DRIVER) nor
 // that rasterizer's threads (LP_NUM_THREADS).
+// Once it said so, it says so for every later renderer too (RendererPutAside).
 bool RasterizedOnProcessor(SDL_Renderer* renderer);
 bool PutRendererAside(SDL_Renderer* renderer);
+bool RendererPutAside();
 // The own screen's title bar (screen_title.cpp): its rows at the top of
 // the screen, 0 while none shows; made with the window (0, or 1000),
 // freed with it (texture too unless only forgotten), drawn when presented.

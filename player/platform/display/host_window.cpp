@@ -63,12 +63,13 @@ static bool UnseenWindow() {
 
 static int MakeRenderer(zvHostView* v, bool software) {
   if (UnseenWindow()) return 0;
-  v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
   // OpenGL drawn on the processor: SDL's software renderer serves better.
-  bool asideGL = PutRendererAside(v->renderer);
-  if (asideGL) {
+  bool asideGL = !software && RendererPutAside();
+  v->renderer = software || asideGL ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
+  if (v->renderer != nullptr && PutRendererAside(v->renderer)) {
     SDL_DestroyRenderer(v->renderer);
     v->renderer = nullptr;
+    asideGL = true;
   }
   if (v->renderer == nullptr && (GraphicsSoftwareOnly() || asideGL)) {
     // The window's pixels go straight to the server, never through GL.

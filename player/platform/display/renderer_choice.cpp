@@ -33,4 +33,13 @@ bool RasterizedOnProcessor(SDL_Renderer* renderer) {
   return false;
 }
 
-bool PutRendererAside(SDL_Renderer* renderer) { return !UserChose() && RasterizedOnProcessor(renderer); }
+// Once put aside, the windows made later (mode switches) do without it:
+// making and dropping it costs 10-20 ms each time.
+static bool PutAside = false;
+
+bool PutRendererAside(SDL_Renderer* renderer) {
+  if (!UserChose() && RasterizedOnProcessor(renderer)) PutAside = true;
+  return PutAside;
+}
+
+bool RendererPutAside() { return PutAside; }
