@@ -16,6 +16,14 @@ static zvBitmap* windowBitmap = nullptr;
 static int32_t windowLeft = 0, windowTop = 0;
 // Counted from every thread that draws to the window (frame workers too).
 static std::atomic<uint64_t> windowDraws{0};
+// The window's drawn area: inclusive corners x1, y1, x2, y2 in 16 bits each
+// (sides are at most ZV_BITMAP_MAX_SIDE), so that every thread widens it in
+// one compare-and-swap. Nothing drawn: x1 above x2.
+static constexpr uint64_t kNothingDrawn = 0xFFFFFFFF00000000ull;
+static constexpr uint64_t kAllDrawn = 0x7FFF7FFFull;
+// On a cache line of its own: the draw count beside it changes with every
+// drawing, while the area mostly holds each drawing already and is only read.
+alignas(64) static std::atomic<uint64_t> windowDrawn{kNothingDrawn};
 
 bool BitmapSizeAllowed(int64_t width, int64_t height) {
   if (width < 1 || height < 1) return false;
@@ -152,6 +160,7 @@ void SetWindowBitmap(zvBitmap* bitmap, int32_t left, int32_t top) {
   windowBitmap = bitmap;
   windowLeft = left;
   windowTop = top;
+  windowDrawn.store(kAllDrawn, std::memory_order_relaxed);
 }
 
 uint64_t WindowDrawCount() { return windowDraws.load(std::memory_order_relaxed); }
@@ -162,9 +171,52 @@ zvBitmap* WindowBitmap(int32_t* left, int32_t* top) {
   return windowBitmap;
 }
 
+zvDrawnArea TakeWindowDrawnArea() {
+  uint64_t a = windowDrawn.exchange(kNothingDrawn, std::memory_order_relaxed);
+  int32_t x1 = int32_t(a >> 48), y1 = int32_t((a >> 32) & 0xFFFF), x2 = int32_t((a >> 16) & 0xFFFF),
+          y2 = int32_t(a & 0xFFFF);
+  const zvBitmap* w = windowBitmap;
+  if (w == nullptr) return zvDrawnArea{0, 0, 0, 0};
+  if (x2 >= w->Width) x2 = w->Width - 1;
+  if (y2 >= w->Height) y2 = w->Height - 1;
+  if (x1 > x2 || y1 > y2) return zvDrawnArea{0, 0, 0, 0};
+  return zvDrawnArea{x1, y1, x2 - x1 + 1, y2 - y1 + 1};
+}
+
+// Widens the drawn area by the part of x, y, width x height (window bitmap
+// coordinates) that lies on the window bitmap.
+static void NoteWindowDrawn(int64_t x, int64_t y, int64_t width, int64_t height) {
+  int64_t x1 = x < 0 ? 0 : x, y1 = y < 0 ? 0 : y;
+  int64_t x2 = x + width - 1, y2 = y + height - 1;
+  if (x2 >= windowBitmap->Width) x2 = windowBitmap->Width - 1;
+  if (y2 >= windowBitmap->Height) y2 = windowBitmap->Height - 1;
+  if (width <= 0 || height <= 0 || x1 > x2 || y1 > y2) return;
+  uint64_t old = windowDrawn.load(std::memory_order_relaxed), wider;
+  do {
+    uint64_t ox1 = old >> 48, oy1 = (old >> 32) & 0xFFFF, ox2 = (old >> 16) & 0xFFFF, oy2 = old & 0xFFFF;
+    if (uint64_t(x1) < ox1) ox1 = uint64_t(x1);
+    if (uint64_t(y1) < oy1) oy1 = uint64_t(y1);
+    if (uint64_t(x2) > ox2) ox2 = uint64_t(x2);
+    if (uint64_t(y2) > oy2) oy2 = uint64_t(y2);
+    wider = ox1 << 48 | oy1 << 32 | ox2 << 16 | oy2;
+    if (wider == old) return;
+  } while (!windowDrawn.compare_exchange_weak(old, wider, std::memory_order_relaxed));
+}
+
+zvBitmap* DrawDestinationArea(zvBitmap* destination, int64_t* x, int64_t* y, int64_t width, int64_t height) {
+  if (destination) return destination;
+  if (!windowBitmap) return nullptr;
+  windowDraws.fetch_add(1, std::memory_order_relaxed);
+  *x += windowLeft;
+  *y += windowTop;
+  NoteWindowDrawn(*x, *y, width, height);
+  return windowBitmap;
+}
+
 zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y) {
   if (destination) return destination;
   if (!windowBitmap) return nullptr;
+  windowDrawn.store(kAllDrawn, std::memory_order_relaxed);
   windowDraws.fetch_add(1, std::memory_order_relaxed);
   *x += windowLeft;
   *y += windowTop;

@@ -91,9 +91,21 @@ zvBitmap* WindowBitmap(int32_t* left, int32_t* top);
 // The bitmap a drawing goes to: the destination itself, or for NULL the window
 // view with its offsets added to x and y (NULL when there is no window).
 zvBitmap* DrawDestination(zvBitmap* destination, int64_t* x, int64_t* y);
+// The same, for a drawing that stays inside width x height at x, y (before
+// the offsets are added): only that part of the window counts as drawn.
+// DrawDestination counts the whole window as drawn.
+zvBitmap* DrawDestinationArea(zvBitmap* destination, int64_t* x, int64_t* y, int64_t width, int64_t height);
 // How often a drawing went to the window view: the display host presents the
 // window again when this has changed.
 uint64_t WindowDrawCount();
+// The part of the window view drawn into since the last take, which it
+// empties: one rectangle that holds every drawing (any thread may draw), cut
+// to the window bitmap; width 0 when nothing was drawn. A new window bitmap
+// counts as drawn whole.
+struct zvDrawnArea {
+  int32_t x, y, width, height;
+};
+zvDrawnArea TakeWindowDrawnArea();
 
 // A pixel bitmap locked for direct access.
 struct zvBitmapLock {

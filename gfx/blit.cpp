@@ -46,7 +46,7 @@ static void CopyPlaneBits(const uint8_t* s, int32_t sBytesPerRow, uint8_t* d, in
 void BlitBitmap(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy,
                 int32_t width, int32_t height) {
   int64_t x = dx, y = dy;
-  dst = DrawDestination(dst, &x, &y);
+  dst = DrawDestinationArea(dst, &x, &y, width, height);
   if (!src || !dst || src->Kind != dst->Kind) return;
   zvBlitRect r;
   if (!ClipBlit(sx, sy, src->Width, src->Height, x, y, dst->Width, dst->Height, width, height, &r)) return;

@@ -25,7 +25,7 @@ static void FillPixels(zvBitmap* dst, const zvClipRect& r, uint32_t pixel) {
 
 void FillRectRGB(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour) {
   int64_t px = x, py = y;
-  dst = DrawDestination(dst, &px, &py);
+  dst = DrawDestinationArea(dst, &px, &py, width, height);
   zvClipRect r;
   if (!dst || dst->Kind != ZV_BITMAP_PIXELS) return;
   if (!ClipToArea(px, py, width, height, dst->Width, dst->Height, &r)) return;
@@ -34,7 +34,7 @@ void FillRectRGB(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t hei
 
 void FillRectPen(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pen) {
   int64_t px = x, py = y;
-  dst = DrawDestination(dst, &px, &py);
+  dst = DrawDestinationArea(dst, &px, &py, width, height);
   zvClipRect r;
   if (!dst || !ClipToArea(px, py, width, height, dst->Width, dst->Height, &r)) return;
   switch (dst->Kind) {

@@ -35,8 +35,13 @@ static void PlotSteps(zvBitmap* dst, bool xMajor, int64_t first, int64_t last, i
 }
 
 void DrawLineRGB(zvBitmap* dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-  int64_t ox = 0, oy = 0;
-  dst = DrawDestination(dst, &ox, &oy);
+  // The line stays inside the rectangle of its ends.
+  int64_t left = x1 < x2 ? x1 : x2, top = y1 < y2 ? y1 : y2;
+  int64_t ox = left, oy = top;
+  dst = DrawDestinationArea(dst, &ox, &oy, (x1 < x2 ? int64_t(x2) - x1 : int64_t(x1) - x2) + 1,
+                            (y1 < y2 ? int64_t(y2) - y1 : int64_t(y1) - y2) + 1);
+  ox -= left;
+  oy -= top;
   if (!dst || dst->Kind != ZV_BITMAP_PIXELS) return;
   int64_t ax = x1 + ox, ay = y1 + oy, bx = x2 + ox, by = y2 + oy;
   int64_t dx = bx - ax, dy = by - ay;

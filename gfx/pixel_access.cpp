@@ -34,7 +34,7 @@ uint32_t ReadPixelColor(const zvBitmap* bm, int32_t x, int32_t y, int penFlag) {
 
 void PlotPixel(zvBitmap* dst, int32_t x, int32_t y, uint32_t colour, int penFlag) {
   int64_t px = x, py = y;
-  dst = DrawDestination(dst, &px, &py);
+  dst = DrawDestinationArea(dst, &px, &py, 1, 1);
   if (!dst || !Inside(dst, px, py)) return;
   int32_t ix = (int32_t)px, iy = (int32_t)py;
   switch (dst->Kind) {

@@ -32,7 +32,7 @@ static void TemplateColour(const zvPlane* templ, zvBitmap* dst, const zvBlitRect
 void BlitTemplatePen(const zvPlane* templ, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy,
                      int32_t width, int32_t height, int32_t pen) {
   int64_t x = dx, y = dy;
-  dst = DrawDestination(dst, &x, &y);
+  dst = DrawDestinationArea(dst, &x, &y, width, height);
   zvBlitRect r;
   if (!ClipTemplate(templ, sx, sy, dst, x, y, width, height, &r)) return;
   if (dst->Kind == ZV_BITMAP_PIXELS) {

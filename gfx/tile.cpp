@@ -8,7 +8,7 @@ zvBrushLookup TileBrushLookup = nullptr;
 void TileBitmap(zvBitmap* dst, int32_t x, int32_t y, int32_t width, int32_t height, const zvBitmap* tile,
                 int32_t tileWidth, int32_t tileHeight) {
   int64_t px = x, py = y;
-  zvBitmap* target = DrawDestination(dst, &px, &py);
+  zvBitmap* target = DrawDestinationArea(dst, &px, &py, width, height);
   if (!target || !tile || tileWidth <= 0 || tileHeight <= 0 || width <= 0 || height <= 0) return;
   // Columns 0 .. width / tileWidth and rows 0 .. height / tileHeight, the
   // last ones cut at the rectangle's edge; only those that reach into the

@@ -78,9 +78,9 @@ void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane
 // The window view as a destination, with its offsets; null without a window.
 // Taken as every drawing to the window is, so that the display host knows
 // the window has something new to present.
-static zvBitmap* WindowDestination(int32_t* dx, int32_t* dy) {
+static zvBitmap* WindowDestination(int32_t* dx, int32_t* dy, int32_t width, int32_t height) {
   int64_t x = *dx, y = *dy;
-  zvBitmap* w = DrawDestination(nullptr, &x, &y);
+  zvBitmap* w = DrawDestinationArea(nullptr, &x, &y, width, height);
   *dx = (int32_t)x;
   *dy = (int32_t)y;
   return w;
@@ -227,7 +227,7 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
       if (RedrawBitmap == nullptr) return;
       viaRedraw = true;
     } else {
-      d = WindowDestination(&ddx, &ddy);
+      d = WindowDestination(&ddx, &ddy, bw, bh);
       if (d == nullptr) return;
     }
   }

@@ -59,7 +59,7 @@ static void MixOnto(const zvCanvas& c, const zvBitmap* source, const zvPlane* ma
                     int32_t sw, int32_t sh, int32_t sx, int32_t sy, int32_t x, int32_t y, int32_t w, int32_t h,
                     int32_t level) {
   int64_t dx = x, dy = y;
-  zvBitmap* d = DrawDestination(c.bitmap, &dx, &dy);
+  zvBitmap* d = DrawDestinationArea(c.bitmap, &dx, &dy, w, h);
   if (d == nullptr) return;
   int64_t cx = std::max<int64_t>(-dx, 0), cy = std::max<int64_t>(-dy, 0);
   int64_t cw = std::min<int64_t>(w, d->Width - dx) - cx, ch = std::min<int64_t>(h, d->Height - dy) - cy;

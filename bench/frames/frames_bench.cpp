@@ -8,7 +8,9 @@
 // threads, as the kernel counts them). It prints both, a second and a
 // frame, and the ratios ours/bare; then again with Mesa's software
 // rasterizer drawing on the presenting thread (LP_NUM_THREADS=0), unless
-// LP_NUM_THREADS is set.
+// LP_NUM_THREADS is set. Where OpenGL is that rasterizer the player draws
+// through SDL's software renderer unless LP_NUM_THREADS is set: the second
+// pass measures both programs on OpenGL.
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -66,29 +66,36 @@ long LinesOf(const std::string& path) {
 
 TEST_P(DrawingWakeups, WakeOnlyAFewTimesAFrame) {
   const DrawingCase& c = GetParam();
-  TempDir dir;
-  WriteFileBytes(dir.File("loop.anim"), LoopAnim());
-  std::string source = std::string("LoadAnim(1, \"loop.anim\")\nOpenFile(9, \"ready\", #MODE_WRITE)\nCloseFile(9)\n") + c.loop;
-  AppletWriter applet;
-  applet.DisplaySize(160, 120).DisplayColor(0x203040).Script(CompileForTest(source, "draw.zvs"));
-  WriteFileBytes(dir.File("draw.zva"), applet.Build());
-  // The frames are presented through SDL's offscreen driver; Mesa's software
-  // rasterizer draws them on the player's thread, since its own pool of
-  // threads wakes at every present whoever presents.
-  std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "LP_NUM_THREADS=0", "SDL_AUDIODRIVER=dummy",
-                                  "ZV_FRAME_LOG=" + dir.File("frames.log")};
-  pid_t pid = SpawnPlayerIn(dir.path(), {"draw.zva"}, env, dir.File("output.txt"));
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir.File("ready")) || waitpid(pid, nullptr, WNOHANG) != 0; }))
-      << "step: the script reaching its drawing";
-  double rate = WakeupsPerSecond(pid, kSeconds);
-  EXPECT_GE(rate, 0) << "the player ended while drawing";
-  EXPECT_LE(rate, kMostWakeupsPerFrame * c.framesPerSecond) << "context switches a second while drawing";
-  int status = EndWithBreak(&pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  // The frames were really made: the run, longer than the counting, made at
-  // least a quarter of the frames the counting allowed for.
-  EXPECT_GE(LinesOf(dir.File(c.progress)), long(c.framesPerSecond * kSeconds / 4)) << "frames made";
+  // The frames are presented through SDL's offscreen driver, whose OpenGL is
+  // Mesa's rasterizer on the processor: as it comes, its pool of threads
+  // would wake at every present (the player draws through SDL's software
+  // renderer instead), and with the threads the user gave it none.
+  for (const char* threads : {"", "LP_NUM_THREADS=0"}) {
+    SCOPED_TRACE(*threads != '\0' ? threads : "Mesa as it comes");
+    TempDir dir;
+    WriteFileBytes(dir.File("loop.anim"), LoopAnim());
+    std::string source =
+        std::string("LoadAnim(1, \"loop.anim\")\nOpenFile(9, \"ready\", #MODE_WRITE)\nCloseFile(9)\n") + c.loop;
+    AppletWriter applet;
+    applet.DisplaySize(160, 120).DisplayColor(0x203040).Script(CompileForTest(source, "draw.zvs"));
+    WriteFileBytes(dir.File("draw.zva"), applet.Build());
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                    "ZV_FRAME_LOG=" + dir.File("frames.log")};
+    if (*threads != '\0') env.push_back(threads);
+    pid_t pid = SpawnPlayerIn(dir.path(), {"draw.zva"}, env, dir.File("output.txt"));
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntil([&] {
+      return std::filesystem::exists(dir.File("ready")) || waitpid(pid, nullptr, WNOHANG) != 0;
+    })) << "step: the script reaching its drawing";
+    double rate = WakeupsPerSecond(pid, kSeconds);
+    EXPECT_GE(rate, 0) << "the player ended while drawing";
+    EXPECT_LE(rate, kMostWakeupsPerFrame * c.framesPerSecond) << "context switches a second while drawing";
+    int status = EndWithBreak(&pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // The frames were really made: the run, longer than the counting, made at
+    // least a quarter of the frames the counting allowed for.
+    EXPECT_GE(LinesOf(dir.File(c.progress)), long(c.framesPerSecond * kSeconds / 4)) << "frames made";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,8 @@
 // every kind of drawing followed by a wait without input, the window's
 // pixels as the server holds them become exactly the player's own picture;
 // the frames of a slow move reach the window one by one, not only its end;
-// and a player waiting with its window open sleeps.
+// many small drawings, a resize and a hidden window end as the picture; and
+// a player waiting with its window open sleeps.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -72,6 +73,36 @@ std::vector<uint8_t> Applet(const std::string& title, const std::string& source)
 
 const char* const kLongWait = "Wait(3600, #SECONDS)\n";
 
+// The player's own picture after the script, headless, as 8-bit RGB ("" when
+// the run failed or wrote none).
+std::string ReferencePicture(const TempDir& dir, const std::string& title, const std::string& script) {
+  WriteFileBytes(dir.File("ref.zva"), Applet(title, script));
+  PlayerLaunch reference;
+  reference.args = {dir.File("ref.zva")};
+  reference.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ZV_DUMP_DISPLAY=" + dir.File("ref.png")};
+  PlayerRun run = LaunchPlayer(reference);
+  EXPECT_EQ(run.status, 0) << run.errors;
+  return run.status == 0 ? FileRGB(dir.File("ref.png")) : "";
+}
+
+// Waits until the player's window titled title shows exactly the picture
+// expected, then ends the player with a break.
+void ExpectWindowShows(Display* server, const std::string& title, const std::string& expected, pid_t pid) {
+  unsigned long window = AwaitWindowNamed(TestDisplay, title);
+  EXPECT_NE(window, 0u) << "step: the window";
+  std::string seen;
+  bool shown = window != 0 && WaitUntil(
+                                  [&] {
+                                    seen = WindowRGB(server, Window(window));
+                                    return seen == expected;
+                                  },
+                                  20);
+  EXPECT_TRUE(shown) << "the window never showed the picture; pixels unlike it at the end: "
+                     << Differing(seen, expected) << " of " << expected.size() / 3;
+  int status = EndWithBreak(&pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 struct DrawingCase {
   const char* name;
   std::string drawing;
@@ -116,13 +147,7 @@ TEST(PresentedWindow, EveryKindOfDrawingReachesTheWindowDuringTheWaitAfterIt) {
     TempDir dir;
     std::string title = "ZvPresent" + std::to_string(++n);
     // The player's own picture after the drawing, headless.
-    WriteFileBytes(dir.File("ref.zva"), Applet(title, c.drawing));
-    PlayerLaunch reference;
-    reference.args = {dir.File("ref.zva")};
-    reference.env = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy", "ZV_DUMP_DISPLAY=" + dir.File("ref.png")};
-    PlayerRun run = LaunchPlayer(reference);
-    ASSERT_EQ(run.status, 0) << run.errors;
-    std::string expected = FileRGB(dir.File("ref.png"));
+    std::string expected = ReferencePicture(dir, title, c.drawing);
     ASSERT_EQ(expected.size(), size_t(kWidth) * kHeight * 3) << "step: the reference picture";
 
     // The same drawing on the X server, and what the case does after it.
@@ -132,19 +157,52 @@ TEST(PresentedWindow, EveryKindOfDrawingReachesTheWindowDuringTheWaitAfterIt) {
     AddPlayerOnDisplay(&env, TestDisplay);
     pid_t pid = SpawnPlayerIn(dir.path(), {"x.zva"}, env);
     ASSERT_GT(pid, 0);
-    unsigned long window = AwaitWindowNamed(TestDisplay, title);
-    EXPECT_NE(window, 0u) << "step: the window";
-    std::string seen;
-    bool shown = window != 0 && WaitUntil(
-                                    [&] {
-                                      seen = WindowRGB(server.display, Window(window));
-                                      return seen == expected;
-                                    },
-                                    20);
-    EXPECT_TRUE(shown) << "the window never showed the picture; pixels unlike it at the end: "
-                       << Differing(seen, expected) << " of " << kWidth * kHeight;
-    int status = EndWithBreak(&pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ExpectWindowShows(server.display, title, expected, pid);
+  }
+}
+
+// Many small drawings all over the window, each presented on its own, then
+// a change of the display's size, drawings while the window is hidden and
+// after it shows again: the window ends showing exactly the player's own
+// picture, through SDL's software renderer (chosen over Mesa's rasterizer)
+// and through OpenGL (the user gave that rasterizer its threads).
+TEST(PresentedWindow, SmallDrawingsAllOverTheWindowEndExactlyAsThePicture) {
+  XvfbServer x;
+  ASSERT_TRUE(x.ready()) << "step: starting Xvfb";
+  TestDisplay = x.display();
+  XConnection server(TestDisplay);
+  ASSERT_NE(server.display, nullptr);
+  const std::string drawings =
+      "SetFillStyle(#FILLCOLOR)\n"
+      "for i = 0, 23 do Box((i * 37) % 150, (i * 23) % 90, 5, 4, $102030 + i * $0A0B05) VWait() end\n"
+      "Line(0, 99, 159, 0, $FFFFFF)\nVWait()\n"
+      "ChangeDisplaySize(200, 120)\nVWait()\n"
+      "for i = 0, 23 do Box((i * 41) % 190, (i * 29) % 110, 6, 5, $FF8000 - i * $050300) VWait() end\n"
+      "HideDisplay()\nBox(120, 100, 30, 10, $00FFFF)\nBox(0, 0, 8, 8, $FF00FF)\nShowDisplay()\nVWait()\n"
+      "for i = 0, 11 do Box((i * 53) % 190, (i * 17) % 110, 3, 7, $20FF40 - i * $010A02) VWait() end\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+  } renderers[] = {{"as chosen", {}}, {"OpenGL", {"LP_NUM_THREADS=2"}}};
+  int n = 0;
+  for (const auto& r : renderers) {
+    SCOPED_TRACE(r.name);
+    TempDir dir;
+    std::string title = "ZvSmallDrawings" + std::to_string(++n);
+    std::string expected = ReferencePicture(dir, title, drawings);
+    ASSERT_EQ(expected.size(), size_t(200) * 120 * 3) << "step: the reference picture";
+
+    // The marker file says the script has drawn everything.
+    WriteFileBytes(dir.File("x.zva"), Applet(title, "Wait(1, #SECONDS)\nVWait()\n" + drawings +
+                                                        "OpenFile(9, \"ready\", #MODE_WRITE)\nCloseFile(9)\n" +
+                                                        kLongWait));
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
+    env.insert(env.end(), r.env.begin(), r.env.end());
+    AddPlayerOnDisplay(&env, TestDisplay);
+    pid_t pid = SpawnPlayerIn(dir.path(), {"x.zva"}, env);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(WaitUntil([&] { return std::filesystem::exists(dir.File("ready")); })) << "step: the drawings";
+    ExpectWindowShows(server.display, title, expected, pid);
   }
 }
 

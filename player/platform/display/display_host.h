@@ -198,7 +198,8 @@ bool ScreenFormatKnown(uint32_t format);
 // for; SdlFormatOfPixelFormat is the way back (SDL_PIXELFORMAT_UNKNOWN).
 int32_t PixelFormatOfSdl(uint32_t format);
 uint32_t SdlFormatOfPixelFormat(int32_t format);
-// The format of the window's textures: the screen pixel format's.
+// The format of the window's textures: the screen pixel format's, its alpha
+// byte unused (the textures are copied, never blended).
 uint32_t ScreenTextureFormat();
 // Makes the format of the screen the display will be on (entry mode of
 // SDL's list in a format of that depth, or the desktop for -1) the screen

@@ -34,6 +34,7 @@ struct zvHostView {
   zvBitmap* titleBar;       // the own screen's title bar while it shows, NULL otherwise
   SDL_Texture* titleTexture;
   int32_t resizePending;    // the player changed the picture's size: the window follows at the next present
+  zvDrawnArea lastDrawn;    // what the last presentation found drawn (picture_upload.cpp)
 };
 
 extern zvHostView HostView;
@@ -67,6 +68,23 @@ void PlaceHostWindow(zvHostView* view);
 void UseShapedRenderer(zvHostView* view);
 // The picture to the window: texture update, copy, present.
 void PresentPicture(zvHostView* view);
+// The texture update: the part of the picture drawn since the last one
+// (the window view's drawn area), the whole picture when most of it was
+// drawn, after UploadWholeNext and after the renderer lost its textures
+// (reported while WatchTextureLoss is on, from the renderer's making to
+// UnwatchTextureLoss at its end).
+void UploadPicture(zvHostView* view);
+void UploadWholeNext();
+void WatchTextureLoss();
+void UnwatchTextureLoss();
+// Whether a renderer is OpenGL drawn by Mesa's rasterizer on the processor,
+// which a 2D picture is better without; PutRendererAside: such a renderer
+// where the user chose neither a render driver (SDL_RENDER_DRIVER) nor
+// that rasterizer's threads (LP_NUM_THREADS).
+// Once it said so, it says so for every later renderer too (RendererPutAside).
+bool RasterizedOnProcessor(SDL_Renderer* renderer);
+bool PutRendererAside(SDL_Renderer* renderer);
+bool RendererPutAside();
 // The own screen's title bar (screen_title.cpp): its rows at the top of
 // the screen, 0 while none shows; made with the window (0, or 1000),
 // freed with it (texture too unless only forgotten), drawn when presented.

@@ -63,16 +63,26 @@ static bool UnseenWindow() {
 
 static int MakeRenderer(zvHostView* v, bool software) {
   if (UnseenWindow()) return 0;
-  v->renderer = software ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
-  if (v->renderer == nullptr && GraphicsSoftwareOnly()) {
+  // OpenGL drawn on the processor: SDL's software renderer serves better.
+  bool asideGL = !software && RendererPutAside();
+  v->renderer = software || asideGL ? nullptr : SDL_CreateRenderer(v->window, -1, 0);
+  if (v->renderer != nullptr && PutRendererAside(v->renderer)) {
+    SDL_DestroyRenderer(v->renderer);
+    v->renderer = nullptr;
+    asideGL = true;
+  }
+  if (v->renderer == nullptr && (GraphicsSoftwareOnly() || asideGL)) {
     // The window's pixels go straight to the server, never through GL.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
+  if (v->renderer == nullptr && asideGL) v->renderer = SDL_CreateRenderer(v->window, -1, 0);
   if (v->renderer == nullptr) return 1010;
   v->texture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                  v->picture->Width, v->picture->Height);
   if (v->texture == nullptr) return 1010;
+  UploadWholeNext();
+  WatchTextureLoss();
   // The picture's alpha bytes mean nothing on the screen.
   SDL_SetTextureBlendMode(v->texture, SDL_BLENDMODE_NONE);
   if (v->composed && ShownBackfill != nullptr) {
@@ -86,6 +96,7 @@ static int MakeRenderer(zvHostView* v, bool software) {
 }
 
 static void FreeRenderer(zvHostView* v) {
+  UnwatchTextureLoss();
   if (v->backTexture != nullptr) SDL_DestroyTexture(v->backTexture);
   if (v->texture != nullptr) SDL_DestroyTexture(v->texture);
   if (v->renderer != nullptr) SDL_DestroyRenderer(v->renderer);
@@ -351,7 +362,7 @@ uint32_t BackdropColour(const zvHostView* v) { return BackfillShown() || ShownBa
 void PresentPicture(zvHostView* v) {
   if (v->texture == nullptr) return;
   const zvBitmap* p = v->picture;
-  SDL_UpdateTexture(v->texture, nullptr, p->Planes[0], p->BytesPerRow);
+  UploadPicture(v);
   SDL_Rect dst{v->viewX, v->viewY, p->Width, p->Height};
   if (v->composed) {
     uint32_t c = BackdropColour(v);

@@ -51,7 +51,16 @@ uint32_t SdlFormatOfPixelFormat(int32_t format) {
 
 uint32_t ScreenTextureFormat() {
   uint32_t format = SdlFormatOfPixelFormat(ScreenPixelFormat());
-  return format != SDL_PIXELFORMAT_UNKNOWN ? format : uint32_t(SDL_PIXELFORMAT_BGRA32);
+  if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_BGRA32;
+  // The same bytes with the alpha byte unused: window surfaces have none,
+  // and a texture with one is copied to them pixel by pixel, not row by row.
+  switch (format) {
+    case SDL_PIXELFORMAT_ARGB8888: return SDL_PIXELFORMAT_RGB888;
+    case SDL_PIXELFORMAT_ABGR8888: return SDL_PIXELFORMAT_BGR888;
+    case SDL_PIXELFORMAT_RGBA8888: return SDL_PIXELFORMAT_RGBX8888;
+    case SDL_PIXELFORMAT_BGRA8888: return SDL_PIXELFORMAT_BGRX8888;
+    default: return format;
+  }
 }
 
 void TakeScreenFormat(int32_t mode, int32_t depth) {
