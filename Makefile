@@ -63,7 +63,7 @@ test-flavours:
 test-threads:
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -L threads -j $(JOBS)
+	ctest --preset tsan -L '^(threads|xserver)$$' -j $(JOBS)
 
 # The libFuzzer targets with clang-14, FUZZ_SECONDS each (saved corpora are
 # also run by `make test` as ordinary tests).

@@ -13,6 +13,7 @@
 #include "player/broker.h"
 #include "player/line_range.h"
 #include "player/linked_file_names.h"
+#include "player/platform/files/assigns.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/player_state.h"
 #include "player/preload.h"
@@ -115,6 +116,7 @@ class AppletReaderTest : public testing::Test {
     VmClose(L);
     EXPECT_EQ(fchdir(savedCwd), 0);
     close(savedCwd);
+    SetProgramDirectory(nullptr);  // a read names the applet's directory PROGDIR:
   }
   // Frees what a read left, goes back to the directory of the start and
   // starts over with a fresh state and registry.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/support/script_machine.h"
+#include "tests/vm/support/script_machine.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"

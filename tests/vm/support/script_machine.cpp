@@ -1,4 +1,4 @@
-#include "tests/tools/support/script_machine.h"
+#include "tests/vm/support/script_machine.h"
 
 #include <cstdarg>
 #include <cstdio>

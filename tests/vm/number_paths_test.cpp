@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/tools/support/script_machine.h"
+#include "tests/vm/support/script_machine.h"
 #include "vm/error.h"
 #include "vm/table.h"
 
