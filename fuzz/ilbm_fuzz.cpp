@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/pixel_convert.h"
 #include "player/platform/pictures/ilbm.h"
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zvIlbmPicture picture;
   int32_t rc = ParseIlbm(bytes.data(), bytes.size(), &picture);
   if (rc != 0) {
-    Check(rc == ZV_ILBM_BAD || rc == ZV_ILBM_TOO_BIG);
+    Check(rc == ZV_ERR_CANNOT_LOAD_PICTURE || rc == ZV_ERR_OUT_OF_MEMORY);
     return 0;
   }
   const zvBitmapHeader& h = picture.header;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb_rows.h"
 #include "gfx/clip.h"
 #include "gfx/memory_charge.h"
@@ -20,11 +21,11 @@ void FreeARGB(uint8_t* pixels) { FreeCharged(pixels); }
 int ARGBToBitmap(const uint8_t* pixels, int32_t key, int32_t width, int32_t height,
                  zvBitmap** bitmap, zvPlane** mask) {
   zvBitmap* bm = pixels ? AllocScreenBitmap(width, height) : nullptr;
-  if (!bm) return 1000;
+  if (!bm) return ZV_ERR_OUT_OF_MEMORY;
   WriteARGBToBitmap(pixels, 0, 0, width * 4, bm, 0, 0, width, height);
   if (key != -1 && mask) {
     zvPlane* m = AllocMaskPlane(bm, width, height, 1);
-    if (!m) { DisposeBitmap(bm); return 1000; }
+    if (!m) { DisposeBitmap(bm); return ZV_ERR_OUT_OF_MEMORY; }
     ColorKeyToMask32(pixels, m->Planes[0], width, height, m->BytesPerRow, (uint32_t)key, width);
     *mask = m;
   }

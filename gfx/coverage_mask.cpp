@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
 #include "gfx/opencv_module.h"
@@ -154,7 +155,7 @@ int32_t RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1
                             int32_t antialias, int32_t thickness) {
   if (!TargetUsable(target) || thickness < 1 || thickness > COVERAGE_MAX_THICKNESS) return 0;
   const zvOpenCVCalls* cv = OpenCVCalls();
-  if (cv == nullptr) return COVERAGE_NO_MODULE;
+  if (cv == nullptr) return ZV_ERR_CANNOT_OPEN;
   cv->line(target, x1, y1, x2, y2, antialias, thickness);  // refused: nothing drawn
   return 0;
 }
@@ -164,7 +165,7 @@ int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* poin
   if (!TargetUsable(target) || !points || count < 1 || count > COVERAGE_MAX_POINTS) return 0;
   if (thickness < 0 || thickness > COVERAGE_MAX_OUTLINE) return 0;
   const zvOpenCVCalls* cv = OpenCVCalls();
-  if (cv == nullptr) return COVERAGE_NO_MODULE;
+  if (cv == nullptr) return ZV_ERR_CANNOT_OPEN;
   if (thickness == 0 && FarOutside(points, count, target->width, target->height)) {
     std::vector<zvPoint> contour;
     try {

@@ -42,9 +42,8 @@ struct zvRasterTarget {
   uint8_t value[4];
 };
 // The rasterising calls return 0, also when their arguments make them draw
-// nothing, or COVERAGE_NO_MODULE when the drawing module cannot be loaded
+// nothing, or ZV_ERR_CANNOT_OPEN when the drawing module cannot be loaded
 // (nothing drawn; the next call tries again).
-enum : int32_t { COVERAGE_NO_MODULE = 1025 };
 int32_t RasterizeLineTarget(const zvRasterTarget* target, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                             int32_t antialias, int32_t thickness);
 int32_t RasterizePolygonTarget(const zvRasterTarget* target, const zvPoint* points, int32_t count, int32_t antialias,

@@ -1,6 +1,7 @@
 // Copies of an image and of single mask and alpha planes.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

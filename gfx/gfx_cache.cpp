@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/name_case.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
@@ -28,15 +29,15 @@ static zvPlane* CopyAlpha(const zvPlane* alpha, int32_t width, int32_t height) {
 
 int32_t StoreInGfxCache(const char* name, int32_t width, int32_t height, const uint8_t* pixels,
                         const zvPlane* alpha) {
-  if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return 1000;
-  if (alpha != nullptr && (alpha->Width < width || alpha->Height < height)) return 1000;
+  if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return ZV_ERR_OUT_OF_MEMORY;
+  if (alpha != nullptr && (alpha->Width < width || alpha->Height < height)) return ZV_ERR_OUT_OF_MEMORY;
   zvGfxCacheEntry* e = (zvGfxCacheEntry*)std::calloc(1, sizeof(zvGfxCacheEntry));
   uint8_t* copy = e != nullptr ? CopyARGB(pixels, width, height) : nullptr;
   zvPlane* alphaCopy = copy != nullptr && alpha != nullptr ? CopyAlpha(alpha, width, height) : nullptr;
   if (copy == nullptr || (alpha != nullptr && alphaCopy == nullptr)) {
     FreeARGB(copy);
     std::free(e);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   std::strncpy(e->name, name, ZV_GFX_CACHE_NAME_SIZE - 1);
   e->width = width;
@@ -64,13 +65,13 @@ int32_t LoadFromGfxCache(const char* name, int wantAlpha, int32_t* width, int32_
     if (!SameName(e->name, key)) continue;
     if (wantAlpha && e->alpha == nullptr) return ZV_ERR_GFX_CACHE;
     uint8_t* copy = CopyARGB(e->picture, e->width, e->height);
-    if (copy == nullptr) return 1000;
+    if (copy == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     zvPlane* alphaCopy = nullptr;
     if (wantAlpha) {
       alphaCopy = CopyAlpha(e->alpha, e->width, e->height);
       if (alphaCopy == nullptr) {
         FreeARGB(copy);
-        return 1000;
+        return ZV_ERR_OUT_OF_MEMORY;
       }
     }
     *width = e->width;

@@ -7,7 +7,7 @@
 
 #include "gfx/bitmap.h"
 
-enum : int32_t { ZV_GFX_CACHE_NAME_SIZE = 1024, ZV_ERR_GFX_CACHE = 1245 };
+enum : int32_t { ZV_GFX_CACHE_NAME_SIZE = 1024 };
 
 struct zvGfxCacheEntry {
   zvGfxCacheEntry* next;

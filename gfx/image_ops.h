@@ -10,11 +10,6 @@
 
 #include "gfx/bitmap.h"
 
-enum : int32_t {
-  ZV_ERR_OUT_OF_MEMORY = 1000,
-  ZV_ERR_LOCK_BITMAP = 1151
-};
-
 // Scales the source rectangle (sx, sy, sourceWidth x sourceHeight, cut to
 // the source bitmap) to destWidth x destHeight. Into the given destination
 // bitmap (from its top-left corner, as far as it reaches) only the pixels

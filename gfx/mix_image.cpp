@@ -1,6 +1,7 @@
 // Mixing one image into another by a level, through the source's mask or
 // its alpha channel.
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/clip.h"
 #include "gfx/colour_ops.h"

@@ -5,6 +5,7 @@
 
 #include "gfx/bytes.h"
 
+#include "base/error_codes.h"
 #include "gfx/coverage_mask.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plotter.h"
@@ -162,7 +163,7 @@ int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap
                           box[2] - box[0] + 1, box[3] - box[1] + 1, cover->rowStep, !antialias);
       ReturnCoverageScratch(cover, box[0], box[1], box[2], box[3]);
     } else if (width > 0 && height > 0) {
-      result = ZV_PAINT_NO_MEMORY;  // a mask of that size cannot be had: nothing drawn
+      result = ZV_ERR_OUT_OF_MEMORY;  // a mask of that size cannot be had: nothing drawn
     }
   }
   return result;

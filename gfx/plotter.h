@@ -55,11 +55,10 @@ struct zvPlotState {
 // coordinates the points or the segment are given. thickness is the line or
 // outline width; filled outlines ignore it. transparency 0..255; maskValue 1
 // clears mask bits instead of setting them. Any of bitmap, mask, alpha, clip,
-// texture and segment may be NULL. 0, ZV_PAINT_NO_MEMORY when the coverage
-// mask cannot be had, or ZV_PAINT_NO_MODULE when the drawing module cannot
+// texture and segment may be NULL. 0, ZV_ERR_OUT_OF_MEMORY when the coverage
+// mask cannot be had, or ZV_ERR_CANNOT_OPEN when the drawing module cannot
 // be loaded (nothing is drawn then); a bitmap that cannot be locked draws
 // nothing and is no error.
-enum : int32_t { ZV_PAINT_NO_MEMORY = 1000, ZV_PAINT_NO_MODULE = 1025 };
 int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* bitmap, const zvPoint* points,
                 int32_t count, uint32_t colour, int32_t transparency, int32_t maskValue, int32_t filled,
                 zvPlane* mask, zvPlane* alpha, const zvPlotClip* clip, zvBitmap* texture, const zvSegment* segment,

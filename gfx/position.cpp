@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "base/error_codes.h"
+
 zvTargetAreaHook CurrentTargetArea = nullptr;
 
 int32_t SaturateToInt32(double d) {
@@ -83,9 +85,9 @@ static int32_t RoundHalfUp(double v) {
 
 int KeepAspectSize(int32_t sourceWidth, int32_t sourceHeight, int32_t* width, int32_t* height) {
   double ratio = (double)sourceWidth / (double)sourceHeight;
-  if (*width <= 0 || *height <= 0) return 1217;
+  if (*width <= 0 || *height <= 0) return ZV_ERR_SIZE_BELOW_ONE;
   if (*width == KEEPASPRAT) {
-    if (*height == KEEPASPRAT) return 1055;
+    if (*height == KEEPASPRAT) return ZV_ERR_WRONG_USAGE;
     *width = RoundHalfUp(ratio * *height);
   } else if (*height == KEEPASPRAT) {
     *height = RoundHalfUp(*width / ratio);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/shape.h"
 
@@ -45,12 +46,12 @@ bool AllFinite(const zvPointD* p, int32_t n) {
 int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int32_t y0, zvShapeOutlines* out) {
   static zvPointD shapePts[SHAPE_MAX_POINTS], edgePts[SHAPE_MAX_POINTS];
   int32_t w = shape->width, h = shape->height;
-  if (w < 1 || h < 1) return 1055;
+  if (w < 1 || h < 1) return ZV_ERR_WRONG_USAGE;
   bool filled = style->fillStyle != FILLNONE;
   int32_t e = filled && (style->formStyle & FORM_EDGE) ? std::clamp(style->edgeSize, 1, 64) : 0;
   int32_t s = filled && (style->formStyle & FORM_SHADOW) ? std::clamp(style->shadowDistance, 1, 64) : 0;
   int32_t d = ((style->shadowDirection % 8) + 8) % 8;
-  if ((int64_t)w + 2 * e > ZV_BITMAP_MAX_SIDE || (int64_t)h + 2 * e > ZV_BITMAP_MAX_SIDE) return 1000;
+  if ((int64_t)w + 2 * e > ZV_BITMAP_MAX_SIDE || (int64_t)h + 2 * e > ZV_BITMAP_MAX_SIDE) return ZV_ERR_OUT_OF_MEMORY;
 
   shape->fill = style->fillStyle;
   shape->edgeOn = e > 0;
@@ -65,7 +66,7 @@ int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int
   shape->antialias = (style->formStyle & FORM_ANTIALIAS) != 0;
 
   int32_t n = BuildShapeOutline(shape, w, h, shapePts);
-  if (n < 1) return 1055;
+  if (n < 1) return ZV_ERR_WRONG_USAGE;
   int32_t en = 0;
   if (e > 0) {
     if (shape->kind == SHAPE_POLYGON) {
@@ -82,12 +83,12 @@ int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int
     RotatePoints(shape->rotation, w, h, shapePts, n, 0, nullptr, nullptr, nullptr, nullptr);
     if (en) RotatePoints(shape->rotation, w, h, edgePts, en, 0, nullptr, nullptr, nullptr, nullptr);
   }
-  if (!AllFinite(shapePts, n) || !AllFinite(edgePts, en)) return 1055;
+  if (!AllFinite(shapePts, n) || !AllFinite(edgePts, en)) return ZV_ERR_WRONG_USAGE;
   Box shapeBox = {0, 0, 0, 0, true}, outer = {0, 0, 0, 0, true};
   Extend(&shapeBox, shapePts, n);
   outer = shapeBox;
   Extend(&outer, edgePts, en);
-  if (!Fits32(outer.x0) || !Fits32(outer.y0) || !Fits32(outer.x1) || !Fits32(outer.y1)) return 1000;
+  if (!Fits32(outer.x0) || !Fits32(outer.y0) || !Fits32(outer.x1) || !Fits32(outer.y1)) return ZV_ERR_OUT_OF_MEMORY;
 
   // The shadow: the picture grows by s across the direction's axis, the shape
   // moves s right for the western and s down for the northern directions and
@@ -104,7 +105,7 @@ int32_t RasterizeShape(zvShape* shape, const zvDrawStyle* style, int32_t x0, int
   int64_t px = (int64_t)x0 - originX, py = (int64_t)y0 - originY;
   if (!BitmapSizeAllowed(pictureW, pictureH) || px < INT32_MIN || px > INT32_MAX || py < INT32_MIN ||
       py > INT32_MAX)
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
 
   shape->shapeWidth = (int32_t)(shapeBox.x1 - shapeBox.x0) + 1;
   shape->shapeHeight = (int32_t)(shapeBox.y1 - shapeBox.y0) + 1;

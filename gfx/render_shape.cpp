@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/colour_ops.h"
 #include "gfx/coverage_mask.h"
@@ -49,9 +50,9 @@ struct Coverage {
   // 0, 1000 without memory, or the rasteriser's error.
   int32_t Make(const zvPoint* points, int32_t count, int32_t w, int32_t h) {
     mask = CreateCoverageMask(w, h);
-    if (!mask) return 1000;
+    if (!mask) return ZV_ERR_OUT_OF_MEMORY;
     plane = WrapPlane(mask->data, w, h, mask->rowStep);
-    if (!plane) return 1000;
+    if (!plane) return ZV_ERR_OUT_OF_MEMORY;
     return RasterizePolygonMask(mask, points, count, 1, 0);
   }
 };
@@ -101,7 +102,7 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   }
   w += grow;
   h += grow;
-  if (!BitmapSizeAllowed(w, h)) return 1000;
+  if (!BitmapSizeAllowed(w, h)) return ZV_ERR_OUT_OF_MEMORY;
   shape->pictureX -= shift;
   shape->pictureY -= shift;
   shape->shapeX += shift;
@@ -141,7 +142,7 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   }
   if (!out->bitmap || (!out->alpha && !out->mask) ||
       ((style->fillStyle == FILLGRADIENT || style->fillStyle == FILLTEXTURE) && !fill))
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
 
   const zvPoint* behind = lines.edgeCount ? lines.edge : lines.outline;
   int32_t behindCount = lines.edgeCount ? lines.edgeCount : lines.outlineCount;

@@ -2,6 +2,7 @@
 // tables kept between calls.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "gfx/geometry.h"
 #include "gfx/image_ops.h"

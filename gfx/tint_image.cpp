@@ -1,4 +1,5 @@
 // Tinting a rectangle of an image toward a colour.
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "gfx/colour_ops.h"
 #include "gfx/image_ops.h"

@@ -1,5 +1,6 @@
 // Anim layers: a layer of an anim in memory is linked to the anim's frames;
 // a layer of a from-disk anim holds the frame decoded last.
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "objects/anim_store.h"
 #include "objects/layer_store.h"
@@ -8,7 +9,7 @@ int32_t NewAnimLayerFrame(int32_t id, int32_t frame, zvBitmap** bitmap, zvPlane*
   *bitmap = nullptr;
   *mask = nullptr;
   zvAnim* a = FindAnim(id);
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   *frames = a->frameCount;
   if (!a->fromDisk) return 0;
   int owned = 0;
@@ -19,7 +20,7 @@ int32_t DecodeAnimLayerFrame(zvLayer* l) {
   ClearLayerTint(l);
   if (l->ownBitmap == nullptr || l->ownsCopies) return 0;
   zvAnim* a = FindAnim(l->id);
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   if (!a->fromDisk) return 0;
   zvBitmap* bitmap = nullptr;
   zvPlane* mask = nullptr;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"

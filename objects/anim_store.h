@@ -10,12 +10,6 @@
 
 struct zvAnimHandle;
 
-enum : int32_t {
-  ZV_ERR_ANIM_FRAME = 1269,        // "Error loading animation frame!"
-  ZV_ERR_ANIM_FRAME_RANGE = 1093,  // "Specified animation frame is out of range!"
-  ZV_ERR_ANIM_MISSING = 1175
-};
-
 struct zvAnim {
   zvAnim* next;
   int32_t id;

@@ -1,6 +1,7 @@
 // The background-picture list.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "objects/bgpic_button.h"

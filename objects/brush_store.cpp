@@ -1,6 +1,7 @@
 // The brush list.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/colour_ops.h"
 #include "gfx/plane.h"

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"

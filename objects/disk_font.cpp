@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "objects/font_bytes.h"
 #include "objects/font_contents.h"
 #include "objects/font_hunks.h"
@@ -25,11 +26,11 @@ int OpenDiskFont(const char* contentsPath, int32_t ySize, zvTextFont** out) {
   if (err) return err;
   char path[ZV_HOST_PATH_SIZE], host[ZV_HOST_PATH_SIZE];
   size_t dirEnd = GetPathPart(contentsPath);
-  if (dirEnd >= sizeof(path)) return 1064;
+  if (dirEnd >= sizeof(path)) return ZV_ERR_WITH_TEXT;
   memcpy(path, contentsPath, dirEnd);
   path[dirEnd] = 0;
   if (!AppendPathPart(path, entry.fileName, sizeof(path)) || !ResolveAssignPath(path, host, sizeof(host)))
-    return 1064;
+    return ZV_ERR_WITH_TEXT;
   zvFontBytes file;
   err = ReadFontBytes(host, ZV_FONT_HUNK_FILE_MAX, &file);
   if (err) return err;

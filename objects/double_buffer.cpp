@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"

@@ -40,19 +40,6 @@ extern zvBitmap* DoubleBufferFront;
 extern zvBitmap* DoubleBufferBack;
 extern zvBGPic* DoubleBufferRecord;
 
-enum : int32_t {
-  ZV_ERR_NEEDS_LAYERS = 1078,
-  ZV_ERR_BRUSH_SELECTED = 1082,
-  ZV_ERR_MASK_SELECTED = 1146,
-  ZV_ERR_BGPIC_SELECTED = 1056,
-  ZV_ERR_LAYERS_ON = 1161,
-  ZV_ERR_ALPHA_SELECTED = 1166,
-  ZV_ERR_REMOVE_SPRITES = 1223,
-  ZV_ERR_END_DOUBLE_BUFFER = 1228,
-  ZV_ERR_TRANSPARENT_DISPLAY = 1229,
-  ZV_ERR_NO_DOUBLE_BUFFER = 1243
-};
-
 // The display state with the given BGPic displayed (the display start-up).
 void SetDisplayTarget(int32_t bgpicId);
 // Gives the text formatter the drawing target (done with the display target).

@@ -52,13 +52,6 @@ struct zvFont {
   uint32_t serial;              // tells fonts apart for the measure cache
 };
 
-// Error codes of the font service.
-enum {
-  ZV_FONT_OUT_OF_MEMORY = 1000,
-  ZV_FONT_CANNOT_OPEN = 1064,
-  ZV_FONT_NO_DEFAULT = 1253
-};
-
 // Opens the service and makes the default font "topaz.font" 8 (0, 1000 or
 // 1253). Calling it again hands out the same default font. Fonts opened by
 // the name "topaz.font" 8 share the default font's glyphs: close them before

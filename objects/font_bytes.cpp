@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/platform/files/chunk_file.h"
 
@@ -23,22 +24,22 @@ bool FontFileExists(const char* path) {
 int ReadFontBytes(const char* path, int64_t maxSize, zvFontBytes* out) {
   out->data = nullptr;
   out->size = 0;
-  if (!path || !*path) return 1064;
+  if (!path || !*path) return ZV_ERR_WITH_TEXT;
   // Reading opens regular files only (and views into them), as the check of
   // FontFileExists does: the file is opened once, not once more for that.
   zvOwnedChunkFile file(OpenChunkFile(path, ZV_FILE_READ));
-  if (!file) return 1064;
+  if (!file) return ZV_ERR_WITH_TEXT;
   int64_t size = file->size;
-  if (size < 0 || size > maxSize) return 1064;
+  if (size < 0 || size > maxSize) return ZV_ERR_WITH_TEXT;
   zvOwnedMemory<uint8_t> data = AllocOwned<uint8_t>(size > 0 ? (size_t)size : 1);
-  if (!data) return 1000;
+  if (!data) return ZV_ERR_OUT_OF_MEMORY;
   int64_t done = 0;
   while (done < size) {
     int32_t n = ReadChunkFile(file.get(), data.get() + done, (int32_t)(size - done));
     if (n <= 0) break;
     done += n;
   }
-  if (done != size) return 1064;
+  if (done != size) return ZV_ERR_WITH_TEXT;
   out->data = data.release();
   out->size = (size_t)size;
   return 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "objects/default_font.h"
 #include "objects/disk_font.h"
@@ -37,7 +38,7 @@ int CannotOpenFont(const char* name, int32_t size) {
   if (!format) format = "Cannot open font %s with size %ld!";
   zvMessageArg args[2] = {{name, 0}, {nullptr, size}};
   FillMessageText(vmEngine.ErrorArgText, sizeof(vmEngine.ErrorArgText), format, args, 2);
-  return ZV_FONT_CANNOT_OPEN;
+  return ZV_ERR_WITH_TEXT;
 }
 
 bool EndsInFont(const char* name) {
@@ -77,12 +78,12 @@ void FreeSystemFont(zvTextFont* font) {
 // Bitmap and colour fonts: the checks and the record's fields.
 int TakeSystemFont(zvFont* font, zvTextFont* system, int32_t size) {
   if (system->Style & ZV_FSF_COLORFONT) {
-    if (!BitmapSizeAllowed((int64_t)system->Modulo * 8, system->YSize)) return ZV_FONT_CANNOT_OPEN;
+    if (!BitmapSizeAllowed((int64_t)system->Modulo * 8, system->YSize)) return ZV_ERR_WITH_TEXT;
     int err = MakeImageFontSheet(system, &font->bitmap, &font->mask);
     if (err) return err;
     font->kind = ZV_FONT_IMAGE;
   } else {
-    if (system->YSize != size) return ZV_FONT_CANNOT_OPEN;
+    if (system->YSize != size) return ZV_ERR_WITH_TEXT;
     font->kind = ZV_FONT_BITMAP;
   }
   font->height = system->YSize;
@@ -115,11 +116,11 @@ zvFont* DefaultFont() { return defaultFont; }
 int OpenFontService(zvFont** out) {
   if (!defaultFont) {
     zvFont* font = (zvFont*)calloc(1, sizeof(zvFont));
-    if (!font) return ZV_FONT_OUT_OF_MEMORY;
+    if (!font) return ZV_ERR_OUT_OF_MEMORY;
     memoryFont = BuildDefaultFont(ZV_DEFAULT_FONT_OUTLINE);
     if (!memoryFont) {
       free(font);
-      return ZV_FONT_NO_DEFAULT;
+      return ZV_ERR_NO_DEFAULT_FONT;
     }
     strcpy(font->name, "topaz.font");
     font->size = ZV_DEFAULT_FONT_SIZE;
@@ -147,7 +148,7 @@ int OpenFontFile(const char* name, int32_t size, zvFont** out) {
   *out = nullptr;
   ClearOutlineExtentCache();
   zvFont* font = (zvFont*)calloc(1, sizeof(zvFont));
-  if (!font) return ZV_FONT_OUT_OF_MEMORY;
+  if (!font) return ZV_ERR_OUT_OF_MEMORY;
   snprintf(font->name, sizeof(font->name), "%s", name);
   font->size = size;
   font->serial = nextSerial++;
@@ -157,11 +158,11 @@ int OpenFontFile(const char* name, int32_t size, zvFont** out) {
     err = OpenFoundFont(host, size, font);
   } else {
     zvTextFont* system = OpenMemoryFont(name, size);
-    err = system ? TakeSystemFont(font, system, size) : ZV_FONT_CANNOT_OPEN;
+    err = system ? TakeSystemFont(font, system, size) : ZV_ERR_WITH_TEXT;
   }
   if (err) {
     free(font);
-    return err == ZV_FONT_OUT_OF_MEMORY ? err : CannotOpenFont(name, size);
+    return err == ZV_ERR_OUT_OF_MEMORY ? err : CannotOpenFont(name, size);
   }
   *out = font;
   return 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "objects/text_font.h"
 
@@ -20,7 +21,7 @@ int MakeImageFontSheet(const zvTextFont* font, zvBitmap** bitmap, zvPlane** mask
   *mask = nullptr;
   int32_t width = font->Modulo * 8, height = font->YSize;
   zvBitmap* planar = AllocPlanarBitmap(width, height, font->Depth);
-  if (!planar) return 1000;
+  if (!planar) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t p = 0; p < font->Depth; p++)
     for (int32_t y = 0; y < height; y++)
       memcpy(planar->Planes[p] + (size_t)y * (size_t)planar->BytesPerRow,
@@ -29,8 +30,8 @@ int MakeImageFontSheet(const zvTextFont* font, zvBitmap** bitmap, zvPlane** mask
   ImageFontPalette(font, palette);
   uint8_t* argb = BitmapToARGB(planar, palette, width, height, 0);
   DisposeBitmap(planar);
-  if (!argb) return 1000;
+  if (!argb) return ZV_ERR_OUT_OF_MEMORY;
   int err = ARGBToBitmap(argb, (int32_t)ZV_IMAGE_FONT_KEY, width, height, bitmap, mask);
   FreeARGB(argb);
-  return err ? 1000 : 0;
+  return err ? ZV_ERR_OUT_OF_MEMORY : 0;
 }

@@ -5,6 +5,7 @@
 // freed, hands them over to a layer that still borrows them.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/error_codes.h"
 #include "base/name_case.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/bytes.h"
 
 // The string at an offset, or null when it does not end inside the file.
@@ -14,7 +15,7 @@ static const char* StringAt(const uint8_t* data, size_t size, uint32_t offset) {
 int ParseOtagFile(const uint8_t* data, size_t size, zvOtagInfo* out) {
   memset(out, 0, sizeof(*out));
   out->sizeFactor = ZV_OT_DEFAULT_FACTOR;
-  if (size < 16 || LoadBE32(data) != ZV_OT_FILE_IDENT || LoadBE32(data + 4) != size) return 1064;
+  if (size < 16 || LoadBE32(data) != ZV_OT_FILE_IDENT || LoadBE32(data + 4) != size) return ZV_ERR_WITH_TEXT;
   bool ended = false;
   for (size_t at = 8; at + 8 <= size; at += 8) {
     uint32_t tag = LoadBE32(data + at), value = LoadBE32(data + at + 4);
@@ -22,10 +23,10 @@ int ParseOtagFile(const uint8_t* data, size_t size, zvOtagInfo* out) {
       ended = true;
       break;
     }
-    if ((tag & ZV_OT_INDIRECT) && value >= size) return 1064;
+    if ((tag & ZV_OT_INDIRECT) && value >= size) return ZV_ERR_WITH_TEXT;
     switch (tag) {
       case ZV_OT_ENGINE:
-        if (!(out->engine = StringAt(data, size, value))) return 1064;
+        if (!(out->engine = StringAt(data, size, value))) return ZV_ERR_WITH_TEXT;
         break;
       case ZV_OT_FAMILY:
         out->family = StringAt(data, size, value);
@@ -43,6 +44,6 @@ int ParseOtagFile(const uint8_t* data, size_t size, zvOtagInfo* out) {
         break;
     }
   }
-  if (!ended || !out->engine || !*out->engine) return 1064;
+  if (!ended || !out->engine || !*out->engine) return ZV_ERR_WITH_TEXT;
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
+
 namespace {
 
 // One FreeType library for all engines (main task only), made by the first
@@ -65,13 +67,13 @@ int OpenOutlineEngine(uint8_t* data, size_t size, zvOutlineEngine** out) {
   if (!e || !AcquireLibrary()) {
     free(e);
     free(data);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   e->data = data;
   if (FT_New_Memory_Face(ftLibrary, data, (FT_Long)size, 0, &e->face) != 0) {
     e->face = nullptr;
     CloseOutlineEngine(e);
-    return 1064;
+    return ZV_ERR_WITH_TEXT;
   }
   if (FT_Select_Charmap(e->face, FT_ENCODING_UNICODE) != 0 && e->face->num_charmaps > 0)
     FT_Set_Charmap(e->face, e->face->charmaps[0]);
@@ -89,7 +91,7 @@ void CloseOutlineEngine(zvOutlineEngine* e) {
 }
 
 int SetOutlinePointHeight(zvOutlineEngine* e, int32_t pointSize) {
-  if (pointSize < 1 || pointSize > 4096) return 1064;
+  if (pointSize < 1 || pointSize > 4096) return ZV_ERR_WITH_TEXT;
   FT_Error err;
   if (FT_IS_SCALABLE(e->face)) {
     err = FT_Set_Char_Size(e->face, 0, (FT_F26Dot6)pointSize * 64, 72, 72);
@@ -102,7 +104,7 @@ int SetOutlinePointHeight(zvOutlineEngine* e, int32_t pointSize) {
         best = i;
     err = best < 0 ? 1 : FT_Select_Size(e->face, best);
   }
-  if (err) return 1064;
+  if (err) return ZV_ERR_WITH_TEXT;
   if (e->pointSize != pointSize) DropMaps(e);
   e->pointSize = pointSize;
   return 0;

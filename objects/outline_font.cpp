@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "objects/font.h"
 #include "objects/font_bytes.h"
 #include "objects/font_match.h"
@@ -76,13 +77,13 @@ void FreeOutlineFont(zvOutlineFont* outline) {
 int OpenOutlineFont(const char* fontPath, int32_t size, zvFont* font) {
   font->handle = nullptr;
   size_t length = strlen(fontPath);
-  if (length < 4) return 1064;
+  if (length < 4) return ZV_ERR_WITH_TEXT;
   zvOutlineFont* outline = (zvOutlineFont*)calloc(1, sizeof(zvOutlineFont));
   char* otagPath = (char*)malloc(length + 1);
   if (!outline || !otagPath) {
     free(outline);
     free(otagPath);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   memcpy(otagPath, fontPath, length - 4);
   strcpy(otagPath + length - 4, "otag");
@@ -98,7 +99,7 @@ int OpenOutlineFont(const char* fontPath, int32_t size, zvFont* font) {
     err = ParseOtagFile(tags.data, tags.size, &info);
   }
   char file[ZV_HOST_PATH_SIZE];
-  if (!err && !FindOutlineFile(otagPath, info, file, sizeof(file))) err = 1064;
+  if (!err && !FindOutlineFile(otagPath, info, file, sizeof(file))) err = ZV_ERR_WITH_TEXT;
   zvFontBytes face;
   if (!err) err = ReadFontBytes(file, ZV_FONT_FILE_MAX, &face);
   if (!err) err = OpenOutlineEngine(face.data, face.size, &outline->engineHandle);
@@ -109,7 +110,7 @@ int OpenOutlineFont(const char* fontPath, int32_t size, zvFont* font) {
   }
   if (err) {
     FreeOutlineFont(outline);
-    return err == 1000 ? 1000 : 1064;
+    return err == ZV_ERR_OUT_OF_MEMORY ? ZV_ERR_OUT_OF_MEMORY : ZV_ERR_WITH_TEXT;
   }
   zvOutlineEngine* engine = outline->engineHandle;
   outline->spaceWidth = info.spaceWidth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"

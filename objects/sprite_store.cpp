@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "objects/draw_target.h"

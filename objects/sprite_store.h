@@ -11,13 +11,6 @@
 
 struct zvClipRegion;
 
-enum : int32_t {
-  ZV_ERR_NO_SPRITE = 1218,
-  ZV_ERR_SPRITE_NOT_SHOWN = 1219,
-  ZV_ERR_SPRITE_ON_SCREEN = 1226,
-  ZV_ERR_SPRITE_LINKED = 1227
-};
-
 struct zvSprite {
   zvSprite* next;
   int32_t id;

@@ -24,14 +24,6 @@ enum : int32_t {
   ZV_DISK_ANIM_ID = 567890         // the anim library's disk playback
 };
 
-enum : int32_t {
-  ZV_ERR_WRONG_USAGE = 1055,
-  ZV_ERR_ACTIVE_BGPIC = 1147,
-  ZV_ERR_ACTIVE_BRUSH = 1148,
-  ZV_ERR_NO_BRUSH = 1173,
-  ZV_ERR_NO_BGPIC = 1176
-};
-
 // The key colours that mark a mask no colour made.
 enum : int32_t { ZV_KEY_DRAWN_MASK = 0xAFC0DE, ZV_KEY_LAYER_MASK = 0x123456 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "gfx/position.h"
 #include "objects/text_objects.h"
@@ -11,8 +12,6 @@
 zvTextTarget TextTarget;
 
 namespace {
-
-enum { OUT_OF_MEMORY = 1000 };
 
 bool OnlyBlanks(const char* text) {
   for (const char* p = text; *p; p++)
@@ -37,7 +36,7 @@ int KeepObject(int32_t id, zvTextGraphics* g) {
   zvTextObject* object = (zvTextObject*)calloc(1, sizeof(zvTextObject));
   if (!object) {
     FreeTextGraphics(g);
-    return OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   object->bitmap = g->bitmap;
   object->mask = g->mask;
@@ -58,7 +57,7 @@ int Compose(VmThread* L, const char* text, const zvLayoutRequest* request, int32
   for (const char* p = text; *p; p++) brackets += *p == '[';
   char* copy = (char*)malloc(length + 1);
   uint32_t* colours = (uint32_t*)malloc((brackets + 1) * sizeof(uint32_t));
-  int error = copy && colours ? 0 : OUT_OF_MEMORY;
+  int error = copy && colours ? 0 : ZV_ERR_OUT_OF_MEMORY;
   zvColourStack stack = {colours, 0, (int32_t)(brackets + 1 > INT32_MAX ? INT32_MAX : brackets + 1)};
   if (!error) error = LayoutText(L, text, request, copy, &stack, layout);
   if (!error) error = TrimLineEnds(&layout->runs, align);
@@ -78,7 +77,7 @@ int FormatText(VmThread* L, int32_t mode, int32_t id, const char* text, int32_t 
                int32_t width, int32_t align, int tagsDisabled) {
   if (!text) text = "";
   if ((TextStyle.styleBits & ZV_STYLE_ANTIALIAS) && (!CurrentFont || !CurrentFont->antialiasCapable))
-    return ZV_TEXT_NO_ANTIALIAS;
+    return ZV_ERR_NO_ANTIALIAS;
   zvLayoutRequest request = {};
   request.mode = mode;
   request.leftMargin = TextCursor.leftMargin;
@@ -90,7 +89,7 @@ int FormatText(VmThread* L, int32_t mode, int32_t id, const char* text, int32_t 
     request.widthLimit = TextCursor.rightMargin - TextCursor.leftMargin + 1;
     align = 0;
   } else {
-    if (OnlyBlanks(text)) return mode == ZV_TEXT_OBJECT_MODE ? ZV_TEXT_EMPTY_OBJECT : 0;
+    if (OnlyBlanks(text)) return mode == ZV_TEXT_OBJECT_MODE ? ZV_ERR_EMPTY_TEXT_OBJECT : 0;
     if (mode == ZV_TEXT_OBJECT_MODE && FindTextObject(id)) FreeTextObjectById(id);
     request.widthLimit = width;
   }
@@ -107,7 +106,7 @@ int FormatText(VmThread* L, int32_t mode, int32_t id, const char* text, int32_t 
   switch (mode) {
     case ZV_TEXT_OBJECT_MODE:
       // A text of tags and blanks makes no object.
-      if (!picture) return ZV_TEXT_EMPTY_OBJECT;
+      if (!picture) return ZV_ERR_EMPTY_TEXT_OBJECT;
       return KeepObject(id, &g);
     case ZV_TEXT_PRINT_MODE: {
       // The cursor's y is the script's own (Locate does not check it):

@@ -11,11 +11,6 @@
 
 struct VmThread;
 
-enum {
-  ZV_TEXT_EMPTY_OBJECT = 1033,     // "Cannot create empty text objects!"
-  ZV_TEXT_NO_ANTIALIAS = 1254      // "This font type does not support anti-aliased output!"
-};
-
 enum : int32_t { ZV_LAYER_TEXTOUT = 9, ZV_LAYER_PRINT = 11 };
 
 // What the drawing target gives the formatter; the target and layer code

@@ -6,11 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 
 namespace {
-
-enum { OUT_OF_MEMORY = 1000 };
 
 struct Layout {
   VmThread* L;
@@ -51,7 +50,7 @@ zvTextRun* NewRun(const char* text, int32_t length, int64_t x, int64_t line, con
 // Makes a run of the pending characters at x with style S and moves x on.
 int EmitPending(Layout* s, zvTextRun** made = nullptr) {
   zvTextRun* run = NewRun(s->copy + s->pending, s->copied - s->pending, s->x, s->line, s->style);
-  if (!run) return OUT_OF_MEMORY;
+  if (!run) return ZV_ERR_OUT_OF_MEMORY;
   int error = Measure(run);
   if (error) {
     free(run);
@@ -110,7 +109,7 @@ int ReadPiece(Layout* s, zvTextStyle* next) {
       Append(s, c);
       s->pos++;
     } else if (c == ']') {
-      return ZV_TAG_SYNTAX;
+      return ZV_ERR_TAG_SYNTAX;
     } else {
       return ReadTextTag(s->L, t, &s->pos, next, s->stack);  // a tag ends the piece
     }
@@ -127,7 +126,7 @@ int MoveSplitWord(Layout* s, zvTextRun* before, int32_t splitOffset) {
   zvTextRun* cut = nullptr;
   if (splitOffset > 0 && splitOffset <= first->length) {
     cut = NewRun(first->text + first->length - splitOffset, splitOffset, 0, nextLine, first->style);
-    if (!cut) return OUT_OF_MEMORY;
+    if (!cut) return ZV_ERR_OUT_OF_MEMORY;
     first->length -= splitOffset;
     int error = Measure(first);
     if (!error) error = Measure(cut);

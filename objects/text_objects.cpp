@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "player/runtime.h"
 
@@ -40,7 +41,7 @@ int FreeTextObjectById(int32_t id) {
   while (*link && (*link)->id != id) link = &(*link)->next;
   if (!*link) {
     SetErrorArgNumber(id);
-    return ZV_TEXT_OBJECT_MISSING;
+    return ZV_ERR_NO_TEXT_OBJECT;
   }
   if (DetachTextObjectLayers) {
     int error = DetachTextObjectLayers(id);

@@ -14,8 +14,6 @@ struct zvTextObject {
   int32_t id;
 };
 
-enum { ZV_TEXT_OBJECT_MISSING = 1174 };  // "Could not find text object %ld!"
-
 // Detaches the layers linked to a text object before it goes (0 or an
 // error). The layer code installs it; without it there is nothing to detach.
 typedef int (*zvDetachTextObjectHook)(int32_t id);

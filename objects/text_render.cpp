@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -12,8 +13,6 @@
 #include "objects/text_compose.h"
 
 namespace {
-
-enum { OUT_OF_MEMORY = 1000 };
 
 struct Bounds {
   int64_t left, top, inkRight, cellRight, lastLine, bottomExtra;
@@ -238,13 +237,13 @@ int RenderTextRuns(int32_t startX, int32_t widthLimit, int antialias, int32_t al
   s.font = font;
   s.picture = out;
   s.edge = b.edge;
-  if (!BitmapSizeAllowed(w, h)) return OUT_OF_MEMORY;
+  if (!BitmapSizeAllowed(w, h)) return ZV_ERR_OUT_OF_MEMORY;
   s.width = (int32_t)w;
   s.height = (int32_t)h;
   if (!AllocScratch(&s, antialias && font->kind != ZV_FONT_IMAGE, b)) {
     FreeScratch(&s);
     FreeTextGraphics(out);
-    return OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   for (const zvTextRun* r = runs; r; r = r->next)
     if (r->length > 0) RenderRun(&s, r, b.left, b.top);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "player/number_literal.h"
 #include "vm/aux.h"
 
@@ -37,7 +38,7 @@ int ReadKeyword(const char* text, int32_t* p, TagKind* kind) {
   if (strncasecmp(k, "color", 5) == 0) *kind = TAG_COLOR;
   else if (strncasecmp(k, "shadow", 6) == 0) *kind = TAG_SHADOW;
   else if (strncasecmp(k, "edge", 4) == 0) *kind = TAG_EDGE;
-  else return ZV_TAG_NOT_RECOGNIZED;
+  else return ZV_ERR_TAG_NOT_RECOGNIZED;
   // Only the keyword's first letters count; the rest of it is passed over.
   while (isalpha((unsigned char)text[*p])) (*p)++;
   return 0;
@@ -72,20 +73,20 @@ int ApplyOpening(VmThread* L, const char* text, int32_t* p, TagKind kind, zvText
     case TAG_ITALIC: style->styleBits |= ZV_STYLE_ITALIC; break;
     case TAG_UNDERLINED: style->styleBits |= ZV_STYLE_UNDERLINED; break;
     case TAG_COLOR:
-      if (!hasValues) return ZV_TAG_NO_ARGUMENTS;
-      if (stack->count >= stack->capacity) return ZV_TAG_SYNTAX;
+      if (!hasValues) return ZV_ERR_TAG_ARGUMENTS;
+      if (stack->count >= stack->capacity) return ZV_ERR_TAG_SYNTAX;
       stack->colours[stack->count++] = style->fontColor;
       style->fontColor = v[0];
       break;
     case TAG_SHADOW:
-      if (n >= 2 && (v[1] < 1 || v[1] > 64)) return ZV_TAG_BAD_VALUE;
+      if (n >= 2 && (v[1] < 1 || v[1] > 64)) return ZV_ERR_WRONG_USAGE;
       if (n >= 1) style->shadowColor = v[0];
       if (n >= 2) style->shadowDistance = (uint8_t)v[1];
       if (n >= 3) style->shadowDirection = (uint8_t)v[2];
       style->styleBits |= ZV_STYLE_SHADOW;
       break;
     case TAG_EDGE:
-      if (n >= 2 && (v[1] < 1 || v[1] > 8)) return ZV_TAG_BAD_VALUE;
+      if (n >= 2 && (v[1] < 1 || v[1] > 8)) return ZV_ERR_WRONG_USAGE;
       if (n >= 1) style->edgeColor = v[0];
       if (n >= 2) style->edgeSize = (uint8_t)v[1];
       style->styleBits |= ZV_STYLE_EDGE;
@@ -100,7 +101,7 @@ int ApplyClosing(TagKind kind, zvTextStyle* style, zvColourStack* stack) {
     case TAG_ITALIC: style->styleBits &= ~(uint32_t)ZV_STYLE_ITALIC; break;
     case TAG_UNDERLINED: style->styleBits &= ~(uint32_t)ZV_STYLE_UNDERLINED; break;
     case TAG_COLOR:
-      if (stack->count == 0) return ZV_TAG_SYNTAX;
+      if (stack->count == 0) return ZV_ERR_TAG_SYNTAX;
       style->fontColor = stack->colours[--stack->count];
       break;
     case TAG_SHADOW: style->styleBits &= ~(uint32_t)ZV_STYLE_SHADOW; break;
@@ -115,12 +116,12 @@ uint32_t ParseTagValue(VmThread* L, const char* text, int* consumed, int* error)
   *consumed = 0;
   *error = 0;
   if (text[0] == '"') {
-    *error = 1024;
+    *error = ZV_ERR_VALUE_EXPECTED;
     return 0;
   }
   if (text[0] == '#') {
     if (!IsNameStart(text[1])) {
-      *error = 1018;
+      *error = ZV_ERR_SYNTAX;
       return 0;
     }
     char name[CONSTANT_NAME_MAX + 1];
@@ -134,11 +135,11 @@ uint32_t ParseTagValue(VmThread* L, const char* text, int* consumed, int* error)
     const char* string = nullptr;
     double number = 0;
     if (!L || !LookupConstant(L, name, &string, &number)) {
-      *error = 1042;
+      *error = ZV_ERR_CONSTANT_NOT_FOUND;
       return 0;
     }
     if (string) {
-      *error = 1024;
+      *error = ZV_ERR_VALUE_EXPECTED;
       return 0;
     }
     return (uint32_t)(int64_t)std::fmax(std::fmin(number, 9.2e18), -9.2e18);
@@ -153,7 +154,7 @@ int ReadTextTag(VmThread* L, const char* text, int32_t* pos, zvTextStyle* style,
   int32_t p = SkipBlanks(text, *pos + 1);
   bool closing = text[p] == '/';
   if (closing) p = SkipBlanks(text, p + 1);
-  if (text[p] == 0) return ZV_TAG_NO_CLOSING;
+  if (text[p] == 0) return ZV_ERR_CLOSE_SQUARE_EXPECTED;
   TagKind kind;
   int error = ReadKeyword(text, &p, &kind);
   if (error) return error;
@@ -161,7 +162,7 @@ int ReadTextTag(VmThread* L, const char* text, int32_t* pos, zvTextStyle* style,
   error = closing ? ApplyClosing(kind, style, stack) : ApplyOpening(L, text, &p, kind, style, stack);
   if (error) return error;
   p = SkipBlanks(text, p);
-  if (text[p] != ']') return ZV_TAG_NO_CLOSING;
+  if (text[p] != ']') return ZV_ERR_CLOSE_SQUARE_EXPECTED;
   *pos = p + 1;
   return 0;
 }

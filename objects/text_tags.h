@@ -8,14 +8,6 @@
 
 struct VmThread;
 
-enum {
-  ZV_TAG_NOT_RECOGNIZED = 1250,  // "Text format tag after square bracket not recognized!"
-  ZV_TAG_SYNTAX = 1251,          // "Syntax error in text format specification!"
-  ZV_TAG_NO_ARGUMENTS = 1252,    // "Not enough arguments to this text format tag!"
-  ZV_TAG_NO_CLOSING = 1107,      // "Closing square bracket expected!"
-  ZV_TAG_BAD_VALUE = 1055        // a distance or size out of range
-};
-
 // Colours saved by [color=...] for their [/color]. Room for `capacity`.
 struct zvColourStack {
   uint32_t* colours;

@@ -1,6 +1,7 @@
 // The bounded applet cursor.
 #include "player/applet_cursor.h"
 
+#include "base/error_codes.h"
 #include "player/platform/files/chunk_file.h"
 
 void FailCursor(zvAppletCursor* c, int32_t code) {
@@ -15,7 +16,7 @@ int64_t CursorRemaining(const zvAppletCursor* c) {
 bool CursorCanHold(zvAppletCursor* c, int64_t count, int64_t itemSize) {
   if (c->error != 0) return false;
   if (count < 0 || count > CursorRemaining(c) / itemSize) {
-    FailCursor(c, ZV_APPLET_SHORT);
+    FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
     return false;
   }
   return true;
@@ -24,7 +25,7 @@ bool CursorCanHold(zvAppletCursor* c, int64_t count, int64_t itemSize) {
 bool ReadCursorBytes(zvAppletCursor* c, void* out, int64_t n) {
   if (c->error != 0) return false;
   if (n < 0 || n > CursorRemaining(c) || ReadChunkFileBuffered(c->file, out, int32_t(n)) != n) {
-    FailCursor(c, ZV_APPLET_SHORT);
+    FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
     return false;
   }
   c->position += n;
@@ -51,12 +52,12 @@ uint32_t ReadCursorUInt32(zvAppletCursor* c) {
 void SkipCursor(zvAppletCursor* c, int64_t n) {
   if (c->error != 0) return;
   if (n < 0 || n > CursorRemaining(c)) {
-    FailCursor(c, ZV_APPLET_SHORT);
+    FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
     return;
   }
   if (n == 0) return;
   if (SeekChunkFile(c->file, int32_t(c->position + n), 1) < 0) {
-    FailCursor(c, ZV_APPLET_SHORT);
+    FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
     return;
   }
   c->position += n;
@@ -66,12 +67,12 @@ size_t ReadCursorString(zvAppletCursor* c, char* out, size_t outSize, bool exact
   size_t kept = 0;
   for (;;) {
     if (CursorRemaining(c) == 0) {
-      FailCursor(c, ZV_APPLET_SHORT);
+      FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
       break;
     }
     int32_t b = GetChunkFileByte(c->file);
     if (b < 0) {
-      FailCursor(c, ZV_APPLET_SHORT);
+      FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
       break;
     }
     c->position++;
@@ -79,12 +80,12 @@ size_t ReadCursorString(zvAppletCursor* c, char* out, size_t outSize, bool exact
     if (kept + 1 < outSize)
       out[kept++] = char(b);
     else if (exact)
-      FailCursor(c, ZV_APPLET_NONSENSE);
+      FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION);
   }
   if (outSize > 0)
     out[kept] = '\0';
   else if (exact)
-    FailCursor(c, ZV_APPLET_NONSENSE);  // not even the terminator fits
+    FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION);  // not even the terminator fits
   return kept;
 }
 
@@ -92,7 +93,7 @@ bool CursorHoldsRange(zvAppletCursor* c, uint32_t offset, uint32_t length) {
   if (c->error != 0) return false;
   int64_t size = c->end - c->base;
   if (int64_t(offset) > size || int64_t(length) > size - int64_t(offset)) {
-    FailCursor(c, ZV_APPLET_SHORT);
+    FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
     return false;
   }
   return true;
@@ -103,6 +104,6 @@ bool ReadCursorBytesAt(zvAppletCursor* c, uint32_t offset, void* out, int64_t le
   bool ok = SeekChunkFile(c->file, int32_t(c->base + offset), 1) >= 0 &&
             ReadChunkFileBuffered(c->file, out, int32_t(length)) == length &&
             SeekChunkFile(c->file, int32_t(c->position), 1) >= 0;
-  if (!ok) FailCursor(c, ZV_APPLET_SHORT);
+  if (!ok) FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
   return ok;
 }

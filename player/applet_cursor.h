@@ -16,9 +16,6 @@ struct zvAppletCursor {
   int32_t error;     // 0, or the first failure's code
 };
 
-// 1197 "Unexpected end of file!" and 1209 "Unknown section in applet!".
-enum { ZV_APPLET_SHORT = 1197, ZV_APPLET_NONSENSE = 1209 };
-
 // Records code unless an earlier failure is recorded.
 void FailCursor(zvAppletCursor* c, int32_t code);
 // Bytes left after the position; 0 once a failure is recorded.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/applet_records.h"
 #include "player/platform/files/assigns.h"
@@ -49,7 +50,7 @@ static int32_t EnterAppletDirectory(const char* path, zvPlayerState* s) {
     if (fd >= 0) close(fd);
     if (previous >= 0 && previous != s->startDirFd) close(previous);
     SetErrorArgText(dir);
-    return 1048;
+    return ZV_ERR_LOCK_DIRECTORY_NAMED;
   }
   close(fd);
   s->startDirFd = previous;
@@ -67,7 +68,7 @@ static int32_t ReadInt32(zvAppletCursor* c) { return int32_t(ReadCursorUInt32(c)
 
 static void ReadTitle(zvAppletCursor* c, zvPlayerState* s) {
   int32_t length = ReadCursorInt16(c);
-  if (c->error == 0 && length < 0) FailCursor(c, ZV_APPLET_NONSENSE);
+  if (c->error == 0 && length < 0) FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION);
   int32_t keep = length < ZV_TITLE_SIZE ? length : ZV_TITLE_SIZE - 1;
   if (c->error != 0 || !CursorCanHold(c, length, 1)) return;
   char title[ZV_TITLE_SIZE];
@@ -114,7 +115,7 @@ static void ReadVersion(zvAppletRead* r) {
     char version[16];
     std::snprintf(version, sizeof version, "%d.%d", major, minor);
     SetErrorArgText(version);
-    FailCursor(c, 1208);
+    FailCursor(c, ZV_ERR_APPLET_NEEDS_VERSION);
   }
 }
 
@@ -158,7 +159,7 @@ static void ReadRecord(zvAppletRead* r, int tag) {
     case 24: s->appletHidePointer = ReadCursorByte(c); break;
     case 25: s->appletNoModeSwitch = ReadCursorByte(c); break;
     case 26: ReadLinkedFileRecord(r); break;
-    default: FailCursor(c, ZV_APPLET_NONSENSE); break;
+    default: FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION); break;
   }
 }
 
@@ -168,7 +169,7 @@ static void ReadScript(zvAppletCursor* c, zvPlayerState* s) {
   if (!CursorCanHold(c, size, 1)) return;
   zvOwnedMemory<uint8_t> script = AllocOwned<uint8_t>(size > 0 ? size : 1);
   if (script == nullptr) {
-    FailCursor(c, 1000);
+    FailCursor(c, ZV_ERR_OUT_OF_MEMORY);
     return;
   }
   if (!ReadCursorBytes(c, script.get(), size)) return;
@@ -183,7 +184,7 @@ static VmCommandResult ReadRecords(VmThread* L) {
   zvAppletCursor* c = &r->cursor;
   while (c->error == 0) {
     if (CursorRemaining(c) == 0) {
-      FailCursor(c, ZV_APPLET_SHORT);
+      FailCursor(c, ZV_ERR_UNEXPECTED_END_OF_FILE);
       break;
     }
     int tag = ReadCursorByte(c);
@@ -192,7 +193,7 @@ static VmCommandResult ReadRecords(VmThread* L) {
       break;
     }
     if (tag > ZV_APPLET_LAST_TAG) {
-      FailCursor(c, ZV_APPLET_NONSENSE);
+      FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION);
       break;
     }
     ReadRecord(r, tag);
@@ -218,7 +219,7 @@ static int32_t ReadContainer(VmThread* L, zvPlayerState* s, zvChunkFile* file) {
     if (std::memcmp(magic, VmChunkSignature, VM_CHUNK_SIGNATURE_SIZE) == 0)
       std::snprintf(s->errorSubject, sizeof s->errorSubject,
                     "a compiled script: zvc -a or zvpack makes an applet of it");
-    return 1210;
+    return ZV_ERR_NOT_AN_APPLET;
   }
   int32_t status = VmCPCall(L, ReadRecords, &r);
   return status != 0 ? status : r.cursor.error;
@@ -231,12 +232,12 @@ static int32_t CannotOpenApplet(const char* path) {
   struct stat st;
   if (!ResolveAssignPath(path, host, sizeof host) || stat(host, &st) != 0) {
     SetErrorArgText(path);
-    return 1212;
+    return ZV_ERR_FILE_NOT_FOUND;
   }
   if (S_ISDIR(st.st_mode)) return ErrorWithText(TextFileIsDirectory, path);
   if (!S_ISREG(st.st_mode)) return ErrorWithText(TextFileNotRegular, path);
   SetErrorArgText(path);
-  return 1045;
+  return ZV_ERR_CANNOT_READ_FILE;
 }
 
 int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
@@ -250,7 +251,7 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   char absolute[ZV_PATH_SIZE];
   if (!MakeAbsolutePath(s->scriptFile, absolute)) {
     SetErrorArgText(s->scriptFile);
-    return 1045;
+    return ZV_ERR_CANNOT_READ_FILE;
   }
   int32_t code = EnterAppletDirectory(s->scriptFile, s);
   if (code != 0) return code;
@@ -263,12 +264,12 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
   if (file == nullptr) {
     SetErrorArgText(s->scriptFile);
-    return 1045;
+    return ZV_ERR_CANNOT_READ_FILE;
   }
   code = ReadContainer(L, s, file);
   CloseChunkFile(file);
   // The container's own errors name no file: the report names the applet.
-  if (code == ZV_APPLET_SHORT || code == ZV_APPLET_NONSENSE)
+  if (code == ZV_ERR_UNEXPECTED_END_OF_FILE || code == ZV_ERR_UNKNOWN_APPLET_SECTION)
     std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", given);
   SetRegistryString(L, "script", ":none:");
   return code;
@@ -282,7 +283,7 @@ int32_t CheckLabelRange(VmThread* L, int32_t codeCount) {
   VmPushNil(L);
   while (VmNext(L, -2)) {
     double pc = VmType(L, -1) == VM_TNUMBER ? VmToNumber(L, -1) : -1;
-    if (!(pc >= 0 && pc < codeCount && pc == double(int32_t(pc)))) code = ZV_APPLET_NONSENSE;
+    if (!(pc >= 0 && pc < codeCount && pc == double(int32_t(pc)))) code = ZV_ERR_UNKNOWN_APPLET_SECTION;
     VmPop(L, 1);
   }
   VmPop(L, 1);

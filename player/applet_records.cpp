@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/applet_reader.h"
 #include "player/broker.h"
 #include "player/line_range.h"
@@ -21,7 +22,7 @@ enum {
 
 static void* AllocateZeroed(zvAppletCursor* c, size_t n, size_t size) {
   void* p = std::calloc(n, size);
-  if (p == nullptr) FailCursor(c, 1000);
+  if (p == nullptr) FailCursor(c, ZV_ERR_OUT_OF_MEMORY);
   return p;
 }
 
@@ -42,7 +43,7 @@ static void ReadPreloadName(zvAppletCursor* c, zvPreloadEntry* e, uint32_t offse
 static void ReadPreloadEntry(zvAppletRead* r, zvPreloadEntry* e) {
   zvAppletCursor* c = &r->cursor;
   uint8_t type = ReadCursorByte(c);
-  if (c->error == 0 && type > ZV_PRELOAD_LAST_TYPE) FailCursor(c, ZV_APPLET_NONSENSE);
+  if (c->error == 0 && type > ZV_PRELOAD_LAST_TYPE) FailCursor(c, ZV_ERR_UNKNOWN_APPLET_SECTION);
   e->type = type;
   e->id = int32_t(ReadCursorUInt32(c));
   uint32_t nameOffset = ReadCursorUInt32(c);

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "base/error_codes.h"
+
 zvBrokerSettings zvBroker = {1500, 0, 0, 0, 1, nullptr};
 
 static zvAttrHandlerNode* SetHandlerChain = nullptr;
@@ -47,7 +49,7 @@ zvAttrKind AttrKind(uint32_t tag) {
 
 static int AppendHandler(zvAttrHandlerNode** chain, zvAttrHandler handler) {
   zvAttrHandlerNode* node = static_cast<zvAttrHandlerNode*>(std::calloc(1, sizeof *node));
-  if (node == nullptr) return 1000;
+  if (node == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   node->handler = handler;
   while (*chain != nullptr) chain = &(*chain)->next;
   *chain = node;

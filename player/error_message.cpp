@@ -1,6 +1,7 @@
 // The message of an error code, as the error report and GetErrorName show it.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/line_range.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/system/error_args.h"
@@ -13,7 +14,7 @@ static_assert(int32_t(ZV_ERROR_MESSAGE_SIZE) == int32_t(ZV_MESSAGE_SIZE), "the r
 // ErrorArgText itself.
 static const char* ErrorMessageFormat(int32_t code) {
   if (IsErrorArgTextCode(code)) return nullptr;
-  if (code == 1264) return ErrorText1264;
+  if (code == ZV_ERR_INTERNAL) return ErrorText1264;
   const char* format = nullptr;
   int32_t id = ErrorMessageId(code);
   if (id != ZV_NO_MESSAGE) format = LookupCatalogText(id);
@@ -56,5 +57,5 @@ int32_t ErrorWithText(const char* format, const char* text) {
   zvMessageArg arg = {text, 0};
   FillMessageText(filled, sizeof filled, format, &arg, 1);
   SetErrorArgText(filled);
-  return 1064;
+  return ZV_ERR_WITH_TEXT;
 }

@@ -2,6 +2,7 @@
 // in code order. NONE marks the codes without a message id: 1064 and 1238,
 // whose message is ErrorArgText itself, 1264, which has a text of its own
 // (below), and 1248 and 1272, which have no message at all.
+#include "base/error_codes.h"
 #include "player/platform/locale/messages.h"
 
 enum { NONE = ZV_NO_MESSAGE };
@@ -49,4 +50,4 @@ int32_t ErrorMessageId(int32_t code) {
   return ErrorMessageIds[code - ZV_FIRST_ERROR_CODE];
 }
 
-int IsErrorArgTextCode(int32_t code) { return code == 1064 || code == 1238; }
+int IsErrorArgTextCode(int32_t code) { return code == ZV_ERR_WITH_TEXT || code == ZV_ERR_USER_TEXT; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/broker.h"
 #include "player/platform/system/system_time.h"
 
@@ -17,7 +18,7 @@ int CreateEventQueue() {
   EventQueue.head = 0;
   if (EventQueue.entries == nullptr || EventQueue.lock == nullptr) {
     FreeEventQueue();
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   return 0;
 }

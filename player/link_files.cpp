@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/options.h"
 #include "player/platform/files/chunk_file.h"
@@ -15,19 +16,19 @@ int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
   SetErrorArgText(fileName);
   // A FIFO or device named here would hold the start up: regular files only.
   zvOwnedChunkFile f(OpenChunkFile(fileName, ZV_FILE_READ));
-  if (f == nullptr) return 1045;
+  if (f == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   int32_t size = f->size;
-  if (size < 0 || size > (1 << 30)) return 1045;
+  if (size < 0 || size > (1 << 30)) return ZV_ERR_CANNOT_READ_FILE;
   zvOwnedMemory<char> text(static_cast<char*>(std::calloc(size_t(size) + 2, 1)));
   char* buffer = text.get();
-  if (buffer == nullptr) return 1000;
+  if (buffer == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int32_t got = ReadChunkFile(f.get(), buffer, size);
-  if (got != size) return 1045;
+  if (got != size) return ZV_ERR_CANNOT_READ_FILE;
   size_t lines = 1;
   for (long i = 0; i < size; i++) lines += buffer[i] == '\n';
   zvOwnedMemory<zvLinkedFileEntry> entries(static_cast<zvLinkedFileEntry*>(std::calloc(lines + 1, sizeof(zvLinkedFileEntry))));
   zvLinkedFileEntry* table = entries.get();
-  if (table == nullptr) return 1000;
+  if (table == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   // Names are cut out in place: each gets a terminating zero where its
   // delimiter was, which the buffer's two spare bytes make room for.
   size_t count = 0;
@@ -42,7 +43,7 @@ int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
       name = ++p;
       while (p < end && *p != '"' && *p != '\r' && *p != '\n') p++;
       if (p >= end || *p != '"') {
-        error = 1304;
+        error = ZV_ERR_LINK_FILE_SYNTAX;
         break;
       }
       *p++ = '\0';
@@ -62,7 +63,7 @@ int ReadLinkFileDatabase(const char* fileName, zvPlayerState* s) {
     if (p < end && *p == '\r') p++;
   after_cr:
     if (p < end && *p != '\n') {
-      error = 1304;
+      error = ZV_ERR_LINK_FILE_SYNTAX;
       break;
     }
     if (p < end) p++;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/memory_charge.h"
 #include "player/applet_reader.h"
 #include "player/broker.h"
@@ -114,12 +115,12 @@ static int Protected(VmThread* L, VmProtectedBody body, StartStep* step) {
 // size limit is no full disk.
 static void ExplainError(VmThread* L, int code, zvPlayerState* state) {
   if (state->errorSubject[0] != '\0') return;
-  uint64_t budget = code == 1000 ? VmRefusingBudget(L) : 0;
+  uint64_t budget = code == ZV_ERR_OUT_OF_MEMORY ? VmRefusingBudget(L) : 0;
   if (budget != 0)
     std::snprintf(state->errorSubject, sizeof state->errorSubject,
                   "the script's memory budget of %llu MiB was reached; ZV_MEMORY_BUDGET sets it",
                   (unsigned long long)(budget >> 20));
-  else if (code == 1005 && ChunkFileWriteError() == EFBIG)
+  else if (code == ZV_ERR_SHORT_WRITE && ChunkFileWriteError() == EFBIG)
     std::snprintf(state->errorSubject, sizeof state->errorSubject,
                   "the file size limit was reached, not the disk's free space: see ulimit -f");
 }
@@ -150,7 +151,7 @@ static void TakeOverEndFailure(int* code, zvPlayerState* state) {
   char subject[sizeof state->errorSubject];
   int32_t failure = TakeEndFailure(subject, sizeof subject);
   if (failure == 0) return;
-  if (*code > 0 && *code != 1003) {
+  if (*code > 0 && *code != ZV_ERR_USER_ABORT) {
     SayEndFailure(failure, subject);
     return;
   }
@@ -182,7 +183,7 @@ int ShutdownPlayer(int code, VmThread* L, zvPlayerState* state) {
   std::free(state->backfillBrushFile);
   state->backfillBrushFile = nullptr;
   TakeOverEndFailure(&code, state);
-  if (code > 0 && code != 1003) ReportError(L, code, state);
+  if (code > 0 && code != ZV_ERR_USER_ABORT) ReportError(L, code, state);
   FreeRuntimeLists();
   SetMemoryAccount(nullptr, nullptr);
   VmClose(L);
@@ -224,7 +225,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   }
 
   char* options = static_cast<char*>(std::calloc(ZV_OPTION_STRING_SIZE, 1));
-  if (options == nullptr) return 1000;
+  if (options == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   zvOptionValues values{};
   // Files the command line names are taken from the folder the player was
   // started in, those of an icon's tool types from the icon's folder.
@@ -239,7 +240,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
     // The desktop names the file to run; without one only an applet
     // appended to the program can run.
     code = startup.numArgs < 2 && state->linkedImageBase == 0
-               ? 1059
+               ? ZV_ERR_NO_SCRIPT_NAME
                : BuildToolTypeOptions(&startup, options, ZV_OPTION_STRING_SIZE);
     // Words the user gave after the file follow the icon's, as on a command line.
     commandLineFrom = std::strlen(options);
@@ -266,7 +267,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
       // Nothing to run: say how to start the player, and end as a failure.
       std::fputs(PlayerUsageLine, stderr);
       NoteErrorReport();
-      code = 1003;
+      code = ZV_ERR_USER_ABORT;
     }
   }
   if (code == 0 && values.given[OPT_COMPILE]) state->compileOnly = 1;
@@ -293,7 +294,7 @@ static int PrepareRun(int argc, char** argv, VmThread* L, zvPlayerState* state, 
   VmSetHook(L, PumpEvents, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
   if (loaded != 0) return loaded;
   if ((code = CheckLabelPositions(L)) != 0) return code;
-  if (state->compileOnly) return 1211;
+  if (state->compileOnly) return ZV_ERR_CANNOT_COMPILE;
   if ((code = RegisterLabels(L)) != 0) return code;
   if ((code = RunPreloads(L, state)) != 0) return code;
   // A break that came meanwhile ends the run before a window opens.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/c_locale.h"
+#include "base/error_codes.h"
 
 static int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -47,7 +48,7 @@ double ParseNumberLiteral(const char* text, int* consumed, int* error) {
     }
     value = ReadUnsigned(p, 16, &length);
     if (length == 0) {
-      *error = 1018;
+      *error = ZV_ERR_SYNTAX;
       return 0;
     }
     p += length;
@@ -59,7 +60,7 @@ double ParseNumberLiteral(const char* text, int* consumed, int* error) {
     p += 2;
     value = ReadUnsigned(p, 16, &length);
     if (length == 0) {
-      *error = 1018;
+      *error = ZV_ERR_SYNTAX;
       return 0;
     }
     p += length;
@@ -68,7 +69,7 @@ double ParseNumberLiteral(const char* text, int* consumed, int* error) {
     value = StrtodC(p, &end);
     p = end;
   } else {
-    *error = 1024;
+    *error = ZV_ERR_VALUE_EXPECTED;
     return 0;
   }
   *consumed = int(p - text);

@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "base/error_codes.h"
 #include "player/number_literal.h"
 #include "player/platform/display/display_host.h"
 
@@ -64,7 +65,7 @@ int AnchorFileOptions(zvOptionValues* v, size_t from, const char* folder) {
     if (path.back() != '/') path += '/';
     path += name;
     char* anchored = strdup(path.c_str());
-    if (anchored == nullptr) return 1000;
+    if (anchored == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     std::free(v->value[slot]);
     v->value[slot] = anchored;
   }
@@ -110,7 +111,7 @@ int AppendCommandLineWords(int count, char* const* words, char* out, size_t size
     bool plain = word[0] == '-';
     const char* blank = used > 0 ? " " : "";
     size_t need = std::strlen(word) + std::strlen(blank) + (plain ? 0 : 2);
-    if (used + need + 1 > size) return 1060;
+    if (used + need + 1 > size) return ZV_ERR_WRONG_ARGUMENTS;
     used += size_t(std::snprintf(out + used, size - used, plain ? "%s%s" : "%s\"%s\"", blank, word));
   }
   return 0;
@@ -145,7 +146,7 @@ static char* CopyRange(const char* start, size_t length) {
 static int Refuse(char* subject, const char* words, size_t length, const char* problem) {
   const int shown = length > 60 ? 60 : int(length);
   std::snprintf(subject, ZV_PATH_SIZE, "%.*s%s: %s", shown, words, size_t(shown) < length ? "..." : "", problem);
-  return 1060;
+  return ZV_ERR_WRONG_ARGUMENTS;
 }
 
 int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg** args) {
@@ -184,7 +185,7 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
         zvCommandLineArg* arg = static_cast<zvCommandLineArg*>(std::calloc(1, sizeof *arg));
         if (arg == nullptr || (arg->name = CopyRange(name, length)) == nullptr) {
           std::free(arg);
-          return 1000;
+          return ZV_ERR_OUT_OF_MEMORY;
         }
         *tail = arg;
         tail = &arg->next;
@@ -210,7 +211,7 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
       if (length >= ZV_PATH_SIZE) return Refuse(values->subject, start, length, "the name is too long");
     }
     char* word = CopyRange(start, length);
-    if (word == nullptr) return 1000;
+    if (word == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     if (pendingSlot >= 0) {
       std::free(values->value[pendingSlot]);
       values->value[pendingSlot] = word;
@@ -257,7 +258,7 @@ static int NumberOption(const zvOptionValues* v, int slot, int32_t* out, zvPlaye
 
 static int RefuseBackfill(zvPlayerState* s, const char* problem) {
   std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", problem);
-  return 1242;
+  return ZV_ERR_BACKFILL;
 }
 
 static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
@@ -270,7 +271,7 @@ static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
     std::snprintf(s->errorSubject, sizeof s->errorSubject,
                   "-BACKFILL \"%.60s\": the kinds are COLOR, GRADIENT, RAINBOW, TEXTURE and PICTURE",
                   v->value[OPT_BACKFILL]);
-    return 1242;
+    return ZV_ERR_BACKFILL;
   }
   bool brush = v->given[OPT_BRUSH], brushFile = v->given[OPT_BRUSHFILE];
   bool start = v->given[OPT_STARTCOLOR], end = v->given[OPT_ENDCOLOR];
@@ -283,7 +284,7 @@ static int ApplyBackfill(const zvOptionValues* v, zvPlayerState* s) {
   s->backfillKind = kind;
   int e;
   if (brush && (e = NumberOption(v, OPT_BRUSH, &s->backfillBrush, s)) != 0) return e;
-  if (brushFile && (s->backfillBrushFile = strdup(v->value[OPT_BRUSHFILE])) == nullptr) return 1000;
+  if (brushFile && (s->backfillBrushFile = strdup(v->value[OPT_BRUSHFILE])) == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   if (start && (e = NumberOption(v, OPT_STARTCOLOR, &s->backfillStartColor, s)) != 0) return e;
   if (end && (e = NumberOption(v, OPT_ENDCOLOR, &s->backfillEndColor, s)) != 0) return e;
   return 0;
@@ -300,7 +301,7 @@ static int LockNamedPubScreen(const char* name, zvPlayerState* s) {
 // Two display options that exclude each other.
 static int RefuseTogether(zvPlayerState* s, const char* pair) {
   std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s: give one of them", pair);
-  return 1060;
+  return ZV_ERR_WRONG_ARGUMENTS;
 }
 
 static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
@@ -329,7 +330,7 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
           return 0;
         }
       }
-      return 1265;
+      return ZV_ERR_UNKNOWN_EXECUTABLE_TYPE;
     case OPT_BESTFIT: s->bestFit = 1; return 0;
     case OPT_SCALEPICTURE: s->scalePicture = 1; return 0;
     case OPT_PICXPOS: return NumberOption(v, slot, &s->backfillPicX, s);
@@ -338,7 +339,7 @@ static int ApplyOne(const zvOptionValues* v, int slot, zvPlayerState* s) {
     case OPT_PRIVATE1:
       std::free(DumpFileName);
       DumpFileName = strdup(v->value[slot]);
-      return DumpFileName == nullptr ? 1000 : 0;
+      return DumpFileName == nullptr ? ZV_ERR_OUT_OF_MEMORY : 0;
     case OPT_NOHIDE: s->noHide = 1; return 0;
     case OPT_OWNSCREEN:
       if (v->given[OPT_FULLSCREEN] || v->given[OPT_FAKEFULLSCREEN])

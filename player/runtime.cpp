@@ -7,6 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "base/name_case.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
@@ -29,9 +30,9 @@ zvPlayerState* GetPlayerState(VmThread* L) {
 
 VmThread* CheckArgCount(VmThread* L, int min, int max) {
   int n = VmGetTop(L);
-  if (min == 0 && max == 0 && n > 0) VmRaiseError(L, 1192);
-  if (n < min) VmRaiseError(L, 1014);
-  if (max > 0 && n > max) VmRaiseError(L, 1192);
+  if (min == 0 && max == 0 && n > 0) VmRaiseError(L, ZV_ERR_TOO_MANY_ARGUMENTS);
+  if (n < min) VmRaiseError(L, ZV_ERR_NOT_ENOUGH_ARGUMENTS);
+  if (max > 0 && n > max) VmRaiseError(L, ZV_ERR_TOO_MANY_ARGUMENTS);
   return L;
 }
 
@@ -86,7 +87,7 @@ void RaiseCommandError(VmThread* L, uint32_t code) {
 
 int RegisterCommandTable(const zvCommandEntry* entries, const char* libraryName) {
   zvCommandLibrary* lib = static_cast<zvCommandLibrary*>(std::calloc(1, sizeof *lib));
-  if (lib == nullptr) return 1000;
+  if (lib == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   lib->entries = entries;
   CopyText(lib->name, sizeof lib->name, libraryName);
   zvCommandLibrary** tail = &CommandRegistryHead;
@@ -106,7 +107,7 @@ void FreeCommandRegistry() {
 int DumpCommandTables(const char* fileName) {
   SetErrorArgText(fileName);
   zvReplacement out;
-  if (!CreateReplacementFile(fileName, &out)) return 1052;
+  if (!CreateReplacementFile(fileName, &out)) return ZV_ERR_CANNOT_WRITE_FILE;
   bool ok = true;
   auto put = [&](const char* text) {
     int32_t n = int32_t(std::strlen(text));
@@ -126,9 +127,9 @@ int DumpCommandTables(const char* fileName) {
   put("::end\n");
   if (!ok) {
     DiscardReplacementFile(&out);
-    return 1052;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
-  return CommitReplacementFile(&out) ? 0 : 1052;
+  return CommitReplacementFile(&out) ? 0 : ZV_ERR_CANNOT_WRITE_FILE;
 }
 
 int32_t CallScriptCommand(VmThread* L, const char* name, std::initializer_list<zvScriptArg> args) {

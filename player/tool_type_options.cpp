@@ -8,6 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "player/options.h"
 #include "player/platform/files/icon_file.h"
 #include "player/runtime.h"
@@ -113,7 +114,7 @@ static bool AppendToolType(const char* t, const char* iconName, char* out, size_
 int AppendToolTypeOptions(const char* const* toolTypes, int count, const char* iconName, char* out, size_t size,
                           size_t* used) {
   for (int i = 0; i < count; i++)
-    if (toolTypes[i] != nullptr && !AppendToolType(toolTypes[i], iconName, out, size, used)) return 1060;
+    if (toolTypes[i] != nullptr && !AppendToolType(toolTypes[i], iconName, out, size, used)) return ZV_ERR_WRONG_ARGUMENTS;
   return 0;
 }
 
@@ -121,14 +122,14 @@ int BuildToolTypeOptions(const zvStartupMessage* message, char* buffer, size_t s
   const zvStartupArg* arg = &message->args[message->numArgs > 1 ? 1 : 0];
   size_t used = 0;
   buffer[0] = '\0';
-  if (std::strchr(arg->name, '"') != nullptr) return 1060;
+  if (std::strchr(arg->name, '"') != nullptr) return ZV_ERR_WRONG_ARGUMENTS;
   if (message->numArgs > 1 && arg->dir != nullptr && chdir(arg->dir) != 0) {
     SetErrorArgText(arg->dir);
-    return 1045;
+    return ZV_ERR_CANNOT_READ_FILE;
   }
   if (!PutText(buffer, size, &used, "\"") || !PutText(buffer, size, &used, arg->name) ||
       !PutText(buffer, size, &used, "\""))
-    return 1060;
+    return ZV_ERR_WRONG_ARGUMENTS;
   zvDiskObject* icon = nullptr;
   int error = GetDiskObjectAt(AT_FDCWD, arg->name, &icon);
   if (error != ZV_ICON_OK) {

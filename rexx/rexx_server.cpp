@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "player/platform/rexx/rexx_ports.h"
 
 // Result codes of our own: severity 20 (failure) with the reason as secondary code.
@@ -329,7 +330,7 @@ int main(int argc, char** argv) {
   int code = OpenPublicPort("REXX", &port);
   if (code != 0) {
     fprintf(stderr, "zvrexxd: %s\n",
-            code == 1259 ? "the port REXX is served already" : "cannot make the port REXX (runtime directory?)");
+            code == ZV_ERR_PORT_EXISTS ? "the port REXX is served already" : "cannot make the port REXX (runtime directory?)");
     return 20;
   }
   std::vector<pid_t> running;

@@ -2,6 +2,7 @@
 // (sounds 1 and 2) that the streaming task fills.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/module_player.h"
@@ -12,7 +13,7 @@
 // work area: 0 or 1000.
 static int32_t AllocStreamBuffers(int32_t type, int32_t framesPerHalf, int32_t bytesPerFrame) {
   int64_t bytes = int64_t(framesPerHalf) * bytesPerFrame;
-  if (bytes <= 0 || bytes > (int64_t(1) << 26)) return 1000;
+  if (bytes <= 0 || bytes > (int64_t(1) << 26)) return ZV_ERR_OUT_OF_MEMORY;
   uint8_t* a = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
   uint8_t* b = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
   uint8_t* fill = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
@@ -20,7 +21,7 @@ static int32_t AllocStreamBuffers(int32_t type, int32_t framesPerHalf, int32_t b
     std::free(a);
     std::free(b);
     std::free(fill);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   std::lock_guard<std::mutex> hold(Audio.mixer.lock);
   Audio.halves[0] = a;
@@ -41,7 +42,7 @@ int32_t StartMusicChannel(int32_t kind, void* object, int32_t id, int32_t loops,
     for (int32_t i = 0; i < ZV_MIXER_CHANNELS && channel < 0; i++) {
       if (Audio.channels[i].state == ZV_CHANNEL_FREE) channel = i;
     }
-    if (channel < 0) return 1288;
+    if (channel < 0) return ZV_ERR_NO_AUDIO_CHANNEL;
     zvAudioChannel* c = &Audio.channels[channel];
     ClearChannel(c);
     c->id = id;
@@ -60,7 +61,7 @@ int32_t StartMusicChannel(int32_t kind, void* object, int32_t id, int32_t loops,
       zvSoundStream* s = static_cast<zvSoundStream*>(object);
       if (s->rate <= 0 || s->bytesPerFrame <= 0 || (s->bits != 8 && s->bits != 16)) {
         ClearChannel(c);
-        return 1234;
+        return ZV_ERR_UNKNOWN_MUSIC_FORMAT;
       }
       c->state = ZV_CHANNEL_STREAM;
       c->stream = s;
@@ -111,10 +112,10 @@ int IsMusicPlaying(void* object) {
 }
 
 int32_t SeekMusicOutput(int32_t kind, void* object, int32_t ms) {
-  if (kind != 1 || object == nullptr || ms < 0) return 1232;
+  if (kind != 1 || object == nullptr || ms < 0) return ZV_ERR_SEEK_RANGE;
   zvSoundStream* s = static_cast<zvSoundStream*>(object);
   int64_t frame = int64_t(ms) * s->rate / 1000;
-  if (frame < 0 || frame >= int64_t(s->frames)) return 1232;
+  if (frame < 0 || frame >= int64_t(s->frames)) return ZV_ERR_SEEK_RANGE;
   int32_t channel, id = 0, volume = 0;
   {
     std::lock_guard<std::mutex> hold(Audio.mixer.lock);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/broker.h"
 #include "player/platform/audio/audio_device.h"
 #include "player/platform/audio/sound_events.h"
@@ -101,7 +102,7 @@ int32_t OpenAudio(int32_t masterVolume) {
   }
   if (OpenAudioDevice(&Audio.mixer, SettleStreamBuffers) != 0) {
     CloseSoundEventPools();
-    return 1070;
+    return ZV_ERR_AUDIO;
   }
   Audio.open = 1;
   return 0;
@@ -125,14 +126,14 @@ int32_t LoadSampleSound(zvSampleBuffer* buffer) {
   for (int32_t n = ZV_FIRST_SAMPLE_SOUND; n < ZV_MIXER_SOUNDS; n++) {
     if (Audio.soundSlots[n]) continue;
     int32_t type = (buffer->bits == 16 ? 2 : 0) + (buffer->channels == 2 ? 1 : 0);
-    if (buffer->frames <= 0 || buffer->data == nullptr) return 1195;
+    if (buffer->frames <= 0 || buffer->data == nullptr) return ZV_ERR_SAMPLE_TO_SOUND_CARD;
     std::lock_guard<std::mutex> hold(Audio.mixer.lock);
     LoadMixerSound(&Audio.mixer, n, type, buffer->data, buffer->frames);
     Audio.soundSlots[n] = 1;
     buffer->sound = n;
     return 0;
   }
-  return 1195;
+  return ZV_ERR_SAMPLE_TO_SOUND_CARD;
 }
 
 void UnloadSampleSound(zvSampleBuffer* buffer) {
@@ -146,15 +147,15 @@ void UnloadSampleSound(zvSampleBuffer* buffer) {
 
 int32_t QueueSampleChannel(zvSampleBuffer* buffer, int32_t id, int32_t pitch, int32_t volume, int32_t pan,
                            int32_t time, int32_t repeats) {
-  if (pitch <= 0 || buffer == nullptr || buffer->frames <= 0 || buffer->sound == 0) return 1055;
-  if (time != -1 && time <= 0) return 1055;
-  if (repeats < 0) return 1055;
+  if (pitch <= 0 || buffer == nullptr || buffer->frames <= 0 || buffer->sound == 0) return ZV_ERR_WRONG_USAGE;
+  if (time != -1 && time <= 0) return ZV_ERR_WRONG_USAGE;
+  if (repeats < 0) return ZV_ERR_WRONG_USAGE;
   std::lock_guard<std::mutex> hold(Audio.mixer.lock);
   int32_t channel = -1;
   for (int32_t i = 0; i < ZV_MIXER_CHANNELS && channel < 0; i++) {
     if (Audio.channels[i].state == ZV_CHANNEL_FREE) channel = i;
   }
-  if (channel < 0) return 1288;
+  if (channel < 0) return ZV_ERR_NO_AUDIO_CHANNEL;
   zvAudioChannel* c = &Audio.channels[channel];
   ClearChannel(c);
   c->state = ZV_CHANNEL_QUEUED;

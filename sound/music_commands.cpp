@@ -2,6 +2,7 @@
 // paused last can be resumed without naming it.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "player/linked_file_names.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/system/waits.h"
@@ -44,7 +45,7 @@ VmCommandResult OpenMusic(VmThread* L) {
   zvMusic* m = static_cast<zvMusic*>(std::calloc(1, sizeof(zvMusic)));
   if (m == nullptr) {
     FreeMusicObject(kind, object);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   *m = {nullptr, object, kind, id, 64, 0};
   zvMusic** link = &SoundLib.musics;
@@ -59,7 +60,7 @@ VmCommandResult CloseMusic(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   if (SoundLib.disabled) return 0;
   zvMusic* m = FindMusic(id);
-  if (m == nullptr) return SOUND_NO_MUSIC;
+  if (m == nullptr) return ZV_ERR_NO_MUSIC;
   FreeMusic(m);
   return 0;
 }
@@ -75,8 +76,8 @@ VmCommandResult PlayMusic(VmThread* L) {
   int32_t times = GetOptionalIntArg(L, 2, 1);
   if (SoundLib.disabled) return 0;
   zvMusic* m = FindMusic(id);
-  if (m == nullptr) return SOUND_NO_MUSIC;
-  if (times < 0) return SOUND_WRONG_USAGE;
+  if (m == nullptr) return ZV_ERR_NO_MUSIC;
+  if (times < 0) return ZV_ERR_WRONG_USAGE;
   StopPlayingMusic();
   // A paused music that is played again starts from its start.
   if (m->kind == 1) {
@@ -97,15 +98,15 @@ static int32_t SelectPlaying(VmThread* L, zvMusic** out) {
   int32_t id = named ? CheckIntArg(L, 1) : 0;
   if (SoundLib.disabled) return -1;
   if (!named) {
-    if (SoundLib.playing == nullptr) return SOUND_WRONG_USAGE;
+    if (SoundLib.playing == nullptr) return ZV_ERR_WRONG_USAGE;
     *out = SoundLib.playing;
     return 0;
   }
   zvMusic* m = FindMusic(id);
-  if (m == nullptr) return SOUND_NO_MUSIC;
+  if (m == nullptr) return ZV_ERR_NO_MUSIC;
   if (m != SoundLib.playing) {
     SetErrorArgNumber(id);
-    return SOUND_NOT_PLAYING;
+    return ZV_ERR_MUSIC_NOT_PLAYING;
   }
   *out = m;
   return 0;
@@ -139,11 +140,11 @@ VmCommandResult ResumeMusic(VmThread* L) {
   if (SoundLib.disabled) return 0;
   zvMusic* m = SoundLib.pausedLast;
   if (named) {
-    if ((m = FindMusic(id)) == nullptr) return SOUND_NO_MUSIC;
+    if ((m = FindMusic(id)) == nullptr) return ZV_ERR_NO_MUSIC;
   } else if (m == nullptr) {
-    return SOUND_WRONG_USAGE;
+    return ZV_ERR_WRONG_USAGE;
   }
-  if (!m->paused) return SOUND_NOT_PAUSED;
+  if (!m->paused) return ZV_ERR_MUSIC_NOT_PAUSED;
   StopPlayingMusic();
   int32_t code = StartMusicChannel(m->kind, m->object, m->id, -1, m->volume);
   if (code != 0) return code;
@@ -159,11 +160,11 @@ VmCommandResult SeekMusic(VmThread* L) {
   int32_t ms = CheckIntArg(L, 2);
   if (SoundLib.disabled) return 0;
   zvMusic* m = FindMusic(id);
-  if (m == nullptr) return SOUND_NO_MUSIC;
-  if (m->kind != 1) return SOUND_BAD_FORMAT;
+  if (m == nullptr) return ZV_ERR_NO_MUSIC;
+  if (m->kind != 1) return ZV_ERR_MUSIC_FORMAT_UNSUPPORTED;
   const zvSoundStream* s = static_cast<const zvSoundStream*>(m->object);
   int64_t lengthMs = s->rate > 0 ? int64_t(s->frames) * 1000 / s->rate : 0;
-  if (ms < 0 || ms >= lengthMs) return SOUND_SEEK_RANGE;
+  if (ms < 0 || ms >= lengthMs) return ZV_ERR_SEEK_RANGE;
   return SeekMusicOutput(m->kind, m->object, ms);
 }
 
@@ -173,7 +174,7 @@ VmCommandResult SetMusicVolume(VmThread* L) {
   int32_t volume = CheckNumberOrPercentArg(L, 2, 64, 0);
   if (SoundLib.disabled) return 0;
   zvMusic* m = FindMusic(id);
-  if (m == nullptr) return SOUND_NO_MUSIC;
+  if (m == nullptr) return ZV_ERR_NO_MUSIC;
   m->volume = volume < 0 ? 0 : volume > 64 ? 64 : volume;
   if (SoundLib.playing == m) SetMusicVolumeOutput(m->kind, m->object, m->volume);
   return 0;
@@ -209,7 +210,7 @@ VmCommandResult GetSongPosition(VmThread* L) { return PushModulePosition(L, 2); 
 VmCommandResult PlaySubsong(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t position = CheckIntArg(L, 1);
-  if (SoundLib.playing == nullptr) return SOUND_WRONG_USAGE;
+  if (SoundLib.playing == nullptr) return ZV_ERR_WRONG_USAGE;
   if (void* module = PlayingModule()) ModuleOutputPosition(module, 0, position);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
@@ -22,11 +23,11 @@ static bool HasModuleSignature(zvChunkFile* file) {
 static int32_t OpenModule(zvChunkFile* file, zvModulePlayer** out) {
   const int64_t length = file->size;
   zvOwnedMemory<uint8_t> image = AllocOwned<uint8_t>(size_t(length));
-  if (image == nullptr) return 1000;
-  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, image.get(), int32_t(length)) != length) return 1009;
+  if (image == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  if (SeekChunkFile(file, 0, 1) < 0 || ReadChunkFile(file, image.get(), int32_t(length)) != length) return ZV_ERR_SHORT_READ;
   const int64_t size = InitModulePlayer(nullptr, image.get(), length, ZV_MODULE_OUTPUT_RATE);
   zvModulePlayer* player = size > 0 ? static_cast<zvModulePlayer*>(std::calloc(1, size_t(size))) : nullptr;
-  if (player == nullptr) return size > 0 ? 1000 : 1234;  // too short for its own patterns
+  if (player == nullptr) return size > 0 ? ZV_ERR_OUT_OF_MEMORY : ZV_ERR_UNKNOWN_MUSIC_FORMAT;  // too short for its own patterns
   InitModulePlayer(player, image.release(), length, ZV_MODULE_OUTPUT_RATE);
   *out = player;
   return 0;
@@ -37,7 +38,7 @@ int32_t OpenMusicFile(const char* name, int32_t* kind, void** object) {
   *object = nullptr;
   SetErrorArgText(name);
   zvOwnedChunkFile file(OpenChunkFile(name, ZV_FILE_READ));
-  if (file == nullptr) return 1045;
+  if (file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   if (HasModuleSignature(file.get())) {
     zvModulePlayer* player = nullptr;
     int32_t code = OpenModule(file.get(), &player);
@@ -49,7 +50,7 @@ int32_t OpenMusicFile(const char* name, int32_t* kind, void** object) {
   file.reset();  // the stream opens the file for itself
   zvSoundStream* stream = nullptr;
   int32_t code = OpenSoundStream(name, 1, &stream);
-  if (code == 1065) code = 1234;
+  if (code == ZV_ERR_CANNOT_LOAD_SAMPLE) code = ZV_ERR_UNKNOWN_MUSIC_FORMAT;
   if (code != 0) return code;
   *kind = ZV_MUSIC_STREAM;
   *object = stream;

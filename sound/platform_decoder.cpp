@@ -2,13 +2,14 @@
 // libmpg123 for music.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "player/platform/audio/mpeg_decoder.h"
 #include "player/platform/audio/sample_decoder.h"
 #include "sound/sound_readers.h"
 
 int32_t OpenPlatformDecoder(zvSoundStream* s) {
   zvPlatformDecoder* d = static_cast<zvPlatformDecoder*>(std::calloc(1, sizeof(zvPlatformDecoder)));
-  if (d == nullptr) return 1000;
+  if (d == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   s->decoder = d;
   zvDecodedFormat f = {};
   int32_t code = s->music ? OpenMpegDecoder(s->file, &d->mpeg, &f) : OpenSampleDecoder(s->file, &d->sample, &f);

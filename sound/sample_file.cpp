@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "sound/sound_stream.h"
 
@@ -49,11 +50,11 @@ int32_t LoadSampleFile(const char* name, zvSampleBuffer** out, uint32_t* dataLen
   if (code != 0) return code;
   if (s->dataLength == 0 || s->bytesPerFrame == 0 || s->bits == 0) {
     CloseStream(s);
-    return 1278;
+    return ZV_ERR_STREAM_AS_SAMPLE;
   }
   if (s->formatCode == -1) {
     CloseStream(s);
-    return 1298;
+    return ZV_ERR_SOUND_BITS;
   }
   zvSampleBuffer* b = static_cast<zvSampleBuffer*>(std::calloc(1, sizeof(zvSampleBuffer)));
   uint32_t frames = 0;
@@ -61,7 +62,7 @@ int32_t LoadSampleFile(const char* name, zvSampleBuffer** out, uint32_t* dataLen
   if (data == nullptr) {
     std::free(b);
     CloseStream(s);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   b->data = data;
   b->bits = s->bits;
@@ -78,10 +79,10 @@ int32_t LoadSampleFile(const char* name, zvSampleBuffer** out, uint32_t* dataLen
 
 int32_t CreateSampleBuffer(const int8_t* data, int32_t frames, zvSampleBuffer** out, int32_t* formatCode) {
   *out = nullptr;
-  if (frames < 0) return 1000;
+  if (frames < 0) return ZV_ERR_OUT_OF_MEMORY;
   zvOwnedMemory<zvSampleBuffer> b(static_cast<zvSampleBuffer*>(std::calloc(1, sizeof(zvSampleBuffer))));
   zvOwnedMemory<uint8_t> copy = AllocOwned<uint8_t>(size_t(frames) + 1);
-  if (b == nullptr || copy == nullptr) return 1000;
+  if (b == nullptr || copy == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   if (frames > 0) std::memcpy(copy.get(), data, size_t(frames));
   b->data = copy.release();
   b->bits = 8;

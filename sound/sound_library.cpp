@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/broker.h"
 #include "player/linked_file_names.h"
@@ -68,7 +69,7 @@ static void FreeSampleRecord(zvSample* s) {
 static int32_t AppendSample(int32_t id, zvSampleBuffer* given, int32_t pitch, int32_t formatCode, int64_t length) {
   zvOwnedSampleBuffer buffer(given);
   zvOwnedMemory<zvSample> s(static_cast<zvSample*>(std::calloc(1, sizeof(zvSample))));
-  if (s == nullptr) return 1000;
+  if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code = LoadSampleSound(buffer.get());
   if (code != 0) return code;
   *s = {nullptr, buffer.release(), 64, pitch, formatCode, int32_t(length > INT32_MAX ? INT32_MAX : length), 128, id};
@@ -91,7 +92,7 @@ static VmCommandResult LoadSample(VmThread* L) {
   int32_t code = LoadSampleFile(name, &buffer, &length, &rate, &formatCode);
   if (code != 0) return code;
   zvOwnedSampleBuffer loaded(buffer);
-  if (rate <= 0) return SOUND_WRONG_USAGE;
+  if (rate <= 0) return ZV_ERR_WRONG_USAGE;
   code = AppendSample(id, loaded.release(), rate, formatCode, length);
   if (code == 0) ShowStatusDone();
   return code;
@@ -112,10 +113,10 @@ static VmCommandResult CreateSample(VmThread* L) {
     VmPop(L, 1);
     if (type == VM_TNIL || count == INT32_MAX) break;
   }
-  if (count == 0 || pitch <= 0) return SOUND_WRONG_USAGE;
+  if (count == 0 || pitch <= 0) return ZV_ERR_WRONG_USAGE;
   zvOwnedMemory<int8_t> values = AllocOwned<int8_t>(size_t(count));
   int8_t* data = values.get();
-  if (data == nullptr) return 1000;
+  if (data == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t i = 0; i < count; i++) {
     VmRawGetInt(L, 2, i);
     if (VmType(L, -1) != VM_TNUMBER) {
@@ -123,7 +124,7 @@ static VmCommandResult CreateSample(VmThread* L) {
       char text[16];
       std::snprintf(text, sizeof text, "%d", int(i));
       SetErrorArgText(text);
-      return 1188;
+      return ZV_ERR_NUMBER_EXPECTED_IN_TABLE;
     }
     double v = VmToNumber(L, -1);
     VmPop(L, 1);
@@ -143,7 +144,7 @@ static VmCommandResult FreeSample(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   if (SoundLib.disabled) return 0;
   zvSample* s = FindSample(id);
-  if (s == nullptr) return SOUND_NO_SAMPLE;
+  if (s == nullptr) return ZV_ERR_NO_SAMPLE;
   FreeSampleRecord(s);
   return 0;
 }
@@ -188,7 +189,7 @@ static VmCommandResult PlaySample(VmThread* L) {
   CheckArgCount(L, 1, 0);
   int args = VmGetTop(L);
   int count = (args + 1) / 2;
-  if (count > 4) return SOUND_WRONG_USAGE;
+  if (count > 4) return ZV_ERR_WRONG_USAGE;
   int32_t ids[4];
   SamplePlay plays[4] = {};
   for (int i = 0; i < count; i++) {
@@ -199,19 +200,19 @@ static VmCommandResult PlaySample(VmThread* L) {
     if (VmType(L, at) == VM_TTABLE) {
       bool given = false;
       plays[i].time = OptionalField(L, at, "time", -1, &given);
-      if (given && plays[i].time <= 0) return SOUND_WRONG_USAGE;
+      if (given && plays[i].time <= 0) return ZV_ERR_WRONG_USAGE;
       plays[i].volume = OptionalField(L, at, "volume", -1, &given);
       if (given && plays[i].volume < 0) plays[i].volume = 0;
       plays[i].pitch = OptionalField(L, at, "pitch", -1, &given);
-      if (given && plays[i].pitch <= 0) return SOUND_WRONG_USAGE;
+      if (given && plays[i].pitch <= 0) return ZV_ERR_WRONG_USAGE;
     } else {
       plays[i].repeats = CheckIntArg(L, at);
-      if (plays[i].repeats < 0) return SOUND_WRONG_USAGE;
+      if (plays[i].repeats < 0) return ZV_ERR_WRONG_USAGE;
     }
   }
   if (SoundLib.disabled) return 0;
   for (int i = 0; i < count; i++) {
-    if ((plays[i].sample = FindSample(ids[i])) == nullptr) return SOUND_NO_SAMPLE;
+    if ((plays[i].sample = FindSample(ids[i])) == nullptr) return ZV_ERR_NO_SAMPLE;
   }
   for (int i = 0; i < count; i++) {
     const zvSample* s = plays[i].sample;
@@ -233,7 +234,7 @@ static VmCommandResult PlaySample(VmThread* L) {
 static int32_t PlayedSample(int32_t id, zvSample** out) {
   if (!AudioIsOpen()) return -1;
   *out = FindSample(id);
-  return *out == nullptr ? SOUND_NO_SAMPLE : 0;
+  return *out == nullptr ? ZV_ERR_NO_SAMPLE : 0;
 }
 
 static VmCommandResult StopSample(VmThread* L) {
@@ -252,7 +253,7 @@ static VmCommandResult IsSamplePlaying(VmThread* L) {
   int playing = 0;
   if (AudioIsOpen()) {
     zvSample* s = FindSample(id);
-    if (s == nullptr) return SOUND_NO_SAMPLE;
+    if (s == nullptr) return ZV_ERR_NO_SAMPLE;
     playing = IsSampleBufferPlaying(s->buffer);
   }
   VmPushNumber(L, playing ? 1 : 0);
@@ -290,7 +291,7 @@ static VmCommandResult SetPitch(VmThread* L) {
   zvSample* s = nullptr;
   int32_t code = PlayedSample(id, &s);
   if (code != 0) return code < 0 ? 0 : code;
-  if (pitch <= 0) return SOUND_WRONG_USAGE;
+  if (pitch <= 0) return ZV_ERR_WRONG_USAGE;
   s->pitch = pitch;
   SetSampleChannelParams(s->buffer, pitch, s->volume, s->panning);
   return 0;

@@ -39,16 +39,6 @@ struct zvSoundLibrary {
 
 extern zvSoundLibrary SoundLib;
 
-enum {
-  SOUND_WRONG_USAGE = 1055,
-  SOUND_NO_SAMPLE = 1177,
-  SOUND_NO_MUSIC = 1230,
-  SOUND_NOT_PLAYING = 1231,
-  SOUND_BAD_FORMAT = 1235,
-  SOUND_SEEK_RANGE = 1232,
-  SOUND_NOT_PAUSED = 1263,
-};
-
 // The sample or music of the id; null with the id as message argument.
 zvSample* FindSample(int32_t id);
 zvMusic* FindMusic(int32_t id);

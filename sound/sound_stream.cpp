@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/runtime.h"
 #include "sound/sound_readers.h"
@@ -72,9 +73,9 @@ int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out) {
   *out = nullptr;
   SetErrorArgText(name);
   zvOwnedChunkFile held(OpenChunkFile(name, ZV_FILE_READ));
-  if (held == nullptr) return 1045;
+  if (held == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   zvSoundStream* s = static_cast<zvSoundStream*>(std::calloc(1, sizeof(zvSoundStream)));
-  if (s == nullptr) return 1000;
+  if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   zvChunkFile* file = held.release();  // the stream's from here on: CloseStream closes it
   const int32_t got = ReadChunkFile(file, s->head, int32_t(sizeof s->head));
   s->headLength = got < 0 ? 0 : got;

@@ -12,6 +12,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "base/error_codes.h"
 #include "player/platform/audio/sound_events.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/host_threads.h"
@@ -237,7 +238,7 @@ void StreamingTask(void*) {
 
 int32_t StartStreamingTask() {
   if (Running.load()) return 0;
-  if (StartHostThread(&Task, StreamingTask, nullptr) != 0) return 1239;
+  if (StartHostThread(&Task, StreamingTask, nullptr) != 0) return ZV_ERR_ADD_TASK;
   Running.store(true);
   return 0;
 }

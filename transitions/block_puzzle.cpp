@@ -1,6 +1,7 @@
 // PUZZLE: the new picture appears block by block in random order.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "transitions/transition.h"
 
 int32_t PlayPuzzle(zvTransitionParams* p) {
@@ -10,7 +11,7 @@ int32_t PlayPuzzle(zvTransitionParams* p) {
   const int64_t columns = p->width / b + 1, rows = p->height / b + 1;
   const int64_t blocks = columns * rows;
   uint8_t* shown = (uint8_t*)calloc((size_t)blocks, 1);
-  if (!shown) return 1000;
+  if (!shown) return ZV_ERR_OUT_OF_MEMORY;
 
   int64_t left = blocks;
   bool backwards = true;  // the direction of the next search for a free block

@@ -2,6 +2,7 @@
 // border; the wedge it passes each frame shows the new picture.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "transitions/shape_mask.h"
 
 namespace {
@@ -74,7 +75,7 @@ int32_t PlayClockWipe(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
   const int32_t d = ClockStep(p->speed);
   zvShapeWork work;
-  if (OpenShapeWork(p, 8, &work) != 0) return 1000;
+  if (OpenShapeWork(p, 8, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
   // The hand starts off the top centre by the speed value itself (-1, -2, -3
   // for the speed constants); a value beyond the step's range starts it one
   // step on instead, so that the first wedge is no wider than the others.

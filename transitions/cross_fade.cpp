@@ -1,5 +1,6 @@
 // CROSSFADE: the new picture mixed into the old one, its weight growing by
 // the level step each frame, until the frame that shows it exactly.
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "transitions/blend_frames.h"

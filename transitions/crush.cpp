@@ -1,5 +1,6 @@
 // CRUSHLEFT, CRUSHRIGHT, CRUSHTOP, CRUSHBOTTOM: the new picture grows from one
 // side and squeezes the old one against the other.
+#include "base/error_codes.h"
 #include "transitions/squash.h"
 
 int32_t PlayCrush(zvTransitionParams* p) {
@@ -8,7 +9,7 @@ int32_t PlayCrush(zvTransitionParams* p) {
   const int32_t extent = across ? W : H;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   zvSquashWork work;
-  if (OpenSquashWork(p, !across, &work) != 0) return 1000;
+  if (OpenSquashWork(p, !across, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code = 0;
   for (int64_t n = s;; n += s) {
     if (BeginEffectFrame(p)) break;

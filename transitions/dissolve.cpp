@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"

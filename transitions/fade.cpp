@@ -3,6 +3,7 @@
 // inside the new object's outline, BLEND the new picture itself.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"

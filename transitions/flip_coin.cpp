@@ -1,6 +1,7 @@
 // VFLIPCOIN, VLOWFLIPCOIN, HFLIPCOIN, HLOWFLIPCOIN: the old picture flips flat
 // like a coin, the new one flips open; the uncovered sides take the fill
 // colour (the effect parameter).
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "transitions/squash.h"
 
@@ -46,7 +47,7 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const uint32_t colour = p->param == -1 ? 0 : (uint32_t)p->param & 0xFFFFFF;
   zvSquashWork work;
-  if (OpenSquashWork(p, vertical, &work) != 0) return 1000;
+  if (OpenSquashWork(p, vertical, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code = 0;
   // The old picture flips flat: down to one row (or column).
   Rect prev = {0, 0, W, H};

@@ -3,6 +3,7 @@
 // than it) copies cut to the layer's rectangle.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -5,6 +5,7 @@
 // Each frame is built and shown in bands of whole block rows, in band
 // bitmaps that stay in the cache; on a large picture the bands of a round
 // are built on the frame workers, each in a work set of its own.
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -2,6 +2,7 @@
 // the effect needs, the effect itself and what the display keeps afterwards.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "libs/display/display.h"
 #include "objects/draw_target.h"

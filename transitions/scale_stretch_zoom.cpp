@@ -4,6 +4,7 @@
 // reverse flag it shrinks to nothing over the old display.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "transitions/scaled_draw.h"
 
 namespace {
@@ -94,7 +95,7 @@ int32_t PlayStretchZoom(zvTransitionParams* p) {
   const int32_t l = SpeedToStep(p->speed, extent, 30, 10, 80);
   const bool masked = p->newMask || p->newAlpha;
   zvScaler scaler;
-  if (OpenScaler(p, W, &scaler) != 0) return 1000;
+  if (OpenScaler(p, W, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   // Where the picture was shown in the frame before: all of the area at
   // first when it shrinks (the object is on the display), none when it grows.

@@ -2,6 +2,7 @@
 // halves. First the near half of the new picture unfolds over the near half
 // of the old one, which is squeezed away; then the far half of the new
 // picture unfolds from the middle.
+#include "base/error_codes.h"
 #include "transitions/scaled_draw.h"
 
 namespace {
@@ -26,7 +27,7 @@ int32_t PlayTurnDown(zvTransitionParams* p) {
   const int32_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const int32_t half = extent / 2, farHalf = half + (extent & 1);
   zvScaler scaler;
-  if (OpenScaler(p, p->width, &scaler) != 0) return 1000;
+  if (OpenScaler(p, p->width, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   for (int64_t l = s;; l += s) {
     if (BeginEffectFrame(p)) goto done;

@@ -5,6 +5,7 @@
 // of the picture to the whole area.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "transitions/block_pattern.h"
 #include "transitions/scaled_draw.h"
@@ -64,7 +65,7 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
   const bool zoomIn = p->effect == ZV_FX_ZOOMIN;
   const uint32_t colour = p->param == ZV_FX_RANDOMPARAMETER ? 0 : (uint32_t)p->param & 0xFFFFFF;
   zvScaler scaler;
-  if (OpenScaler(p, W, &scaler) != 0) return 1000;
+  if (OpenScaler(p, W, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   ZoomRect previous = {0, 0, W, H};
   int64_t n = L;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "objects/clip_region.h"
@@ -117,7 +118,7 @@ int32_t OpenScaler(const zvTransitionParams* p, int32_t width, zvScaler* scaler)
   if (ok && p->newAlpha) ok = (scaler->bandAlpha = AllocChunkyPlane(w, kBandRows, 1)) != nullptr;
   if (!ok) {
     CloseScaler(scaler);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   return 0;
 }

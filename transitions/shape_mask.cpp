@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 
@@ -21,7 +22,7 @@ int32_t OpenShapeWork(const zvTransitionParams* p, int32_t maxPoints, zvShapeWor
   work->crossings = (int32_t*)std::malloc(capacity * sizeof(int32_t));
   if (!work->mask || !work->clipA || !work->clipB || !work->crossings) {
     CloseShapeWork(work);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   return 0;
 }

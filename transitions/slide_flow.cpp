@@ -12,6 +12,7 @@
 // the frame workers, each shown once it is built.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
@@ -222,7 +223,7 @@ int32_t PlayFlow(zvTransitionParams* p, bool columns, bool fromEnd) {
       ok = (f.rowAlphas[k] = AllocChunkyPlane(p->width, 1, 1)) && ok;
     }
   }
-  int32_t result = 1000;
+  int32_t result = ZV_ERR_OUT_OF_MEMORY;
   if (ok) {
     if (fromEnd) FlowFromEnd(f, o);
     else FlowFromStart(f, o);

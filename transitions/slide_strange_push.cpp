@@ -14,6 +14,7 @@
 // mask of those rows would give.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "transitions/band_rounds.h"
 #include "transitions/blend_frames.h"
@@ -88,7 +89,7 @@ int32_t PlayStrangePush(zvTransitionParams* p) {
   step += step & 1;
   s.slots = BandSlots(kMostSlots, W, H);
   const bool ok = AllocSlotBands(&s.block, W, std::min(H, (int32_t)ZV_BLEND_BAND_ROWS), s.slots, s.bands) == 0;
-  int32_t result = 1000;
+  int32_t result = ZV_ERR_OUT_OF_MEMORY;
   if (ok) {
     result = 0;
     for (int64_t kk = step;; kk += step) {

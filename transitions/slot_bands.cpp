@@ -1,10 +1,11 @@
 // The work bands of the frame workers' slots in one block.
+#include "base/error_codes.h"
 #include "transitions/slot_bands.h"
 
 int32_t AllocSlotBands(zvSlotBands* slots, int32_t width, int32_t rows, int32_t count, zvBitmap** bands) {
   slots->block = nullptr;
   for (int32_t k = 0; k < count; k++) bands[k] = nullptr;
-  if (count < 1 || rows < 1) return 1000;
+  if (count < 1 || rows < 1) return ZV_ERR_OUT_OF_MEMORY;
   // Taller than a bitmap may be: each band has its own memory.
   if (rows <= ZV_BITMAP_MAX_SIDE / count) slots->block = AllocScreenBitmap(width, rows * count);
   bool ok = true;
@@ -17,7 +18,7 @@ int32_t AllocSlotBands(zvSlotBands* slots, int32_t width, int32_t rows, int32_t 
   }
   if (ok) return 0;
   FreeSlotBands(slots, count, bands);
-  return 1000;
+  return ZV_ERR_OUT_OF_MEMORY;
 }
 
 void FreeSlotBands(zvSlotBands* slots, int32_t count, zvBitmap** bands) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/geometry.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
@@ -24,12 +25,12 @@ int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWo
   const int32_t count = std::max(vertical ? p->width : p->height, 1);
   work->slots = std::min(BandSlots(ZV_SQUASH_MOST_SLOTS, p->width, p->height), (count + work->lines - 1) / work->lines);
   const int32_t bandWidth = vertical ? work->lines : p->width, bandHeight = vertical ? p->height : work->lines;
-  if (AllocSlotBands(&work->block, bandWidth, bandHeight, work->slots, work->bands) != 0) return 1000;
+  if (AllocSlotBands(&work->block, bandWidth, bandHeight, work->slots, work->bands) != 0) return ZV_ERR_OUT_OF_MEMORY;
   const size_t entries = (size_t)std::max(p->width, 0) + (size_t)std::max(p->height, 0) + 2;
   for (int32_t k = 0; k < work->slots && work->slots > 1; k++) {
     if ((work->tables[k] = (int32_t*)malloc(entries * sizeof(int32_t))) == nullptr) {
       CloseSquashWork(work);
-      return 1000;
+      return ZV_ERR_OUT_OF_MEMORY;
     }
   }
   return 0;

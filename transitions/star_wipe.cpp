@@ -1,6 +1,7 @@
 // STAR: a five-pointed star grows from the centre and shows the new picture.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "transitions/shape_mask.h"
 
 // The star's eleven points (the last repeating the first) in its box.
@@ -24,7 +25,7 @@ int32_t PlayStar(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
   const int32_t g = ShapeGrowth(p);
   zvShapeWork work;
-  if (OpenShapeWork(p, 11, &work) != 0) return 1000;
+  if (OpenShapeWork(p, 11, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t n = g + 10;; n += g) {
     if (BeginEffectFrame(p)) break;
     int32_t bw, bh;

@@ -6,6 +6,7 @@
 // shown in order.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"

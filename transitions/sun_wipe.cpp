@@ -2,6 +2,7 @@
 // four corners.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "transitions/shape_mask.h"
 
@@ -18,7 +19,7 @@ int32_t PlaySun(zvTransitionParams* p) {
   const int32_t W = p->width, H = p->height;
   const int32_t g = ShapeGrowth(p);
   zvShapeWork work;
-  if (OpenShapeWork(p, SUN_POINTS, &work) != 0) return 1000;
+  if (OpenShapeWork(p, SUN_POINTS, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
   zvPoint ellipse[SUN_POINTS + 2];
   for (int32_t n = g + 10;; n += g) {
     if (BeginEffectFrame(p)) break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
@@ -102,7 +103,7 @@ static int32_t FindTransitionLayer(const zvTransitionParams* p, zvLayer** layer)
   if (!DrawTarget.layersOn) return ZV_ERR_NEEDS_LAYERS;
   if (p->kind == ZV_FX_KIND_UNDO) {
     *layer = FindUndoLayer(CurrentTarget, p->undoKind, p->id, p->undoLevel);
-    return *layer != nullptr ? 0 : ZV_ERR_UNDO_NOT_FOUND;
+    return *layer != nullptr ? 0 : ZV_ERR_OBJECT_NOT_FOUND;
   }
   *layer = FindLayer(CurrentTarget, p->id);
   return *layer != nullptr ? 0 : ZV_ERR_LAYER_RANGE;

@@ -12,7 +12,6 @@
 struct zvLayer;
 
 enum : int32_t {
-  ZV_ERR_UNDO_NOT_FOUND = 1041,
   ZV_FX_KIND_BGPIC = 1,
   ZV_FX_KIND_BRUSH = 3,
   ZV_FX_KIND_TEXTOBJECT = 8,

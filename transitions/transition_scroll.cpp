@@ -3,6 +3,7 @@
 // their parts move as the temporary brush 12131213.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/layers/layer_commands.h"
@@ -117,7 +118,7 @@ static int32_t ScrollLayer(zvTransitionParams* p) {
   int32_t number = p->id;
   if (p->kind == ZV_FX_KIND_UNDO) {
     l = FindUndoLayer(CurrentTarget, p->undoKind, p->id, p->undoLevel);
-    if (l == nullptr) return ZV_ERR_UNDO_NOT_FOUND;
+    if (l == nullptr) return ZV_ERR_OBJECT_NOT_FOUND;
     number = LayerNumber(CurrentTarget, l);
   } else {
     l = FindLayer(CurrentTarget, p->id);

@@ -4,6 +4,7 @@
 // target; what lies outside it stays black.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"

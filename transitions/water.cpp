@@ -11,6 +11,7 @@
 // built before the first frame or read again every frame.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "base/large_pages.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"

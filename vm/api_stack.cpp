@@ -1,6 +1,7 @@
 // The embedding interface: indices, the frame's top and moving values.
 #include "vm/api_index.h"
 
+#include "base/error_codes.h"
 #include "vm/error.h"
 
 // Growth beyond this many slots at once is refused as a stack overflow.
@@ -37,7 +38,7 @@ int VmAbsIndex(VmThread* L, int index) {
 
 void VmGrowFrameTop(VmThread* L, int n) {
   if (n <= 0) return;
-  if (n > VM_MAX_GROW_AT_ONCE) VmRaiseError(L, 1134);
+  if (n > VM_MAX_GROW_AT_ONCE) VmRaiseError(L, ZV_ERR_STACK_OVERFLOW);
   VmEnsureStack(L, n);
   if (L->frame->top < L->top + n) L->frame->top = L->top + n;
 }

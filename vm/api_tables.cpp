@@ -1,5 +1,6 @@
 // The embedding interface: tables, metatables, traversal, and the globals
 // and upvalues of closures.
+#include "base/error_codes.h"
 #include "vm/api_index.h"
 #include "vm/error.h"
 #include "vm/field_access.h"
@@ -9,7 +10,7 @@
 // The table at index; any other value raises 1131 as indexing it would.
 static VmTable* TableAt(VmThread* L, int index) {
   const VmValue* t = VmIndexValue(L, index);
-  if (t->tag != VM_TTABLE) RaiseTypeError(L, t, 1131, "{}");
+  if (t->tag != VM_TTABLE) RaiseTypeError(L, t, ZV_ERR_TABLE_NOT_FOUND, "{}");
   return VmValueTable(t);
 }
 
@@ -17,7 +18,7 @@ static VmTable* TableAt(VmThread* L, int index) {
 static void NeedValues(VmThread* L, int n) {
   if (VmGetTop(L) < n) {
     VmSetErrorText("??{}");
-    VmRaiseError(L, 1131);
+    VmRaiseError(L, ZV_ERR_TABLE_NOT_FOUND);
   }
 }
 

@@ -1,6 +1,7 @@
 // The embedding interface: type queries, conversions and pushing values.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/api_index.h"
 #include "vm/error.h"
 #include "vm/gc.h"
@@ -200,7 +201,7 @@ const char* VmPushFString(VmThread* L, const char* format, ...) {
 void VmPushNativeClosure(VmThread* L, VmNativeFunction f, int n) {
   if (n < 0) n = 0;
   if (n > VmGetTop(L)) n = VmGetTop(L);
-  if (n > 255) VmRaiseError(L, 1066);
+  if (n > 255) VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT);
   VmCollectionStep(L);
   VmNativeClosure* cl = VmNewNativeClosure(L, n);
   cl->f = f;
@@ -210,7 +211,7 @@ void VmPushNativeClosure(VmThread* L, VmNativeFunction f, int n) {
 }
 
 void* VmNewUserdata(VmThread* L, size_t size) {
-  if (size > UINT32_MAX - VmUserdata::DataOffset()) VmRaiseError(L, 1000);
+  if (size > UINT32_MAX - VmUserdata::DataOffset()) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   VmCollectionStep(L);
   VmUserdata* u = VmNewUserdataBlock(L, size);
   u->metatable = VmDefaultMetatable(L);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/c_locale.h"
+#include "base/error_codes.h"
 #include "vm/aux.h"
 #include "vm/error.h"
 
@@ -34,7 +35,7 @@ static int32_t NumberToIntArg(double d) {
 
 double CheckNumberArg(VmThread* L, int index) {
   double n;
-  if (!ReadNumber(L, index, &n)) ArgumentError(L, index, 1137);
+  if (!ReadNumber(L, index, &n)) ArgumentError(L, index, ZV_ERR_NUMBER_EXPECTED);
   return n;
 }
 
@@ -50,7 +51,7 @@ int32_t GetOptionalIntArg(VmThread* L, int index, int32_t def) {
 
 const char* CheckStringArg(VmThread* L, int index, size_t* length) {
   const char* s = VmToString(L, index);
-  if (s == nullptr) ArgumentError(L, index, 1138);
+  if (s == nullptr) ArgumentError(L, index, ZV_ERR_STRING_EXPECTED_ARG);
   if (length != nullptr) *length = VmStrLen(L, index);
   return s;
 }
@@ -62,22 +63,22 @@ const char* GetOptionalStringArg(VmThread* L, int index, const char* def, size_t
 }
 
 void CheckTableArg(VmThread* L, int index) {
-  if (VmType(L, index) != VM_TTABLE) ArgumentError(L, index, 1139);
+  if (VmType(L, index) != VM_TTABLE) ArgumentError(L, index, ZV_ERR_TABLE_EXPECTED);
 }
 
 void CheckFunctionArg(VmThread* L, int index) {
-  if (VmType(L, index) != VM_TFUNCTION) ArgumentError(L, index, 1184);
+  if (VmType(L, index) != VM_TFUNCTION) ArgumentError(L, index, ZV_ERR_FUNCTION_EXPECTED);
 }
 
 double CheckNumberField(VmThread* L, int index, const char* field) {
   double n;
-  if (!ReadNumber(L, index, &n)) FieldError(L, field, 1188);
+  if (!ReadNumber(L, index, &n)) FieldError(L, field, ZV_ERR_NUMBER_EXPECTED_IN_TABLE);
   return n;
 }
 
 const char* CheckStringField(VmThread* L, int index, size_t* length, const char* field) {
   const char* s = VmToString(L, index);
-  if (s == nullptr) FieldError(L, field, 1246);
+  if (s == nullptr) FieldError(L, field, ZV_ERR_STRING_EXPECTED_IN_TABLE);
   if (length != nullptr) *length = VmStrLen(L, index);
   return s;
 }
@@ -85,13 +86,13 @@ const char* CheckStringField(VmThread* L, int index, size_t* length, const char*
 double TryGetNumber(VmThread* L, int index, int32_t* code) {
   double n;
   bool ok = ReadNumber(L, index, &n);
-  if (code != nullptr) *code = ok ? 0 : 1189;
+  if (code != nullptr) *code = ok ? 0 : ZV_ERR_NUMBER_RESULT;
   return ok ? n : 0;
 }
 
 const char* TryGetString(VmThread* L, int index, size_t* length, int32_t* code) {
   const char* s = VmToString(L, index);
-  if (code != nullptr) *code = s != nullptr ? 0 : 1258;
+  if (code != nullptr) *code = s != nullptr ? 0 : ZV_ERR_STRING_RESULT;
   if (length != nullptr) *length = s != nullptr ? VmStrLen(L, index) : 0;
   return s;
 }
@@ -103,12 +104,12 @@ int32_t CheckNumberOrPercentArg(VmThread* L, int index, int32_t base, int allowO
   vmEngine.ErrorArgNumber = index;
   int type = VmType(L, index);
   if (type == VM_TNUMBER || type == VM_TNIL) return VmToInt32(CheckNumberArg(L, index));
-  if (type != VM_TSTRING) VmRaiseError(L, 1182);
+  if (type != VM_TSTRING) VmRaiseError(L, ZV_ERR_STRING_OR_NUMBER_EXPECTED);
   const char* text = VmToString(L, index);
   char* end = nullptr;
   double value = ReadLeadingNumber(text, &end);
-  if (end == text) VmRaiseError(L, 1183);
+  if (end == text) VmRaiseError(L, ZV_ERR_PERCENT_FORMAT);
   if (*end != '%') return VmToInt32(value);
-  if (value < 0 || (!allowOver100 && value > 100)) VmRaiseError(L, 1183);
+  if (value < 0 || (!allowOver100 && value > 100)) VmRaiseError(L, ZV_ERR_PERCENT_FORMAT);
   return VmToInt32(value * base / 100);
 }

@@ -1,5 +1,6 @@
 // Script labels in the registry: "labels" (lower-case name -> instruction
 // index) and "labelrefs" (the label references of a compiled script).
+#include "base/error_codes.h"
 #include "vm/aux_names.h"
 #include "vm/error.h"
 
@@ -27,7 +28,7 @@ int32_t AddLabelRef(VmThread* L, const char* name, int32_t index) {
   int32_t n = VmType(L, -1) == VM_TNUMBER ? VmToInt32(VmToNumber(L, -1)) : 0;
   VmPop(L, 1);
   if (n < 0) n = 0;
-  if (n == INT32_MAX) VmRaiseError(L, 1066);
+  if (n == INT32_MAX) VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT);
   VmNewTable(L);
   VmPushStringNoCollect(L, "name");
   AuxPushLowerCase(L, name);

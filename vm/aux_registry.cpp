@@ -1,5 +1,6 @@
 // Registration of commands and script constants, registry access by name,
 // and references held in a table.
+#include "base/error_codes.h"
 #include "vm/aux_names.h"
 #include "vm/error.h"
 
@@ -209,7 +210,7 @@ int32_t CreateRef(VmThread* L, int index) {
   } else {
     ref = ElementCount(L, t);
     if (ref < VM_REF_FIRST - 1) ref = VM_REF_FIRST - 1;
-    if (ref == INT32_MAX) VmRaiseError(L, 1066);
+    if (ref == INT32_MAX) VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT);
     ref++;
     SetElementCount(L, t, ref);
   }

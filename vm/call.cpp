@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/debug.h"
 #include "vm/gc.h"
 #include "vm/string.h"
@@ -28,7 +29,7 @@ static inline VmValue* RestoreStack(VmThread* L, ptrdiff_t n) {
 // function slot; the called value becomes the first argument.
 static VmValue* TryCallMetamethod(VmThread* L, VmValue* func) {
   const VmValue* tm = VmTagMethodOf(L, func, VM_TM_CALL);
-  if (tm->tag != VM_TFUNCTION) RaiseTypeError(L, func, 1132, "()");
+  if (tm->tag != VM_TFUNCTION) RaiseTypeError(L, func, ZV_ERR_FUNCTION_NOT_FOUND, "()");
   ptrdiff_t funcr = SaveStack(L, func);
   VmValue method = *tm;
   VmEnsureStack(L, 1);
@@ -164,9 +165,9 @@ void VmPostCall(VmThread* L, int wanted, VmValue* firstResult) {
 uint32_t VmCallValue(VmThread* L, VmValue* func, int wanted) {
   if (++L->nativeNesting >= VM_MAX_NATIVE_NESTING) {
     if (L->nativeNesting == VM_MAX_NATIVE_NESTING)
-      VmRaiseError(L, 1134);
+      VmRaiseError(L, ZV_ERR_STACK_OVERFLOW);
     else if (L->nativeNesting >= VM_MAX_NATIVE_NESTING + (VM_MAX_NATIVE_NESTING >> 3))
-      ThrowError(L, 1134);
+      ThrowError(L, ZV_ERR_STACK_OVERFLOW);
   }
   uint32_t error = 0;
   VmValue* first = VmPreCall(L, func, &error);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/error.h"
 #include "vm/gc.h"
 #include "vm/string.h"
@@ -107,7 +108,7 @@ int VmStreamEnsure(VmChunkStream* z, uint64_t n) {
     size_t size;
     const char* block = NextBlock(z, &size);
     if (block == nullptr) break;
-    if (size > SIZE_MAX - have) VmRaiseError(z->L, VM_ERR_OUT_OF_MEMORY);
+    if (size > SIZE_MAX - have) VmRaiseError(z->L, ZV_ERR_OUT_OF_MEMORY);
     GrowBuffer(z, have + size);
     std::memcpy(z->buffer->bytes + have, block, size);
     have += size;
@@ -134,12 +135,12 @@ static int LoadByte(VmLoadState* S) {
     return static_cast<unsigned char>(*z->position++);
   }
   int c = VmStreamFill(z);
-  if (c < 0) LoadError(S, VM_ERR_CHUNK_TRUNCATED);
+  if (c < 0) LoadError(S, ZV_ERR_UNEXPECTED_END_OF_FILE);
   return c;
 }
 
 static void LoadBlock(VmLoadState* S, uint8_t* bytes, size_t n) {
-  if (VmStreamRead(S->z, bytes, n) != 0) LoadError(S, VM_ERR_CHUNK_TRUNCATED);
+  if (VmStreamRead(S->z, bytes, n) != 0) LoadError(S, ZV_ERR_UNEXPECTED_END_OF_FILE);
 }
 
 static uint64_t LoadUnsigned(VmLoadState* S, int size) {
@@ -166,7 +167,7 @@ static double LoadNumber(VmLoadState* S) {
 // An int32 that must not be negative (1199).
 static int32_t LoadNonNegative(VmLoadState* S) {
   int32_t v = LoadInt32(S);
-  if (v < 0) LoadError(S, VM_ERR_CHUNK_INTEGER);
+  if (v < 0) LoadError(S, ZV_ERR_CHUNK_INTEGER);
   return v;
 }
 
@@ -174,7 +175,7 @@ static int32_t LoadNonNegative(VmLoadState* S) {
 // unless the input still holds that many bytes, before anything is allocated.
 static int32_t LoadCount(VmLoadState* S, uint64_t elementSize) {
   int32_t n = LoadNonNegative(S);
-  if (!VmStreamEnsure(S->z, uint64_t(n) * elementSize)) LoadError(S, VM_ERR_CHUNK_TRUNCATED);
+  if (!VmStreamEnsure(S->z, uint64_t(n) * elementSize)) LoadError(S, ZV_ERR_UNEXPECTED_END_OF_FILE);
   return n;
 }
 
@@ -182,7 +183,7 @@ VmString* VmLoadString(VmLoadState* S) {
   uint32_t length = LoadUInt32(S);
   if (length == 0) return nullptr;
   VmChunkStream* z = S->z;
-  if (!VmStreamEnsure(z, length)) LoadError(S, VM_ERR_CHUNK_TRUNCATED);
+  if (!VmStreamEnsure(z, length)) LoadError(S, ZV_ERR_UNEXPECTED_END_OF_FILE);
   VmString* s = VmInternString(S->L, z->position, length - 1);  // the last byte is dropped
   z->position += length;
   z->left -= length;
@@ -215,8 +216,8 @@ static void LoadLocals(VmLoadState* S, VmProto* f) {
 
 static void LoadUpvalueNames(VmLoadState* S, VmProto* f) {
   int32_t n = LoadNonNegative(S);
-  if (n != 0 && n != f->upvalueCount) LoadError(S, VM_ERR_CHUNK_UPVALUES);
-  if (!VmStreamEnsure(S->z, uint64_t(n) * 4)) LoadError(S, VM_ERR_CHUNK_TRUNCATED);
+  if (n != 0 && n != f->upvalueCount) LoadError(S, ZV_ERR_CHUNK_UPVALUES);
+  if (!VmStreamEnsure(S->z, uint64_t(n) * 4)) LoadError(S, ZV_ERR_UNEXPECTED_END_OF_FILE);
   f->upvalueNames = static_cast<VmString**>(LoadArray(S, n, sizeof(VmString*)));
   f->upvalueNameCount = n;
   for (int32_t i = 0; i < n; i++) f->upvalueNames[i] = VmLoadString(S);
@@ -238,12 +239,12 @@ static void LoadConstants(VmLoadState* S, VmProto* f) {
       case VM_CHUNK_CONST_STRING: {
         // A string constant must be a string: length 0 (no string) is refused.
         VmString* s = VmLoadString(S);
-        if (s == nullptr) LoadError(S, VM_ERR_CHUNK_CONSTANT);
+        if (s == nullptr) LoadError(S, ZV_ERR_CHUNK_CONSTANT);
         VmSetString(k, s);
         break;
       }
       default:
-        LoadError(S, VM_ERR_CHUNK_CONSTANT);
+        LoadError(S, ZV_ERR_CHUNK_CONSTANT);
     }
   }
 }
@@ -265,7 +266,7 @@ static void LoadCode(VmLoadState* S, VmProto* f) {
 }
 
 VmProto* VmLoadFunction(VmLoadState* S, VmString* parentSource) {
-  if (S->depth > VM_CHUNK_MAX_NESTING) LoadError(S, VM_ERR_CHUNK_CODE);
+  if (S->depth > VM_CHUNK_MAX_NESTING) LoadError(S, ZV_ERR_BAD_BYTECODE);
   VmProto* f = VmNewProto(S->L);
   f->source = VmLoadString(S);
   if (f->source == nullptr) f->source = parentSource;
@@ -280,7 +281,7 @@ VmProto* VmLoadFunction(VmLoadState* S, VmString* parentSource) {
   LoadConstants(S, f);
   LoadNested(S, f);
   LoadCode(S, f);
-  if (!VerifyCode(f)) LoadError(S, VM_ERR_CHUNK_CODE);
+  if (!VerifyCode(f)) LoadError(S, ZV_ERR_BAD_BYTECODE);
   return f;
 }
 
@@ -288,12 +289,12 @@ VmProto* VmLoadFunction(VmLoadState* S, VmString* parentSource) {
 
 static void LoadHeader(VmLoadState* S) {
   for (uint8_t expected : VmChunkSignature)
-    if (LoadByte(S) != expected) LoadError(S, VM_ERR_CHUNK_SIGNATURE);
+    if (LoadByte(S) != expected) LoadError(S, ZV_ERR_CHUNK_SIGNATURE);
   S->littleEndian = LoadByte(S) != 0;
   for (uint8_t expected : VmChunkSizes)
-    if (LoadByte(S) != expected) LoadError(S, VM_ERR_CHUNK_SIZES);
+    if (LoadByte(S) != expected) LoadError(S, ZV_ERR_CHUNK_SIZES);
   double test = LoadNumber(S);
-  if (!(std::trunc(test) == std::trunc(VmChunkTestNumber))) LoadError(S, VM_ERR_CHUNK_NUMBER);
+  if (!(std::trunc(test) == std::trunc(VmChunkTestNumber))) LoadError(S, ZV_ERR_CHUNK_NUMBER);
 }
 
 VmProto* UndumpChunk(VmThread* L, VmChunkStream* z, VmChunkBuffer* buffer) {
@@ -306,7 +307,7 @@ VmProto* UndumpChunk(VmThread* L, VmChunkStream* z, VmChunkBuffer* buffer) {
   LoadHeader(&S);
   VmProto* main = VmLoadFunction(&S, nullptr);
   // The main function runs as a closure without upvalues.
-  if (main->upvalueCount != 0) LoadError(&S, VM_ERR_CHUNK_CODE);
+  if (main->upvalueCount != 0) LoadError(&S, ZV_ERR_BAD_BYTECODE);
   return main;
 }
 

@@ -16,19 +16,6 @@
 
 #include "vm/state.h"
 
-// Error codes of a load.
-enum {
-  VM_ERR_OUT_OF_MEMORY = 1000,
-  VM_ERR_CHUNK_TRUNCATED = 1197,   // "Unexpected end of file!"
-  VM_ERR_CHUNK_SIZES = 1198,       // "Virtual machine data type mismatch!"
-  VM_ERR_CHUNK_INTEGER = 1199,     // "Bad integer in bytecode!"
-  VM_ERR_CHUNK_UPVALUES = 1200,    // "Bad upvalues in bytecode!"
-  VM_ERR_CHUNK_CONSTANT = 1201,    // "Bad constant type in bytecode!"
-  VM_ERR_CHUNK_CODE = 1202,        // "Bad bytecode!"
-  VM_ERR_CHUNK_SIGNATURE = 1203,   // "Bad bytecode signature!"
-  VM_ERR_CHUNK_NUMBER = 1204       // "Unknown number format in bytecode!"
-};
-
 enum {
   VM_CHUNK_HEADER_SIZE = 21,
   VM_CHUNK_SIGNATURE_SIZE = 4,

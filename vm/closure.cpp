@@ -1,6 +1,7 @@
 // Closures with their upvalue cells, function prototypes and full userdata.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/error.h"
 #include "vm/gc.h"
 
@@ -14,7 +15,7 @@ void VmLinkObject(VmThread* L, VmObject* o, int type) {
 
 // A closure of either kind with its common fields set, not yet linked.
 static VmClosure* NewClosure(VmThread* L, size_t size, int isNative, int upvalueCount) {
-  if (upvalueCount < 0 || upvalueCount > 255) VmRaiseError(L, 1066);  // the count has 8 bits
+  if (upvalueCount < 0 || upvalueCount > 255) VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT);  // the count has 8 bits
   VmClosure* c = static_cast<VmClosure*>(VmRealloc(L, nullptr, 0, size));
   c->isNative = uint8_t(isNative);
   c->upvalueCount = uint8_t(upvalueCount);
@@ -94,7 +95,7 @@ void VmFreeProto(VmThread* L, VmProto* p) {
 }
 
 VmUserdata* VmNewUserdataBlock(VmThread* L, size_t size) {
-  if (uint64_t(size) > UINT32_MAX) VmRaiseError(L, 1000);
+  if (uint64_t(size) > UINT32_MAX) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   VmGlobal* g = L->global;
   VmUserdata* u = static_cast<VmUserdata*>(VmRealloc(L, nullptr, 0, VmUserdataSize(size)));
   u->type = VM_TUSERDATA;

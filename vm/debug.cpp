@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/api_index.h"
 #include "vm/error.h"
 #include "vm/opcodes.h"
@@ -290,7 +291,7 @@ int VmGetInfo(VmThread* L, const char* options, VmDebugInfo* ar) {
   if (*options == '>') {
     if (L->top <= L->base || (L->top - 1)->tag != VM_TFUNCTION) {
       vmEngine.ErrorArgNumber = 1;
-      VmRaiseError(L, 1184);
+      VmRaiseError(L, ZV_ERR_FUNCTION_EXPECTED);
     }
     func = *--L->top;
     options++;

@@ -1,6 +1,7 @@
 // Field reads and writes through metatables, and the calls of tag methods.
 #include "vm/field_access.h"
 
+#include "base/error_codes.h"
 #include "vm/call.h"
 #include "vm/error.h"
 #include "vm/gc.h"
@@ -59,7 +60,7 @@ void VmGetTableValue(VmThread* L, const VmValue* t, const VmValue* key, VmValue*
       }
     } else {
       tm = VmTagMethodOf(L, &current, VM_TM_INDEX);
-      if (tm->tag == VM_TNIL) RaiseTypeError(L, loop == 0 ? origin : &current, 1131, "{}");
+      if (tm->tag == VM_TNIL) RaiseTypeError(L, loop == 0 ? origin : &current, ZV_ERR_TABLE_NOT_FOUND, "{}");
     }
     if (tm->tag == VM_TFUNCTION) {
       VmCallTagMethodResult(L, result, tm, &current, &k);
@@ -68,7 +69,7 @@ void VmGetTableValue(VmThread* L, const VmValue* t, const VmValue* key, VmValue*
     current = *tm;
   }
   VmSetErrorText("#1");
-  VmRaiseError(L, 1133);
+  VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT_CODE);
 }
 
 void VmSetTableValue(VmThread* L, const VmValue* t, const VmValue* key, const VmValue* value) {
@@ -86,7 +87,7 @@ void VmSetTableValue(VmThread* L, const VmValue* t, const VmValue* key, const Vm
       }
     } else {
       tm = VmTagMethodOf(L, &current, VM_TM_NEWINDEX);
-      if (tm->tag == VM_TNIL) RaiseTypeError(L, loop == 0 ? origin : &current, 1131, "{}");
+      if (tm->tag == VM_TNIL) RaiseTypeError(L, loop == 0 ? origin : &current, ZV_ERR_TABLE_NOT_FOUND, "{}");
     }
     if (tm->tag == VM_TFUNCTION) {
       VmCallTagMethod3(L, tm, &current, &k, &v);
@@ -95,7 +96,7 @@ void VmSetTableValue(VmThread* L, const VmValue* t, const VmValue* key, const Vm
     current = *tm;
   }
   VmSetErrorText("#2");
-  VmRaiseError(L, 1133);
+  VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT_CODE);
 }
 
 void VmSetMissingFieldText(const VmValue* key) {

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/error_codes.h"
 #include "vm/call.h"
 #include "vm/debug.h"
 #include "vm/error.h"
@@ -411,7 +412,7 @@ retentry:
           const VmValue* tm = VmFastTagMethod(L, h->metatable, VM_TM_INDEX);
           if (tm == nullptr) {
             VmSetMissingFieldText(rc);
-            RAISE(1158);
+            RAISE(ZV_ERR_FIELD_NOT_INITIALIZED);
           }
           if (tm->tag == VM_TFUNCTION) {
             PROTECT(VmCallTagMethodResult(L, ra, tm, rb, rc));
@@ -461,7 +462,7 @@ retentry:
         SAVEPC();
         int b = GetArgB(i);
         uint64_t arraySize = (b & 7) == 0 ? 0 : ((b >> 3) > 24 ? (uint64_t(1) << 25) : uint64_t(b & 7) << (b >> 3));
-        if (arraySize > (uint64_t(1) << VM_MAX_TABLE_BITS)) RAISE(1206);
+        if (arraySize > (uint64_t(1) << VM_MAX_TABLE_BITS)) RAISE(ZV_ERR_TABLE_OVERFLOW);
         VmSetTable(ra, VmCreateTable(L, int(arraySize), GetArgC(i)));
         L->top = L->frame->top;
         VmCollectionStep(L);
@@ -511,7 +512,7 @@ retentry:
       }
       vmcase(OpJump) {
         if (GetGosubFlag(i) == 2) {
-          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(1066);
+          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(ZV_ERR_INTERNAL_LIMIT);
           VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth++];
           e->pc = pc;
           e->frameIndex = VmFrameIndex(L, L->frame);
@@ -617,8 +618,8 @@ retentry:
           int64_t next = pc - p->code;
           int64_t target = next + int64_t(vmEngine.JumpOffset);
           int64_t back = marker == GosubRequest ? next : next - 2;
-          if (p->lineDefined != 0 || target < 0 || target >= p->codeCount || back < 0) RAISE(1202);
-          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(1066);
+          if (p->lineDefined != 0 || target < 0 || target >= p->codeCount || back < 0) RAISE(ZV_ERR_BAD_BYTECODE);
+          if (vmEngine.GosubDepth >= VM_GOSUB_STACK_SIZE) RAISE(ZV_ERR_INTERNAL_LIMIT);
           VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth++];
           e->pc = p->code + back;
           e->frameIndex = VmFrameIndex(L, L->frame);
@@ -634,9 +635,9 @@ retentry:
       vmcase_ra(OpReturn) {
         if (GetArgC(i) == 1) {
           // Return from a gosub: only into the frame and code that pushed it.
-          if (vmEngine.GosubDepth == 0) RAISE(1040);
+          if (vmEngine.GosubDepth == 0) RAISE(ZV_ERR_RETURN_WITHOUT_GOSUB);
           const VmGosubEntry* e = &vmEngine.GosubStack[vmEngine.GosubDepth - 1];
-          if (e->frameIndex != VmFrameIndex(L, L->frame) || e->proto != cl->proto) RAISE(1040);
+          if (e->frameIndex != VmFrameIndex(L, L->frame) || e->proto != cl->proto) RAISE(ZV_ERR_RETURN_WITHOUT_GOSUB);
           vmEngine.GosubDepth--;
           pc = e->pc;
           vmbreak;
@@ -687,10 +688,10 @@ retentry:
           limit = ra[1].n;
           step = ra[2].n;
         } else {
-          if (ra->tag != VM_TNUMBER) RAISE(1024);
+          if (ra->tag != VM_TNUMBER) RAISE(ZV_ERR_VALUE_EXPECTED);
           // nil and numeric strings become numbers, in their registers too.
           double l, s;
-          if (!VmValueToNumber(ra + 1, &l) || !VmValueToNumber(ra + 2, &s)) RAISE(1024);
+          if (!VmValueToNumber(ra + 1, &l) || !VmValueToNumber(ra + 2, &s)) RAISE(ZV_ERR_VALUE_EXPECTED);
           VmSetNumber(ra + 1, l);
           VmSetNumber(ra + 2, s);
           limit = l;
@@ -749,7 +750,7 @@ retentry:
       vmcase_ra(OpSetList)
       vmcase_ra(OpSetListOpen) {
         SAVEPC();
-        if (ra->tag != VM_TTABLE) RAISE(1202);
+        if (ra->tag != VM_TTABLE) RAISE(ZV_ERR_BAD_BYTECODE);
         VmTable* h = TableOf(ra);
         int bx = GetArgBx(i);
         int n;
@@ -788,7 +789,7 @@ retentry:
       }
       vmcase_ra(OpSelf) {
         const VmValue* rc = RKC(i);
-        if (rc->tag != VM_TSTRING) RAISE(1202);
+        if (rc->tag != VM_TSTRING) RAISE(ZV_ERR_BAD_BYTECODE);
         VmValue object;
         CopyValue(&object, RB(i));
         if (VM_LIKELY(object.tag == VM_TTABLE)) {

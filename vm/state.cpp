@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/large_pages.h"
 #include "vm/call.h"
 #include "vm/error.h"
@@ -127,7 +128,7 @@ void* VmTryRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize) {
 
 void* VmRealloc(VmThread* L, void* block, size_t oldSize, size_t newSize) {
   if (newSize != 0 && uint64_t(newSize) >= VM_MAX_BLOCK) {
-    if (L != nullptr) VmRaiseError(L, 1000);
+    if (L != nullptr) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
     return nullptr;
   }
   void* p = VmTryRealloc(L, block, oldSize, newSize);
@@ -143,16 +144,16 @@ void VmRaiseOutOfMemory(VmThread* L, const void* block, size_t oldSize, size_t n
     // the unwinding and the report allocate what they need.
     g->budgetReserveUsed = 1;
     g->memoryBudget += VM_BUDGET_RESERVE;
-    VmRaiseError(L, 1000);
+    VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   }
   // Out of host memory: raised as it is, without looking for the line or
   // the command (nothing that allocates may run before the unwind).
-  ThrowError(L, 1000);
+  ThrowError(L, ZV_ERR_OUT_OF_MEMORY);
 }
 
 // n * elemSize, or raises 1000 when it does not fit in a size_t.
 static size_t ArrayBytes(VmThread* L, size_t n, size_t elemSize) {
-  if (elemSize != 0 && n > SIZE_MAX / elemSize) VmRaiseError(L, 1000);
+  if (elemSize != 0 && n > SIZE_MAX / elemSize) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   return n * elemSize;
 }
 
@@ -213,7 +214,7 @@ int VmTryReallocStack(VmThread* L, int newSize) { return ResizeStack(L, newSize,
 void VmGrowStack(VmThread* L, int n) {
   int64_t size = L->stackSize;
   int64_t newSize = (n <= size) ? 2 * size : size + int64_t(n) + VM_EXTRA_STACK;
-  if (n < 0 || newSize > INT32_MAX) VmRaiseError(L, 1000);
+  if (n < 0 || newSize > INT32_MAX) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   VmReallocStack(L, int(newSize));
 }
 
@@ -242,9 +243,9 @@ int VmTryReallocFrames(VmThread* L, int newCount) { return ResizeFrames(L, newCo
 void VmGrowFrames(VmThread* L) {
   if (L->frame + 1 < L->framesEnd) return;
   // An overflow while the doubled array still handles the first one ends the run.
-  if (L->frameCount > VM_MAX_FRAMES) ThrowError(L, 1134);
+  if (L->frameCount > VM_MAX_FRAMES) ThrowError(L, ZV_ERR_STACK_OVERFLOW);
   VmReallocFrames(L, 2 * L->frameCount);
-  if (L->frameCount > VM_MAX_FRAMES) VmRaiseError(L, 1134);
+  if (L->frameCount > VM_MAX_FRAMES) VmRaiseError(L, ZV_ERR_STACK_OVERFLOW);
 }
 
 // ---- Threads -------------------------------------------------------------------

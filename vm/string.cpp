@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/error_codes.h"
 #include "vm/error.h"
 
 // Bucket counts above this are never doubled.
@@ -66,7 +67,7 @@ static VmString* NewString(VmThread* L, const char* bytes, size_t length, uint32
 
 VmString* VmInternString(VmThread* L, const char* bytes, size_t length) {
   // The length field has 32 bits; VmRealloc refuses the sizes just below too.
-  if (uint64_t(length) > UINT32_MAX) VmRaiseError(L, 1000);
+  if (uint64_t(length) > UINT32_MAX) VmRaiseError(L, ZV_ERR_OUT_OF_MEMORY);
   uint32_t h = VmHashBytes(bytes, length);
   VmStringTable* tb = &L->global->strings;
   for (VmObject* o = tb->buckets[h & uint32_t(tb->size - 1)]; o != nullptr; o = o->next) {

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "vm/error.h"
 #include "vm/gc.h"
 
@@ -180,7 +181,7 @@ static VmValue* NewKey(VmThread* L, VmTable* t, const VmValue* key);
 static void Reinsert(VmThread* L, VmTable* t, const VmValue* key, const VmValue* value) {
   const VmValue* p = VmTableGet(t, key);
   VmValue* slot = (p != &VmNilObject) ? const_cast<VmValue*>(p) : NewKey(L, t, key);
-  if (slot == nullptr) ThrowError(L, 1206);  // cannot happen: the parts were sized for every key
+  if (slot == nullptr) ThrowError(L, ZV_ERR_TABLE_OVERFLOW);  // cannot happen: the parts were sized for every key
   *slot = *value;
 }
 
@@ -250,7 +251,7 @@ static void Rehash(VmThread* L, VmTable* t, const VmValue* extraKey) {
   int64_t arraySize = ArraySizeFor(&c, &inArray);
   int64_t inHash = c.total - inArray;
   int log2Nodes = inHash == 0 ? 0 : int(std::bit_width(uint64_t(inHash)));
-  if (log2Nodes > VM_MAX_TABLE_BITS || arraySize > VM_MAX_ARRAY_SIZE) VmRaiseError(L, 1206);
+  if (log2Nodes > VM_MAX_TABLE_BITS || arraySize > VM_MAX_ARRAY_SIZE) VmRaiseError(L, ZV_ERR_TABLE_OVERFLOW);
   Resize(L, t, int(arraySize), log2Nodes);
 }
 
@@ -303,7 +304,7 @@ static VmValue* SetKey(VmThread* L, VmTable* t, const VmValue* key) {
   for (;;) {
     const VmValue* p = VmTableGet(t, key);
     if (p != &VmNilObject) return const_cast<VmValue*>(p);
-    if (key->tag == VM_TNUMBER && key->n != key->n) VmRaiseError(L, 1207);
+    if (key->tag == VM_TNUMBER && key->n != key->n) VmRaiseError(L, ZV_ERR_TABLE_INDEX_NAN);
     VmValue* slot = NewKey(L, t, key);
     if (slot != nullptr) return slot;
     Rehash(L, t, key);  // then the key finds its place
@@ -327,7 +328,7 @@ VmValue* VmTableSetInt(VmThread* L, VmTable* t, int key) {
 
 VmTable* VmCreateTable(VmThread* L, int arraySize, int log2HashSize) {
   if (arraySize < 0 || arraySize > VM_MAX_ARRAY_SIZE || log2HashSize < 0 || log2HashSize > VM_MAX_TABLE_BITS)
-    VmRaiseError(L, 1206);
+    VmRaiseError(L, ZV_ERR_TABLE_OVERFLOW);
   VmGlobal* g = L->global;
   int embedded = arraySize == 0 && log2HashSize <= VM_MAX_EMBEDDED_LOG2 ? log2HashSize : 0;
   size_t embeddedBytes = embedded > 0 ? (size_t(1) << embedded) * sizeof(VmTableNode) : 0;
@@ -374,7 +375,7 @@ static int64_t TraversalIndex(VmThread* L, VmTable* t, const VmValue* key) {
     VmTableNode* n = FindNode(t, key);
     if (n != nullptr && n->value.tag != VM_TNIL) return int64_t(t->arraySize) + (n - t->hash);
   }
-  VmRaiseError(L, 1205);
+  VmRaiseError(L, ZV_ERR_BAD_NEXT_KEY);
 }
 
 int VmTableNext(VmThread* L, VmTable* t, VmValue* slot) {

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 
 #include "base/c_locale.h"
+#include "base/error_codes.h"
 #include "vm/call.h"
 #include "vm/error.h"
 #include "vm/gc.h"
@@ -270,7 +271,7 @@ static const VmValue* EqualityTagMethod(VmThread* L, VmTable* mt1, VmTable* mt2)
 
 static inline int32_t DivisorOf(VmThread* L, double b) {
   int32_t d = VmToInt32(b);
-  if (d == 0) VmRaiseError(L, 1089);
+  if (d == 0) VmRaiseError(L, ZV_ERR_DIVISION_BY_ZERO);
   return d;
 }
 
@@ -284,7 +285,7 @@ double VmArithNumbers(VmThread* L, int op, double a, double b) {
     case VM_ARITH_SUB: return a - b;
     case VM_ARITH_MUL: return a * b;
     case VM_ARITH_DIV:
-      if (b == 0) VmRaiseError(L, 1089);
+      if (b == 0) VmRaiseError(L, ZV_ERR_DIVISION_BY_ZERO);
       return a / b;
     case VM_ARITH_DIVINT: {
       int32_t d = DivisorOf(L, b);
@@ -310,7 +311,7 @@ double VmArithNumbers(VmThread* L, int op, double a, double b) {
     case VM_ARITH_AND: return VmToUInt32(a) & VmToUInt32(b);
     case VM_ARITH_XOR: return VmToUInt32(a) ^ VmToUInt32(b);
     case VM_ARITH_POW: return std::pow(a, b);
-    default: VmRaiseError(L, 1030);
+    default: VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
   }
 }
 
@@ -321,7 +322,7 @@ void VmArith(VmThread* L, VmValue* ra, const VmValue* b, const VmValue* c, int o
     return;
   }
   if (op < VM_ARITH_ADD || op > VM_ARITH_POW || !CallBinaryTagMethod(L, ra, b, c, VM_TM_ADD + op))
-    VmRaiseError(L, 1030);
+    VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
 }
 
 // A unary operator's method is looked up as a binary one with nil as the
@@ -329,7 +330,7 @@ void VmArith(VmThread* L, VmValue* ra, const VmValue* b, const VmValue* c, int o
 static void UnaryTagMethod(VmThread* L, VmValue* ra, const VmValue* b, int event) {
   VmValue none;
   VmSetNil(&none);
-  if (!CallBinaryTagMethod(L, ra, b, &none, event)) VmRaiseError(L, 1030);
+  if (!CallBinaryTagMethod(L, ra, b, &none, event)) VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
 }
 
 void VmNegate(VmThread* L, VmValue* ra, const VmValue* b) {
@@ -353,7 +354,7 @@ void VmBitNot(VmThread* L, VmValue* ra, const VmValue* b) {
 // Operands of two different types that the rules do not order or compare.
 [[noreturn]] static void RaiseMixedTypes(VmThread* L, int ta, int tb) {
   bool numberAndString = (ta == VM_TNUMBER && tb == VM_TSTRING) || (ta == VM_TSTRING && tb == VM_TNUMBER);
-  VmRaiseError(L, numberAndString ? 1129 : 1030);
+  VmRaiseError(L, numberAndString ? ZV_ERR_COMPARE_NUMBER_STRING : ZV_ERR_WRONG_OPERATOR);
 }
 
 static int IsZeroOrEmpty(const VmValue* v) {
@@ -423,13 +424,13 @@ int VmLessThan(VmThread* L, const VmValue* a, const VmValue* b) {
     if (tb == VM_TNUMBER) return b->n > 0;
     if (ta == VM_TNUMBER) return a->n < 0;
     if (ta == VM_TSTRING || tb == VM_TSTRING) return 0;
-    VmRaiseError(L, 1030);
+    VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
   }
   if (ta != tb) RaiseMixedTypes(L, ta, tb);
   if (ta == VM_TNUMBER) return a->n < b->n;
   if (ta == VM_TSTRING) return VmStringCompare(VmValueString(a), VmValueString(b)) < 0;
   int res = CallOrderTagMethod(L, a, b, VM_TM_LT);
-  if (res == -1) VmRaiseError(L, 1030);
+  if (res == -1) VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
   return res;
 }
 
@@ -440,7 +441,7 @@ int VmLessEqual(VmThread* L, const VmValue* a, const VmValue* b) {
     if (tb == VM_TNUMBER) return b->n >= 0;
     if (ta == VM_TNUMBER) return a->n <= 0;
     if (ta == VM_TSTRING || tb == VM_TSTRING) return 0;
-    VmRaiseError(L, 1030);
+    VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
   }
   if (ta != tb) RaiseMixedTypes(L, ta, tb);
   if (ta == VM_TNUMBER) return a->n <= b->n;
@@ -449,7 +450,7 @@ int VmLessEqual(VmThread* L, const VmValue* a, const VmValue* b) {
   if (res != -1) return res;
   res = CallOrderTagMethod(L, b, a, VM_TM_LT);
   if (res != -1) return !res;
-  VmRaiseError(L, 1030);
+  VmRaiseError(L, ZV_ERR_WRONG_OPERATOR);
 }
 
 // ---- Concatenation ----------------------------------------------------------------
@@ -464,14 +465,14 @@ void VmConcatValues(VmThread* L, int total, int last) {
     int leftIsText = VmValueToString(L, top - 2);
     int rightIsText = VmValueToString(L, top - 1);  // converted even when the left is no text
     if (!leftIsText || !rightIsText) {
-      if (!CallBinaryTagMethod(L, top - 2, top - 2, top - 1, VM_TM_CONCAT)) VmRaiseError(L, 1130);
+      if (!CallBinaryTagMethod(L, top - 2, top - 2, top - 1, VM_TM_CONCAT)) VmRaiseError(L, ZV_ERR_CONCATENATION_TYPES);
     } else if (VmValueString(top - 1)->length > 0) {
       uint64_t length = uint64_t(VmValueString(top - 1)->length) + VmValueString(top - 2)->length;
       while (n < total && VmValueToString(L, top - n - 1)) {
         length += VmValueString(top - n - 1)->length;
         n++;
       }
-      if (length > kMaxConcatLength) VmRaiseError(L, 1066);
+      if (length > kMaxConcatLength) VmRaiseError(L, ZV_ERR_INTERNAL_LIMIT);
       char* buffer = VmTextBuffer(L, size_t(length));
       size_t at = 0;
       for (int i = n; i > 0; i--) {

@@ -6,8 +6,6 @@
 #include "objects/anim_store.h"
 #include "player/runtime.h"
 
-enum : int32_t { ZV_ERR_BRUSH_SIZE_MISMATCH = 1155 };
-
 VmCommandResult LoadAnim(VmThread* L);
 VmCommandResult LoadAnimFrame(VmThread* L);
 VmCommandResult IsAnim(VmThread* L);

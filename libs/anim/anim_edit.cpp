@@ -2,6 +2,7 @@
 // ScaleAnim, FreeAnim, and frames turned into brushes (GetAnimFrame).
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -21,7 +22,7 @@ VmCommandResult CreateAnim(VmThread* L) {
   if (b == nullptr) return ZV_ERR_NO_BRUSH;
   if (frames < 1 || width < 1 || height < 1) return ZV_ERR_WRONG_USAGE;
   if (perRow < 1) perRow = frames;
-  if (x < 0 || y < 0) return ZV_ERR_NEGATIVE_COORDS;
+  if (x < 0 || y < 0) return ZV_ERR_NEGATIVE_COORDINATES;
   int64_t rows = ((int64_t)frames + perRow - 1) / perRow;
   if ((int64_t)x + (int64_t)width * perRow > b->width || (int64_t)y + (int64_t)height * rows > b->height)
     return ZV_ERR_BRUSH_SIZE_MISMATCH;
@@ -57,7 +58,7 @@ VmCommandResult CopyAnim(VmThread* L) {
   int32_t source = CheckIntArg(L, 1), id = CheckIntArg(L, 2);
   if (source == id) return ZV_ERR_WRONG_USAGE;
   zvAnim* s = FindAnim(source);
-  if (s == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (s == nullptr) return ZV_ERR_NO_ANIM;
   if (s->fromDisk) return ZV_ERR_WRONG_USAGE;
   ClearAnimNumber(id);
   zvAnim* a = NewAnim(id, s->frameCount, 0);
@@ -113,7 +114,7 @@ static int32_t ScaleAnimFrames(zvAnim* a, int32_t width, int32_t height, int smo
 VmCommandResult ScaleAnim(VmThread* L) {
   CheckArgCount(L, 3, 4);
   zvAnim* a = FindAnim(CheckIntArg(L, 1));
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   int32_t code = DetachLinkedLayers(OBJ_ANIM, a->id);
   if (code != 0) return code;
   int32_t width, height;
@@ -132,7 +133,7 @@ VmCommandResult FreeAnim(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckIntArg(L, 1);
   zvAnim* a = FindAnim(id);
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   int32_t code = DetachLinkedLayers(OBJ_ANIM, id);
   if (code != 0) return code;
   DestroyAnim(a);
@@ -143,8 +144,8 @@ VmCommandResult GetAnimFrame(VmThread* L) {
   CheckArgCount(L, 3, 3);
   int32_t id = CheckIntArg(L, 1), frame = CheckIntArg(L, 2), animId = CheckIntArg(L, 3);
   zvAnim* a = FindAnim(animId);
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
-  if (frame < 1 || frame > a->frameCount) return ZV_ERR_ANIM_FRAME_RANGE;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
+  if (frame < 1 || frame > a->frameCount) return ZV_ERR_FRAME_RANGE;
   int32_t code = ClearBrushNumber(id);
   if (code != 0) return code;
   zvBitmap* bitmap = nullptr;

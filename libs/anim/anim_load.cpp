@@ -2,6 +2,7 @@
 // list's loader), LoadAnimFrame and IsAnim.
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -38,12 +39,12 @@ int32_t LoadAnimCore(VmThread* L, int32_t id, const char* file, int32_t transpar
   if (code != 0) return code;
   if (frames < 1 || width < 1 || height < 1) {
     CloseAnimFile(handle);
-    return ZV_ANIM_NOT_LOADED;
+    return ZV_ERR_CANNOT_LOAD_ANIM;
   }
   zvAnim* a = NewAnim(id, frames, fromDisk);
   if (a == nullptr) {
     CloseAnimFile(handle);
-    return ZV_ANIM_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   a->width = a->sourceWidth = width;
   a->height = a->sourceHeight = height;
@@ -107,7 +108,7 @@ VmCommandResult LoadAnimFrame(VmThread* L) {
   if (frame == -1) frame = frames;
   uint8_t* pixels = nullptr;
   if (frame < 1 || frame > frames) {
-    code = ZV_ERR_ANIM_FRAME_RANGE;
+    code = ZV_ERR_FRAME_RANGE;
   } else if ((pixels = ReadAnimFrame(handle, frame - 1)) == nullptr) {
     code = ZV_ERR_ANIM_FRAME;
   }
@@ -117,7 +118,7 @@ VmCommandResult LoadAnimFrame(VmThread* L) {
   zvPlane* mask = nullptr;
   code = ARGBToBitmap(pixels, transparency, width, height, &bitmap, &mask);
   FreeARGB(pixels);
-  if (code != 0) return ZV_ANIM_NO_MEMORY;
+  if (code != 0) return ZV_ERR_OUT_OF_MEMORY;
   return AddBrushRecord(id, width, height, nullptr, bitmap, transparency, mask, nullptr);
 }
 

@@ -3,6 +3,7 @@
 // frame while layers are on.
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -93,7 +94,7 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
   int32_t code = PlayRefusal();
   if (code != 0) return code;
   zvAnim* a = FindAnim(id);
-  if (a == nullptr) return ZV_ERR_ANIM_MISSING;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   zvBGPic* t = CurrentTarget;
   if (t == nullptr) return ZV_ERR_WRONG_USAGE;
   x = ResolveX(x, a->width, 0);

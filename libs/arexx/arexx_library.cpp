@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "base/error_codes.h"
 #include "libs/arexx/arexx.h"
 #include "libs/libraries.h"
 #include "player/event_pump.h"
@@ -21,18 +22,6 @@
 #include "player/runtime.h"
 #include "vm/api.h"
 #include "vm/state.h"
-
-enum {
-  ZV_OUT_OF_MEMORY = 1000,
-  ZV_USER_ABORT = 1003,
-  ZV_CANNOT_OPEN = 1025,
-  ZV_WRONG_USAGE = 1055,
-  ZV_NO_MESSAGE_PORT = 1255,
-  ZV_NO_REXX_SERVER = 1256,
-  ZV_REXX_ERROR = 1257,
-  ZV_PORT_EXISTS = 1259,
-  ZV_PORT_NOT_FOUND = 1274,
-};
 
 // A reply that never came whole (the port went away or answered garbage)
 // fails as a script failing at level 20 would.
@@ -63,7 +52,7 @@ static int32_t OpenRexxSys() {
   std::string directory;
   if (RexxRuntimeDirectory(&directory) != 0) {
     SetErrorArgText("rexxsyslib.library");
-    return ZV_CANNOT_OPEN;
+    return ZV_ERR_CANNOT_OPEN;
   }
   Rexx.open = 1;
   return 0;
@@ -72,7 +61,7 @@ static int32_t OpenRexxSys() {
 static int32_t MakeReplyPort() {
   if (Rexx.replySignal >= 0) return 0;
   Rexx.replySignal = AllocSignal(-1);
-  return Rexx.replySignal < 0 ? ZV_NO_MESSAGE_PORT : 0;
+  return Rexx.replySignal < 0 ? ZV_ERR_NO_MESSAGE_PORT : 0;
 }
 
 // The port's descriptors change as connections come and go, and so do their
@@ -218,7 +207,7 @@ static uint32_t WaitForReply(VmThread* L, const zvRexxExchange* exchange, uint32
 // Sends the message and waits for its reply, servicing the program's own
 // port meanwhile. A message sent on a kept connection that the port closed
 // before taking it goes once more on a new connection. REPLIED leaves the
-// connection kept; ZV_USER_ABORT in *code when the run's end (a break, a
+// connection kept; ZV_ERR_USER_ABORT in *code when the run's end (a break, a
 // quit) ended the wait.
 static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int reused, const zvRexxFrame& message,
                            zvRexxFrame* reply, int32_t* code) {
@@ -245,7 +234,7 @@ static zvRexxStep Exchange(VmThread* L, const std::string& portName, int fd, int
     // waits for the script, as in every other wait.
     if (vmEngine.QuitFlag != 0) {
       CloseExchange(&exchange);
-      *code = ZV_USER_ABORT;
+      *code = ZV_ERR_USER_ABORT;
       return ZV_REXX_FAILED;
     }
     uint32_t got = WaitForReply(L, &exchange, replyMask, portMask);
@@ -267,18 +256,18 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
   DropClosedConnections("REXX", portName);
   if (portName == "REXX") {
     fd = TakeConnection(portName, &reused);
-    if (fd < 0) return ZV_NO_REXX_SERVER;
+    if (fd < 0) return ZV_ERR_NO_REXX_SERVER;
   } else {
-    if (!RexxServerRunning()) return ZV_NO_REXX_SERVER;
+    if (!RexxServerRunning()) return ZV_ERR_NO_REXX_SERVER;
     fd = TakeConnection(portName, &reused);
     if (fd < 0) {
       SetErrorArgText(portName.c_str());
-      return ZV_PORT_NOT_FOUND;
+      return ZV_ERR_PORT_NOT_FOUND;
     }
   }
   if (length > ZV_REXX_MAX_TEXT) {
     GiveBackConnection(portName, fd);
-    return ZV_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   zvRexxFrame message;
   message.action = RXCOMM | RXFF_RESULT | (stringFlag ? uint32_t(RXFF_STRING) : 0u);
@@ -301,7 +290,7 @@ static int32_t SendRexxMessage(VmThread* L, const std::string& portName, const c
     snprintf(codes, sizeof codes, "%ld/%ld%s", long(result1), long(result2),
              missing ? ": no script file of that name, nor with .rexx added" : "");
     SetErrorArgText(codes);
-    return ZV_REXX_ERROR;
+    return ZV_ERR_REXX_ERROR;
   }
   if (reply.action & RXFF_RESULT)
     VmPushStringLen(L, reply.text.data(), reply.text.size());
@@ -316,16 +305,16 @@ static VmCommandResult CreateRexxPort(VmThread* L) {
   CheckArgCount(L, 1, 1);
   size_t length;
   const char* name = CheckStringArg(L, 1, &length);
-  if (length > ZV_REXX_MAX_NAME) return ZV_WRONG_USAGE;
+  if (length > ZV_REXX_MAX_NAME) return ZV_ERR_WRONG_USAGE;
   int32_t code = Rexx.open ? 0 : OpenRexxSys();
   if (code == 0) code = MakeReplyPort();
   if (code != 0) return code;
   std::string portName(name, length);
-  if (Rexx.RexxPublicPort != nullptr || !RexxPortNameValid(portName)) return ZV_WRONG_USAGE;
+  if (Rexx.RexxPublicPort != nullptr || !RexxPortNameValid(portName)) return ZV_ERR_WRONG_USAGE;
   if (Rexx.portSignal < 0) Rexx.portSignal = AllocSignal(-1);
-  if (Rexx.portSignal < 0) return ZV_NO_MESSAGE_PORT;
+  if (Rexx.portSignal < 0) return ZV_ERR_NO_MESSAGE_PORT;
   code = OpenPublicPort(portName, &Rexx.RexxPublicPort);
-  if (code == ZV_PORT_EXISTS) SetErrorArgText(portName.c_str());
+  if (code == ZV_ERR_PORT_EXISTS) SetErrorArgText(portName.c_str());
   if (code != 0) return code;
   AddWaitSource(1u << Rexx.portSignal);
   WatchPort();

@@ -1,6 +1,7 @@
 // Background-picture commands: DisplayBGPic, DisplayBGPicPart, ScaleBGPic,
 // the constructors CreateBGPic, CreateGradientBGPic, CreateTexturedBGPic,
 // BrushToBGPic, and BGPicToBrush and FreeBGPic.
+#include "base/error_codes.h"
 #include "gfx/colour_ops.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"

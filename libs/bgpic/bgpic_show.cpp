@@ -2,6 +2,7 @@
 // display back store (RebuildBackStore) and pending layers
 // (ClearPendingLayers).
 
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "libs/brush/brush_commands.h"

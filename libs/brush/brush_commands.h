@@ -11,15 +11,6 @@
 #include "objects/store.h"
 #include "vm/api.h"
 
-enum : int32_t {
-  ZV_ERR_NEGATIVE_COORDS = 1153,
-  ZV_ERR_COORDS_RANGE = 1216,
-  ZV_ERR_SIZE_BELOW_ONE = 1217,
-  ZV_ERR_MASK_AND_ALPHA = 1222,
-  ZV_ERR_DISPLAY_SIZE = 1085,
-  ZV_ERR_MINIMIZED = 1299
-};
-
 // The modification rule: 1148 for the selected brush, 1173 for a missing
 // one, then every layer that shows the brush gets its own copy. 0 and the
 // brush in *brush.

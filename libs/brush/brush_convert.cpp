@@ -2,6 +2,7 @@
 // and the copy core they share with CopyBrush.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
 #include "libs/brush/brush_commands.h"
@@ -36,7 +37,7 @@ static int32_t FindSource(int32_t type, int32_t objectId, int32_t frame, SourceG
     }
     case OBJ_TEXTOBJECT: {
       const zvTextObject* t = FindTextObject(objectId);
-      if (t == nullptr) return ZV_TEXT_OBJECT_MISSING;
+      if (t == nullptr) return ZV_ERR_NO_TEXT_OBJECT;
       *g = SourceGraphics{t->bitmap, t->mask, t->alpha, nullptr, t->width, t->height, -1};
       return 0;
     }
@@ -45,7 +46,7 @@ static int32_t FindSource(int32_t type, int32_t objectId, int32_t frame, SourceG
       // the caller (its frames live in no bitmap).
       const zvAnim* a = FindAnim(objectId);
       if (a == nullptr) return ZV_ERR_NO_ANIM;
-      if (frame < 1 || frame > a->frameCount) return ZV_ERR_ANIM_FRAME_RANGE;
+      if (frame < 1 || frame > a->frameCount) return ZV_ERR_FRAME_RANGE;
       if (a->fromDisk) return 0;
       *g = SourceGraphics{a->bitmaps[frame - 1], a->masks[frame - 1], nullptr, a->pictures[frame - 1], a->width,
                           a->height, a->keyColor};
@@ -54,7 +55,7 @@ static int32_t FindSource(int32_t type, int32_t objectId, int32_t frame, SourceG
     case OBJ_SPRITE: {
       const zvSprite* s = FindSprite(objectId);
       if (s == nullptr) return ZV_ERR_NO_SPRITE;
-      if (frame < 1 || frame > s->frameCount) return ZV_ERR_ANIM_FRAME_RANGE;
+      if (frame < 1 || frame > s->frameCount) return ZV_ERR_FRAME_RANGE;
       int32_t f = frame - 1;
       *g = SourceGraphics{s->frameBitmaps[f], s->frameMasks[f], s->frameAlphas[f], s->framePictures[f], s->width,
                           s->height, s->keyColor};

@@ -1,5 +1,6 @@
 // Brush commands that make, draw and free brushes: CreateBrush,
 // DisplayBrush, DisplayBrushPart, FreeBrush, CopyBrush.
+#include "base/error_codes.h"
 #include "gfx/image_ops.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"

@@ -1,6 +1,7 @@
 // The brush library's drawing-target commands: selecting a brush, its mask
 // or its alpha channel, what drawing into them writes, and double
 // buffering; and the library's table of all its commands.
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/brush/brush_constants.h"

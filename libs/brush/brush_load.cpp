@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/argb.h"
 #include "gfx/gfx_cache.h"

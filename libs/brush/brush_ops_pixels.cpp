@@ -2,6 +2,7 @@
 // ReplaceColors, InvertBrush, BrushToGray, MixBrush, FloodFill.
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/colour_ops.h"
 #include "gfx/flood_fill.h"
 #include "gfx/image_ops.h"

@@ -1,6 +1,7 @@
 // Brush commands on a brush's transparency: SetBrushTransparency,
 // DeleteAlphaChannel, DeleteMask, InvertMask, InvertAlphaChannel; and
 // SaveBrush, which writes a brush to a picture file.
+#include "base/error_codes.h"
 #include "gfx/colour_ops.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"

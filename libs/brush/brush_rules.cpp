@@ -1,5 +1,6 @@
 // The steps every brush command shares: the modification rule, freeing a
 // number before a constructor, and coordinates inside an object.
+#include "base/error_codes.h"
 #include "libs/brush/brush_commands.h"
 #include "libs/shared/picture_layers.h"
 #include "objects/draw_target.h"
@@ -23,7 +24,7 @@ int32_t ClearBrushNumber(int32_t id) {
 }
 
 int32_t CheckInside(int32_t value, int32_t size) {
-  if (value < 0) return ZV_ERR_NEGATIVE_COORDS;
-  if (value >= size) return ZV_ERR_COORDS_RANGE;
+  if (value < 0) return ZV_ERR_NEGATIVE_COORDINATES;
+  if (value >= size) return ZV_ERR_COORDINATES_RANGE;
   return 0;
 }

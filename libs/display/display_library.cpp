@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "libs/display/display.h"
 #include "libs/libraries.h"
@@ -10,20 +11,20 @@
 #include "player/platform/display/display_host.h"
 #include "player/runtime.h"
 
-enum : int32_t { ERR_CANNOT_RESIZE = 1085, ERR_MINIMIZED = 1299, TITLE_MAX = 255 };
+enum : int32_t { TITLE_MAX = 255 };
 
 int32_t DisplaySizeRefused(int32_t width, int32_t height) {
   char size[32];
   std::snprintf(size, sizeof size, "%dx%d", (int)width, (int)height);
   SetErrorArgText(size);
-  return ERR_CANNOT_RESIZE;
+  return ZV_ERR_DISPLAY_SIZE;
 }
 
 // A size that cannot be shown is refused before anything changes: a window
 // too large for the desktop is never opened.
 static VmCommandResult ChangeDisplaySize(VmThread* L) {
   CheckArgCount(L, 2, 4);
-  if (DisplayHidden) return ERR_MINIMIZED;
+  if (DisplayHidden) return ZV_ERR_MINIMIZED;
   const zvBGPic* p = FindBGPic(DrawTarget.displayedBGPicId);
   if (p == nullptr) return ZV_ERR_NO_BGPIC;
   int32_t width = CheckNumberOrPercentArg(L, 1, p->width, 1);
@@ -56,7 +57,7 @@ static VmCommandResult SetTitle(VmThread* L) {
 static VmCommandResult MoveDisplay(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2);
-  if (DisplayHidden) return ERR_MINIMIZED;
+  if (DisplayHidden) return ZV_ERR_MINIMIZED;
   MoveMainWindow(x, y);
   return 0;
 }

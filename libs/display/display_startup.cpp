@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/raster.h"
 #include "libs/brush/brush_commands.h"
@@ -25,7 +26,6 @@
 enum : int32_t {
   MODE_WINDOW = 1, MODE_FULLSCREEN = 2, MODE_ASK = 3, MODE_MANUAL = 4, MODE_OWN_SCREEN = 5, MODE_FAKE_FULLSCREEN = 6,
   BACKFILL_COLOR = 1, BACKFILL_GRADIENT = 2, BACKFILL_TEXTURE = 3, BACKFILL_PICTURE = 4,
-  ERR_DESKTOP_AND_BGPIC = 1086
 };
 
 zvBitmap* DesktopGrab = nullptr;
@@ -223,7 +223,7 @@ int32_t OpenDisplay(VmThread* L, zvPlayerState* s) {
   ApplyAppletOverrides(s);
   int32_t code;
   zvBGPic* first = FindBGPic(1);
-  if (first != nullptr && s->displayDesktop) return ERR_DESKTOP_AND_BGPIC;
+  if (first != nullptr && s->displayDesktop) return ZV_ERR_DESKTOP_AND_BGPIC;
   if (s->displayDesktop) {
     s->fixed = 1;
     s->sizeable = 0;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_copy_walk.h"
@@ -57,10 +58,10 @@ static int32_t CheckTarget(zvCopyWalk* c, const zvLock* source, const char* sour
   bool same = SameObject(existing, source);
   UnlockPath(existing);
   if (code != 0) return code;
-  if (same) return DOS_WRONG_USAGE;  // a file onto itself
+  if (same) return ZV_ERR_WRONG_USAGE;  // a file onto itself
   if (info.isDirectory) {
     SetErrorArgText(targetFull);
-    return DOS_CANNOT_WRITE_FILE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   bool isProtected = (info.flags & FILEATTR_DELETE_USR) == 0 || (info.flags & FILEATTR_WRITE_USR) == 0;
   if (c->walk.callback == 0) {
@@ -82,7 +83,7 @@ static int32_t CheckTarget(zvCopyWalk* c, const zvLock* source, const char* sour
     // stays protected, and its replacement is refused.
     if (code == 0 && answer != 0 && answer != -1) SetFileProtection(target, FILEATTR_NORMAL);
   }
-  if (code == 0 && answer == -1) code = DOS_USER_ABORT;
+  if (code == 0 && answer == -1) code = ZV_ERR_USER_ABORT;
   *skip = answer == 0;
   return code;
 }
@@ -91,18 +92,18 @@ static int32_t CheckTarget(zvCopyWalk* c, const zvLock* source, const char* sour
 // stops the copy between two blocks and ends the script.
 static int32_t CopyBlocks(zvCopyWalk* c, zvChunkFile* in, zvChunkFile* out, zvDosMessage* status) {
   for (;;) {
-    if (TakeBreakSignal() != 0 || vmEngine.QuitFlag != 0) return DOS_USER_ABORT;
+    if (TakeBreakSignal() != 0 || vmEngine.QuitFlag != 0) return ZV_ERR_USER_ABORT;
     int32_t got = ReadChunkFile(in, c->block, ZV_COPY_BLOCK);
-    if (got < 0) return DOS_SHORT_READ;
+    if (got < 0) return ZV_ERR_SHORT_READ;
     if (got == 0) return 0;
-    if (WriteChunkFile(out, c->block, got) != got) return DOS_SHORT_WRITE;
+    if (WriteChunkFile(out, c->block, got) != got) return ZV_ERR_SHORT_WRITE;
     status->copied += got;
     if (c->walk.callback == 0) continue;
     double answer;
     int32_t answerCode;
     int32_t code = AskCopy(c, status, &answer, &answerCode);
     if (code == 0) code = answerCode;
-    if (code == 0 && answer == 1) code = DOS_USER_ABORT;
+    if (code == 0 && answer == 1) code = ZV_ERR_USER_ABORT;
     if (code != 0) return code;
   }
 }
@@ -119,11 +120,11 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   DescriptorPath(source->fd, sourcePath, sizeof sourcePath);
   SetErrorArgText(sourceFull);
   zvOwnedChunkFile in(OpenChunkFile(sourcePath, ZV_FILE_READ_ANY));
-  if (in == nullptr) return DOS_CANNOT_READ_FILE;
+  if (in == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   zvReplacement out;
   if (!CreateReplacementFile(target, &out)) {
     SetErrorArgText(targetFull);
-    return DOS_CANNOT_WRITE_FILE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   zvDosMessage status = {};
   status.action = COPYFILE_STATUS;
@@ -135,7 +136,7 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   in.reset();
   if (code == 0 && FlushChunkFile(out.file) != 0) {
     SetErrorArgText(targetFull);
-    code = DOS_SHORT_WRITE;
+    code = ZV_ERR_SHORT_WRITE;
   }
   if (code != 0) {
     DiscardReplacementFile(&out);
@@ -155,7 +156,7 @@ static int32_t CopyData(zvCopyWalk* c, const zvLock* source, const char* sourceF
   }
   if (!CommitReplacementFile(&out)) {
     SetErrorArgText(targetFull);
-    return DOS_CANNOT_WRITE_FILE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   return 0;
 }
@@ -171,7 +172,7 @@ static int32_t CopyEntry(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock* 
   const zvLock* source = held != nullptr ? held : own.get();
   if (source == nullptr) {
     SetErrorArgText(sourceFull);
-    return DOS_CANNOT_LOCK;
+    return ZV_ERR_CANNOT_LOCK;
   }
   bool skip = false;
   int32_t code = CheckTarget(c, source, sourceFull, target, targetFull, &skip);
@@ -185,7 +186,7 @@ static int32_t CopyEntry(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock* 
 static int32_t CopyWalkFile(zvCopyWalk* c, const zvWalkEntry* entry, bool isLink, const zvLock* targetDir) {
   zvWalkEntry targetEntry = {targetDir, entry->name};
   char target[ZV_HOST_PATH_SIZE], targetFull[ZV_HOST_PATH_SIZE];
-  if (!WalkEntryPath(&targetEntry, target, sizeof target)) return DOS_CANNOT_WRITE_FILE;
+  if (!WalkEntryPath(&targetEntry, target, sizeof target)) return ZV_ERR_CANNOT_WRITE_FILE;
   WalkEntryFullName(&targetEntry, targetFull, sizeof targetFull);
   if (!isLink) return CopyEntry(c, entry, nullptr, target, targetFull);
   if (!WalkMatches(&c->walk, entry->name)) return 0;
@@ -207,7 +208,7 @@ static int32_t CopyTree(zvCopyWalk* c, const zvLock* source, const zvLock* targe
 static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, int32_t* code) {
   char path[ZV_HOST_PATH_SIZE], full[ZV_HOST_PATH_SIZE];
   WalkEntryFullName(targetEntry, full, sizeof full);
-  *code = DOS_CANNOT_MAKE_DIRECTORY;
+  *code = ZV_ERR_CANNOT_MAKE_DIRECTORY;
   if (!WalkEntryPath(targetEntry, path, sizeof path)) {
     SetErrorArgText(full);
     return nullptr;
@@ -235,7 +236,7 @@ static int32_t CopySubtree(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock
     source.reset();
     return CopyWalkFile(c, entry, true, targetDir);
   }
-  if (code == 0 && SameObject(source.get(), c->destination)) code = DOS_WRONG_USAGE;  // into its own tree
+  if (code == 0 && SameObject(source.get(), c->destination)) code = ZV_ERR_WRONG_USAGE;  // into its own tree
   zvWalkEntry targetEntry = {targetDir, entry->name};
   zvOwnedLock target(code == 0 ? SecureTargetDirectory(&targetEntry, &code) : nullptr);
   if (code == 0) code = CopyTree(c, source.get(), target.get(), &targetEntry);
@@ -246,13 +247,13 @@ static int32_t CopySubtree(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock
 // directory, which then gets the source's comment, date and flags.
 static int32_t CopyTree(zvCopyWalk* c, const zvLock* source, const zvLock* target, const zvWalkEntry* targetEntry) {
   zvDosWalk* w = &c->walk;
-  if (w->depth >= ZV_WALK_DEPTH_MAX) return DOS_WALK_TOO_DEEP;
-  if (SameObject(source, target)) return DOS_WRONG_USAGE;
+  if (w->depth >= ZV_WALK_DEPTH_MAX) return ZV_ERR_INTERNAL_LIMIT;
+  if (SameObject(source, target)) return ZV_ERR_WRONG_USAGE;
   zvFileInfo info;
   int32_t code = ExamineLock(source, &info);
   if (code != 0) return code;
   zvDirScan* scan;
-  if (BeginDirScan(source, &scan) != 0) return DOS_CANNOT_EXAMINE;  // the scan named the directory
+  if (BeginDirScan(source, &scan) != 0) return ZV_ERR_CANNOT_EXAMINE;  // the scan named the directory
   SetEntryComment(targetEntry, &info);
   w->depth++;
   const char* name;
@@ -340,7 +341,7 @@ static zvLock* LockDestination(const char* destination, int32_t* code) {
   lock = LockPath(destination, 0);
   if (lock == nullptr) {
     SetErrorArgText(destination);
-    *code = DOS_CANNOT_LOCK;
+    *code = ZV_ERR_CANNOT_LOCK;
   }
   return lock;
 }
@@ -354,7 +355,7 @@ static int32_t CopyTopFile(zvCopyWalk* c, const zvLock* source, const char* sour
   const char* name = newName != nullptr ? newName : sourcePath + GetFilePart(sourcePath);
   if (!AppendPathPart(target, name, sizeof target)) {
     SetErrorArgText(targetDir);
-    return DOS_CANNOT_WRITE_FILE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   zvWalkEntry entry = {nullptr, sourcePath};
   return CopyEntry(c, &entry, source, target, target);
@@ -370,9 +371,9 @@ static int32_t CopyToDestination(zvCopyWalk* c, const zvLock* source, const char
   char targetFull[ZV_HOST_PATH_SIZE];
   if (!GetLockName(target, targetFull, sizeof targetFull)) {
     SetErrorArgText(destination);
-    code = DOS_CANNOT_LOCK;
+    code = ZV_ERR_CANNOT_LOCK;
   } else if (treeTop != nullptr && WalkReaches(&c->walk, treeTop, targetFull, "")) {
-    code = DOS_WRONG_USAGE;
+    code = ZV_ERR_WRONG_USAGE;
   } else if (treeTop != nullptr) {
     c->destination = target;
     zvWalkEntry targetEntry = {nullptr, targetFull};
@@ -388,19 +389,19 @@ static int32_t CopyTop(zvCopyWalk* c, const char* sourcePath, const char* destin
   zvLock* source = LockPath(sourcePath, 0);
   if (source == nullptr) {
     SetErrorArgText(sourcePath);
-    return DOS_CANNOT_LOCK;
+    return ZV_ERR_CANNOT_LOCK;
   }
   zvFileInfo info;
   char sourceFull[ZV_HOST_PATH_SIZE];
   int32_t code = ExamineLock(source, &info);
   if (code == 0 && !GetLockName(source, sourceFull, sizeof sourceFull)) {
     SetErrorArgText(sourcePath);
-    code = DOS_CANNOT_LOCK;
+    code = ZV_ERR_CANNOT_LOCK;
   }
   if (code == 0 && info.isDirectory && newName != nullptr) {
-    code = DOS_WRONG_USAGE;
+    code = ZV_ERR_WRONG_USAGE;
   } else if (code == 0 && info.isDirectory && WalkReachesDestination(&c->walk, destination, sourceFull)) {
-    code = DOS_WRONG_USAGE;  // a directory into its own tree
+    code = ZV_ERR_WRONG_USAGE;  // a directory into its own tree
   } else if (code == 0 && (info.isDirectory || c->walk.pattern == nullptr)) {  // a file holds no names to match
     code = CopyToDestination(c, source, info.isDirectory ? sourceFull : nullptr, sourcePath, destination, newName);
   }
@@ -415,19 +416,19 @@ VmCommandResult DosCopyFile(VmThread* L) {
   const char* newName = VmGetTop(L) >= 3 ? CheckPathArg(L, 3) : "";
   int top = VmGetTop(L);
   if (top >= 4) CheckFunctionArg(L, 4);
-  if (given == nullptr || destination == nullptr || newName == nullptr) return DOS_WRONG_USAGE;
-  if (given[0] == '\0' && destination[0] == '\0') return DOS_WRONG_USAGE;
+  if (given == nullptr || destination == nullptr || newName == nullptr) return ZV_ERR_WRONG_USAGE;
+  if (given[0] == '\0' && destination[0] == '\0') return ZV_ERR_WRONG_USAGE;
   zvCopyWalk c = {};
   c.walk = {L, top >= 4 ? 4 : 0, top >= 5 ? 5 : 0, nullptr, 0};
   size_t length = std::strlen(given);
   zvOwnedMemory<char> sourcePath = AllocOwned<char>(length + 1);
   zvOwnedPathBuffer patternBuffer(AllocPathBuffer());
   zvOwnedMemory<uint8_t> block = AllocOwned<uint8_t>(ZV_COPY_BLOCK);
-  if (sourcePath == nullptr || patternBuffer == nullptr || block == nullptr) return DOS_OUT_OF_MEMORY;
+  if (sourcePath == nullptr || patternBuffer == nullptr || block == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   c.block = block.get();
   std::memcpy(sourcePath.get(), given, length + 1);
   int64_t cut = ParseWalkPattern(&c.walk, patternBuffer.get(), sourcePath.get());
   if (cut >= 0) sourcePath.get()[cut] = '\0';
   int32_t code = CopyTop(&c, sourcePath.get(), destination, newName[0] != '\0' ? newName : nullptr);
-  return code == DOS_USER_ABORT ? 0 : code;
+  return code == ZV_ERR_USER_ABORT ? 0 : code;
 }

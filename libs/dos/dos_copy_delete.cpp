@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_copy_walk.h"
@@ -42,11 +43,11 @@ static int32_t DeleteEntry(zvDosWalk* w, const zvWalkEntry* e, bool isLink, bool
     return 0;
   }
   char path[ZV_HOST_PATH_SIZE];
-  if (!WalkEntryPath(e, path, sizeof path)) return DOS_CANNOT_DELETE;
+  if (!WalkEntryPath(e, path, sizeof path)) return ZV_ERR_CANNOT_DELETE;
   bool isProtected = false;
   if (!isLink) {  // a link carries no protection of its own
     zvLock* lock = LockPath(path, 0);
-    if (lock == nullptr) return DOS_CANNOT_DELETE;
+    if (lock == nullptr) return ZV_ERR_CANNOT_DELETE;
     zvFileInfo info;
     int32_t code = ExamineLock(lock, &info);
     UnlockPath(lock);
@@ -61,7 +62,7 @@ static int32_t DeleteEntry(zvDosWalk* w, const zvWalkEntry* e, bool isLink, bool
     }
     int32_t code = AskDelete(w, DELETEFILE_UNPROTECT, e, &answer);
     if (code != 0) return code;
-    if (answer == -1) return DOS_USER_ABORT;
+    if (answer == -1) return ZV_ERR_USER_ABORT;
     if (answer == 0) {
       *left = true;
       return 0;
@@ -71,9 +72,9 @@ static int32_t DeleteEntry(zvDosWalk* w, const zvWalkEntry* e, bool isLink, bool
   if (w->callback != 0) {
     int32_t code = AskDelete(w, DELETEFILE_STATUS, e, &answer);
     if (code != 0) return code;
-    if (answer == 1) return DOS_USER_ABORT;
+    if (answer == 1) return ZV_ERR_USER_ABORT;
   }
-  return DeletePath(path) ? 0 : DOS_CANNOT_DELETE;
+  return DeletePath(path) ? 0 : ZV_ERR_CANNOT_DELETE;
 }
 
 static int32_t DeleteTree(zvDosWalk* w, const zvLock* directory, const zvWalkEntry* self, bool* left);
@@ -96,7 +97,7 @@ static int32_t DeleteSubtree(zvDosWalk* w, const zvWalkEntry* e, bool* left) {
 // Everything the locked directory holds, then the directory itself through
 // self (null: it stays).
 static int32_t DeleteTree(zvDosWalk* w, const zvLock* directory, const zvWalkEntry* self, bool* left) {
-  if (w->depth >= ZV_WALK_DEPTH_MAX) return DOS_WALK_TOO_DEEP;
+  if (w->depth >= ZV_WALK_DEPTH_MAX) return ZV_ERR_INTERNAL_LIMIT;
   zvDirScan* scan;
   int32_t code = BeginDirScan(directory, &scan);
   if (code != 0) return code;
@@ -131,12 +132,12 @@ static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
   if (top == nullptr && IsAbsentError(errno)) return 0;  // nothing there: nothing to do
   if (top == nullptr) {
     SetErrorArgText(path);
-    return DOS_CANNOT_DELETE;
+    return ZV_ERR_CANNOT_DELETE;
   }
   zvFileInfo info;
   int32_t code = ExamineLock(top.get(), &info);
   char full[ZV_HOST_PATH_SIZE];
-  if (code == 0 && GetLockName(top.get(), full, sizeof full) && std::strcmp(full, "/") == 0) code = DOS_WRONG_USAGE;
+  if (code == 0 && GetLockName(top.get(), full, sizeof full) && std::strcmp(full, "/") == 0) code = ZV_ERR_WRONG_USAGE;
   if (code != 0) return code;
   bool left = false;
   if (keep) {  // the contents of a directory, which a file has none of
@@ -148,7 +149,7 @@ static int32_t DeleteTop(zvDosWalk* w, const char* path, bool keep) {
   // The parent is locked first and the entry found through it again.
   size_t cut = GetPathPart(path), file = GetFilePart(path);
   zvOwnedMemory<char> parentPath = AllocOwned<char>(cut + 1);
-  if (parentPath == nullptr) return DOS_OUT_OF_MEMORY;
+  if (parentPath == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   std::memcpy(parentPath.get(), path, cut);
   parentPath.get()[cut] = '\0';
   zvOwnedLock parent(path[file] != '\0' ? LockPath(parentPath.get(), 0) : nullptr);
@@ -177,17 +178,17 @@ VmCommandResult DosDeleteFile(VmThread* L) {
   const char* given = CheckPathArg(L, 1);
   int top = VmGetTop(L);
   if (top >= 2) CheckFunctionArg(L, 2);
-  if (given == nullptr || given[0] == '\0' || EndsInDotName(given)) return DOS_WRONG_USAGE;
+  if (given == nullptr || given[0] == '\0' || EndsInDotName(given)) return ZV_ERR_WRONG_USAGE;
   zvDosWalk walk = {L, top >= 2 ? 2 : 0, top >= 3 ? 3 : 0, nullptr, 0};
   zvOwnedPathBuffer patternBuffer(AllocPathBuffer());
   size_t length = std::strlen(given);
   zvOwnedMemory<char> held = AllocOwned<char>(length + 1);
   char* path = held.get();
-  if (patternBuffer == nullptr || path == nullptr) return DOS_OUT_OF_MEMORY;
+  if (patternBuffer == nullptr || path == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   std::memcpy(path, given, length + 1);
   int64_t cut = ParseWalkPattern(&walk, patternBuffer.get(), path);
   bool keep = cut >= 0 || path[length - 1] == '/' || path[length - 1] == '\\';
   if (cut >= 0) path[cut] = '\0';
   int32_t code = DeleteTop(&walk, path, keep);
-  return code == DOS_USER_ABORT ? 0 : code;
+  return code == ZV_ERR_USER_ABORT ? 0 : code;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_paths.h"
 #include "player/broker.h"
 #include "player/platform/files/assigns.h"
@@ -54,7 +55,7 @@ int32_t WalkLockFailure(const zvWalkEntry* entry) {
   char full[ZV_HOST_PATH_SIZE];
   WalkEntryFullName(entry, full, sizeof full);
   SetErrorArgText(full);
-  return DOS_CANNOT_LOCK;
+  return ZV_ERR_CANNOT_LOCK;
 }
 
 void SetEntryComment(const zvWalkEntry* entry, const zvFileInfo* info) {
@@ -114,5 +115,5 @@ int32_t RunDosCallback(zvDosWalk* walk, const zvDosMessage* message, double* ans
   *answerCode = 0;
   if (code == 0) *answer = TryGetNumber(L, -1, answerCode);
   VmSetTop(L, top);
-  return vmEngine.QuitFlag != 0 ? DOS_USER_ABORT : code;
+  return vmEngine.QuitFlag != 0 ? ZV_ERR_USER_ABORT : code;
 }

@@ -43,7 +43,7 @@ void WalkEntryFullName(const zvWalkEntry* entry, char* out, size_t size);
 const char* WalkEntryName(const zvWalkEntry* entry);
 // Locks the entry (shared); null when it cannot be locked.
 zvLock* LockWalkEntry(const zvWalkEntry* entry);
-// DOS_CANNOT_LOCK with the entry's full name in ErrorArgText.
+// ZV_ERR_CANNOT_LOCK with the entry's full name in ErrorArgText.
 int32_t WalkLockFailure(const zvWalkEntry* entry);
 // The comment, or the date stamp and attribute flags, of info given to the
 // entry (failures are not reported: the copy itself stands).
@@ -72,5 +72,5 @@ struct zvDosMessage {
 // the script gave one) at a raised callback depth, in one protected call.
 // Returns 0 with *answer the first result read as a number (0 and
 // *answerCode 1189 when it is none), the code an error in the callback
-// raised, or DOS_USER_ABORT when the player is ending (QuitFlag) after it.
+// raised, or ZV_ERR_USER_ABORT when the player is ending (QuitFlag) after it.
 int32_t RunDosCallback(zvDosWalk* walk, const zvDosMessage* message, double* answer, int32_t* answerCode);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
@@ -35,12 +36,12 @@ zvFileHandle* CheckFileHandleArg(VmThread* L, int index) { return FindFileHandle
 zvFileHandle* TransferHandle(int32_t direction, int32_t id, int32_t* code) {
   zvFileHandle* h = FindFileHandle(id);
   if (h == nullptr) {
-    *code = DOS_NO_FILE_HANDLE;
+    *code = ZV_ERR_NO_FILE_HANDLE;
   } else if (direction == ZV_HANDLE_READ && h->mode == ZV_HANDLE_WRITE) {
-    *code = DOS_WRITE_ONLY;
+    *code = ZV_ERR_WRITE_ONLY;
     h = nullptr;
   } else if (direction == ZV_HANDLE_WRITE && h->mode == ZV_HANDLE_READ) {
-    *code = DOS_READ_ONLY;
+    *code = ZV_ERR_READ_ONLY;
     h = nullptr;
   }
   return h;
@@ -61,20 +62,20 @@ static void UnlinkHandle(zvFileHandle* h) {
   }
 }
 
-// Writes out what the buffered transfers hold. 0, or DOS_SHORT_WRITE when
+// Writes out what the buffered transfers hold. 0, or ZV_ERR_SHORT_WRITE when
 // that failed (the bytes are lost; the file is put back at the position).
 static int32_t SettleHandle(zvFileHandle* h) {
   if (FlushChunkFile(h->file) == 0) return 0;
   SeekChunkFile(h->file, int32_t(h->position), 1);
-  return DOS_SHORT_WRITE;
+  return ZV_ERR_SHORT_WRITE;
 }
 
-// Unlinks, closes and frees the handle: 0, or DOS_SHORT_WRITE when buffered
+// Unlinks, closes and frees the handle: 0, or ZV_ERR_SHORT_WRITE when buffered
 // bytes could not be written out first.
 static int32_t CloseHandle(zvFileHandle* h) {
   UnlinkHandle(h);
   int32_t code = SettleHandle(h);
-  if (CloseChunkFile(h->file) != 0 && code == 0) code = DOS_SHORT_WRITE;
+  if (CloseChunkFile(h->file) != 0 && code == 0) code = ZV_ERR_SHORT_WRITE;
   std::free(h->name);
   std::free(h);
   return code;
@@ -106,7 +107,7 @@ int32_t ReadHandleBytes(zvFileHandle* h, void* buffer, int64_t n) {
     return 0;
   }
   SeekChunkFile(h->file, int32_t(h->position), 1);
-  return DOS_SHORT_READ;
+  return ZV_ERR_SHORT_READ;
 }
 
 int32_t WriteHandleBytes(zvFileHandle* h, const void* buffer, int64_t n) {
@@ -124,7 +125,7 @@ int32_t WriteHandleBytes(zvFileHandle* h, const void* buffer, int64_t n) {
   if (h->position > h->size) h->size = h->position;
   if (put == n) return 0;
   SeekChunkFile(h->file, int32_t(h->position), 1);
-  return DOS_SHORT_WRITE;
+  return ZV_ERR_SHORT_WRITE;
 }
 
 // ---- Commands --------------------------------------------------------------------
@@ -148,7 +149,7 @@ VmCommandResult DosOpenFile(VmThread* L) {
   size_t length = 0;
   const char* given = CheckStringArg(L, 2, &length);
   int32_t mode = HandleMode(GetOptionalIntArg(L, 3, 1005));
-  if (mode < 0 || length == 0) return DOS_WRONG_USAGE;
+  if (mode < 0 || length == 0) return ZV_ERR_WRONG_USAGE;
   const char* name = mode == ZV_HANDLE_READ ? CheckFileNameArg(L, 2) : given;
 
   for (zvFileHandle* old = FileHandleList; old != nullptr; old = old->next) {
@@ -162,15 +163,15 @@ VmCommandResult DosOpenFile(VmThread* L) {
   SetErrorArgText(given);
   // A name with a zero byte inside names no file.
   zvOwnedChunkFile file(std::strlen(given) == length ? OpenChunkFile(name, mode == ZV_HANDLE_READ ? ZV_FILE_READ_ANY : mode) : nullptr);
-  if (file == nullptr) return DOS_CANNOT_READ_FILE;
+  if (file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   // The length: a file too long for a 32-bit position is refused.
-  if (SeekChunkFile(file.get(), 0, 2) < 0) return DOS_CANNOT_READ_FILE;
+  if (SeekChunkFile(file.get(), 0, 2) < 0) return ZV_ERR_CANNOT_READ_FILE;
   int64_t size = file->position;
   SeekChunkFile(file.get(), 0, 1);
 
   zvOwnedMemory<zvFileHandle> h(static_cast<zvFileHandle*>(std::calloc(1, sizeof(zvFileHandle))));
   zvOwnedMemory<char> nameCopy = AllocOwned<char>(length + 1);
-  if (h == nullptr || nameCopy == nullptr) return DOS_OUT_OF_MEMORY;
+  if (h == nullptr || nameCopy == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   std::memcpy(nameCopy.get(), given, length + 1);
   h->id = id;
   h->mode = mode;
@@ -186,14 +187,14 @@ VmCommandResult DosOpenFile(VmThread* L) {
 VmCommandResult DosCloseFile(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvFileHandle* h = CheckFileHandleArg(L, 1);
-  if (h == nullptr) return DOS_NO_FILE_HANDLE;
+  if (h == nullptr) return ZV_ERR_NO_FILE_HANDLE;
   return CloseHandle(h);
 }
 
 static VmCommandResult PushHandleNumber(VmThread* L, double (*value)(const zvFileHandle*)) {
   CheckArgCount(L, 1, 1);
   zvFileHandle* h = CheckFileHandleArg(L, 1);
-  if (h == nullptr) return DOS_NO_FILE_HANDLE;
+  if (h == nullptr) return ZV_ERR_NO_FILE_HANDLE;
   VmPushNumber(L, value(h));
   return 1;
 }
@@ -216,14 +217,14 @@ VmCommandResult DosSeek(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   int64_t position = CheckWholeArg(L, 2);
   zvFileHandle* h = FindFileHandle(id);
-  if (h == nullptr) return DOS_NO_FILE_HANDLE;
+  if (h == nullptr) return ZV_ERR_NO_FILE_HANDLE;
   if (position == -1) position = h->size;
-  if (position < 0 || position > h->size) return DOS_BAD_SEEK;
+  if (position < 0 || position > h->size) return ZV_ERR_BAD_SEEK;
   int32_t code = SettleHandle(h);
   if (code != 0) return code;
   if (SeekChunkFile(h->file, int32_t(position), 1) < 0) {
     SeekChunkFile(h->file, int32_t(h->position), 1);
-    return DOS_BAD_SEEK;
+    return ZV_ERR_BAD_SEEK;
   }
   h->position = position;
   return 0;
@@ -233,14 +234,14 @@ VmCommandResult DosSeek(VmThread* L) {
 VmCommandResult DosFlushFile(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvFileHandle* h = CheckFileHandleArg(L, 1);
-  if (h == nullptr) return DOS_NO_FILE_HANDLE;
+  if (h == nullptr) return ZV_ERR_NO_FILE_HANDLE;
   return SettleHandle(h);
 }
 
 VmCommandResult DosSetIOMode(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int64_t mode = CheckWholeArg(L, 1);
-  if (mode != IO_BUFFERED && mode != IO_UNBUFFERED) return DOS_WRONG_USAGE;
+  if (mode != IO_BUFFERED && mode != IO_UNBUFFERED) return ZV_ERR_WRONG_USAGE;
   FileIOMode = int32_t(mode);
   return 0;
 }

@@ -13,21 +13,6 @@ struct VmThread;
 enum zvFileHandleMode { ZV_HANDLE_READ = 0, ZV_HANDLE_WRITE = 1, ZV_HANDLE_READWRITE = 2 };
 enum zvFileIOModes { IO_BUFFERED = 0, IO_UNBUFFERED = 1 };
 
-// The error codes of the file commands.
-enum {
-  DOS_OUT_OF_MEMORY = 1000,
-  DOS_SHORT_WRITE = 1005,
-  DOS_SHORT_READ = 1009,
-  DOS_CANNOT_READ_FILE = 1045,
-  DOS_WRONG_USAGE = 1055,
-  DOS_BAD_SEEK = 1076,
-  DOS_READ_ONLY = 1140,
-  DOS_WRITE_ONLY = 1141,
-  DOS_NO_FILE_HANDLE = 1178,
-  DOS_READ_PAST_END = 1241,
-  DOS_LENGTH_PAST_STRING = 1244,
-};
-
 struct zvFileHandle {
   zvFileHandle* next;
   int32_t id;        // the number the script chose
@@ -46,19 +31,19 @@ extern int32_t FileIOMode;
 // The first handle with the id; null with ErrorArgNumber = id otherwise.
 zvFileHandle* FindFileHandle(int32_t id);
 // The handle of the id for reading (ZV_HANDLE_READ) or writing
-// (ZV_HANDLE_WRITE): null with *code set to DOS_NO_FILE_HANDLE, or to
-// DOS_WRITE_ONLY / DOS_READ_ONLY for a handle opened only the other way.
+// (ZV_HANDLE_WRITE): null with *code set to ZV_ERR_NO_FILE_HANDLE, or to
+// ZV_ERR_WRITE_ONLY / ZV_ERR_READ_ONLY for a handle opened only the other way.
 zvFileHandle* TransferHandle(int32_t direction, int32_t id, int32_t* code);
 // The handle of the id argument at index: null after setting ErrorArgNumber,
-// so the caller returns DOS_NO_FILE_HANDLE.
+// so the caller returns ZV_ERR_NO_FILE_HANDLE.
 zvFileHandle* CheckFileHandleArg(VmThread* L, int index);
 
 // Reads n bytes at the position in the chosen transfer mode. 0, with the
-// position advanced by n; or DOS_SHORT_READ when fewer arrived, with the
+// position advanced by n; or ZV_ERR_SHORT_READ when fewer arrived, with the
 // handle and its file's position as they were.
 int32_t ReadHandleBytes(zvFileHandle* h, void* buffer, int64_t n);
 // Writes n bytes at the position in the chosen transfer mode. The position
-// advances by what was written and the size follows it; 0, or DOS_SHORT_WRITE
+// advances by what was written and the size follows it; 0, or ZV_ERR_SHORT_WRITE
 // when not everything was written (nothing beyond the largest position a
 // file may have is ever written).
 int32_t WriteHandleBytes(zvFileHandle* h, const void* buffer, int64_t n);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
@@ -29,19 +30,19 @@ VmCommandResult DosCRC32(VmThread* L) {
   CheckArgCount(L, 1, 1);
   size_t length = 0;
   const char* name = CheckStringArg(L, 1, &length);
-  if (length == 0) return DOS_WRONG_USAGE;
+  if (length == 0) return ZV_ERR_WRONG_USAGE;
   zvOwnedMemory<uint8_t> held = AllocOwned<uint8_t>(CRC_BLOCK_SIZE);
   uint8_t* block = held.get();
-  if (block == nullptr) return DOS_OUT_OF_MEMORY;
+  if (block == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   SetErrorArgText(name);
   zvOwnedChunkFile file(std::strlen(name) == length ? OpenChunkFile(name, ZV_FILE_READ_ANY) : nullptr);
-  if (file == nullptr) return DOS_CANNOT_READ_FILE;
+  if (file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   uint32_t crc = 0xFFFFFFFFu;
   int32_t got;
   while ((got = ReadChunkFile(file.get(), block, CRC_BLOCK_SIZE)) > 0) {
     for (int32_t i = 0; i < got; i++) crc = (crc >> 8) ^ CrcTable[(crc ^ block[i]) & 0xFFu];
   }
-  if (got < 0) return DOS_SHORT_READ;
+  if (got < 0) return ZV_ERR_SHORT_READ;
   VmPushNumber(L, double(crc ^ 0xFFFFFFFFu));
   return 1;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "libs/shared/whole_args.h"
@@ -15,7 +16,7 @@ static int32_t ReadValueBytes(VmThread* L, uint8_t* bytes, int n) {
   int32_t code = 0;
   zvFileHandle* h = TransferHandle(ZV_HANDLE_READ, CheckIntArg(L, 1), &code);
   if (h == nullptr) return code;
-  if (h->size < h->position + n) return DOS_READ_PAST_END;
+  if (h->size < h->position + n) return ZV_ERR_READ_PAST_END;
   return ReadHandleBytes(h, bytes, n);
 }
 
@@ -73,7 +74,7 @@ VmCommandResult DosReadLine(VmThread* L) {
   int32_t code = 0;
   zvFileHandle* h = TransferHandle(ZV_HANDLE_READ, CheckIntArg(L, 1), &code);
   if (h == nullptr) return code;
-  if (h->position >= h->size) return DOS_READ_PAST_END;
+  if (h->position >= h->size) return ZV_ERR_READ_PAST_END;
   int64_t start = h->position;
   bool kept = false;
   VmStringBuffer b;
@@ -83,7 +84,7 @@ VmCommandResult DosReadLine(VmThread* L) {
     if (c < 0) {  // the file ended early: the line stays unread
       h->position = start;
       SeekChunkFile(h->file, int32_t(start), 1);
-      return DOS_SHORT_READ;
+      return ZV_ERR_SHORT_READ;
     }
     h->position++;
     if (c == '\n') break;
@@ -105,14 +106,14 @@ VmCommandResult DosReadString(VmThread* L) {
   int32_t code = 0;
   zvFileHandle* h = TransferHandle(ZV_HANDLE_READ, id, &code);
   if (h == nullptr) return code;
-  if (length < 0) return DOS_WRONG_USAGE;
-  if (h->size < h->position + length) return DOS_READ_PAST_END;
+  if (length < 0) return ZV_ERR_WRONG_USAGE;
+  if (h->size < h->position + length) return ZV_ERR_READ_PAST_END;
   if (length == 0) {
     VmPushStringLen(L, "", 0);
     return 1;
   }
   char* bytes = static_cast<char*>(std::malloc(size_t(length)));
-  if (bytes == nullptr) return DOS_OUT_OF_MEMORY;
+  if (bytes == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   code = ReadHandleBytes(h, bytes, length);
   if (code == 0) VmPushStringLen(L, bytes, size_t(length));
   std::free(bytes);

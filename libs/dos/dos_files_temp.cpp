@@ -6,14 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/temporary_files.h"
 #include "player/runtime.h"
-
-enum { DOS_CANNOT_WRITE_FILE = 1052 };
 
 struct zvTempFileName {
   zvTempFileName* next;
@@ -28,13 +27,13 @@ VmCommandResult DosGetTempFileName(VmThread* L) {
   char name[ZV_HOST_PATH_SIZE];
   if (!MakeTemporaryFile(name, sizeof name)) {
     SetErrorArgText("T:");
-    return DOS_CANNOT_WRITE_FILE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   zvOwnedMemory<zvTempFileName> node(static_cast<zvTempFileName*>(std::calloc(1, sizeof(zvTempFileName))));
   zvOwnedMemory<char> copy = AllocOwned<char>(std::strlen(name) + 1);
   if (node == nullptr || copy == nullptr) {
     DeleteTemporaryFile(name);
-    return DOS_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   std::memcpy(copy.get(), name, std::strlen(name) + 1);
   node->name = copy.release();

@@ -5,6 +5,7 @@
 // what reached the file.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
 #include "libs/shared/whole_args.h"
@@ -67,7 +68,7 @@ VmCommandResult DosWriteString(VmThread* L) {
   size_t textLength = 0;
   const char* text = CheckStringArg(L, 2, &textLength);
   int64_t length = CheckWholeArg(L, 3);
-  if (length < 0 || uint64_t(length) > textLength) return DOS_LENGTH_PAST_STRING;
+  if (length < 0 || uint64_t(length) > textLength) return ZV_ERR_LENGTH_PAST_STRING;
   int32_t code = 0;
   zvFileHandle* h = TransferHandle(ZV_HANDLE_WRITE, id, &code);
   if (h == nullptr) return code;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/examine.h"
@@ -33,7 +34,7 @@ static const char* CheckNamedPathArg(VmThread* L, int index) {
 int32_t LockAndExamine(const char* path, zvLock** lock, zvFileInfo* info) {
   SetErrorArgText(path);
   *lock = LockPath(path, 0);
-  if (*lock == nullptr) return DOS_CANNOT_LOCK;
+  if (*lock == nullptr) return ZV_ERR_CANNOT_LOCK;
   int32_t code = ExamineLock(*lock, info);
   if (code != 0) {
     UnlockPath(*lock);
@@ -64,11 +65,11 @@ static VmCommandResult PushFlag(VmThread* L, bool flag) {
 VmCommandResult DosExists(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckNamedPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* lock = LockPath(path, 0);
   if (lock == nullptr && errno != EBUSY && !IsAbsentError(errno)) {
     SetErrorArgText(path);
-    return DOS_CANNOT_LOCK;  // out of descriptors, no permission: no answer
+    return ZV_ERR_CANNOT_LOCK;  // out of descriptors, no permission: no answer
   }
   bool exists = lock != nullptr || errno == EBUSY;
   UnlockPath(lock);
@@ -78,11 +79,11 @@ VmCommandResult DosExists(VmThread* L) {
 VmCommandResult DosFileSize(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckNamedPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* lock = LockPath(path, 0);
   if (lock == nullptr && !IsAbsentError(errno)) {
     SetErrorArgText(path);
-    return DOS_CANNOT_LOCK;
+    return ZV_ERR_CANNOT_LOCK;
   }
   if (lock == nullptr) {
     VmPushNumber(L, 4294967295.0);
@@ -99,11 +100,11 @@ VmCommandResult DosFileSize(VmThread* L) {
 VmCommandResult DosIsDirectory(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* lock;
   zvFileInfo info;
   int32_t code = LockAndExamine(path, &lock, &info);
-  if (code != 0) return code == DOS_CANNOT_LOCK ? code : DOS_WRONG_USAGE;
+  if (code != 0) return code == ZV_ERR_CANNOT_LOCK ? code : ZV_ERR_WRONG_USAGE;
   UnlockPath(lock);
   return PushFlag(L, info.isDirectory != 0);
 }
@@ -133,9 +134,9 @@ VmCommandResult DosFullPath(VmThread* L) {
   const char* name = CheckStringArg(L, 2, nullptr);
   char joined[ZV_FULL_NAME_SIZE];
   size_t length = std::strlen(directory);
-  if (length >= sizeof joined) return DOS_OUT_OF_MEMORY;
+  if (length >= sizeof joined) return ZV_ERR_OUT_OF_MEMORY;
   std::memcpy(joined, directory, length + 1);
-  if (!AppendPathPart(joined, name, sizeof joined)) return DOS_OUT_OF_MEMORY;
+  if (!AppendPathPart(joined, name, sizeof joined)) return ZV_ERR_OUT_OF_MEMORY;
   VmPushString(L, joined);
   return 1;
 }
@@ -145,7 +146,7 @@ VmCommandResult DosFullPath(VmThread* L) {
 VmCommandResult DosGetVolumeName(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckNamedPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   char name[ZV_HOST_PATH_SIZE];
   int32_t code = ExpandPathName(path, name, sizeof name);
   if (code != 0) return code;
@@ -157,7 +158,7 @@ VmCommandResult DosGetVolumeInfo(VmThread* L) {
   CheckArgCount(L, 2, 2);
   const char* path = CheckNamedPathArg(L, 1);
   int32_t kind = CheckIntArg(L, 2);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   double freeBytes = 0, usedBytes = 0;
   int32_t code = GetVolumeSpace(path, &freeBytes, &usedBytes);
   if (code != 0) return code;
@@ -172,7 +173,7 @@ VmCommandResult DosGetVolumeInfo(VmThread* L) {
 VmCommandResult DosChangeDirectory(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* examined;
   zvFileInfo info;
   int32_t code = LockAndExamine(path, &examined, &info);
@@ -181,10 +182,10 @@ VmCommandResult DosChangeDirectory(VmThread* L) {
   if (!info.isDirectory) {
     char name[ZV_FULL_NAME_SIZE];
     SetErrorArgText(GetLockName(lock.get(), name, sizeof name) ? name : path);
-    code = DOS_NOT_A_DIRECTORY;
+    code = ZV_ERR_NOT_A_DIRECTORY;
   }
   zvOwnedLock previous(code == 0 ? ChangeCurrentDir(lock.get()) : nullptr);
-  if (previous == nullptr) return code != 0 ? code : DOS_CANNOT_LOCK;
+  if (previous == nullptr) return code != 0 ? code : ZV_ERR_CANNOT_LOCK;
   lock.release();  // the current directory's now
   zvPlayerState* state = GetPlayerState(L);
   if (state != nullptr && state->startDirFd < 0) state->startDirFd = CopyLockDescriptor(previous.get());
@@ -201,17 +202,17 @@ static int32_t SecureDirectory(const char* prefix) {
   zvFileInfo info;
   int32_t code = ExamineLock(lock, &info);
   UnlockPath(lock);
-  return code == 0 && info.isDirectory ? 0 : DOS_CANNOT_MAKE_DIRECTORY;
+  return code == 0 && info.isDirectory ? 0 : ZV_ERR_CANNOT_MAKE_DIRECTORY;
 }
 
 int32_t MakePath(const char* path) {
   if (!HostCanHoldPath(path)) {  // refused before any directory on its way is made
     SetErrorArgText(path);
-    return DOS_CANNOT_MAKE_DIRECTORY;
+    return ZV_ERR_CANNOT_MAKE_DIRECTORY;
   }
   size_t length = std::strlen(path);
   char* prefix = static_cast<char*>(std::malloc(length + 1));
-  if (prefix == nullptr) return DOS_OUT_OF_MEMORY;
+  if (prefix == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code = 0;
   for (size_t i = 1; i <= length && code == 0; i++) {
     if (i < length && path[i] != '/') continue;
@@ -222,7 +223,7 @@ int32_t MakePath(const char* path) {
   std::free(prefix);
   if (code != 0) {
     SetErrorArgText(path);
-    return DOS_CANNOT_MAKE_DIRECTORY;
+    return ZV_ERR_CANNOT_MAKE_DIRECTORY;
   }
   return 0;
 }
@@ -230,7 +231,7 @@ int32_t MakePath(const char* path) {
 VmCommandResult DosMakeDirectory(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckNamedPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   return MakePath(path);
 }
 
@@ -242,15 +243,15 @@ VmCommandResult DosRename(VmThread* L) {
   CheckArgCount(L, 2, 2);
   const char* path = CheckNamedPathArg(L, 1);
   const char* newName = CheckNamedPathArg(L, 2);
-  if (path == nullptr || newName == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr || newName == nullptr) return ZV_ERR_WRONG_USAGE;
   const char* file = newName + GetFilePart(newName);
   char target[ZV_HOST_PATH_SIZE];
   size_t cut = GetPathPart(path);
-  if (cut >= sizeof target) return DOS_CANNOT_RENAME;
+  if (cut >= sizeof target) return ZV_ERR_CANNOT_RENAME;
   std::memcpy(target, path, cut);
   target[cut] = '\0';
-  if (!AppendPathPart(target, file, sizeof target)) return DOS_CANNOT_RENAME;
-  return RenamePath(path, target) ? 0 : DOS_CANNOT_RENAME;
+  if (!AppendPathPart(target, file, sizeof target)) return ZV_ERR_CANNOT_RENAME;
+  return RenamePath(path, target) ? 0 : ZV_ERR_CANNOT_RENAME;
 }
 
 // ---- Patterns -----------------------------------------------------------------------------
@@ -260,7 +261,7 @@ VmCommandResult DosMatchPattern(VmThread* L) {
   const char* name = CheckStringArg(L, 1, nullptr);
   const char* pattern = CheckStringArg(L, 2, nullptr);
   char* parsed = AllocPathBuffer();
-  if (parsed == nullptr) return DOS_OUT_OF_MEMORY;
+  if (parsed == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   ParseWildcard(pattern, parsed);
   bool match = MatchWildcard(parsed, name);
   FreePathBuffer(parsed);

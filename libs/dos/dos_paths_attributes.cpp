@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_paths.h"
 #include "player/platform/files/assigns.h"
@@ -70,7 +71,7 @@ static bool ParseAttributeTime(const char* text, zvDateStamp* stamp) {
 VmCommandResult DosGetFileAttributes(VmThread* L) {
   CheckArgCount(L, 1, 1);
   const char* path = CheckPathArg(L, 1);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* lock;
   zvFileInfo info;
   int32_t code = LockAndExamine(path, &lock, &info);
@@ -105,7 +106,7 @@ VmCommandResult DosSetFileAttributes(VmThread* L) {
   CheckArgCount(L, 2, 2);
   const char* path = CheckPathArg(L, 1);
   CheckTableArg(L, 2);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   zvLock* lock;
   zvFileInfo info;
   int32_t code = LockAndExamine(path, &lock, &info);
@@ -114,16 +115,16 @@ VmCommandResult DosSetFileAttributes(VmThread* L) {
 
   if (PushField(L, "flags")) {
     int32_t flags = VmToInt32(CheckNumberField(L, -1, "flags"));
-    if (!SetFileProtection(path, flags)) return DOS_CANNOT_SET_ATTRIBUTES;
+    if (!SetFileProtection(path, flags)) return ZV_ERR_SET_ATTRIBUTES;
   }
   VmPop(L, 1);
   zvDateStamp stamp;
   bool hasTime = PushField(L, "time");
-  if (hasTime && !ParseAttributeTime(CheckStringField(L, -1, nullptr, "time"), &stamp)) return DOS_BAD_DATE;
+  if (hasTime && !ParseAttributeTime(CheckStringField(L, -1, nullptr, "time"), &stamp)) return ZV_ERR_BAD_DATE;
   VmPop(L, 1);
   if (PushField(L, "comment") && !SetFileComment(path, CheckStringField(L, -1, nullptr, "comment")))
-    return DOS_CANNOT_SET_COMMENT;
+    return ZV_ERR_SET_COMMENT;
   VmPop(L, 1);
-  if (hasTime && !SetFileDateStamp(path, &stamp)) return DOS_CANNOT_SET_DATE;
+  if (hasTime && !SetFileDateStamp(path, &stamp)) return ZV_ERR_SET_DATE;
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_paths.h"
 #include "libs/shared/bubble_sort.h"
@@ -47,7 +48,7 @@ static int32_t ScanNames(const zvLock* lock, zvNameList* files, zvNameList* dire
   const char* name;
   int32_t isDirectory;
   while (code == 0 && NextDirEntry(lock, scan, &name, &isDirectory, nullptr))
-    if (!AddName(isDirectory ? directories : files, name)) code = DOS_OUT_OF_MEMORY;
+    if (!AddName(isDirectory ? directories : files, name)) code = ZV_ERR_OUT_OF_MEMORY;
   EndDirScan(scan);
   return code;
 }
@@ -69,10 +70,10 @@ VmCommandResult DosReadDirectory(VmThread* L) {
   const char* path = CheckPathArg(L, 1);
   CheckTableArg(L, 2);
   CheckTableArg(L, 3);
-  if (path == nullptr) return DOS_WRONG_USAGE;
+  if (path == nullptr) return ZV_ERR_WRONG_USAGE;
   SetErrorArgText(path);
   zvLock* lock = LockPath(path, 0);
-  if (lock == nullptr) return DOS_CANNOT_LOCK;
+  if (lock == nullptr) return ZV_ERR_CANNOT_LOCK;
   zvNameList files = {}, directories = {};
   int32_t code = ScanNames(lock, &files, &directories);
   UnlockPath(lock);

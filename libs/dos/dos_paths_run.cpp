@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_paths.h"
 #include "player/platform/files/run_command.h"
@@ -13,14 +14,14 @@
 static VmCommandResult RunLine(VmThread* L, bool asynchronous) {
   CheckArgCount(L, 1, 1);
   const char* line = CheckPathArg(L, 1);
-  if (line == nullptr || line[0] == '\0') return DOS_WRONG_USAGE;
+  if (line == nullptr || line[0] == '\0') return ZV_ERR_WRONG_USAGE;
   const char* start = line;
   const char* end;
   const char* rest;
   if (line[0] == '"') {
     start = line + 1;
     end = std::strchr(start, '"');
-    if (end == nullptr) return DOS_WRONG_USAGE;
+    if (end == nullptr) return ZV_ERR_WRONG_USAGE;
     rest = end + 1;
   } else {
     end = std::strchr(line, ' ');
@@ -29,7 +30,7 @@ static VmCommandResult RunLine(VmThread* L, bool asynchronous) {
   }
   size_t length = size_t(end - start);
   char* program = static_cast<char*>(std::malloc(length + 1));
-  if (program == nullptr) return DOS_OUT_OF_MEMORY;
+  if (program == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   std::memcpy(program, start, length);
   program[length] = '\0';
   while (*rest == ' ') rest++;

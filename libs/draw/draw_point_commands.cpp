@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/colour.h"
 #include "gfx/plane.h"
@@ -19,13 +20,6 @@
 #include "player/platform/display/display_host.h"
 #include "player/runtime.h"
 #include "vm/api.h"
-
-enum {
-  ZV_OUT_OF_MEMORY = 1000,
-  ZV_WRONG_USAGE = 1055,
-  ZV_PIXEL_OUT_OF_RANGE = 1167,
-  ZV_LAYERS_ENABLED = 1270
-};
 
 namespace {
 
@@ -109,7 +103,7 @@ VmCommandResult DrawBox(VmThread* L) {
   s.color = Colour(L, 5);
   s.roundness = GetOptionalIntArg(L, 6, 0);
   s.rotation = GetOptionalIntArg(L, 7, 0);
-  if (s.width < 1 || s.height < 1) return ZV_WRONG_USAGE;
+  if (s.width < 1 || s.height < 1) return ZV_ERR_WRONG_USAGE;
   bool plainBox = s.roundness == 0 && s.rotation == 0 && !(DrawStyle.formStyle & FORM_ANTIALIAS) &&
                   !(DrawStyle.fillStyle == FILLNONE && DrawStyle.outlineWidth > 1);
   if (plainBox) {
@@ -140,7 +134,7 @@ VmCommandResult DrawPlot(VmThread* L) {
   CheckArgCount(L, 2, 3);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2);
   uint32_t colour = Colour(L, 3);
-  if (DrawTarget.layersOn) return ZV_LAYERS_ENABLED;
+  if (DrawTarget.layersOn) return ZV_ERR_LAYERS_ENABLED;
   if (int32_t err = PrepareDrawing()) return err;
   x = ResolveX(x, 1, 0);
   y = ResolveY(y, 1, 0);
@@ -177,7 +171,7 @@ VmCommandResult DrawReadPixel(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t x = ResolveX(CheckIntArg(L, 1), 1, 0), y = ResolveY(CheckIntArg(L, 2), 1, 0);
   zvPlotClip clip;
-  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y)) return ZV_PIXEL_OUT_OF_RANGE;
+  if (!DrawClipBox(&clip) || !InDrawClip(&clip, x, y)) return ZV_ERR_PIXEL_RANGE;
   const zvBitmap* target = DrawTarget.targetBitmap;
   double value = 0;
   switch (DrawTarget.targetKind) {
@@ -345,14 +339,14 @@ VmCommandResult DrawLine(VmThread* L) {
       top -= 2;
     }
   }
-  if (!BitmapSizeAllowed(w, h) || left < INT32_MIN || top < INT32_MIN) return ZV_OUT_OF_MEMORY;
+  if (!BitmapSizeAllowed(w, h) || left < INT32_MIN || top < INT32_MIN) return ZV_ERR_OUT_OF_MEMORY;
   zvShapePicture picture = {};
   picture.bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
   if (t > 0 || antialias) picture.alpha = AllocChunkyPlane((int32_t)w, (int32_t)h, 1);
   else picture.mask = AllocMaskPlane(picture.bitmap, (int32_t)w, (int32_t)h, 1);
   if (!picture.bitmap || (!picture.alpha && !picture.mask)) {
     FreeShapePicture(&picture);
-    return ZV_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
   zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};

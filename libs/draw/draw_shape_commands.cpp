@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/position.h"
 #include "gfx/shape.h"
@@ -11,15 +12,13 @@
 #include "player/runtime.h"
 #include "vm/api.h"
 
-enum { ZV_OUT_OF_MEMORY = 1000, ZV_WRONG_USAGE = 1055 };
-
 namespace {
 
 uint32_t Colour(VmThread* L, int index) { return (uint32_t)GetOptionalIntArg(L, index, 0); }
 
 // A shape of (2 rx + 1) x (2 ry + 1); radii no picture can hold give 1000.
 int32_t RoundShape(zvShape* s, int32_t kind, int32_t x, int32_t y, int32_t rx, int32_t ry) {
-  if ((int64_t)rx * 2 + 1 > ZV_BITMAP_MAX_SIDE || (int64_t)ry * 2 + 1 > ZV_BITMAP_MAX_SIDE) return ZV_OUT_OF_MEMORY;
+  if ((int64_t)rx * 2 + 1 > ZV_BITMAP_MAX_SIDE || (int64_t)ry * 2 + 1 > ZV_BITMAP_MAX_SIDE) return ZV_ERR_OUT_OF_MEMORY;
   s->kind = kind;
   s->x = x;
   s->y = y;
@@ -33,7 +32,7 @@ int32_t RoundShape(zvShape* s, int32_t kind, int32_t x, int32_t y, int32_t rx, i
 VmCommandResult DrawCircle(VmThread* L) {
   CheckArgCount(L, 3, 4);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2), r = CheckIntArg(L, 3);
-  if (r <= 0) return ZV_WRONG_USAGE;
+  if (r <= 0) return ZV_ERR_WRONG_USAGE;
   zvShape s = {};
   if (int32_t err = RoundShape(&s, SHAPE_CIRCLE, x, y, r, r)) return err;
   s.color = Colour(L, 4);
@@ -43,7 +42,7 @@ VmCommandResult DrawCircle(VmThread* L) {
 VmCommandResult DrawEllipse(VmThread* L) {
   CheckArgCount(L, 4, 6);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2), rx = CheckIntArg(L, 3), ry = CheckIntArg(L, 4);
-  if (rx <= 0 || ry <= 0) return ZV_WRONG_USAGE;
+  if (rx <= 0 || ry <= 0) return ZV_ERR_WRONG_USAGE;
   zvShape s = {};
   if (int32_t err = RoundShape(&s, SHAPE_ELLIPSE, x, y, rx, ry)) return err;
   s.color = Colour(L, 5);
@@ -55,7 +54,7 @@ VmCommandResult DrawArc(VmThread* L) {
   CheckArgCount(L, 6, 9);
   int32_t x = CheckIntArg(L, 1), y = CheckIntArg(L, 2), rx = CheckIntArg(L, 3), ry = CheckIntArg(L, 4);
   int32_t start = CheckIntArg(L, 5), end = CheckIntArg(L, 6);
-  if (rx <= 0 || ry <= 0 || start < 0 || end < 0) return ZV_WRONG_USAGE;
+  if (rx <= 0 || ry <= 0 || start < 0 || end < 0) return ZV_ERR_WRONG_USAGE;
   uint32_t colour = Colour(L, 7);
   int32_t clockwise = GetOptionalIntArg(L, 8, 1), rotation = GetOptionalIntArg(L, 9, 0);
   if (start == end) return 0;
@@ -80,7 +79,7 @@ int32_t ScaleSize(VmThread* L, int index, int32_t current, int32_t* out) {
     return 0;
   }
   double v = TryGetNumber(L, index, &code);
-  if (code) return ZV_WRONG_USAGE;
+  if (code) return ZV_ERR_WRONG_USAGE;
   *out = SaturateToInt32(v);
   return 0;
 }
@@ -93,12 +92,12 @@ VmCommandResult DrawPolygon(VmThread* L) {
   CheckTableArg(L, 3);
   int32_t count = CheckIntArg(L, 4);
   uint32_t colour = Colour(L, 5);
-  if (count < 2 || count > 1000) return ZV_WRONG_USAGE;
+  if (count < 2 || count > 1000) return ZV_ERR_WRONG_USAGE;
   std::vector<zvPointD> points;
   try {
     points.resize(SHAPE_MAX_POINTS);
   } catch (...) {
-    return ZV_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   for (int32_t i = 0; i < count; i++) {
     VmRawGetInt(L, 3, 2 * i);
@@ -107,7 +106,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     VmRawGetInt(L, 3, 2 * i + 1);
     points[i].y = CheckNumberField(L, -1, "polygon");
     VmPop(L, 1);
-    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return ZV_WRONG_USAGE;
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return ZV_ERR_WRONG_USAGE;
   }
   int32_t rotation = 0;
   double scaleW = 0, scaleH = 0;
@@ -144,7 +143,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     maxY = std::max(maxY, points[i].y);
   }
   double rw = std::round(maxX) - std::round(minX) + 1, rh = std::round(maxY) - std::round(minY) + 1;
-  if (rw > double(ZV_BITMAP_MAX_SIDE) || rh > double(ZV_BITMAP_MAX_SIDE)) return ZV_OUT_OF_MEMORY;
+  if (rw > double(ZV_BITMAP_MAX_SIDE) || rh > double(ZV_BITMAP_MAX_SIDE)) return ZV_ERR_OUT_OF_MEMORY;
   int32_t width = (int32_t)rw, height = (int32_t)rh;
   for (int32_t i = 0; i < count; i++) {
     points[i].x -= minX;
@@ -155,7 +154,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     if (int32_t err = ScaleSize(L, (int)scaleW, width, &nw)) return err;
     if (int32_t err = ScaleSize(L, (int)scaleH, height, &nh)) return err;
     if (int32_t err = KeepAspectSize(width, height, &nw, &nh)) return err;
-    if (nw > ZV_BITMAP_MAX_SIDE || nh > ZV_BITMAP_MAX_SIDE) return ZV_OUT_OF_MEMORY;
+    if (nw > ZV_BITMAP_MAX_SIDE || nh > ZV_BITMAP_MAX_SIDE) return ZV_ERR_OUT_OF_MEMORY;
     double fx = (double)nw / width, fy = (double)nh / height;
     for (int32_t i = 0; i < count; i++) {
       points[i].x *= fx;

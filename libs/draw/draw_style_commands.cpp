@@ -1,12 +1,11 @@
 // SetFillStyle and SetFormStyle: the draw style the shape commands use.
 #include <cstdint>
 
+#include "base/error_codes.h"
 #include "gfx/draw_style.h"
 #include "libs/draw/draw_commands.h"
 #include "player/runtime.h"
 #include "vm/api.h"
-
-enum { ZV_WRONG_USAGE = 1055, ZV_TOO_MANY_ARGUMENTS = 1192 };
 
 static uint32_t Colour(VmThread* L, int index) { return (uint32_t)CheckIntArg(L, index); }
 
@@ -35,7 +34,7 @@ VmCommandResult DrawSetFillStyle(VmThread* L) {
       DrawStyle.textureBrush = CheckIntArg(L, 2);
       break;
     default:
-      return ZV_WRONG_USAGE;
+      return ZV_ERR_WRONG_USAGE;
   }
   DrawStyle.fillStyle = style;
   return 0;
@@ -53,19 +52,19 @@ VmCommandResult DrawSetFormStyle(VmThread* L) {
     if (args >= 4) DrawStyle.shadowDirection = CheckIntArg(L, 4);  // kept even when the distance is refused
     if (args >= 3) {
       int32_t distance = CheckIntArg(L, 3);
-      if (distance < 1 || distance > 64) return ZV_WRONG_USAGE;
+      if (distance < 1 || distance > 64) return ZV_ERR_WRONG_USAGE;
       DrawStyle.shadowDistance = distance;
     }
     DrawStyle.shadowColor = Colour(L, 2);
   } else if (style == FORM_EDGE && args > 1) {
     if (args >= 3) {
       int32_t size = CheckIntArg(L, 3);
-      if (size < 1 || size > 64) return ZV_WRONG_USAGE;
+      if (size < 1 || size > 64) return ZV_ERR_WRONG_USAGE;
       DrawStyle.edgeSize = size;
     }
     DrawStyle.edgeColor = Colour(L, 2);
   } else if (args > 1) {
-    return ZV_TOO_MANY_ARGUMENTS;
+    return ZV_ERR_TOO_MANY_ARGUMENTS;
   }
   DrawStyle.formStyle |= style;
   return 0;

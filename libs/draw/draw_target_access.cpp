@@ -1,6 +1,7 @@
 // The drawing target as the draw commands see it.
 #include "libs/draw/draw_target_access.h"
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/plotter.h"
 #include "gfx/position.h"
@@ -60,7 +61,7 @@ int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* pi
 }
 
 int32_t DrawingError(int32_t code) {
-  if (code == ZV_PAINT_NO_MODULE) SetErrorArgText("drawing module");
+  if (code == ZV_ERR_CANNOT_OPEN) SetErrorArgText("drawing module");
   return code;
 }
 

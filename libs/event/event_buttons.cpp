@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "libs/event/event_commands.h"
 #include "libs/event/event_constants.h"
@@ -33,7 +34,7 @@ static zvBGPicButton* FindButton(zvButtonOwner* owner, int32_t id) {
 int32_t FreeButton(VmThread* L, zvButtonOwner* owner, zvBGPicButton* b) {
   if (DropButton(L, owner, b)) return 0;
   SetErrorArgNumber(b->id);
-  return ZV_BUTTON_NOT_FOUND;
+  return ZV_ERR_NO_BUTTON;
 }
 
 // table[key]: nil gives -1, a function a new reference; else 1184.
@@ -47,7 +48,7 @@ static int32_t MakeButtonHandler(VmThread* L, int table, const char* key) {
   if (VmType(L, -1) != VM_TFUNCTION) {
     VmPop(L, 1);
     SetErrorArgNumber(table);
-    VmRaiseError(L, ZV_FUNCTION_EXPECTED);
+    VmRaiseError(L, ZV_ERR_FUNCTION_EXPECTED);
   }
   return CreateRef(L, VM_REGISTRYINDEX);
 }
@@ -57,13 +58,13 @@ VmCommandResult EventMakeButton(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   int32_t type = CheckIntArg(L, 2);
   zvButtonOwner* owner = CheckButtonTarget();
-  if (owner == nullptr) return ZV_TARGET_NOT_BGPIC;
+  if (owner == nullptr) return ZV_ERR_TARGET_NOT_BGPIC;
   if (zvBGPicButton* old = FindButton(owner, id)) FreeButton(L, owner, old);
   zvBGPicButton shape{};
   int table, userdataIndex;
   if (type == ZV_SIMPLE_BUTTON) {
     int32_t x = CheckIntArg(L, 3), y = CheckIntArg(L, 4), width = CheckIntArg(L, 5), height = CheckIntArg(L, 6);
-    if (width < 1 || height < 1) return ZV_WRONG_USAGE;
+    if (width < 1 || height < 1) return ZV_ERR_WRONG_USAGE;
     shape.x1 = ResolveX(x, width, 0);
     shape.y1 = ResolveY(y, height, 0);
     shape.x2 = int32_t(int64_t(shape.x1) + width - 1);
@@ -75,15 +76,15 @@ VmCommandResult EventMakeButton(VmThread* L) {
     if ((code = FindTargetLayer(number, &shape.layer)) != 0) return code;
     shape.pixelExact = CheckIntArg(L, 4);
     shape.activeWhenHidden = CheckIntArg(L, 5);
-    if (FindLayerButton(owner, shape.layer) != nullptr) return ZV_WRONG_USAGE;
+    if (FindLayerButton(owner, shape.layer) != nullptr) return ZV_ERR_WRONG_USAGE;
     shape.x2 = shape.y2 = -1;
     table = 6, userdataIndex = 7;
   } else {
-    return ZV_WRONG_USAGE;
+    return ZV_ERR_WRONG_USAGE;
   }
   if (VmType(L, table) != VM_TTABLE) {
     SetErrorArgNumber(table);
-    return ZV_TABLE_EXPECTED;
+    return ZV_ERR_TABLE_EXPECTED;
   }
   shape.onmouseover = MakeButtonHandler(L, table, "onmouseover");
   shape.onmouseout = MakeButtonHandler(L, table, "onmouseout");
@@ -93,9 +94,9 @@ VmCommandResult EventMakeButton(VmThread* L) {
   shape.onrightmouseup = MakeButtonHandler(L, table, "onrightmouseup");
   if (shape.onmouseover == -1 && shape.onmouseout == -1 && shape.onmousedown == -1 && shape.onmouseup == -1 &&
       shape.onrightmousedown == -1 && shape.onrightmouseup == -1)
-    return ZV_WRONG_USAGE;
+    return ZV_ERR_WRONG_USAGE;
   zvBGPicButton* b = static_cast<zvBGPicButton*>(std::calloc(1, sizeof(zvBGPicButton)));
-  if (b == nullptr) return ZV_OUT_OF_MEMORY;
+  if (b == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   *b = shape;
   b->type = type;
   b->id = id;
@@ -115,11 +116,11 @@ static VmCommandResult ButtonById(VmThread* L, zvButtonOwner** owner, zvBGPicBut
   CheckArgCount(L, 1, 1);
   int32_t id = CheckIntArg(L, 1);
   *owner = CheckButtonTarget();
-  if (*owner == nullptr) return ZV_TARGET_NOT_BGPIC;
+  if (*owner == nullptr) return ZV_ERR_TARGET_NOT_BGPIC;
   *button = FindButton(*owner, id);
   if (*button == nullptr) {
     SetErrorArgNumber(id);
-    return ZV_BUTTON_NOT_FOUND;
+    return ZV_ERR_NO_BUTTON;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/event/event_state.h"
 #include "libs/event/rexx_arguments.h"
 #include "player/broker.h"
@@ -173,11 +174,11 @@ int32_t InvokeEventCallback(VmThread* L, zvEventMessage* m) {
     int32_t convert = 0;
     const char* reply = TryGetString(L, -1, &length, &convert);
     if (reply == nullptr) {
-      code = ZV_STRING_RESULT;
+      code = ZV_ERR_STRING_RESULT;
     } else {
       m->rexxReply = static_cast<char*>(std::malloc(length + 1));
       if (m->rexxReply == nullptr) {
-        code = ZV_OUT_OF_MEMORY;
+        code = ZV_ERR_OUT_OF_MEMORY;
       } else {
         std::memcpy(m->rexxReply, reply, length);
         m->rexxReply[length] = '\0';
@@ -186,5 +187,5 @@ int32_t InvokeEventCallback(VmThread* L, zvEventMessage* m) {
     }
   }
   VmSetTop(L, top);
-  return vmEngine.QuitFlag != 0 ? ZV_USER_ABORT : code;
+  return vmEngine.QuitFlag != 0 ? ZV_ERR_USER_ABORT : code;
 }

@@ -3,6 +3,7 @@
 // states and release counts of the pump; then they empty the event queue.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/event/event_commands.h"
 #include "libs/event/event_constants.h"
 #include "libs/event/event_state.h"
@@ -65,7 +66,7 @@ VmCommandResult EventWaitRightMouse(VmThread* L) { return WaitClick(L, 16); }
 VmCommandResult EventWaitKeyDown(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckKeyArg(L, 1);
-  if (id < 0) return ZV_WRONG_USAGE;
+  if (id < 0) return ZV_ERR_WRONG_USAGE;
   uint32_t start = KeyReleaseCount(id), wanted = KeyDown(id) ? 2 : 1;
   WaitUntil(L, [id, start, wanted] { return KeyReleaseCount(id) - start >= wanted; });
   EmptyQueue(L);
@@ -75,7 +76,7 @@ VmCommandResult EventWaitKeyDown(VmThread* L) {
 VmCommandResult EventIsKeyDown(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t id = CheckKeyArg(L, 1);
-  if (id < 0) return ZV_WRONG_USAGE;
+  if (id < 0) return ZV_ERR_WRONG_USAGE;
   VmPushNumber(L, KeyDown(id) ? 1 : 0);
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "libs/event/event_commands.h"
 #include "libs/event/event_constants.h"
 #include "libs/event/event_state.h"
@@ -73,9 +74,9 @@ VmCommandResult EventCreateKeyDown(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   const char* key = CheckStringArg(L, 2, nullptr);
   zvEventLabel* r = AppendLabel(ZV_LABEL_KEY, id);
-  if (r == nullptr) return ZV_OUT_OF_MEMORY;
+  if (r == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   r->key = CopyText(key);
-  return r->key == nullptr ? ZV_OUT_OF_MEMORY : 0;
+  return r->key == nullptr ? ZV_ERR_OUT_OF_MEMORY : 0;
 }
 
 VmCommandResult EventRemoveButton(VmThread* L) {
@@ -110,7 +111,7 @@ VmCommandResult EventModifyKeyDown(VmThread* L) {
   if (r == nullptr) return 0;
   std::free(r->key);
   r->key = CopyText(key);
-  return r->key == nullptr ? ZV_OUT_OF_MEMORY : 0;
+  return r->key == nullptr ? ZV_ERR_OUT_OF_MEMORY : 0;
 }
 
 // Type 10 says whether close requests are handled; 11 to 14 switch a mode.
@@ -150,7 +151,7 @@ VmCommandResult EventClearEvents(VmThread* L) {
 VmCommandResult EventWhileMouseOn(VmThread* L) {
   CheckArgCount(L, 0, 0);
   // Inside a callback no label may be jumped to, as for WaitEvent.
-  if (zvBroker.CallbackDepth != 0) return ZV_WRONG_USAGE;
+  if (zvBroker.CallbackDepth != 0) return ZV_ERR_WRONG_USAGE;
   if (WhileMouseOnLabel == nullptr || !PointerInside(WhileMouseOnLabel)) return 0;
   for (;;) {
     int ran = 0;
@@ -187,7 +188,7 @@ int32_t RegisterSpecialLabel(VmThread* L, const char* name) {
   for (const auto& s : specials) {
     if (strcasecmp(s.name, name) != 0) continue;
     SetEventMode(s.type, 1);
-    return AppendLabel(s.type, 0) == nullptr ? ZV_OUT_OF_MEMORY : 0;
+    return AppendLabel(s.type, 0) == nullptr ? ZV_ERR_OUT_OF_MEMORY : 0;
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 // The event library: its command table, InstallEventHandler, WaitEvent,
 // and its start and end.
+#include "base/error_codes.h"
 #include "libs/arexx/arexx.h"
 #include "libs/event/event_commands.h"
 #include "libs/event/event_constants.h"
@@ -41,7 +42,7 @@ static int32_t InstallHandlerField(VmThread* L, int table, const char* key) {
     default:
       VmPop(L, 1);
       SetErrorArgNumber(table);
-      VmRaiseError(L, ZV_FUNCTION_EXPECTED);
+      VmRaiseError(L, ZV_ERR_FUNCTION_EXPECTED);
       return ZV_HANDLER_UNCHANGED;
   }
 }
@@ -70,7 +71,7 @@ VmCommandResult EventInstallEventHandler(VmThread* L) {
 
 VmCommandResult EventWaitEvent(VmThread* L) {
   CheckArgCount(L, 0, 0);
-  if (zvBroker.CallbackDepth != 0) return ZV_WRONG_USAGE;
+  if (zvBroker.CallbackDepth != 0) return ZV_ERR_WRONG_USAGE;
   for (;;) {
     int ran = 0;
     int32_t code = DispatchEvents(L, 0, &ran);

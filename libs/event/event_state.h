@@ -13,20 +13,6 @@
 
 struct VmThread;
 
-enum {
-  ZV_OUT_OF_MEMORY = 1000,
-  ZV_USER_ABORT = 1003,
-  ZV_WRONG_USAGE = 1055,
-  ZV_POSITIVE_IDS = 1069,
-  ZV_TABLE_EXPECTED = 1139,
-  ZV_FUNCTION_EXPECTED = 1184,
-  ZV_BUTTON_NOT_FOUND = 1187,
-  ZV_TARGET_NOT_BGPIC = 1190,
-  ZV_NO_INTERVAL = 1193,
-  ZV_NO_TIMEOUT = 1194,
-  ZV_STRING_RESULT = 1258
-};
-
 // Rows of EventHandlerTable; row 18 is the userdata every global handler gets.
 enum zvHandlerRow {
   ZV_ON_KEY_DOWN, ZV_ON_KEY_UP, ZV_ON_MOUSE_MOVE, ZV_CLOSE_WINDOW, ZV_MOVE_WINDOW, ZV_SIZE_WINDOW,

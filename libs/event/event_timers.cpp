@@ -3,6 +3,7 @@
 // dispatcher's timer walk is kept consistent when a callback removes one.
 #include <new>
 
+#include "base/error_codes.h"
 #include "libs/event/event_commands.h"
 #include "libs/event/event_state.h"
 #include "player/runtime.h"
@@ -28,19 +29,19 @@ static int32_t RemoveTimerFunc(VmThread* L, zvTimerFuncTable* table, int kind, i
 }
 
 int32_t RemoveIntervalFunc(VmThread* L, int32_t id) {
-  return RemoveTimerFunc(L, &IntervalFuncs, ZV_TIMER_INTERVAL, id, ZV_NO_INTERVAL);
+  return RemoveTimerFunc(L, &IntervalFuncs, ZV_TIMER_INTERVAL, id, ZV_ERR_NO_INTERVAL);
 }
 
 int32_t RemoveTimeoutFunc(VmThread* L, int32_t id) {
-  return RemoveTimerFunc(L, &TimeoutFuncs, ZV_TIMER_TIMEOUT, id, ZV_NO_TIMEOUT);
+  return RemoveTimerFunc(L, &TimeoutFuncs, ZV_TIMER_TIMEOUT, id, ZV_ERR_NO_TIMEOUT);
 }
 
 static VmCommandResult InstallTimer(VmThread* L, int kind) {
   CheckArgCount(L, 3, 4);
   int32_t id = CheckIntArg(L, 1);
   int32_t ms = CheckIntArg(L, 3);
-  if (id <= 0) return SetErrorArgNumber(id), ZV_POSITIVE_IDS;
-  if (ms <= 0) return ZV_WRONG_USAGE;
+  if (id <= 0) return SetErrorArgNumber(id), ZV_ERR_POSITIVE_IDS;
+  if (ms <= 0) return ZV_ERR_WRONG_USAGE;
   CheckFunctionArg(L, 2);
   zvTimerFuncTable* table = kind == ZV_TIMER_INTERVAL ? &IntervalFuncs : &TimeoutFuncs;
   RemoveTimerFunc(L, table, kind, id, 0);
@@ -48,7 +49,7 @@ static VmCommandResult InstallTimer(VmThread* L, int kind) {
   try {
     f = &table->emplace(id, zvTimerFunc{id, -1, -1}).first->second;
   } catch (const std::bad_alloc&) {
-    return ZV_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   VmPushValue(L, 2);
   f->function = CreateRef(L, VM_REGISTRYINDEX);
@@ -79,5 +80,5 @@ VmCommandResult EventChangeInterval(VmThread* L) {
   int32_t ms = CheckIntArg(L, 2);
   if (IntervalFuncs.count(id) != 0) return VmCommandResult(ControlTimerRequest(ZV_TIMER_CHANGE_INTERVAL, id, ms));
   SetErrorArgNumber(id);
-  return ZV_NO_INTERVAL;
+  return ZV_ERR_NO_INTERVAL;
 }

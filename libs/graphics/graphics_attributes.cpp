@@ -1,4 +1,5 @@
 // GetAttribute: numbered attributes of every kind of script object.
+#include "base/error_codes.h"
 #include "libs/graphics/graphics_commands.h"
 #include "libs/graphics/graphics_constants.h"
 #include "libs/layers/layer_commands.h"
@@ -12,14 +13,6 @@
 #include "player/broker.h"
 #include "player/runtime.h"
 #include "vm/api.h"
-
-enum : int32_t {
-  ERR_UNKNOWN_ATTRIBUTE = 1080,
-  ERR_NO_TEXTOBJECT = 1174,
-  ERR_NO_ANIM = 1175,
-  ERR_NO_SAMPLE = 1177,
-  ERR_NO_MUSIC = 1230
-};
 
 static zvFont* OwnFont = nullptr;
 
@@ -59,7 +52,7 @@ static VmCommandResult LayerAttribute(VmThread* L, int32_t number, int32_t attr)
       if (l->kind != OBJ_ANIM) return ZV_ERR_NOT_ANIM_LAYER;
       return PushInt(L, attr == ATTR_NUMFRAMES ? l->frames : l->frame + 1);
     case ATTR_LAYERID: return PushInt(L, number);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
@@ -71,7 +64,7 @@ static VmCommandResult BGPicAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_HEIGHT: return PushInt(L, p->height);
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, p->keyColor);
     case ATTR_LAYERS: return PushInt(L, p->layers.count);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
@@ -84,19 +77,19 @@ static VmCommandResult BrushAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, b->keyColor);
     case ATTR_HASMASK: return PushInt(L, b->mask != nullptr);
     case ATTR_HASALPHA: return PushInt(L, b->alpha != nullptr);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
 static VmCommandResult AnimAttribute(VmThread* L, int32_t id, int32_t attr) {
   const zvAnim* a = FindAnim(id);
-  if (a == nullptr) return ERR_NO_ANIM;
+  if (a == nullptr) return ZV_ERR_NO_ANIM;
   switch (attr) {
     case ATTR_WIDTH: return PushInt(L, a->width);
     case ATTR_HEIGHT: return PushInt(L, a->height);
     case ATTR_TRANSPARENTCOLOR: return PushInt(L, a->keyColor);
     case ATTR_NUMFRAMES: return PushInt(L, a->frameCount);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
@@ -115,7 +108,7 @@ static VmCommandResult SpriteAttribute(VmThread* L, int32_t id, int32_t attr) {
     case ATTR_HASMASK: return PushInt(L, s->frameMasks[0] != nullptr);
     case ATTR_HASALPHA: return PushInt(L, s->frameAlphas[0] != nullptr);
     case ATTR_ONSCREEN: return PushInt(L, i != nullptr);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
@@ -127,17 +120,17 @@ static VmCommandResult ClipRegionAttribute(VmThread* L, int32_t id, int32_t attr
     case ATTR_HEIGHT: return PushInt(L, r->height);
     case ATTR_XPOS: return PushInt(L, r->x);
     case ATTR_YPOS: return PushInt(L, r->y);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
 static VmCommandResult TextObjectAttribute(VmThread* L, int32_t id, int32_t attr) {
   const zvTextObject* o = FindTextObject(id);
-  if (o == nullptr) return ERR_NO_TEXTOBJECT;
+  if (o == nullptr) return ZV_ERR_NO_TEXT_OBJECT;
   switch (attr) {
     case ATTR_WIDTH: return PushInt(L, o->width);
     case ATTR_HEIGHT: return PushInt(L, o->height);
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
 }
 
@@ -192,7 +185,7 @@ static uint32_t SoundTag(int32_t attr, bool music) {
 // each tag with its own payload.
 static VmCommandResult SoundAttribute(VmThread* L, int32_t id, int32_t attr, bool music) {
   uint32_t tag = SoundTag(attr, music);
-  if (tag == 0) return ERR_UNKNOWN_ATTRIBUTE;
+  if (tag == 0) return ZV_ERR_UNKNOWN_ATTRIBUTE;
   switch (AttrKind(tag)) {
     case ZVA_KIND_SAMPLE_POSITION: {
       zvSamplePosition q{id, 0, 0};
@@ -214,7 +207,7 @@ static VmCommandResult SoundAttribute(VmThread* L, int32_t id, int32_t attr, boo
     }
   }
   SetErrorArgNumber(id);
-  return music ? ERR_NO_MUSIC : ERR_NO_SAMPLE;
+  return music ? ZV_ERR_NO_MUSIC : ZV_ERR_NO_SAMPLE;
 }
 
 VmCommandResult GetAttributeCommand(VmThread* L) {

@@ -1,5 +1,6 @@
 // The graphics commands that ask the display host: the pointer, frame
 // pacing, the screen's colour depth, window and screen geometry, grabs.
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "libs/graphics/graphics_commands.h"
@@ -16,7 +17,7 @@
 enum : int32_t {
   HOST_DEPTH = 5, HOST_WINDOW_X = 8, HOST_WINDOW_Y = 9, HOST_MAX_WIDTH = 12, HOST_MAX_HEIGHT = 13,
   HOST_POINTER_WIDTH = 23, HOST_POINTER_HEIGHT = 24, HOST_BORDER_LEFT = 25, HOST_SCREEN_WIDTH = 29,
-  HOST_SCREEN_HEIGHT = 30, HOST_HIDDEN = 32, ERR_UNKNOWN_ATTRIBUTE = 1080, ERR_MINIMIZED = 1299
+  HOST_SCREEN_HEIGHT = 30, HOST_HIDDEN = 32
 };
 
 static int32_t HostValue(int32_t type) { return (int32_t)GetHostValue(nullptr, type); }
@@ -34,7 +35,7 @@ VmCommandResult DisplayHostAttribute(VmThread* L, int32_t attribute) {
     case ATTR_BORDERBOTTOM: type = HOST_BORDER_LEFT + (attribute - ATTR_BORDERLEFT); break;
     case ATTR_HOSTWIDTH: type = HOST_SCREEN_WIDTH; break;
     case ATTR_HOSTHEIGHT: type = HOST_SCREEN_HEIGHT; break;
-    default: return ERR_UNKNOWN_ATTRIBUTE;
+    default: return ZV_ERR_UNKNOWN_ATTRIBUTE;
   }
   VmPushNumber(L, HostValue(type));
   return 1;
@@ -69,7 +70,7 @@ int32_t GrabSnapshot(int32_t type, zvBitmap** bitmap, int32_t* width, int32_t* h
       *bitmap = GrabScreen(width, height);
       return *bitmap != nullptr ? 0 : ZV_ERR_OUT_OF_MEMORY;
     case SNAP_WINDOW:
-      if (HostValue(HOST_HIDDEN)) return ERR_MINIMIZED;
+      if (HostValue(HOST_HIDDEN)) return ZV_ERR_MINIMIZED;
       *bitmap = GrabWindowArea(width, height);
       return *bitmap != nullptr ? 0 : ZV_ERR_OUT_OF_MEMORY;
     default: return ZV_ERR_WRONG_USAGE;

@@ -3,6 +3,7 @@
 // constants that several libraries share.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/colour.h"
 #include "gfx/gfx_cache.h"

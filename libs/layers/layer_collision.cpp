@@ -1,6 +1,7 @@
 // Collision: boxes, brushes, layers and sprites tested for a shared pixel.
 #include <algorithm>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "libs/layers/layer_commands.h"
 #include "objects/draw_target.h"

@@ -2,6 +2,7 @@
 // moving, removing and inserting layers.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
 #include "libs/layers/layer_commands.h"
@@ -26,7 +27,7 @@ int32_t ReadLayerArg(VmThread* L, int index, int32_t* number) {
   switch (VmType(L, index)) {
     case VM_TNUMBER: *number = CheckIntArg(L, index); return 0;
     case VM_TSTRING: *number = FindLayerByName(CurrentTarget, CheckStringArg(L, index, nullptr)); return 0;
-    default: SetErrorArgNumber(index); return ZV_ERR_LAYER_ARG;
+    default: SetErrorArgNumber(index); return ZV_ERR_STRING_OR_NUMBER_EXPECTED;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "libs/layers/layer_commands.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"

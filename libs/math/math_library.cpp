@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "base/error_codes.h"
 #include "libs/libraries.h"
 #include "libs/math/math_constants.h"
 #include "libs/math/random48.h"
@@ -14,8 +15,6 @@
 #include "player/platform/system/setting_values.h"
 #include "player/runtime.h"
 #include "vm/value.h"
-
-enum { ZV_WRONG_USAGE = 1055, ZV_DIVISION_BY_ZERO = 1089 };
 
 static constexpr double kRadiansPerDegree = 0.017453292519943295;
 
@@ -79,14 +78,14 @@ static double SgnOf(double x) { return x > 0 ? 1 : x < 0 ? -1 : 0; }
 static VmCommandResult Mod(VmThread* L) {
   CheckArgCount(L, 2, 2);
   double x = Num(L, 1), y = Num(L, 2);
-  if (y == 0) return ZV_DIVISION_BY_ZERO;
+  if (y == 0) return ZV_ERR_DIVISION_BY_ZERO;
   return PushNumber(L, std::fmod(x, y));
 }
 
 static VmCommandResult Div(VmThread* L) {
   CheckArgCount(L, 2, 2);
   double x = Num(L, 1), y = Num(L, 2);
-  if (y == 0) return ZV_DIVISION_BY_ZERO;
+  if (y == 0) return ZV_ERR_DIVISION_BY_ZERO;
   return PushNumber(L, x / y);
 }
 
@@ -109,8 +108,8 @@ static VmCommandResult LdExp(VmThread* L) {
 static VmCommandResult Rt(VmThread* L) {
   CheckArgCount(L, 2, 2);
   double x = Num(L, 1), n = Num(L, 2);
-  if (n == 0) return ZV_DIVISION_BY_ZERO;
-  if (n < 0) return ZV_WRONG_USAGE;
+  if (n == 0) return ZV_ERR_DIVISION_BY_ZERO;
+  if (n < 0) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, std::pow(x, 1 / n));
 }
 
@@ -150,8 +149,8 @@ static VmCommandResult Limit(VmThread* L) {
 static VmCommandResult Rnd(VmThread* L) {
   CheckArgCount(L, 1, 1);
   double n = std::trunc(Num(L, 1));
-  if (n == 0) return ZV_DIVISION_BY_ZERO;
-  if (!(n > 0)) return ZV_WRONG_USAGE;
+  if (n == 0) return ZV_ERR_DIVISION_BY_ZERO;
+  if (!(n > 0)) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, VmToInt32(NextRandom48() * n));
 }
 
@@ -192,7 +191,7 @@ static VmCommandResult BitSet(VmThread* L) {
   CheckArgCount(L, 2, 2);
   uint32_t i = UInt(L, 1);
   int32_t bit = BitNumber(L, 2);
-  if (bit < 0) return ZV_WRONG_USAGE;
+  if (bit < 0) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, i | (1u << bit));
 }
 
@@ -200,7 +199,7 @@ static VmCommandResult BitClear(VmThread* L) {
   CheckArgCount(L, 2, 2);
   uint32_t i = UInt(L, 1);
   int32_t bit = BitNumber(L, 2);
-  if (bit < 0) return ZV_WRONG_USAGE;
+  if (bit < 0) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, i & ~(1u << bit));
 }
 
@@ -208,7 +207,7 @@ static VmCommandResult BitTest(VmThread* L) {
   CheckArgCount(L, 2, 2);
   uint32_t i = UInt(L, 1);
   int32_t bit = BitNumber(L, 2);
-  if (bit < 0) return ZV_WRONG_USAGE;
+  if (bit < 0) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, (i >> bit) & 1);
 }
 
@@ -253,7 +252,7 @@ static VmCommandResult RotateCommand(VmThread* L) {
   uint32_t i = UInt(L, 1);
   int32_t n = CheckIntArg(L, 2);
   int64_t r = Rotate(i, n, GetOptionalIntArg(L, 3, ZV_WIDTH_LONG), Right);
-  if (r < 0) return ZV_WRONG_USAGE;
+  if (r < 0) return ZV_ERR_WRONG_USAGE;
   return PushNumber(L, double(r));
 }
 
@@ -266,7 +265,7 @@ static VmCommandResult Cast(VmThread* L) {
     case ZV_WIDTH_LONG: return PushNumber(L, isSigned ? double(int32_t(i)) : double(i));
     case ZV_WIDTH_SHORT: return PushNumber(L, isSigned ? double(int16_t(i & 0xFFFF)) : double(i & 0xFFFF));
     case ZV_WIDTH_BYTE: return PushNumber(L, isSigned ? double(int8_t(i & 0xFF)) : double(i & 0xFF));
-    default: return ZV_WRONG_USAGE;
+    default: return ZV_ERR_WRONG_USAGE;
   }
 }
 

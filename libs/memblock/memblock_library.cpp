@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "libs/dos/dos_files.h"
 #include "libs/libraries.h"
@@ -18,7 +19,6 @@
 #include "player/runtime.h"
 
 enum { ZV_WIDTH_STRING = 3 };
-enum { MEM_NO_BLOCK = 1179, MEM_OUT_OF_RANGE = 1145 };
 
 struct zvMemBlock {
   zvMemBlock* next;
@@ -81,11 +81,11 @@ static VmCommandResult AllocMem(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int32_t id = CheckIntArg(L, 1);
   int64_t size = CheckWholeArg(L, 2);
-  if (size <= 0 || size > INT32_MAX) return DOS_WRONG_USAGE;
+  if (size <= 0 || size > INT32_MAX) return ZV_ERR_WRONG_USAGE;
   if (zvMemBlock* old = FindMemBlock(id)) FreeBlock(L, old);
   zvOwnedMemory<zvMemBlock> block(static_cast<zvMemBlock*>(std::calloc(1, sizeof(zvMemBlock))));
   uint8_t* data = block != nullptr ? static_cast<uint8_t*>(VmTryRealloc(L, nullptr, 0, size_t(size))) : nullptr;
-  if (data == nullptr) return DOS_OUT_OF_MEMORY;  // beyond the budget, or out of memory
+  if (data == nullptr) return ZV_ERR_OUT_OF_MEMORY;  // beyond the budget, or out of memory
   zvMemBlock* b = block.release();
   b->id = id;
   b->size = size;
@@ -99,7 +99,7 @@ static VmCommandResult AllocMem(VmThread* L) {
 static VmCommandResult FreeMem(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvMemBlock* b = FindMemBlock(CheckIntArg(L, 1));
-  if (b == nullptr) return MEM_NO_BLOCK;
+  if (b == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
   FreeBlock(L, b);
   return 0;
 }
@@ -112,20 +112,20 @@ static VmCommandResult Poke(VmThread* L) {
   int64_t offset = CheckWholeArg(L, 2);
   int64_t type = GetOptionalWholeArg(L, 4, ZV_WIDTH_LONG);
   zvMemBlock* b = FindMemBlock(id);
-  if (b == nullptr) return MEM_NO_BLOCK;
-  if (offset < 0) return MEM_OUT_OF_RANGE;
+  if (b == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
+  if (offset < 0) return ZV_ERR_OFFSET_RANGE;
   if (type == ZV_WIDTH_STRING) {
     size_t length = 0;
     const char* text = CheckStringArg(L, 3, &length);
-    if (!InBlock(b, offset, int64_t(length) + 1)) return MEM_OUT_OF_RANGE;
+    if (!InBlock(b, offset, int64_t(length) + 1)) return ZV_ERR_OFFSET_RANGE;
     std::memcpy(b->data + offset, text, length);
     b->data[offset + int64_t(length)] = 0;
     return 0;
   }
   int width = ValueWidth(type);
-  if (width == 0) return DOS_WRONG_USAGE;
+  if (width == 0) return ZV_ERR_WRONG_USAGE;
   uint32_t value = uint32_t(CheckIntArg(L, 3));
-  if (!InBlock(b, offset, width)) return MEM_OUT_OF_RANGE;
+  if (!InBlock(b, offset, width)) return ZV_ERR_OFFSET_RANGE;
   StoreBigEndian(b->data + offset, value, width);
   return 0;
 }
@@ -151,22 +151,22 @@ static VmCommandResult Peek(VmThread* L) {
   int64_t type = GetOptionalWholeArg(L, 3, ZV_WIDTH_LONG);
   int64_t length = GetOptionalWholeArg(L, 4, 0);
   zvMemBlock* b = FindMemBlock(id);
-  if (b == nullptr) return MEM_NO_BLOCK;
-  if (offset < 0) return MEM_OUT_OF_RANGE;
+  if (b == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
+  if (offset < 0) return ZV_ERR_OFFSET_RANGE;
   if (type == ZV_WIDTH_STRING) {
-    if (length < 0) return DOS_WRONG_USAGE;
+    if (length < 0) return ZV_ERR_WRONG_USAGE;
     if (length == 0) {
-      if (offset >= b->size) return MEM_OUT_OF_RANGE;
+      if (offset >= b->size) return ZV_ERR_OFFSET_RANGE;
       length = TextLength(b, offset);
     } else if (!InBlock(b, offset, length)) {
-      return MEM_OUT_OF_RANGE;
+      return ZV_ERR_OFFSET_RANGE;
     }
     VmPushStringLen(L, reinterpret_cast<const char*>(b->data + offset), size_t(length));
     return 1;
   }
   int width = ValueWidth(type);
-  if (width == 0) return DOS_WRONG_USAGE;
-  if (!InBlock(b, offset, width)) return MEM_OUT_OF_RANGE;
+  if (width == 0) return ZV_ERR_WRONG_USAGE;
+  if (!InBlock(b, offset, width)) return ZV_ERR_OFFSET_RANGE;
   VmPushNumber(L, double(LoadBigEndian(b->data + offset, width)));
   return 1;
 }
@@ -183,10 +183,10 @@ static VmCommandResult FillMem(VmThread* L) {
   int64_t type = GetOptionalWholeArg(L, 5, ZV_WIDTH_BYTE);
   if (count <= 0) return 0;
   zvMemBlock* b = FindMemBlock(id);
-  if (b == nullptr) return MEM_NO_BLOCK;
-  if (!InBlock(b, offset, count)) return MEM_OUT_OF_RANGE;
+  if (b == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
+  if (!InBlock(b, offset, count)) return ZV_ERR_OFFSET_RANGE;
   int width = ValueWidth(type);
-  if (width == 0 || offset % width != 0 || count % width != 0) return DOS_WRONG_USAGE;
+  if (width == 0 || offset % width != 0 || count % width != 0) return ZV_ERR_WRONG_USAGE;
   for (int64_t at = offset; at < offset + count; at += width) StoreBigEndian(b->data + at, value, width);
   return 0;
 }
@@ -201,14 +201,14 @@ static VmCommandResult CopyMem(VmThread* L) {
   int64_t sourceOffset = GetOptionalWholeArg(L, 4, 0);
   int64_t destinationOffset = GetOptionalWholeArg(L, 5, 0);
   if (length <= 0) return 0;
-  if (sourceOffset < 0 || destinationOffset < 0) return MEM_OUT_OF_RANGE;
-  if (sourceId == destinationId) return DOS_WRONG_USAGE;
+  if (sourceOffset < 0 || destinationOffset < 0) return ZV_ERR_OFFSET_RANGE;
+  if (sourceId == destinationId) return ZV_ERR_WRONG_USAGE;
   zvMemBlock* source = FindMemBlock(sourceId);
-  if (source == nullptr) return MEM_NO_BLOCK;
+  if (source == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
   zvMemBlock* destination = FindMemBlock(destinationId);
-  if (destination == nullptr) return MEM_NO_BLOCK;
+  if (destination == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
   if (!InBlock(source, sourceOffset, length) || !InBlock(destination, destinationOffset, length))
-    return MEM_OUT_OF_RANGE;
+    return ZV_ERR_OFFSET_RANGE;
   std::memcpy(destination->data + destinationOffset, source->data + sourceOffset, size_t(length));
   return 0;
 }
@@ -228,10 +228,10 @@ static int32_t ReadTransferArgs(VmThread* L, zvMemTransfer* t, bool fileFirst) {
   t->length = CheckWholeArg(L, 3);
   t->offset = GetOptionalWholeArg(L, 4, 0);
   if (t->length <= 0) return -1;
-  if (t->offset < 0) return DOS_WRONG_USAGE;
-  if (fileFirst && (t->file = FindFileHandle(fileId)) == nullptr) return DOS_NO_FILE_HANDLE;
-  if ((t->block = FindMemBlock(blockId)) == nullptr) return MEM_NO_BLOCK;
-  if (!fileFirst && (t->file = FindFileHandle(fileId)) == nullptr) return DOS_NO_FILE_HANDLE;
+  if (t->offset < 0) return ZV_ERR_WRONG_USAGE;
+  if (fileFirst && (t->file = FindFileHandle(fileId)) == nullptr) return ZV_ERR_NO_FILE_HANDLE;
+  if ((t->block = FindMemBlock(blockId)) == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
+  if (!fileFirst && (t->file = FindFileHandle(fileId)) == nullptr) return ZV_ERR_NO_FILE_HANDLE;
   return 0;
 }
 
@@ -242,12 +242,12 @@ static VmCommandResult ReadMem(VmThread* L) {
   zvMemTransfer t;
   int32_t code = ReadTransferArgs(L, &t, true);
   if (code != 0) return code < 0 ? 0 : code;
-  if (t.file->mode == ZV_HANDLE_WRITE) return DOS_WRITE_ONLY;
-  if (!InBlock(t.block, t.offset, t.length)) return MEM_OUT_OF_RANGE;
-  if (t.file->size < t.file->position + t.length) return DOS_SHORT_READ;
+  if (t.file->mode == ZV_HANDLE_WRITE) return ZV_ERR_WRITE_ONLY;
+  if (!InBlock(t.block, t.offset, t.length)) return ZV_ERR_OFFSET_RANGE;
+  if (t.file->size < t.file->position + t.length) return ZV_ERR_SHORT_READ;
   // Read aside first, so that a failed read leaves the block as it was.
   uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size_t(t.length)));
-  if (bytes == nullptr) return DOS_OUT_OF_MEMORY;
+  if (bytes == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   code = ReadHandleBytes(t.file, bytes, t.length);
   if (code == 0) std::memcpy(t.block->data + t.offset, bytes, size_t(t.length));
   std::free(bytes);
@@ -260,8 +260,8 @@ static VmCommandResult WriteMem(VmThread* L) {
   zvMemTransfer t;
   int32_t code = ReadTransferArgs(L, &t, false);
   if (code != 0) return code < 0 ? 0 : code;
-  if (t.file->mode == ZV_HANDLE_READ) return DOS_READ_ONLY;
-  if (!InBlock(t.block, t.offset, t.length)) return MEM_OUT_OF_RANGE;
+  if (t.file->mode == ZV_HANDLE_READ) return ZV_ERR_READ_ONLY;
+  if (!InBlock(t.block, t.offset, t.length)) return ZV_ERR_OFFSET_RANGE;
   return WriteHandleBytes(t.file, t.block->data + t.offset, t.length);
 }
 
@@ -286,11 +286,11 @@ static VmCommandResult DumpMem(VmThread* L) {
   int32_t id = CheckIntArg(L, 1);
   int64_t length = GetOptionalWholeArg(L, 2, 0);
   int64_t offset = GetOptionalWholeArg(L, 3, 0);
-  if (offset < 0) return DOS_WRONG_USAGE;
+  if (offset < 0) return ZV_ERR_WRONG_USAGE;
   zvMemBlock* b = FindMemBlock(id);
-  if (b == nullptr) return MEM_NO_BLOCK;
+  if (b == nullptr) return ZV_ERR_NO_MEMORY_BLOCK;
   if (length <= 0) length = b->size - offset;
-  if (!InBlock(b, offset, length)) return MEM_OUT_OF_RANGE;
+  if (!InBlock(b, offset, length)) return ZV_ERR_OFFSET_RANGE;
   for (int64_t at = offset; at < offset + length; at += 16) {
     int64_t n = offset + length - at;
     DumpLine(b->data + at, at, n < 16 ? n : 16);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/clip.h"
 #include "gfx/position.h"
 #include "libs/layers/layer_commands.h"

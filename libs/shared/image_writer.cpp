@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "player/platform/files/chunk_file.h"
@@ -13,7 +14,7 @@
 #include "player/platform/pictures/png_save.h"
 #include "player/runtime.h"
 
-enum { ZV_OUT_OF_MEMORY = 1000, ZV_CANNOT_WRITE = 1052, ZV_WRONG_USAGE = 1055, BMP_HEADER_SIZE = 54 };
+enum { BMP_HEADER_SIZE = 54 };
 
 static void PutLE32(uint8_t* p, uint32_t v) {
   p[0] = (uint8_t)v;
@@ -56,29 +57,29 @@ static bool WriteBMP(zvChunkFile* file, const uint8_t* argb, int32_t width, int3
 
 int32_t SaveBMPFile(const char* name, const uint8_t* argb, int32_t width, int32_t height) {
   SetErrorArgText(name);
-  if (argb == nullptr || !BitmapSizeAllowed(width, height)) return ZV_CANNOT_WRITE;
+  if (argb == nullptr || !BitmapSizeAllowed(width, height)) return ZV_ERR_CANNOT_WRITE_FILE;
   uint32_t rowBytes = (uint32_t)BMPRowBytes(width);
   zvReplacement file;
-  if (!CreateReplacementFile(name, &file)) return ZV_CANNOT_WRITE;
+  if (!CreateReplacementFile(name, &file)) return ZV_ERR_CANNOT_WRITE_FILE;
   uint8_t* row = (uint8_t*)std::malloc(rowBytes);
   if (row == nullptr) {
     DiscardReplacementFile(&file);
-    return ZV_OUT_OF_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   bool ok = WriteBMP(file.file, argb, width, height, row, rowBytes);
   std::free(row);
   if (!ok) {
     DiscardReplacementFile(&file);
-    return ZV_CANNOT_WRITE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
-  return CommitReplacementFile(&file) ? 0 : ZV_CANNOT_WRITE;
+  return CommitReplacementFile(&file) ? 0 : ZV_ERR_CANNOT_WRITE_FILE;
 }
 
 int32_t SaveImageFile(int32_t format, const zvBitmap* bitmap, int32_t width, int32_t height, const char* name,
                       const zvPlane* mask, uint32_t transparentColour, const zvPlane* alpha) {
-  if (format != 0 && format != 1) return ZV_WRONG_USAGE;
+  if (format != 0 && format != 1) return ZV_ERR_WRONG_USAGE;
   uint8_t* argb = ReadBitmapARGB(bitmap, width, height);
-  if (argb == nullptr) return ZV_OUT_OF_MEMORY;
+  if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < height; y++) {
     const uint8_t* m = mask != nullptr && y < mask->Height ? mask->Planes[0] + (size_t)y * mask->BytesPerRow : nullptr;
     const uint8_t* a = alpha != nullptr && y < alpha->Height ? alpha->Planes[0] + (size_t)y * alpha->BytesPerRow : nullptr;

@@ -1,6 +1,7 @@
 // Brushes and background pictures as layers (see picture_layers.h).
 #include "libs/shared/picture_layers.h"
 
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "objects/blit_rect.h"
 #include "objects/draw_target.h"

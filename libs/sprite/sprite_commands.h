@@ -7,12 +7,6 @@
 #include "objects/sprite_store.h"
 #include "vm/api.h"
 
-enum : int32_t {
-  ZV_ERR_SPRITE_TOO_MANY_ARGS = 1192,
-  ZV_ERR_SPRITE_SHEET_SIZE = 1155,
-  ZV_ERR_SPRITE_TABLE_EXPECTED = 1139
-};
-
 // What CreateSpriteFrom builds a sprite from. source -1 stands for the
 // picture LoadSprite loaded (picture while preloading, else bitmap and
 // mask; alpha in both cases), which the sprite then takes over or copies

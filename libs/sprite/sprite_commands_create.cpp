@@ -3,6 +3,7 @@
 // CreateSprite and CopySprite.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/argb.h"
 #include "gfx/image_ops.h"
@@ -57,11 +58,11 @@ static int32_t CutCell(const SheetSource& src, int32_t fx, int32_t fy, zvSprite*
 static int32_t FromSheet(const zvSpriteParams* p, const SheetSource& src, zvSprite** out) {
   if (p->argCount < 7 || p->frameWidth < 1 || p->frameHeight < 1 || p->frameCount < 1) return ZV_ERR_WRONG_USAGE;
   int64_t perRow = p->framesPerRow < 1 ? p->frameCount : p->framesPerRow;
-  if (p->sheetX < 0 || p->sheetY < 0) return ZV_ERR_NEGATIVE_COORDS;
+  if (p->sheetX < 0 || p->sheetY < 0) return ZV_ERR_NEGATIVE_COORDINATES;
   int64_t rows = (p->frameCount + perRow - 1) / perRow;
   if (p->sheetX + (int64_t)p->frameWidth * perRow > src.width ||
       p->sheetY + (int64_t)p->frameHeight * rows > src.height)
-    return ZV_ERR_SPRITE_SHEET_SIZE;
+    return ZV_ERR_BRUSH_SIZE_MISMATCH;
   zvSprite* s = NewSprite(p->id, p->frameWidth, p->frameHeight, p->frameCount, p->keyColor);
   if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t f = 0; f < p->frameCount; f++) {
@@ -174,7 +175,7 @@ int32_t CreateSpriteFrom(const zvSpriteParams* p, int* taken) {
   int32_t code;
   if (p->type != OBJ_BRUSH && p->type != OBJ_SPRITE && p->type != OBJ_ANIM && p->type != OBJ_TEXTOBJECT)
     return ZV_ERR_WRONG_USAGE;
-  if (p->type != OBJ_BRUSH && p->argCount > 3) return ZV_ERR_SPRITE_TOO_MANY_ARGS;
+  if (p->type != OBJ_BRUSH && p->argCount > 3) return ZV_ERR_TOO_MANY_ARGUMENTS;
   switch (p->type) {
     case OBJ_BRUSH: code = FromBrush(p, taken, &s); break;
     case OBJ_ANIM: code = FromAnim(p, &s); break;

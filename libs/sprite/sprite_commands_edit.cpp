@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/geometry.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"

@@ -3,6 +3,7 @@
 // graphics cache of the preload list.
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "libs/brush/brush_commands.h"
@@ -26,7 +27,7 @@ struct SpriteLoadOptions {
 
 static int32_t ReadOptions(VmThread* L, int args, SpriteLoadOptions* o) {
   if (args < 3) return 0;
-  if (VmType(L, 3) != VM_TTABLE) return ZV_ERR_SPRITE_TABLE_EXPECTED;
+  if (VmType(L, 3) != VM_TTABLE) return ZV_ERR_TABLE_EXPECTED;
   ReadOptionNumber(L, 3, "transparency", &o->transparency);
   ReadOptionNumber(L, 3, "loadalpha", &o->loadAlpha);
   ReadOptionNumber(L, 3, "x", &o->x);

@@ -1,5 +1,6 @@
 // The sprite library: showing, moving, removing and freeing sprites, and
 // the library's table of all its commands.
+#include "base/error_codes.h"
 #include "libs/libraries.h"
 #include "libs/sprite/sprite_commands.h"
 #include "objects/draw_target.h"

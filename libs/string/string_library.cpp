@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/name_case.h"
 #include "libs/libraries.h"
 #include "libs/string/number_text.h"
@@ -14,8 +15,6 @@
 #include "player/number_literal.h"
 #include "player/runtime.h"
 #include "vm/value.h"
-
-enum { ZV_WRONG_USAGE = 1055, ZV_INTERNAL_LIMIT = 1066 };
 
 struct zvBytes {
   const char* p;
@@ -85,7 +84,7 @@ static VmCommandResult UnrightStr(VmThread* L) {
   CheckArgCount(L, 2, 2);
   zvBytes s = Str(L, 1);
   int64_t n = Count(L, 2);
-  if (n < 0) return ZV_WRONG_USAGE;
+  if (n < 0) return ZV_ERR_WRONG_USAGE;
   size_t cut = Smaller(n, s.n);
   return PushBytes(L, s.p + cut, s.n - cut);
 }
@@ -95,14 +94,14 @@ static VmCommandResult UnleftStr(VmThread* L) {
   CheckArgCount(L, 2, 2);
   zvBytes s = Str(L, 1);
   int64_t n = Count(L, 2);
-  if (n < 0) return ZV_WRONG_USAGE;
+  if (n < 0) return ZV_ERR_WRONG_USAGE;
   return PushBytes(L, s.p, s.n - Smaller(n, s.n));
 }
 
 static VmCommandResult Chr(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int64_t code = Count(L, 1);
-  if (code < 0 || code > 255) return ZV_WRONG_USAGE;
+  if (code < 0 || code > 255) return ZV_ERR_WRONG_USAGE;
   char c = char(code);
   return PushBytes(L, &c, code == 0 ? 0 : 1);
 }
@@ -196,7 +195,7 @@ static VmCommandResult ReplaceStr(VmThread* L) {
   for (int64_t next = at; next >= 0; next = FindBytes(s.p, s.n, find.p, find.n, size_t(next) + find.n, caseSensitive))
     count++;
   uint64_t length = s.n - count * find.n;
-  if (replace.n != 0 && count > (ZV_MAX_STRING_LENGTH - length) / replace.n) return ZV_INTERNAL_LIMIT;
+  if (replace.n != 0 && count > (ZV_MAX_STRING_LENGTH - length) / replace.n) return ZV_ERR_INTERNAL_LIMIT;
   length += count * replace.n;
   int32_t code;
   char* out = BeginSizedResult(L, length, &code);
@@ -237,8 +236,8 @@ static VmCommandResult SplitStr(VmThread* L) {
   CheckArgCount(L, 2, 2);
   zvBytes s = Str(L, 1);
   zvBytes sep = Str(L, 2);
-  if (sep.n != 1) return ZV_WRONG_USAGE;
-  if (s.n >= size_t(INT32_MAX)) return ZV_INTERNAL_LIMIT;  // more pieces than table indices
+  if (sep.n != 1) return ZV_ERR_WRONG_USAGE;
+  if (s.n >= size_t(INT32_MAX)) return ZV_ERR_INTERNAL_LIMIT;  // more pieces than table indices
   VmNewTable(L);
   int count = 0;
   size_t start = 0;
@@ -259,7 +258,7 @@ static VmCommandResult PadNum(VmThread* L) {
   CheckArgCount(L, 2, 2);
   int64_t n = Count(L, 1);
   int64_t len = Count(L, 2);
-  if (n < 0 || len <= 0) return ZV_WRONG_USAGE;
+  if (n < 0 || len <= 0) return ZV_ERR_WRONG_USAGE;
   char digits[24];
   int length = std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(n));
   uint64_t total = len > length ? uint64_t(len) : uint64_t(length);
@@ -276,7 +275,7 @@ static VmCommandResult PadNum(VmThread* L) {
 static VmCommandResult StrToArray(VmThread* L) {
   CheckArgCount(L, 1, 1);
   zvBytes s = Str(L, 1);
-  if (s.n >= size_t(INT32_MAX)) return ZV_INTERNAL_LIMIT;  // more bytes than table indices
+  if (s.n >= size_t(INT32_MAX)) return ZV_ERR_INTERNAL_LIMIT;  // more bytes than table indices
   VmNewTable(L);
   for (size_t i = 0; i <= s.n; i++) {
     VmPushNumber(L, i < s.n ? static_cast<unsigned char>(s.p[i]) : 0);
@@ -291,7 +290,7 @@ static VmCommandResult TrimStr(VmThread* L) {
   zvBytes s = Str(L, 1);
   zvBytes ch = Str(L, 2);
   bool fromEnd = CheckIntArg(L, 3) != 0;
-  if (ch.n != 1) return ZV_WRONG_USAGE;
+  if (ch.n != 1) return ZV_ERR_WRONG_USAGE;
   size_t start = 0, end = s.n;
   if (fromEnd) {
     while (end > 0 && s.p[end - 1] == ch.p[0]) end--;
@@ -326,7 +325,7 @@ static VmCommandResult ToNumber(VmThread* L) {
   CheckArgCount(L, 1, 2);
   zvBytes s = Str(L, 1);
   int32_t base = GetOptionalIntArg(L, 2, 10);
-  if (base < 2 || base > 36) return ZV_WRONG_USAGE;
+  if (base < 2 || base > 36) return ZV_ERR_WRONG_USAGE;
   double n = 0;
   int ok = base == 10 ? VmStringToNumber(s.p, s.n, &n) : ReadUnsignedInBase(s.p, s.n, base, &n);
   VmPushNumber(L, ok ? n : 0);

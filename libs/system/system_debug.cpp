@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "base/error_codes.h"
 #include "libs/system/system_commands.h"
 #include "player/runtime.h"
 #include "vm/call.h"
 #include "vm/state.h"
-
-enum { ZV_WRONG_TYPE = 1019, ZV_FUNCTION_NOT_FOUND = 1132 };
 
 // Each argument through the global "tostring", written as it is (every
 // byte, never as a format), separated by one blank, then a line break.
@@ -21,12 +20,12 @@ VmCommandResult SystemDebugPrint(VmThread* L) {
     VmGetTable(L, VM_GLOBALSINDEX);
     if (VmType(L, -1) != VM_TFUNCTION) {
       SetErrorArgText("tostring()");
-      return ZV_FUNCTION_NOT_FOUND;
+      return ZV_ERR_FUNCTION_NOT_FOUND;
     }
     VmPushValue(L, i);
     uint32_t code = VmCall(L, 1, 1);
     if (code != 0) return code;
-    if (VmType(L, -1) != VM_TSTRING && VmType(L, -1) != VM_TNUMBER) return ZV_WRONG_TYPE;
+    if (VmType(L, -1) != VM_TSTRING && VmType(L, -1) != VM_TNUMBER) return ZV_ERR_WRONG_TYPE;
     const char* text = VmToString(L, -1);
     if (i > 1) line += ' ';
     line.append(text, VmStrLen(L, -1));

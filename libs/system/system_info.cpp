@@ -2,6 +2,7 @@
 // memory, the player's version, its command line and what it runs.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "libs/system/date_numbers.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
@@ -10,8 +11,6 @@
 #include "player/platform/system/memory_info.h"
 #include "player/runtime.h"
 #include "zv_flavour.h"
-
-enum { ZV_WRONG_USAGE = 1055 };
 
 #if defined(ZV_FLAVOUR_MORPHOS)
 static const char* const kPlatformName = "MorphOS";
@@ -86,7 +85,7 @@ VmCommandResult SystemGetDateNum(VmThread* L) {
 VmCommandResult SystemGetMemoryInfo(VmThread* L) {
   CheckArgCount(L, 1, 1);
   int32_t kind = CheckIntArg(L, 1);
-  if (kind != ZV_CHIP_MEMORY && kind != ZV_FAST_MEMORY) return ZV_WRONG_USAGE;
+  if (kind != ZV_CHIP_MEMORY && kind != ZV_FAST_MEMORY) return ZV_ERR_WRONG_USAGE;
   VmPushNumber(L, double(GetAvailableMemory(kind)));
   return 1;
 }

@@ -4,6 +4,7 @@
 // itself. The commands live in the files beside this one by concern; this
 // file holds the command table, the error and state commands, and the
 // library's opening and closing.
+#include "base/error_codes.h"
 #include "libs/libraries.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
@@ -12,8 +13,6 @@
 #include "player/platform/locale/messages.h"
 #include "player/runtime.h"
 #include "vm/state.h"
-
-enum { ZV_ERROR_TEXT_CODE = 1238 };
 
 // Sets QuitFlag: the script ends before its next instruction.
 static VmCommandResult End(VmThread* L) {
@@ -50,7 +49,7 @@ static VmCommandResult GetLastError(VmThread* L) {
 static VmCommandResult Error(VmThread* L) {
   CheckArgCount(L, 1, 1);
   SetErrorArgText(CheckStringArg(L, 1, nullptr));
-  return ZV_ERROR_TEXT_CODE;
+  return ZV_ERR_USER_TEXT;
 }
 
 // In the order of the library's table.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "libs/system/system_commands.h"
 #include "player/platform/files/path_text.h"
 #include "player/platform/requesters/requester_task.h"
@@ -16,7 +17,6 @@
 enum { REQ_NORMAL = 0, REQ_MULTISELECT = 1, REQ_SAVEMODE = 2 };
 // The text library's input types.
 enum { INPUT_ALL = 0, INPUT_NUMERICAL = 3 };
-enum { ZV_OUT_OF_MEMORY = 1000, ZV_WRONG_MODE = 1055 };
 // Where a chosen drawer and name are joined.
 enum { ZV_ADDPART_SIZE = 1024 };
 
@@ -28,7 +28,7 @@ VmCommandResult SystemSystemRequest(VmThread* L) {
   RequesterOpen = 1;
   int chosen = RunSystemRequester(L, title, text, buttons);
   RequesterOpen = 0;
-  if (chosen < 0) return ZV_OUT_OF_MEMORY;
+  if (chosen < 0) return ZV_ERR_OUT_OF_MEMORY;
   VmPushNumber(L, chosen);
   return 1;
 }
@@ -41,7 +41,7 @@ VmCommandResult SystemStringRequest(VmThread* L) {
   int32_t type = GetOptionalIntArg(L, 4, INPUT_ALL);
   int32_t maxLength = GetOptionalIntArg(L, 5, 0);
   int32_t hidden = GetOptionalIntArg(L, 6, 0);
-  if (type != INPUT_ALL && type != INPUT_NUMERICAL) return ZV_WRONG_MODE;
+  if (type != INPUT_ALL && type != INPUT_NUMERICAL) return ZV_ERR_WRONG_USAGE;
   char out[ZV_REQUEST_TEXT_SIZE];
   RequesterOpen = 1;
   int code = RequestTextInput(L, title, text, initial, type == INPUT_NUMERICAL, maxLength, hidden != 0, out);
@@ -74,7 +74,7 @@ VmCommandResult SystemFileRequest(VmThread* L) {
   int32_t mode = GetOptionalIntArg(L, 3, REQ_NORMAL);
   const char* drawer = GetOptionalStringArg(L, 4, nullptr, nullptr);
   const char* file = GetOptionalStringArg(L, 5, nullptr, nullptr);
-  if (mode < REQ_NORMAL || mode > REQ_SAVEMODE) return ZV_WRONG_MODE;
+  if (mode < REQ_NORMAL || mode > REQ_SAVEMODE) return ZV_ERR_WRONG_USAGE;
   zvFileSelection selection;
   RequesterOpen = 1;
   int code = RequestFile(L, title, extensions, mode, drawer, file, &selection);
@@ -83,7 +83,7 @@ VmCommandResult SystemFileRequest(VmThread* L) {
   bool fits = selection.ok == 0 || SelectionPaths(&selection, &paths);
   FreeFileSelection(&selection);
   if (code != 0) return VmCommandResult(code);
-  if (!fits) return ZV_OUT_OF_MEMORY;
+  if (!fits) return ZV_ERR_OUT_OF_MEMORY;
   if (mode != REQ_MULTISELECT) {
     VmPushString(L, paths.empty() ? "" : paths[0].c_str());
     return 1;
@@ -104,7 +104,7 @@ VmCommandResult SystemPathRequest(VmThread* L) {
   const char* title = CheckStringArg(L, 1, nullptr);
   int32_t mode = GetOptionalIntArg(L, 2, REQ_NORMAL);
   const char* drawer = GetOptionalStringArg(L, 3, nullptr, nullptr);
-  if (mode != REQ_NORMAL && mode != REQ_SAVEMODE) return ZV_WRONG_MODE;
+  if (mode != REQ_NORMAL && mode != REQ_SAVEMODE) return ZV_ERR_WRONG_USAGE;
   char* path = nullptr;
   RequesterOpen = 1;
   int code = RequestPath(L, title, mode, drawer, &path);

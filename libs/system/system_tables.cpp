@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "libs/shared/bubble_sort.h"
 #include "libs/system/system_commands.h"
 #include "player/runtime.h"
 
-enum { ZV_WRONG_TYPE = 1019, ZV_STACK_OVERFLOW = 1134, ZV_MAX_RESULTS = 999 };
+enum { ZV_MAX_RESULTS = 999 };
 
 // The number of items of the table at index.
 static int32_t CountItems(VmThread* L, int index) {
@@ -36,7 +37,7 @@ static VmCommandResult SortNumbers(VmThread* L) {
     double n = VmToNumber(L, -1);
     VmPop(L, 1);
     if (type == VM_TNIL) break;
-    if (type != VM_TNUMBER) return ZV_WRONG_TYPE;
+    if (type != VM_TNUMBER) return ZV_ERR_WRONG_TYPE;
     items.push_back(n);
   }
   BubbleSortNumbers(items.data(), items.size());
@@ -59,7 +60,7 @@ static VmCommandResult SortStrings(VmThread* L) {
     VmRawGetInt(L, 1, i);
     int type = VmType(L, -1);
     if (type == VM_TNIL || (type == VM_TSTRING && VmStrLen(L, -1) == 0)) break;
-    if (type != VM_TSTRING) return ZV_WRONG_TYPE;
+    if (type != VM_TSTRING) return ZV_ERR_WRONG_TYPE;
     items.push_back(zvSortName{VmToString(L, -1), VmStrLen(L, -1), i});
     VmRawSetInt(L, kept, i);
   }
@@ -80,7 +81,7 @@ VmCommandResult SystemSort(VmThread* L) {
     case VM_TNIL: return 0;
     case VM_TNUMBER: return SortNumbers(L);
     case VM_TSTRING: return SortStrings(L);
-    default: return ZV_WRONG_TYPE;
+    default: return ZV_ERR_WRONG_TYPE;
   }
 }
 
@@ -129,7 +130,7 @@ VmCommandResult SystemUnpack(VmThread* L) {
   CheckArgCount(L, 1, 1);
   CheckTableArg(L, 1);
   int32_t n = CountItems(L, 1);
-  if (n > ZV_MAX_RESULTS || !VmCheckStack(L, n)) return ZV_STACK_OVERFLOW;
+  if (n > ZV_MAX_RESULTS || !VmCheckStack(L, n)) return ZV_ERR_STACK_OVERFLOW;
   for (int32_t i = 0; i < n; i++) VmRawGetInt(L, 1, i);
   return VmCommandResult(n);
 }

@@ -4,13 +4,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
 #include "player/platform/system/system_time.h"
 #include "player/platform/system/waits.h"
 #include "player/runtime.h"
-
-enum { ZV_OUT_OF_MEMORY = 1000, ZV_WRONG_USAGE = 1055, ZV_TIMER_NOT_FOUND = 1180 };
 
 struct zvTimer {
   zvTimer* next;
@@ -83,8 +82,8 @@ VmCommandResult SystemWaitTimer(VmThread* L) {
   zvTimer* t = CheckTimerArg(L, 2, 3);
   int64_t ms = CheckIntArg(L, 2);
   int32_t restart = GetOptionalIntArg(L, 3, 1);
-  if (t == nullptr) return ZV_TIMER_NOT_FOUND;
-  if (t->paused) return ZV_WRONG_USAGE;
+  if (t == nullptr) return ZV_ERR_NO_TIMER;
+  if (t->paused) return ZV_ERR_WRONG_USAGE;
   int32_t id = t->id;
   int64_t rest = ms - ElapsedMs(t);
   if (rest >= 1) WaitWithEvents(L, ClampMs(rest));
@@ -96,14 +95,14 @@ VmCommandResult SystemWaitTimer(VmThread* L) {
 
 VmCommandResult SystemGetTimer(VmThread* L) {
   zvTimer* t = CheckTimerArg(L, 1, 2);
-  if (t == nullptr) return ZV_TIMER_NOT_FOUND;
+  if (t == nullptr) return ZV_ERR_NO_TIMER;
   VmPushNumber(L, double(ElapsedMs(t)));
   return 1;
 }
 
 VmCommandResult SystemPauseTimer(VmThread* L) {
   zvTimer* t = CheckTimerArg(L, 1, 1);
-  if (t == nullptr) return ZV_TIMER_NOT_FOUND;
+  if (t == nullptr) return ZV_ERR_NO_TIMER;
   if (t->paused) return 0;
   zvTimeVal now;
   GetSystemTime(&now);
@@ -116,7 +115,7 @@ VmCommandResult SystemPauseTimer(VmThread* L) {
 
 VmCommandResult SystemResumeTimer(VmThread* L) {
   zvTimer* t = CheckTimerArg(L, 1, 1);
-  if (t == nullptr) return ZV_TIMER_NOT_FOUND;
+  if (t == nullptr) return ZV_ERR_NO_TIMER;
   if (!t->paused) return 0;
   t->paused = 0;
   GetSystemTime(&t->start);
@@ -131,7 +130,7 @@ VmCommandResult SystemStartTimer(VmThread* L) {
   zvTimer* t = FindTimer(id);
   if (t == nullptr) {
     t = static_cast<zvTimer*>(std::calloc(1, sizeof(zvTimer)));
-    if (t == nullptr) return ZV_OUT_OF_MEMORY;
+    if (t == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     t->id = id;
     zvTimer** tail = &TimerList;
     while (*tail != nullptr) tail = &(*tail)->next;
@@ -143,7 +142,7 @@ VmCommandResult SystemStartTimer(VmThread* L) {
 
 VmCommandResult SystemStopTimer(VmThread* L) {
   zvTimer* t = CheckTimerArg(L, 1, 1);
-  if (t == nullptr) return ZV_TIMER_NOT_FOUND;
+  if (t == nullptr) return ZV_ERR_NO_TIMER;
   zvTimer** link = &TimerList;
   while (*link != t) link = &(*link)->next;
   *link = t->next;

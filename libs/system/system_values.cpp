@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/error_codes.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
 #include "player/runtime.h"
-
-enum { ZV_WRONG_TYPE = 1019, ZV_TABLE_OR_NIL = 1236, ZV_PROTECTED_METATABLE = 1237 };
 
 VmCommandResult SystemGetType(VmThread* L) {
   CheckArgCount(L, 1, 1);
@@ -33,7 +32,7 @@ VmCommandResult SystemIIf(VmThread* L) {
     case VM_TNIL: truth = false; break;
     case VM_TNUMBER: truth = VmToNumber(L, 1) != 0; break;
     case VM_TSTRING: truth = VmStrLen(L, 1) != 0; break;
-    default: return ZV_WRONG_TYPE;
+    default: return ZV_ERR_WRONG_TYPE;
   }
   VmPushValue(L, truth ? 2 : 3);
   return 1;
@@ -45,10 +44,10 @@ VmCommandResult SystemSetMetaTable(VmThread* L) {
   CheckArgCount(L, 2, 2);
   CheckTableArg(L, 1);
   int type = VmType(L, 2);
-  if (type != VM_TNIL && type != VM_TTABLE) return ZV_TABLE_OR_NIL;
+  if (type != VM_TNIL && type != VM_TTABLE) return ZV_ERR_TABLE_OR_NIL;
   if (GetMetaField(L, 1, "__metatable")) {
     VmPop(L, 1);
-    return ZV_PROTECTED_METATABLE;
+    return ZV_ERR_PROTECTED_METATABLE;
   }
   VmSetTop(L, 2);
   VmSetMetatable(L, 1);

@@ -8,13 +8,6 @@
 
 #include "vm/aux.h"
 
-enum : int32_t {
-  ZV_TEXT_WRONG_USAGE = 1055,
-  ZV_TEXT_INTERNAL_LIMIT = 1066,
-  ZV_TEXT_NEGATIVE_COORDINATE = 1153,
-  ZV_TEXT_TOO_MANY_ARGUMENTS = 1192
-};
-
 VmCommandResult TextResetTabs(VmThread* L);
 VmCommandResult TextAddTab(VmThread* L);
 VmCommandResult TextLocate(VmThread* L);

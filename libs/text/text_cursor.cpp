@@ -1,5 +1,6 @@
 // The text cursor, the margins and the tab stops: Locate, SetMargins,
 // ResetTabs, AddTab.
+#include "base/error_codes.h"
 #include "libs/text/text_commands.h"
 #include "objects/draw_target.h"
 #include "objects/text_state.h"
@@ -18,8 +19,8 @@ VmCommandResult TextAddTab(VmThread* L) {
   int n = VmGetTop(L);
   for (int i = 1; i <= n; i++) {
     int32_t position = CheckIntArg(L, i);
-    if (TabStops.count >= ZV_MAX_TAB_STOPS) return ZV_TEXT_INTERNAL_LIMIT;
-    if (position < 0) return ZV_TEXT_NEGATIVE_COORDINATE;
+    if (TabStops.count >= ZV_MAX_TAB_STOPS) return ZV_ERR_INTERNAL_LIMIT;
+    if (position < 0) return ZV_ERR_NEGATIVE_COORDINATES;
     // Behind every stop at or left of the position.
     int32_t at = 0;
     while (at < TabStops.count && TabStops.stops[at] <= position) at++;
@@ -48,7 +49,7 @@ VmCommandResult TextSetMargins(VmThread* L) {
   int32_t right = CheckIntArg(L, 2);
   if (CurrentTarget && right > CurrentTarget->width - 1) right = CurrentTarget->width - 1;
   if (left < 0) left = 0;
-  if (left >= right) return ZV_TEXT_WRONG_USAGE;
+  if (left >= right) return ZV_ERR_WRONG_USAGE;
   TextCursor.leftMargin = left;
   TextCursor.rightMargin = right;
   TextCursor.x = left;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "gfx/position.h"
 #include "libs/text/text_commands.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-enum { MAX_TYPED = 1024, OUT_OF_MEMORY = 1000 };
+enum { MAX_TYPED = 1024 };
 
 // Where the cursor stood before a typed character, and whether its echo
 // made a layer.
@@ -137,7 +138,7 @@ VmCommandResult TextInKeyStr(VmThread* L) {
   zvOwnedMemory<zvLineInput> input((zvLineInput*)calloc(1, sizeof(zvLineInput)));
   zvOwnedMemory<zvTypedPlace> places((zvTypedPlace*)calloc(MAX_TYPED, sizeof(zvTypedPlace)));
   zvLineInput* in = input.get();
-  if (!in || !places) return OUT_OF_MEMORY;
+  if (!in || !places) return ZV_ERR_OUT_OF_MEMORY;
   in->places = places.get();
   int32_t layersWere = DrawTarget.layersOn;
   DrawTarget.layersOn = 1;

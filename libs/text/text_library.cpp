@@ -3,6 +3,7 @@
 // TextWidth, TextExtent), the cursor's attribute tags, and its start and end.
 #include <strings.h>
 
+#include "base/error_codes.h"
 #include "libs/libraries.h"
 #include "libs/text/text_commands.h"
 #include "libs/text/text_constants.h"
@@ -53,19 +54,19 @@ VmCommandResult SetFontStyle(VmThread* L) {
     if (n == 4) TextStyle.shadowDirection = (uint8_t)CheckIntArg(L, 4);
     if (n >= 3) {
       int32_t distance = CheckIntArg(L, 3);
-      if (distance < 1 || distance > 64) return ZV_TEXT_WRONG_USAGE;
+      if (distance < 1 || distance > 64) return ZV_ERR_WRONG_USAGE;
       TextStyle.shadowDistance = (uint8_t)distance;
     }
     if (n >= 2) TextStyle.shadowColor = (uint32_t)CheckIntArg(L, 2);
   } else if (style == ZV_STYLE_EDGE) {
     if (n >= 3) {
       int32_t size = CheckIntArg(L, 3);
-      if (size < 1 || size > 8) return ZV_TEXT_WRONG_USAGE;
+      if (size < 1 || size > 8) return ZV_ERR_WRONG_USAGE;
       TextStyle.edgeSize = (uint8_t)size;
     }
     if (n >= 2) TextStyle.edgeColor = (uint32_t)CheckIntArg(L, 2);
   } else if (n > 1) {
-    return ZV_TEXT_TOO_MANY_ARGUMENTS;
+    return ZV_ERR_TOO_MANY_ARGUMENTS;
   }
   // Styles add up until NORMAL; the bit NORMAL itself goes with the first.
   TextStyle.styleBits = (TextStyle.styleBits & ~(uint32_t)ZV_STYLE_NORMAL) | style;
@@ -178,7 +179,7 @@ int OpenTextLibrary(VmThread* L) {
 
 int StartTextLibrary(VmThread*) {
   // Behind the graphics library's handlers, which open first.
-  if (AddSetHandler(TextNotifyHook) != 0 || AddGetHandler(TextQueryHook) != 0) return ZV_FONT_OUT_OF_MEMORY;
+  if (AddSetHandler(TextNotifyHook) != 0 || AddGetHandler(TextQueryHook) != 0) return ZV_ERR_OUT_OF_MEMORY;
   ResetTextState();
   zvFont* font = nullptr;
   int error = OpenFontService(&font);

@@ -2,6 +2,7 @@
 // objects (CreateTextObject, DisplayTextObject, FreeTextObject).
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "libs/text/text_commands.h"
 #include "objects/blit_rect.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-enum { WRONG_TYPE = 1019, FUNCTION_NOT_FOUND = 1132 };
-
 // Every argument through the global "tostring", joined by single blanks.
 VmCommandResult JoinArguments(VmThread* L, std::string* out) {
   int n = VmGetTop(L);
@@ -24,12 +23,12 @@ VmCommandResult JoinArguments(VmThread* L, std::string* out) {
     VmGetTable(L, VM_GLOBALSINDEX);
     if (VmType(L, -1) != VM_TFUNCTION) {
       SetErrorArgText("tostring()");
-      return FUNCTION_NOT_FOUND;
+      return ZV_ERR_FUNCTION_NOT_FOUND;
     }
     VmPushValue(L, i);
     uint32_t code = VmCall(L, 1, 1);
     if (code != 0) return code;
-    if (VmType(L, -1) != VM_TSTRING && VmType(L, -1) != VM_TNUMBER) return WRONG_TYPE;
+    if (VmType(L, -1) != VM_TSTRING && VmType(L, -1) != VM_TNUMBER) return ZV_ERR_WRONG_TYPE;
     if (i > 1) *out += ' ';
     out->append(VmToString(L, -1), VmStrLen(L, -1));
     VmPop(L, 1);
@@ -76,7 +75,7 @@ VmCommandResult TextDisplayTextObject(VmThread* L) {
   int32_t x = CheckIntArg(L, 2);
   int32_t y = CheckIntArg(L, 3);
   zvTextObject* object = FindTextObject(id);
-  if (!object) return ZV_TEXT_OBJECT_MISSING;
+  if (!object) return ZV_ERR_NO_TEXT_OBJECT;
   int32_t error = PrepareDrawing();
   if (error) return error;
   x = ResolveX(x, object->width, 0);

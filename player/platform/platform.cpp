@@ -5,6 +5,7 @@
 
 #include <clocale>
 
+#include "base/error_codes.h"
 #include "player/event_pump.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
@@ -35,10 +36,10 @@ static int OpenSdl() {
   // The break and termination signals belong to the player, not to SDL.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetErrorArgText("SDL events");
-  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return 1025;
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return ZV_ERR_CANNOT_OPEN;
   SdlOpen = true;
   SetErrorArgText("SDL timers");
-  if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return 1025;
+  if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return ZV_ERR_CANNOT_OPEN;
   return 0;
 }
 
@@ -57,7 +58,7 @@ static int OpenSettingFiles() {
   CheckDisplayDump();
   if (LoadScriptedAnswers() == 0) return 0;
   NoteErrorReport();
-  return 1003;
+  return ZV_ERR_USER_ABORT;
 }
 
 int OpenSystem() {
@@ -84,7 +85,7 @@ int OpenSystem() {
   if (code == 0) code = settings;
   if (code == 0) {
     SetErrorArgText("T:");
-    if (MakeTemporaryDirectory() != 0) code = 1025;
+    if (MakeTemporaryDirectory() != 0) code = ZV_ERR_CANNOT_OPEN;
     SetForcedEndWork(RemoveTemporaryDirectory);
   }
   if (code == 0) code = StartRequesterTask();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/gfx_cache.h"
 #include "gfx/plane.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/alpha.h"
 #include "gfx/image_ops.h"
 #include "gfx/pixel_format.h"

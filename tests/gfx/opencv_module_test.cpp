@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/error_codes.h"
 #include "gfx/coverage_mask.h"
 #include "gfx/opencv_module.h"
 
@@ -89,7 +90,7 @@ int ShortThenRecovered(int resource, rlim_t shortValue) {
   lowered.rlim_cur = shortValue;
   if (setrlimit(resource, &lowered) != 0) return kCannotSetUp;
   bool drawn = false;
-  if (DrawBox(&drawn) != COVERAGE_NO_MODULE) return kFailedWhileShort;
+  if (DrawBox(&drawn) != ZV_ERR_CANNOT_OPEN) return kFailedWhileShort;
   if (drawn) return kDrewWhileShort;
   if (OpenCVLoaded()) return kFailedWhileShort;
   if (setrlimit(resource, &old) != 0) return kCannotSetUp;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "gfx/raster.h"

@@ -2,6 +2,7 @@
 // picture, deferred pictures.
 #include <gtest/gtest.h>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"

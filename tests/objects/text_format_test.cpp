@@ -2,6 +2,7 @@
 // moves, text objects, and the refusals, with the default 8 x 8 font.
 #include <gtest/gtest.h>
 
+#include "base/error_codes.h"
 #include "gfx/position.h"
 #include "objects/text_format.h"
 #include "objects/text_objects.h"
@@ -124,13 +125,13 @@ TEST_F(TextFormatTest, TextObjectsAreKeptAndReplaced) {
   EXPECT_EQ(o->next, nullptr);
   EXPECT_TRUE(drawn.empty());
   EXPECT_EQ(FreeTextObjectById(5), 0);
-  EXPECT_EQ(FreeTextObjectById(5), ZV_TEXT_OBJECT_MISSING);
+  EXPECT_EQ(FreeTextObjectById(5), ZV_ERR_NO_TEXT_OBJECT);
   EXPECT_EQ(FindTextObject(5), nullptr);
 }
 
 TEST_F(TextFormatTest, EmptyTextObjectsAreRefused) {
   for (const char* text : {"", "  \n\t", "[b][/b]", "[color=1][/color]\n"})
-    EXPECT_EQ(FormatText(nullptr, ZV_TEXT_OBJECT_MODE, 1, text, 0, 0, 0, POS_LEFT, 0), ZV_TEXT_EMPTY_OBJECT)
+    EXPECT_EQ(FormatText(nullptr, ZV_TEXT_OBJECT_MODE, 1, text, 0, 0, 0, POS_LEFT, 0), ZV_ERR_EMPTY_TEXT_OBJECT)
         << text;
   EXPECT_EQ(FindTextObject(1), nullptr);
 }
@@ -150,7 +151,7 @@ TEST_F(TextFormatTest, RefusalsDrawNothingAndKeepTheCursor) {
   EXPECT_EQ(FormatText(nullptr, ZV_TEXT_PRINT_MODE, 0, "x", 0, 0, 0, 0, 0), 1146);
   prepareError = 0;
   TextStyle.styleBits |= ZV_STYLE_ANTIALIAS;
-  EXPECT_EQ(FormatText(nullptr, ZV_TEXT_POSITION_MODE, 0, "x", 0, 0, 0, POS_LEFT, 0), ZV_TEXT_NO_ANTIALIAS);
+  EXPECT_EQ(FormatText(nullptr, ZV_TEXT_POSITION_MODE, 0, "x", 0, 0, 0, POS_LEFT, 0), ZV_ERR_NO_ANTIALIAS);
   EXPECT_TRUE(drawn.empty());
   EXPECT_EQ(TextCursor.x, 30);
   EXPECT_EQ(TextCursor.y, 40);

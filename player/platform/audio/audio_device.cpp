@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/audio/audio_mixer.h"
 #include "player/platform/audio/wave_capture.h"
 #include "player/platform/files/assigns.h"
@@ -150,7 +151,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     EndCapture(d->capture);
     d->capture = nullptr;
-    return 1070;
+    return ZV_ERR_AUDIO;
   }
   SDL_AudioSpec want{}, have{};
   want.freq = ZV_MIXER_RATE;
@@ -165,7 +166,7 @@ int32_t OpenAudioDevice(zvMixer* mixer, void (*settle)()) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     EndCapture(d->capture);
     d->capture = nullptr;
-    return 1070;
+    return ZV_ERR_AUDIO;
   }
   TraceHost("audio %s\n", SDL_GetCurrentAudioDriver());
   d->bufferFrames = have.samples > 0 ? int32_t(have.samples) : int32_t(ZV_AUDIO_BUFFER_FRAMES);

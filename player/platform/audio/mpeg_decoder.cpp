@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/error_codes.h"
 #include "player/platform/audio/mpeg_probe.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/files/decoder_io.h"
@@ -60,13 +61,13 @@ static bool DecodesFirstFrame(mpg123_handle* h) {
 int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat* format) {
   *out = nullptr;
   StartLibrary();
-  if (!StartsWithMpegFrames(file) || SeekChunkFile(file, 0, 1) < 0) return 1234;
+  if (!StartsWithMpegFrames(file) || SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_UNKNOWN_MUSIC_FORMAT;
   zvMpegDecoder* d = static_cast<zvMpegDecoder*>(std::calloc(1, sizeof(zvMpegDecoder)));
-  if (d == nullptr) return 1000;
+  if (d == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   d->handle = mpg123_new(nullptr, nullptr);
   if (d->handle == nullptr) {
     std::free(d);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   mpg123_handle* h = d->handle;
   ForceStereo(h);
@@ -78,7 +79,7 @@ int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat*
       mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || mpg123_info(h, &info) != MPG123_OK ||
       rate <= 0 || channels != 2 || mpg123_scan(h) != MPG123_OK || mpg123_seek(h, 0, SEEK_SET) != 0) {
     CloseMpegDecoder(d);
-    return 1234;
+    return ZV_ERR_UNKNOWN_MUSIC_FORMAT;
   }
   off_t length = mpg123_length(h);
   if (length < 0) length = 0;

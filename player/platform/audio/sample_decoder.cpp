@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/files/decoder_io.h"
 
@@ -56,18 +57,18 @@ static int32_t DeliveredBits(int format) {
 
 int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFormat* format) {
   *out = nullptr;
-  if (SeekChunkFile(file, 0, 1) < 0) return 1065;
+  if (SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_CANNOT_LOAD_SAMPLE;
   static SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
   SF_INFO info = {};
   SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, file);
-  if (sf == nullptr) return 1065;
+  if (sf == nullptr) return ZV_ERR_CANNOT_LOAD_SAMPLE;
   const int32_t channels = info.channels >= 2 ? 2 : 1;
   const int32_t bits = DeliveredBits(info.format);
   const int64_t bytesPerFrame = int64_t(channels) * bits / 8;
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames > int64_t(UINT32_MAX) / bytesPerFrame ||
       info.channels > 1024) {
     sf_close(sf);
-    return 1065;
+    return ZV_ERR_CANNOT_LOAD_SAMPLE;
   }
   zvSampleDecoder* d = static_cast<zvSampleDecoder*>(std::calloc(1, sizeof(zvSampleDecoder)));
   float* block = static_cast<float*>(std::malloc(sizeof(float) * ZV_DECODE_BLOCK * size_t(info.channels)));
@@ -75,7 +76,7 @@ int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFor
     std::free(d);
     std::free(block);
     sf_close(sf);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   d->file = sf;
   d->source = file;

@@ -1,6 +1,7 @@
 // Choosing between a window on the screen and a screen of the display's own.
 #include <cstdio>
 
+#include "base/error_codes.h"
 #include "gfx/pixel_format.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/locale/messages.h"
@@ -64,8 +65,8 @@ static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height,
   for (;;) {
     int chosen = 0;
     int answer = RequestScreenMode(modes, count, initial, &chosen);
-    if (answer < 0) return 1000;
-    if (answer == 0) return 1003;
+    if (answer < 0) return ZV_ERR_OUT_OF_MEMORY;
+    if (answer == 0) return ZV_ERR_USER_ABORT;
     const zvScreenModeItem& mode = modes[chosen];
     bool whole = Fits(outerW, outerH, mode.width, mode.height);
     if (whole || Fits(width, height, mode.width, mode.height)) {
@@ -112,7 +113,7 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
   int32_t outerW = width + frameW, outerH = height + frameH;
   if (state->windowed == 1 && !Fits(outerW, outerH, HostScreen.width, HostScreen.height)) {
     if (state->borderless || !Fits(width, height, HostScreen.width, HostScreen.height)) {
-      if (!AskForOwnScreen(outerW, outerH)) return 1003;
+      if (!AskForOwnScreen(outerW, outerH)) return ZV_ERR_USER_ABORT;
       state->windowed = 0;
     } else {
       state->borderless = 1;  // without its frame it fits: no question
@@ -121,7 +122,7 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
     }
   }
   if (state->windowed == 1) {
-    if (StartDepth < 9) return 1152;
+    if (StartDepth < 9) return ZV_ERR_PALETTE_SCREEN;
     if ((code = CheckScreenFormat(-1)) == 0) TakeScreenFormat(-1, StartDepth);
     return code;
   }
@@ -149,7 +150,7 @@ int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
   } else if ((code = AskForScreenMode(state, width, height, outerW, outerH)) != 0) {
     return code;
   }
-  if (state->depth < 9) return 1152;
+  if (state->depth < 9) return ZV_ERR_PALETTE_SCREEN;
   const int32_t chosen = state->modeId <= 0x7FFFFFFFu ? int32_t(state->modeId) : -1;
   if ((code = CheckScreenFormat(chosen)) == 0) TakeScreenFormat(chosen, state->depth);
   return code;

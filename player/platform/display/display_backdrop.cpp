@@ -1,4 +1,5 @@
 // The backdrop around a display in full screen or with BACKFILL.
+#include "base/error_codes.h"
 #include "gfx/colour_ops.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
@@ -24,7 +25,7 @@ int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPl
   int32_t areaW = 0, areaH = 0;
   GetScreenArea(state, &areaW, &areaH);
   zvBitmap* back = AllocScreenBitmap(areaW, areaH);
-  if (back == nullptr) return 1000;
+  if (back == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int32_t w = back->Width, h = back->Height;
   uint32_t start = uint32_t(state->backfillStartColor) & 0xFFFFFF;
   uint32_t end = uint32_t(state->backfillEndColor) & 0xFFFFFF;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/host_view.h"
@@ -98,7 +99,7 @@ static zvShapeRegion* WithFrame(zvShapeRegion* inner, int32_t width, int32_t hei
 int SetWindowShape(const zvPlane* mask, int32_t width, int32_t height) {
   zvShapeRegion* region = BuildShapeRegion(mask, width, height, WindowGeometry.left, WindowGeometry.top);
   if (region != nullptr) region = WithFrame(region, width, height);
-  if (region == nullptr) return 1000;
+  if (region == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   DisposeShapeRegion(ShapeRegion);
   ShapeRegion = region;
   ShowWindowShape();
@@ -161,7 +162,7 @@ static zvBitmap* GrabArea(int32_t x, int32_t y, int32_t width, int32_t height, i
   int32_t grabbed = X11GrabArea(HostView.window, HostScreen.x + int32_t(x1), HostScreen.y + int32_t(y1), w, h, &area,
                                 outW, outH);
   if (grabbed == 0) return area;
-  if (grabbed == ZV_X11_GRAB_NO_MEMORY) return nullptr;  // never a composed screen in its place
+  if (grabbed == ZV_ERR_OUT_OF_MEMORY) return nullptr;  // never a composed screen in its place
   area = AllocScreenBitmap(w, h);
   if (area == nullptr) return nullptr;
   ComposeScreen(area, int32_t(x1), int32_t(y1), withWindow);
@@ -193,7 +194,7 @@ int GrabDesktop(VmThread* thread, zvBitmap** bitmap, int32_t* width, int32_t* he
     PlaceHostWindow(&HostView);
     PresentDisplay(1);
   }
-  if (screen == nullptr) return 1000;
+  if (screen == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   *bitmap = screen;
   return 0;
 }

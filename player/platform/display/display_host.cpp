@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/position.h"
 #include "gfx/raster.h"
@@ -80,7 +81,7 @@ int OpenHostScreen() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       // The display server named could not be reached: the player runs headless.
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 1010;
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return ZV_ERR_OPEN_WINDOW;
     }
     TraceHost("video %s\n", SDL_GetCurrentVideoDriver());
     if (X11Video()) InstallX11LossHandler();
@@ -120,7 +121,7 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   int code = OpenHostScreen();
   if (code != 0) return code;
   zvBitmap* picture = AllocScreenBitmap(width, height);
-  if (picture == nullptr) return 1000;
+  if (picture == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   FillPicture(picture, 0, 0, width, height, colour);
   HostView = zvHostView{};
   HostView.picture = picture;
@@ -149,12 +150,12 @@ int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_
   OwnScreenOpen = OwnScreenAtStart = state->windowed == 0 ? 1 : 0;
   if (OpenHostWindow(x, y, width, height) != 0) {
     CloseHostView();
-    return 1010;
+    return ZV_ERR_OPEN_WINDOW;
   }
   // The shape lies at the inner area, which the window's borders place.
   if (shape != nullptr && SetWindowShape(shape, width, height) != 0) {
     CloseHostView();
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   SetWindowBitmap(picture, 0, 0);
   TraceHost("open %d %d %d %d\n", int(width), int(height), int(x), int(y));
@@ -247,7 +248,7 @@ int ResizeMainWindow(VmThread* thread, int32_t width, int32_t height, int32_t re
   if (width == v.picture->Width && height == v.picture->Height) return 0;
   // Allocated first: when memory is short nothing has changed.
   zvBitmap* picture = AllocScreenBitmap(width, height);
-  if (picture == nullptr) return 1000;
+  if (picture == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   zvBitmap* old = v.picture;
   int32_t keepW = old->Width < width ? old->Width : width;
   int32_t keepH = old->Height < height ? old->Height : height;

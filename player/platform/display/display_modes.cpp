@@ -2,6 +2,7 @@
 // showing the display.
 #include "player/platform/display/display_host.h"
 
+#include "base/error_codes.h"
 #include "player/event_queue.h"
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/pointer.h"
@@ -38,7 +39,7 @@ int CheckScreenFormat(int32_t mode) {
   int got = mode < 0 ? SDL_GetDesktopDisplayMode(HostScreen.displayIndex, &m)
                      : SDL_GetDisplayMode(HostScreen.displayIndex, mode, &m);
   if (got != 0) return 0;
-  return ScreenFormatKnown(m.format) ? 0 : 1170;
+  return ScreenFormatKnown(m.format) ? 0 : ZV_ERR_UNKNOWN_PIXEL_FORMAT;
 }
 
 bool ModeOfDepth(const SDL_DisplayMode* list, int32_t count, int32_t index, int32_t depth, SDL_DisplayMode* out) {
@@ -227,13 +228,13 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
     // The display stays as it was when its window opens again.
     if (ReopenPreviousWindow(wasOwnScreen, wasStyle, wasX, wasY) == 0) {
       TraceHost("mode-switch-refused\n");
-      return 1010;
+      return ZV_ERR_OPEN_WINDOW;
     }
     // No window at all: the player cannot go on invisibly.
-    HostFatalError = 1010;
+    HostFatalError = ZV_ERR_OPEN_WINDOW;
     vmEngine.QuitFlag = 1;
     TraceHost("mode-switch-failed\n");
-    return 1010;
+    return ZV_ERR_OPEN_WINDOW;
   }
   TraceHost("mode %d\n", int(fullScreen));
   if (redraw) RedrawDisplay(thread);

@@ -1,6 +1,7 @@
 // The SDL window of the display host.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
 #include "player/platform/display/frame_pacing.h"
@@ -77,10 +78,10 @@ static int MakeRenderer(zvHostView* v, bool software) {
   }
   if (v->renderer == nullptr) v->renderer = SDL_CreateRenderer(v->window, -1, SDL_RENDERER_SOFTWARE);
   if (v->renderer == nullptr && asideGL) v->renderer = SDL_CreateRenderer(v->window, -1, 0);
-  if (v->renderer == nullptr) return 1010;
+  if (v->renderer == nullptr) return ZV_ERR_OPEN_WINDOW;
   v->texture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STREAMING,
                                  v->picture->Width, v->picture->Height);
-  if (v->texture == nullptr) return 1010;
+  if (v->texture == nullptr) return ZV_ERR_OPEN_WINDOW;
   UploadWholeNext();
   WatchTextureLoss();
   // The picture's alpha bytes mean nothing on the screen.
@@ -88,7 +89,7 @@ static int MakeRenderer(zvHostView* v, bool software) {
   if (v->composed && ShownBackfill != nullptr) {
     v->backTexture = SDL_CreateTexture(v->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STATIC,
                                        ShownBackfill->Width, ShownBackfill->Height);
-    if (v->backTexture == nullptr) return 1000;
+    if (v->backTexture == nullptr) return ZV_ERR_OUT_OF_MEMORY;
     SDL_SetTextureBlendMode(v->backTexture, SDL_BLENDMODE_NONE);
     SDL_UpdateTexture(v->backTexture, nullptr, ShownBackfill->Planes[0], ShownBackfill->BytesPerRow);
   }
@@ -200,7 +201,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     flags = (flags & ~uint32_t(SDL_WINDOW_FULLSCREEN)) | SDL_WINDOW_FULLSCREEN_DESKTOP;
     v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
-  if (v.window == nullptr) return 1010;
+  if (v.window == nullptr) return ZV_ERR_OPEN_WINDOW;
   v.screenDepth = 0;
   if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode itself: its size, refresh rate and a format of the depth
@@ -224,7 +225,7 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.viewY = (wh - height) / 2;
   }
   int made = MakeRenderer(&v, GraphicsSoftwareOnly());
-  if (made == 0 && MakeScreenTitle(&v) != 0) made = 1000;
+  if (made == 0 && MakeScreenTitle(&v) != 0) made = ZV_ERR_OUT_OF_MEMORY;
   if (made != 0) {
     CloseHostWindow();
     return made;

@@ -1,6 +1,7 @@
 // A custom pointer from a picture file.
 #include <SDL.h>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/position.h"
 #include "player/platform/display/display_host.h"
@@ -32,18 +33,18 @@ int32_t LoadPointerImage(const char* file, int32_t hotX, int32_t hotY) {
   zvPictureInfo info{};
   if (QueryPictureInfo(file, &info) != 0) {
     SetErrorArgText(file);
-    return 1044;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   }
-  if (info.depth != 2 || info.width > 16) return 1083;
+  if (info.depth != 2 || info.width > 16) return ZV_ERR_POINTER_IMAGE;
   int32_t x = ResolveX(hotX, 1, info.width), y = ResolveY(hotY, 1, info.height);
-  if (x < 0 || x > 15 || y < 0) return 1055;
+  if (x < 0 || x > 15 || y < 0) return ZV_ERR_WRONG_USAGE;
   uint8_t* pixels = nullptr;
   uint32_t* palette = nullptr;
   int32_t key = -1, width = 0, height = 0;
   int32_t code = LoadPictureDT(file, nullptr, -1, 0, 0, &pixels, nullptr, &palette, &key, &width, &height);
   if (code != 0) {
     SetErrorArgText(file);
-    return code == 1000 ? 1000 : 1044;
+    return code == ZV_ERR_OUT_OF_MEMORY ? ZV_ERR_OUT_OF_MEMORY : ZV_ERR_CANNOT_LOAD_PICTURE;
   }
   uint32_t clear = palette != nullptr ? palette[0] & 0xFFFFFF : ARGBWord(pixels, 0) & 0xFFFFFF;
   std::free(palette);
@@ -52,7 +53,7 @@ int32_t LoadPointerImage(const char* file, int32_t hotX, int32_t hotY) {
   bool headless = driver == nullptr || SDL_strcmp(driver, "dummy") == 0;
   SDL_Cursor* cursor = headless ? nullptr : MakeCursor(pixels, width, height, clear, x, y);
   FreeARGB(pixels);
-  if (cursor == nullptr && !headless) return 1000;
+  if (cursor == nullptr && !headless) return ZV_ERR_OUT_OF_MEMORY;
   FreeCustomPointer();
   CustomCursor = cursor;
   if (MainWindow != nullptr && cursor != nullptr) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/host_view.h"
 
@@ -20,7 +21,7 @@ static int ScreenIndex(const char* name) {
 int LockPubScreen(const char* name) {
   // The default screen is the one the player opens on anyway.
   if (name[0] == '\0' || strcasecmp(name, "Workbench") == 0) return 0;
-  if (OpenHostScreen() != 0) return 1067;  // no video: no screen at all
+  if (OpenHostScreen() != 0) return ZV_ERR_NO_PUBLIC_SCREEN;  // no video: no screen at all
   char wanted[768];
   Latin1ToUtf8(name, wanted, sizeof wanted);
   int count = SDL_GetNumVideoDisplays();
@@ -30,7 +31,7 @@ int LockPubScreen(const char* name) {
     if (shown != nullptr && strcasecmp(shown, wanted) == 0) found = i;
   }
   if (found < 0 && ScreenIndex(name) < count) found = ScreenIndex(name);
-  if (found < 0) return 1067;
+  if (found < 0) return ZV_ERR_NO_PUBLIC_SCREEN;
   HostScreen.displayIndex = found;
   ReadScreen();
   return 0;

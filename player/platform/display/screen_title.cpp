@@ -1,6 +1,7 @@
 // The title bar of a screen of the display's own: across the top of the
 // screen, the screen's title in the bar's text colour on its fill, a line
 // below; the backdrop begins under it and the display lies over both.
+#include "base/error_codes.h"
 #include "gfx/raster.h"
 #include "player/platform/display/host_view.h"
 
@@ -31,7 +32,7 @@ int MakeScreenTitle(zvHostView* view) {
   int w = 0, h = 0;
   SDL_GetWindowSize(view->window, &w, &h);
   zvBitmap* bar = AllocScreenBitmap(w, ZV_SCREEN_TITLE_ROWS);
-  if (bar == nullptr) return 1000;
+  if (bar == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   FillRectRGB(bar, 0, 0, w, ZV_SCREEN_BAR_HEIGHT, BarFill);
   FillRectRGB(bar, 0, ZV_SCREEN_BAR_HEIGHT, w, 1, BarLine);
   if (ScreenTitleTextHook != nullptr && view->screenTitle != nullptr && view->screenTitle[0] != '\0')
@@ -40,7 +41,7 @@ int MakeScreenTitle(zvHostView* view) {
   if (view->renderer == nullptr) return 0;
   view->titleTexture = SDL_CreateTexture(view->renderer, ScreenTextureFormat(), SDL_TEXTUREACCESS_STATIC, w,
                                          ZV_SCREEN_TITLE_ROWS);
-  if (view->titleTexture == nullptr) return 1000;
+  if (view->titleTexture == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   SDL_SetTextureBlendMode(view->titleTexture, SDL_BLENDMODE_NONE);
   SDL_UpdateTexture(view->titleTexture, nullptr, bar->Planes[0], bar->BytesPerRow);
   return 0;

@@ -2,6 +2,7 @@
 // icon colours, or a small picture of our own.
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/files/icon_file.h"
 
@@ -45,7 +46,7 @@ int MakeTrayPicture(const zvDiskObject* icon, zvTrayPicture* out) {
   out->width = w;
   out->height = h;
   out->pixels = static_cast<uint32_t*>(std::calloc(size_t(w) * size_t(h), sizeof(uint32_t)));
-  if (out->pixels == nullptr) return 1000;
+  if (out->pixels == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < h; y++)
     for (int32_t x = 0; x < w; x++)
       out->pixels[size_t(y) * size_t(w) + size_t(x)] =

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
@@ -62,16 +63,16 @@ enum { kGrabBandRows = 64 };
 // buffers are charged together before any of them exists, so that a grab
 // the budget cannot hold is refused before anything of it is made.
 static int32_t GrabRows(Display* display, Window root, int32_t x, int32_t y, int32_t w, int32_t h, zvBitmap** out) {
-  if (!BitmapSizeAllowed(w, h)) return ZV_X11_GRAB_NO_MEMORY;
+  if (!BitmapSizeAllowed(w, h)) return ZV_ERR_OUT_OF_MEMORY;
   const int32_t rows = h < kGrabBandRows ? h : kGrabBandRows;
   const uint64_t bandBytes = 3 * 4 * uint64_t(w) * uint64_t(rows);
-  if (!ChargeMemory(bandBytes)) return ZV_X11_GRAB_NO_MEMORY;
+  if (!ChargeMemory(bandBytes)) return ZV_ERR_OUT_OF_MEMORY;
   zvBitmap* bitmap = AllocScreenBitmap(w, h);
   uint8_t* argb = bitmap != nullptr ? static_cast<uint8_t*>(malloc(size_t(bandBytes / 3))) : nullptr;
   if (argb == nullptr) {
     DisposeBitmap(bitmap);
     ReleaseMemory(bandBytes);
-    return ZV_X11_GRAB_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   BeginX11Trap(display);  // also waits until the window's last frame is drawn
   bool whole = true;

@@ -41,11 +41,11 @@ bool X11ClearWindowShape(SDL_Window* window);
 // The area of the X screen at x, y (root coordinates) of width x height,
 // clipped to the screen, as a new screen bitmap in *grab; its size in *outW,
 // *outH. The window's requests are finished first so that its last frame
-// shows. 0; ZV_X11_GRAB_NO_MEMORY when the bitmap and the buffers of the
+// shows. 0; ZV_ERR_OUT_OF_MEMORY when the bitmap and the buffers of the
 // grab do not fit the memory budget or the bitmap limits together (nothing
 // was asked of the server); ZV_X11_GRAB_UNAVAILABLE when not on X11, when
 // nothing is left after clipping, or when the server refused.
-enum : int32_t { ZV_X11_GRAB_UNAVAILABLE = -1, ZV_X11_GRAB_NO_MEMORY = 1000 };
+enum : int32_t { ZV_X11_GRAB_UNAVAILABLE = -1 };
 int32_t X11GrabArea(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap** grab,
                     int32_t* outW, int32_t* outH);
 

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "player/platform/display/display_lost.h"
 #include "player/platform/display/x11_link.h"
 #include "player/platform/system/error_args.h"
@@ -60,7 +61,7 @@ bool DisplayServerLost() { return Lost.load(); }
 int32_t LostDisplayError() {
   if (!Lost.load()) return 0;
   SetErrorArgText("The connection to the display server was lost!");
-  return 1238;
+  return ZV_ERR_USER_TEXT;
 }
 
 void SetDisplayLostEnd(void (*end)()) { LostEnd = end; }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/display/system_tray.h"
 #include "player/platform/display/x11_link.h"
@@ -222,7 +223,7 @@ int OpenTrayIcon(const char* displayName, const char* label, const zvTrayPicture
   Tray.source.pixels = static_cast<uint32_t*>(std::malloc(pixels * sizeof(uint32_t)));
   if (Tray.source.pixels == nullptr) {
     CloseTrayIcon();
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   std::memcpy(Tray.source.pixels, picture->pixels, pixels * sizeof(uint32_t));
   RenderPictures();

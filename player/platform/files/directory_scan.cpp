@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/files/locks.h"
 #include "player/platform/files/path_text.h"
 #include "player/platform/system/error_args.h"
@@ -25,16 +26,16 @@ static uint32_t ClampSize(off_t size) { return uint64_t(size) > UINT32_MAX ? UIN
 int32_t BeginDirScan(const zvLock* lock, zvDirScan** scan) {
   *scan = nullptr;
   struct stat st;
-  if (lock == nullptr || fstat(lock->fd, &st) != 0) return FailScan(lock, 1143);
-  if (!S_ISDIR(st.st_mode)) return FailScan(lock, 1249);
+  if (lock == nullptr || fstat(lock->fd, &st) != 0) return FailScan(lock, ZV_ERR_CANNOT_EXAMINE);
+  if (!S_ISDIR(st.st_mode)) return FailScan(lock, ZV_ERR_NOT_A_DIRECTORY);
   zvDirScan* s = static_cast<zvDirScan*>(std::calloc(1, sizeof(zvDirScan)));
-  if (s == nullptr) return 1000;
+  if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int fd = openat(lock->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   s->stream = fd >= 0 ? fdopendir(fd) : nullptr;
   if (s->stream == nullptr) {
     if (fd >= 0) close(fd);
     std::free(s);
-    return FailScan(lock, 1143);
+    return FailScan(lock, ZV_ERR_CANNOT_EXAMINE);
   }
   *scan = s;
   return 0;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/files/comments.h"
 #include "player/platform/files/locks.h"
 #include "player/platform/files/path_text.h"
@@ -18,7 +19,7 @@ int32_t ExamineLock(const zvLock* lock, zvFileInfo* info) {
     char name[ZV_FULL_NAME_SIZE];
     if (lock == nullptr || !GetLockName(lock, name, sizeof name)) name[0] = '\0';
     SetErrorArgText(name);
-    return 1143;
+    return ZV_ERR_CANNOT_EXAMINE;
   }
   char path[ZV_DESCRIPTOR_PATH_SIZE];
   DescriptorPath(lock->fd, path, sizeof path);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/files/assigns.h"
 #include "player/platform/files/protection.h"
 
@@ -48,7 +49,7 @@ bool RenamePath(const char* oldPath, const char* newPath) {
 
 int32_t CreateDirectory(const char* path) {
   char host[ZV_HOST_PATH_SIZE];
-  if (!ResolveAssignPath(path, host, sizeof host) || mkdir(host, 0777) != 0) return 1084;
+  if (!ResolveAssignPath(path, host, sizeof host) || mkdir(host, 0777) != 0) return ZV_ERR_CANNOT_MAKE_DIRECTORY;
   return 0;
 }
 

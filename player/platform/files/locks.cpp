@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/error_codes.h"
 #include "player/platform/files/assigns.h"
 
 static zvLock* LiveLocks;
@@ -141,10 +142,10 @@ bool GetLockName(const zvLock* lock, char* buffer, size_t size) {
 
 int32_t ExpandPathName(const char* path, char* buffer, size_t size) {
   zvLock* lock = LockPath(path, 0);
-  if (lock == nullptr) return 1043;
+  if (lock == nullptr) return ZV_ERR_LOCK_DIRECTORY;
   bool fits = GetLockName(lock, buffer, size);
   UnlockPath(lock);
-  return fits ? 0 : 1000;
+  return fits ? 0 : ZV_ERR_OUT_OF_MEMORY;
 }
 
 bool GetFileFullName(const char* file, char* buffer, size_t size) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/event_queue.h"
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/display_lost.h"
@@ -95,7 +96,7 @@ int PumpHostEvents(VmThread* thread) {
   // The X server went away: nothing more is asked of it, the script ends
   // and the shutdown reports the loss.
   if (DisplayServerLost()) {
-    HostFatalError = 1238;
+    HostFatalError = ZV_ERR_USER_TEXT;
     vmEngine.QuitFlag = 1;
     return 0;
   }
@@ -161,7 +162,7 @@ int OpenHostEvents() {
   ResetHostKeys();
   if (LoadInputScript() != 0) {
     NoteErrorReport();  // reported on standard error
-    return 1003;
+    return ZV_ERR_USER_ABORT;
   }
   HostSignal = AllocSignal(-1);
   if (HostSignal >= 0) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/bytes.h"
 #include "player/platform/files/chunk_file.h"
 #include "player/platform/pictures/anim_file.h"
@@ -41,10 +42,10 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
                              int32_t* height, int32_t* frames) {
   SetErrorArgText(name);
   int32_t dpan, ham;
-  if (!ScanAnimHeader(name, &dpan, &ham)) return ZV_ANIM_UNREADABLE;
+  if (!ScanAnimHeader(name, &dpan, &ham)) return ZV_ERR_CANNOT_READ_FILE;
   // Files linked into the applet are read in place through their view, so no
   // temporary copy is made for the datatype.
-  int32_t error = ZV_ANIM_NOT_LOADED;
+  int32_t error = ZV_ERR_CANNOT_LOAD_ANIM;
   zvAnimObject* object = NewAnimObject(name, &error);
   if (object == nullptr) return error;
   zvAnimFile* f = (zvAnimFile*)std::calloc(1, sizeof(zvAnimFile));
@@ -53,7 +54,7 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
     std::free(f);
     std::free(h);
     DisposeAnimObject(object);
-    return ZV_ANIM_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   f->object = object;
   f->width = object->width;
@@ -64,7 +65,7 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
   if (f->frameCount < 1) {
     DatatypeCloseAnimFile(f);
     std::free(h);
-    return ZV_ANIM_NOT_LOADED;
+    return ZV_ERR_CANNOT_LOAD_ANIM;
   }
   h->kind = ZV_ANIM_DATATYPE;
   h->object = f;

@@ -20,12 +20,6 @@ struct zvAnimHandle {
   zvAnimFile* object;    // ZV_ANIM_DATATYPE
 };
 
-enum : int32_t {
-  ZV_ANIM_NO_MEMORY = 1000,
-  ZV_ANIM_UNREADABLE = 1045,  // "Cannot read file %s !"
-  ZV_ANIM_NOT_LOADED = 1063   // no animation we can load
-};
-
 // 0 with the handle, frame size and frame count (at least 1), or 1045, 1063
 // or 1000, with ErrorArgText naming the file. Nothing stays open on failure.
 int32_t OpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width, int32_t* height,

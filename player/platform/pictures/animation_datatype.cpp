@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -14,7 +15,6 @@
 // All frames of an animated GIF are decoded when it opens; beyond this many
 // bytes of frames it is refused before anything is decoded.
 static const uint64_t kMaxGifFrameBytes = (uint64_t)1 << 30;
-enum { ZV_ANIM_OBJECT_UNKNOWN = 1063 };
 
 static bool IsIffAnimHead(const uint8_t* head) {
   return std::memcmp(head, "FORM", 4) == 0 && std::memcmp(head + 8, "ANIM", 4) == 0;
@@ -67,7 +67,7 @@ static zvAnimObject* NewGifObject(zvChunkFile* file, int32_t* error) {
 }
 
 zvAnimObject* NewAnimObject(const char* name, int32_t* error) {
-  *error = ZV_ANIM_OBJECT_UNKNOWN;
+  *error = ZV_ERR_CANNOT_LOAD_ANIM;
   zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
   if (file == nullptr) return nullptr;
   uint8_t head[12] = {0};

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -21,12 +22,11 @@ void CloseGifAnim(zvGifAnim* a) {
 }
 
 zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOut) {
-  enum { NOT_LOADED = 1063, NO_MEMORY = 1000 };
-  *errorOut = NOT_LOADED;
+  *errorOut = ZV_ERR_CANNOT_LOAD_ANIM;
   int error = 0;
   // giflib decodes every image at once, one byte a pixel: charged first.
   if (!ChargeMemory(rasterBytes)) {
-    *errorOut = NO_MEMORY;
+    *errorOut = ZV_ERR_OUT_OF_MEMORY;
     return nullptr;
   }
   GifFileType* gif = OpenGifOnFile(file);
@@ -53,7 +53,7 @@ zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOu
     a->canvas = (uint32_t*)AllocCharged(pixels * sizeof(uint32_t));
     a->saved = a->canvas != nullptr ? (uint32_t*)AllocCharged(pixels * sizeof(uint32_t)) : nullptr;
     ok = a->canvas != nullptr && a->saved != nullptr;
-    if (!ok) *errorOut = NO_MEMORY;
+    if (!ok) *errorOut = ZV_ERR_OUT_OF_MEMORY;
   }
   if (!ok) {
     CloseGifAnim(a);

@@ -5,11 +5,10 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/gif_screen.h"
-
-enum { ZV_GIF_BAD = 1044, ZV_GIF_NO_MEMORY = 1000 };
 
 namespace {
 
@@ -86,13 +85,13 @@ SDL_Surface* ReadFirstImage(GifFileType* gif, int32_t fileSize, int32_t* error) 
   if ((uint64_t)d.Width * (uint64_t)d.Height > (uint64_t)(fileSize < 0 ? 0 : fileSize) * kMostGifPixelsPerByte)
     return nullptr;
   if (!BitmapSizeAllowed(gif->SWidth, gif->SHeight)) {
-    if (gif->SWidth > 0 && gif->SHeight > 0) *error = ZV_GIF_NO_MEMORY;
+    if (gif->SWidth > 0 && gif->SHeight > 0) *error = ZV_ERR_OUT_OF_MEMORY;
     return nullptr;
   }
   GifByteType* row = (GifByteType*)AllocCharged((uint64_t)d.Width);
   SDL_Surface* s = row != nullptr ? NewScreen(gif, map, transparent) : nullptr;
   if (s == nullptr) {
-    *error = ZV_GIF_NO_MEMORY;
+    *error = ZV_ERR_OUT_OF_MEMORY;
   } else if (!DrawFirstImage(gif, map, transparent, row, s)) {
     SDL_FreeSurface(s);
     s = nullptr;
@@ -104,7 +103,7 @@ SDL_Surface* ReadFirstImage(GifFileType* gif, int32_t fileSize, int32_t* error) 
 }  // namespace
 
 SDL_Surface* LoadGifStill(zvChunkFile* file, int32_t* error) {
-  *error = ZV_GIF_BAD;
+  *error = ZV_ERR_CANNOT_LOAD_PICTURE;
   int32_t fileSize = file->size;
   GifFileType* gif = OpenGifOnFile(file);
   if (gif == nullptr) return nullptr;

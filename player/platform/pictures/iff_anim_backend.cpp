@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/pictures/iff_anim.h"
 #include "player/platform/pictures/anim_file.h"
 #include "player/platform/system/error_args.h"
@@ -15,7 +16,7 @@ int32_t ReaderOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* wid
   zvAnimHandle* h = (zvAnimHandle*)std::calloc(1, sizeof(zvAnimHandle));
   if (h == nullptr) {
     CloseIffAnim(reader);
-    return ZV_ANIM_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   h->kind = ZV_ANIM_READER;
   h->reader = reader;

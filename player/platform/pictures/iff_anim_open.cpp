@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -184,12 +185,12 @@ int32_t OpenIffAnim(const char* name, zvAnimReader** out) {
   *out = nullptr;
   zvOwnedIffAnim reader((zvAnimReader*)std::calloc(1, sizeof(zvAnimReader)));
   zvAnimReader* r = reader.get();
-  if (r == nullptr) return 1000;
+  if (r == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   r->file = OpenChunkFile(name, ZV_FILE_READ);
-  if (r->file == nullptr) return 1045;
+  if (r->file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   r->fileSize = r->file->size < 0 ? 0 : r->file->size;
   uint8_t head[24];
-  int32_t dpanCount = -1, rc = 1063;
+  int32_t dpanCount = -1, rc = ZV_ERR_CANNOT_LOAD_ANIM;
   int64_t bodyEnd = -1;
   if (ReadIffAnimBytes(r, 0, head, 24) && IsId(head, "FORM") && IsId(head + 8, "ANIM"))
     bodyEnd = ReadFirstFrame(r, &dpanCount);

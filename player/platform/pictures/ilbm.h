@@ -23,8 +23,6 @@ enum : uint32_t {
   ZV_CAMG_HAM = 0x800  // hold and modify
 };
 
-enum : int32_t { ZV_ILBM_BAD = 1044, ZV_ILBM_TOO_BIG = 1000 };
-
 // The BMHD chunk.
 struct zvBitmapHeader {
   int32_t width, height;  // 1..ZV_BITMAP_MAX_SIDE once parsed

@@ -1,6 +1,7 @@
 // ILBM and PBM bodies: ByteRun1, and planar rows to pens or ARGB words.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/pictures/ilbm.h"
 
 static bool HasMaskPlane(const zvIlbmPicture* picture) {
@@ -44,11 +45,11 @@ int64_t UnpackByteRun1(const uint8_t* src, size_t srcSize, uint8_t* out, size_t 
 int32_t UnpackIlbmBody(const zvIlbmPicture* picture, uint8_t* out) {
   size_t size = IlbmUnpackedSize(picture);
   if (picture->header.compression == 0) {
-    if (picture->bodySize < size) return ZV_ILBM_BAD;
+    if (picture->bodySize < size) return ZV_ERR_CANNOT_LOAD_PICTURE;
     std::memcpy(out, picture->body, size);
     return 0;
   }
-  return UnpackByteRun1(picture->body, picture->bodySize, out, size) < 0 ? ZV_ILBM_BAD : 0;
+  return UnpackByteRun1(picture->body, picture->bodySize, out, size) < 0 ? ZV_ERR_CANNOT_LOAD_PICTURE : 0;
 }
 
 // Spread[b] puts bit 7 - c of b into the lowest bit of byte c, so that eight

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 
@@ -18,7 +19,7 @@ static bool PlaneCountAllowed(int32_t planes, bool pbm) {
 }
 
 int32_t ParseBitmapHeader(const uint8_t* data, size_t size, zvBitmapHeader* h) {
-  if (size < 20) return ZV_ILBM_BAD;
+  if (size < 20) return ZV_ERR_CANNOT_LOAD_PICTURE;
   h->width = (int32_t)LoadBE16(data);
   h->height = (int32_t)LoadBE16(data + 2);
   h->x = (int16_t)LoadBE16(data + 4);
@@ -31,9 +32,9 @@ int32_t ParseBitmapHeader(const uint8_t* data, size_t size, zvBitmapHeader* h) {
   h->yAspect = data[15];
   h->pageWidth = (int16_t)LoadBE16(data + 16);
   h->pageHeight = (int16_t)LoadBE16(data + 18);
-  if (h->width == 0 || h->height == 0) return ZV_ILBM_BAD;
-  if (h->compression > 1 || h->masking > ZV_MASK_LASSO) return ZV_ILBM_BAD;
-  if (!BitmapSizeAllowed(h->width, h->height)) return ZV_ILBM_TOO_BIG;
+  if (h->width == 0 || h->height == 0) return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (h->compression > 1 || h->masking > ZV_MASK_LASSO) return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (!BitmapSizeAllowed(h->width, h->height)) return ZV_ERR_OUT_OF_MEMORY;
   return 0;
 }
 
@@ -54,7 +55,7 @@ static bool BodyCanFill(const zvIlbmPicture* picture) {
 
 int32_t ParseIlbm(const uint8_t* data, size_t size, zvIlbmPicture* picture) {
   std::memset(picture, 0, sizeof *picture);
-  if (!IsIlbmData(data, size)) return ZV_ILBM_BAD;
+  if (!IsIlbmData(data, size)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   picture->isPbm = IsId(data + 8, "PBM ");
   // A FORM that claims more than the data holds is read as far as it goes;
   // every chunk inside must still be whole.
@@ -65,7 +66,7 @@ int32_t ParseIlbm(const uint8_t* data, size_t size, zvIlbmPicture* picture) {
   while (at + 8 <= end) {
     const uint8_t* chunk = data + at;
     uint64_t length = LoadBE32(chunk + 4);
-    if (at + 8 + length > end) return ZV_ILBM_BAD;
+    if (at + 8 + length > end) return ZV_ERR_CANNOT_LOAD_PICTURE;
     const uint8_t* body = chunk + 8;
     if (IsId(chunk, "BMHD")) {
       int32_t rc = ParseBitmapHeader(body, length, &picture->header);
@@ -75,7 +76,7 @@ int32_t ParseIlbm(const uint8_t* data, size_t size, zvIlbmPicture* picture) {
       std::memset(picture->palette, 0, sizeof picture->palette);
       picture->numColors = ParseColorMap(body, length, picture->palette);
     } else if (IsId(chunk, "CAMG")) {
-      if (length < 4) return ZV_ILBM_BAD;
+      if (length < 4) return ZV_ERR_CANNOT_LOAD_PICTURE;
       picture->camg = LoadBE32(body);
     } else if (IsId(chunk, "BODY") && !haveBody) {
       picture->body = body;
@@ -84,13 +85,13 @@ int32_t ParseIlbm(const uint8_t* data, size_t size, zvIlbmPicture* picture) {
     }
     at += 8 + length + (length & 1);
   }
-  if (!haveHeader || !haveBody) return ZV_ILBM_BAD;
+  if (!haveHeader || !haveBody) return ZV_ERR_CANNOT_LOAD_PICTURE;
   const zvBitmapHeader& h = picture->header;
-  if (!PlaneCountAllowed(h.nPlanes, picture->isPbm)) return ZV_ILBM_BAD;
+  if (!PlaneCountAllowed(h.nPlanes, picture->isPbm)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   // A see-through pen the picture cannot have is refused.
   if (h.masking == ZV_MASK_TRANSPARENT && h.nPlanes <= 8 && h.transparentColor >= (1 << h.nPlanes))
-    return ZV_ILBM_BAD;
-  if (!BodyCanFill(picture)) return ZV_ILBM_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (!BodyCanFill(picture)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
@@ -80,15 +81,15 @@ bool ReadPalette(IconReader* r, uint32_t* palette) {
 int32_t ReadBitmap(IconReader* r, zvDecodedPicture* out) {
   uint32_t palette[256];
   if (SeekChunkFile(r->file, (int32_t)(r->entry->offset + 40), 1) < 0 || !ReadPalette(r, palette))
-    return ZV_READER_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   uint8_t* argb = AllocARGB(r->width, r->height);
-  if (argb == nullptr) return ZV_READER_NO_MEMORY;
+  if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   bool anyAlpha;
   bool read = ReadColours(r, palette, argb, &anyAlpha);
   if (read && (r->entry->bitCount != 32 || !anyAlpha)) read = ReadMask(r, argb);
   if (!read) {
     FreeARGB(argb);
-    return ZV_READER_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   }
   out->argb = argb;
   return 0;
@@ -101,11 +102,11 @@ int32_t ReadBitmap(IconReader* r, zvDecodedPicture* out) {
 // file is, and so is one whose picture is not the entry's size.
 int32_t ReadPng(zvChunkFile* file, const zvIconEntry* entry, zvDecodedPicture* out) {
   uint64_t decoder = 8 * (uint64_t)entry->width * (uint64_t)entry->height;
-  if (entry->bytes > file->size - entry->offset || entry->bytes > INT32_MAX) return ZV_READER_BAD;
-  if (entry->bytes * MostPixelsPerByte(ZV_FORMAT_PNG) < entry->width * entry->height) return ZV_READER_BAD;
-  if (!ChargeMemory(decoder)) return ZV_READER_NO_MEMORY;
+  if (entry->bytes > file->size - entry->offset || entry->bytes > INT32_MAX) return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (entry->bytes * MostPixelsPerByte(ZV_FORMAT_PNG) < entry->width * entry->height) return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (!ChargeMemory(decoder)) return ZV_ERR_OUT_OF_MEMORY;
   uint8_t* bytes = (uint8_t*)AllocCharged((uint64_t)entry->bytes);
-  int32_t rc = bytes == nullptr ? ZV_READER_NO_MEMORY : ZV_READER_BAD;
+  int32_t rc = bytes == nullptr ? ZV_ERR_OUT_OF_MEMORY : ZV_ERR_CANNOT_LOAD_PICTURE;
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -114,7 +115,7 @@ int32_t ReadPng(zvChunkFile* file, const zvIconEntry* entry, zvDecodedPicture* o
     if ((int64_t)image.width == out->width && (int64_t)image.height == out->height) {
       image.format = PNG_FORMAT_ARGB;
       out->argb = AllocARGB(out->width, out->height);
-      if (out->argb == nullptr) rc = ZV_READER_NO_MEMORY;
+      if (out->argb == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
       else if (png_image_finish_read(&image, nullptr, out->argb, 0, nullptr) != 0) rc = 0;
     }
     png_image_free(&image);
@@ -181,7 +182,7 @@ bool PeekIcon(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
 int32_t DecodeIconPicture(zvChunkFile* file, const zvPictureHeader* claimed, int32_t what, zvDecodedPicture* out) {
   zvIconEntry entry;
   if (!ReadIconEntry(file, &entry) || entry.width != claimed->width || entry.height != claimed->height)
-    return ZV_READER_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   out->width = (int32_t)entry.width;
   out->height = (int32_t)entry.height;
   out->depth = 32;
@@ -190,7 +191,7 @@ int32_t DecodeIconPicture(zvChunkFile* file, const zvPictureHeader* claimed, int
   if (entry.png) return ReadPng(file, &entry, out);
   IconReader r{file, &entry, out->width, out->height, nullptr};
   r.row = (uint8_t*)AllocCharged((uint64_t)RowBytes(entry.width, entry.bitCount));
-  if (r.row == nullptr) return ZV_READER_NO_MEMORY;
+  if (r.row == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   int32_t rc = ReadBitmap(&r, out);
   FreeCharged(r.row);
   return rc;

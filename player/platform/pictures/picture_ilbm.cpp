@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/ilbm.h"
@@ -24,15 +25,15 @@ int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDeco
   if (what == ZV_DECODE_HEADER) return 0;
 
   uint8_t* unpacked = (uint8_t*)AllocCharged(IlbmUnpackedSize(&picture));
-  if (unpacked == nullptr) return ZV_ILBM_TOO_BIG;
+  if (unpacked == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   rc = UnpackIlbmBody(&picture, unpacked);
   if (rc == 0 && h.nPlanes <= 8) {
     out->pens = (uint8_t*)AllocCharged((uint64_t)h.width * (uint64_t)h.height);
-    if (out->pens == nullptr) rc = ZV_ILBM_TOO_BIG;
+    if (out->pens == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     else IlbmBodyToPens(&picture, unpacked, out->pens, h.width, nullptr, 0);
   } else if (rc == 0) {
     out->argb = AllocARGB(h.width, h.height);
-    if (out->argb == nullptr) rc = ZV_ILBM_TOO_BIG;
+    if (out->argb == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     else IlbmBodyToARGB(&picture, unpacked, out->argb, nullptr, 0);
   }
   FreeCharged(unpacked);

@@ -17,13 +17,12 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/picture_decode.h"
-
-enum { ZV_JPEG_BAD = 1044, ZV_JPEG_NO_MEMORY = 1000 };
 
 namespace {
 
@@ -131,7 +130,7 @@ void ConvertRow(const uint8_t* samples, int components, uint32_t width, uint8_t*
 void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* out) {
   jpeg_decompress_struct* info = &run->info;
   if (setjmp(run->errors.escape)) {
-    run->rc = ZV_JPEG_BAD;
+    run->rc = ZV_ERR_CANNOT_LOAD_PICTURE;
     return;
   }
   jpeg_create_decompress(info);
@@ -141,7 +140,7 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
   if (components != 1 && components != 3 && components != 4) return;
   info->out_color_space = components == 4 ? JCS_CMYK : JCS_RGB;
   if (!BitmapSizeAllowed(info->image_width, info->image_height)) {
-    run->rc = ZV_JPEG_NO_MEMORY;
+    run->rc = ZV_ERR_OUT_OF_MEMORY;
     return;
   }
   out->width = (int32_t)info->image_width;
@@ -156,7 +155,7 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
   uint64_t needed = CoefficientBytes(info);
   if (needed > (uint64_t)memoryLimit) {
     if (!ChargeMemory(needed - (uint64_t)memoryLimit)) {
-      run->rc = ZV_JPEG_NO_MEMORY;
+      run->rc = ZV_ERR_OUT_OF_MEMORY;
       return;
     }
     run->extraCharge = needed - (uint64_t)memoryLimit;
@@ -169,7 +168,7 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
   out->argb = AllocARGB(out->width, out->height);
   run->row = (uint8_t*)AllocCharged((uint64_t)info->output_width * (uint64_t)info->output_components);
   if (out->argb == nullptr || run->row == nullptr) {
-    run->rc = ZV_JPEG_NO_MEMORY;
+    run->rc = ZV_ERR_OUT_OF_MEMORY;
     return;
   }
   while (info->output_scanline < info->output_height) {
@@ -179,17 +178,17 @@ void Decode(JpegRun* run, int64_t memoryLimit, int32_t what, zvDecodedPicture* o
     ConvertRow(run->row, info->output_components, info->output_width, out->argb + (size_t)y * out->width * 4);
   }
   jpeg_finish_decompress(info);
-  run->rc = run->errors.damaged ? ZV_JPEG_BAD : 0;
+  run->rc = run->errors.damaged ? ZV_ERR_CANNOT_LOAD_PICTURE : 0;
 }
 
 }  // namespace
 
 int32_t DecodeJpegPicture(zvChunkFile* file, int64_t memoryLimit, int32_t what, zvDecodedPicture* out) {
-  if (SeekChunkFile(file, 0, 1) < 0) return ZV_JPEG_BAD;
+  if (SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_CANNOT_LOAD_PICTURE;
   JpegRun* run = new (std::nothrow) JpegRun;
-  if (run == nullptr) return ZV_JPEG_NO_MEMORY;
+  if (run == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   std::memset(run, 0, sizeof *run);
-  run->rc = ZV_JPEG_BAD;
+  run->rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   run->info.err = jpeg_std_error(&run->errors.pub);
   run->errors.pub.error_exit = Escape;
   run->errors.pub.emit_message = NoteMessage;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
 #include "gfx/plane.h"
@@ -12,14 +13,6 @@
 #include "player/platform/pictures/picture_decode.h"
 #include "player/platform/system/error_args.h"
 #include "zv_flavour.h"
-
-enum {
-  ZV_NO_MEMORY = 1000,
-  ZV_CANNOT_LOAD_PICTURE = 1044,
-  ZV_CANNOT_READ_FILE = 1045,
-  ZV_NO_ALPHA_SUPPORT = 1168,
-  ZV_NO_ALPHA_CHANNEL = 1169
-};
 
 // The first colour, from 0xA8A8A8 up in steps of 15, that no palette entry has.
 static uint32_t UnusedKeyColour(const uint32_t* palette) {
@@ -61,17 +54,17 @@ static int32_t ApplyKeyRules(const zvDecodedPicture* picture, uint32_t* palette,
 static int32_t BuildAlphaPlane(const char* name, const zvDecodedPicture* picture,
                                const uint8_t* pixels, zvPlane** alpha) {
 #if defined(ZV_FLAVOUR_MORPHOS)
-  if (picture->hasAlpha < 0) return ZV_NO_ALPHA_SUPPORT;
+  if (picture->hasAlpha < 0) return ZV_ERR_NO_ALPHA_SUPPORT;
   if (picture->hasAlpha == 0) {
     SetErrorArgText(name + GetFilePart(name));
-    return ZV_NO_ALPHA_CHANNEL;
+    return ZV_ERR_NO_ALPHA_CHANNEL;
   }
 #else
   (void)name;
-  if (picture->depth != 32) return ZV_NO_ALPHA_CHANNEL;
+  if (picture->depth != 32) return ZV_ERR_NO_ALPHA_CHANNEL;
 #endif
   zvPlane* plane = AllocChunkyPlane(picture->width, picture->height, 0);
-  if (plane == nullptr) return ZV_NO_MEMORY;
+  if (plane == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   size_t count = (size_t)picture->width * (size_t)picture->height;
   for (size_t i = 0; i < count; i++) plane->Planes[0][i] = pixels[4 * i];
   *alpha = plane;
@@ -83,7 +76,7 @@ int32_t LoadPictureDT(const char* name, const uint32_t* paletteOverride, int32_t
                       uint32_t** paletteOut, int32_t* keyOut, int32_t* widthOut, int32_t* heightOut) {
   SetErrorArgText(name);
   zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
-  if (file == nullptr) return ZV_CANNOT_READ_FILE;
+  if (file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   zvDecodedPicture picture;
   int32_t rc = DecodePicture(file, name, ZV_DECODE_PIXELS, &picture);
   CloseChunkFile(file);
@@ -95,13 +88,13 @@ int32_t LoadPictureDT(const char* name, const uint32_t* paletteOverride, int32_t
   int32_t key = -1;
   if (picture.depth <= 8) {
     palette = (uint32_t*)std::malloc(ZV_PICTURE_PALETTE_SIZE * sizeof *palette);
-    if (palette == nullptr) rc = ZV_NO_MEMORY;
+    if (palette == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     if (rc == 0) {
       std::memcpy(palette, picture.palette, ZV_PICTURE_PALETTE_SIZE * sizeof *palette);
       if ((paletteOverride != nullptr || colour != -1 || makeKey) && picture.ham == 0)
         key = ApplyKeyRules(&picture, palette, paletteOverride, colour, makeKey);
       pixels = AllocARGB(picture.width, picture.height);
-      if (pixels == nullptr) rc = ZV_NO_MEMORY;
+      if (pixels == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     }
     if (rc == 0)
       PaletteToARGB(picture.pens, pixels, palette, picture.width, picture.height, picture.width, picture.ham);

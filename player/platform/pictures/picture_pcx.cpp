@@ -7,6 +7,7 @@
 // its padding.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
@@ -69,11 +70,11 @@ void HeaderPalette(const zvPcxHeader* h, zvDecodedPicture* out) {
 int32_t DecodePens(const zvPcxHeader* h, PcxRows* rows, uint8_t* line, int32_t what, zvDecodedPicture* out) {
   int32_t w = out->width, bpl = h->bytesPerLine;
   uint8_t* pens = AllocPens(w, out->height);
-  if (pens == nullptr) return ZV_READER_NO_MEMORY;
+  if (pens == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < out->height; y++) {
     if (!rows->Next(line, bpl * h->planes)) {
       FreeCharged(pens);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
     uint8_t* row = pens + (size_t)y * (size_t)w;
     if (h->bitsPerPixel == 8) {
@@ -103,11 +104,11 @@ int32_t DecodeRgb(const zvPcxHeader* h, PcxRows* rows, uint8_t* line, int32_t wh
   if (what == ZV_DECODE_HEADER) return 0;
   int32_t w = out->width, bpl = h->bytesPerLine;
   uint8_t* argb = AllocARGB(w, out->height);
-  if (argb == nullptr) return ZV_READER_NO_MEMORY;
+  if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < out->height; y++) {
     if (!rows->Next(line, bpl * 3)) {
       FreeARGB(argb);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
     uint8_t* row = argb + (size_t)y * (size_t)w * 4;
     for (int32_t x = 0; x < w; x++)
@@ -149,7 +150,7 @@ bool PeekPcx(zvChunkFile* file, const uint8_t* head, zvPictureHeader* header) {
 
 int32_t DecodePcxPicture(zvChunkFile* file, const zvPictureHeader* claimed, int32_t what, zvDecodedPicture* out) {
   zvPcxHeader h;
-  if (!ReadPcxHeader(file, &h) || h.width != claimed->width || h.height != claimed->height) return ZV_READER_BAD;
+  if (!ReadPcxHeader(file, &h) || h.width != claimed->width || h.height != claimed->height) return ZV_ERR_CANNOT_LOAD_PICTURE;
   out->width = (int32_t)h.width;
   out->height = (int32_t)h.height;
   bool rgb = h.bitsPerPixel == 8 && h.planes == 3;
@@ -158,9 +159,9 @@ int32_t DecodePcxPicture(zvChunkFile* file, const zvPictureHeader* claimed, int3
     return 0;
   }
   uint8_t* line = (uint8_t*)AllocCharged((uint64_t)h.bytesPerLine * (uint64_t)h.planes);
-  if (line == nullptr) return ZV_READER_NO_MEMORY;
+  if (line == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   PcxRows rows{file, h.encoding, 0, 0};
-  int32_t rc = SeekChunkFile(file, 128, 1) < 0 ? ZV_READER_BAD
+  int32_t rc = SeekChunkFile(file, 128, 1) < 0 ? ZV_ERR_CANNOT_LOAD_PICTURE
                : rgb     ? DecodeRgb(&h, &rows, line, what, out)
                          : DecodePens(&h, &rows, line, what, out);
   FreeCharged(line);

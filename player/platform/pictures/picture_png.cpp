@@ -17,12 +17,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/picture_decode.h"
-
-enum { ZV_PNG_BAD = 1044, ZV_PNG_NO_MEMORY = 1000 };
 
 namespace {
 
@@ -125,14 +124,14 @@ int32_t PenDepth(const zvDecodedPicture* out) {
 
 void Decode(PngRun* run, int32_t what, zvDecodedPicture* out) {
   if (setjmp(png_jmpbuf(run->png))) {
-    run->rc = ZV_PNG_BAD;
+    run->rc = ZV_ERR_CANNOT_LOAD_PICTURE;
     return;
   }
   png_set_read_fn(run->png, run, ReadData);
   png_read_info(run->png, run->info);
   png_uint_32 width = png_get_image_width(run->png, run->info), height = png_get_image_height(run->png, run->info);
   if (!BitmapSizeAllowed(width, height)) {
-    run->rc = ZV_PNG_NO_MEMORY;
+    run->rc = ZV_ERR_OUT_OF_MEMORY;
     return;
   }
   out->width = (int32_t)width;
@@ -153,7 +152,7 @@ void Decode(PngRun* run, int32_t what, zvDecodedPicture* out) {
   else pixels = out->argb = AllocARGB(out->width, out->height);
   run->rows = (png_bytep*)AllocCharged((uint64_t)height * sizeof *run->rows);
   if (pixels == nullptr || run->rows == nullptr) {
-    run->rc = ZV_PNG_NO_MEMORY;
+    run->rc = ZV_ERR_OUT_OF_MEMORY;
     return;
   }
   for (png_uint_32 y = 0; y < height; y++) run->rows[y] = pixels + (size_t)y * width * pixelBytes;
@@ -165,14 +164,14 @@ void Decode(PngRun* run, int32_t what, zvDecodedPicture* out) {
 }  // namespace
 
 int32_t DecodePngPicture(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
-  if (SeekChunkFile(file, 0, 1) < 0) return ZV_PNG_BAD;
+  if (SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_CANNOT_LOAD_PICTURE;
   PngRun* run = new (std::nothrow) PngRun{};
-  if (run == nullptr) return ZV_PNG_NO_MEMORY;
+  if (run == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   run->file = file;
-  run->rc = ZV_PNG_BAD;
+  run->rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   run->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Refuse, DropWarning);
   run->info = run->png != nullptr ? png_create_info_struct(run->png) : nullptr;
-  if (run->info == nullptr) run->rc = ZV_PNG_NO_MEMORY;
+  if (run->info == nullptr) run->rc = ZV_ERR_OUT_OF_MEMORY;
   else Decode(run, what, out);
   if (run->png != nullptr) png_destroy_read_struct(&run->png, run->info != nullptr ? &run->info : nullptr, nullptr);
   FreeCharged(run->rows);

@@ -6,6 +6,7 @@
 // the file before anything is allocated for it.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
@@ -203,11 +204,11 @@ int32_t DecodePens(Raster* r, int32_t what, zvDecodedPicture* out) {
     for (uint32_t i = 0; i < 256; i++) out->palette[i] = i * 0x010101u;
   }
   uint8_t* pens = AllocPens(out->width, out->height);
-  if (pens == nullptr) return ZV_READER_NO_MEMORY;
+  if (pens == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < out->height; y++) {
     if (!ReadRow(r, 1, pens + (size_t)y * (size_t)out->width)) {
       FreeCharged(pens);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
   }
   TakeDecodedPens(pens, what, out);
@@ -221,7 +222,7 @@ int32_t DecodeColours(Raster* r, int32_t what, zvDecodedPicture* out) {
   out->hasAlpha = alpha;
   if (what == ZV_DECODE_HEADER) return 0;
   uint8_t* argb = AllocARGB(out->width, out->height);
-  if (argb == nullptr) return ZV_READER_NO_MEMORY;
+  if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   // Each row's samples are read into the back of its ARGB words and spread
   // forwards from there: a pixel's word never reaches the samples of the
   // pixels after it.
@@ -231,7 +232,7 @@ int32_t DecodeColours(Raster* r, int32_t what, zvDecodedPicture* out) {
     uint8_t* samples = row + (size_t)out->width * (size_t)(4 - channels);
     if (!ReadRow(r, channels, samples)) {
       FreeARGB(argb);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
     for (int32_t x = 0; x < out->width; x++) {
       const uint8_t* s = samples + (size_t)channels * (size_t)x;
@@ -272,19 +273,19 @@ bool ReadPnmHeader(zvChunkFile* file, zvPnmHeader* header) {
 int32_t DecodePnmPicture(zvChunkFile* file, const zvPictureHeader* claimed, int32_t what, zvDecodedPicture* out) {
   zvPnmHeader h;
   if (!ReadPnmHeader(file, &h) || h.width != claimed->width || h.height != claimed->height)
-    return ZV_READER_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   out->width = (int32_t)h.width;
   out->height = (int32_t)h.height;
   Raster r{{file, 0, INT64_MAX}, &h, h.maxval > 255 ? 2 : 1, nullptr, 0};
   if (h.kind >= 4) {
     r.rowBytes = h.kind == 4 ? (h.width + 7) / 8 : h.width * h.depth * r.bytesPerSample;
-    if (r.rowBytes > INT32_MAX) return ZV_READER_BAD;
-    if (h.kind == 7 && !RasterIsWhole(file, &h, r.rowBytes)) return ZV_READER_BAD;
+    if (r.rowBytes > INT32_MAX) return ZV_ERR_CANNOT_LOAD_PICTURE;
+    if (h.kind == 7 && !RasterIsWhole(file, &h, r.rowBytes)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   }
   if (h.depth > 1 && what == ZV_DECODE_HEADER) return DecodeColours(&r, what, out);
   if (h.kind >= 4) {
     r.row = (uint8_t*)AllocCharged((uint64_t)r.rowBytes);
-    if (r.row == nullptr) return ZV_READER_NO_MEMORY;
+    if (r.row == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   }
   int32_t rc = h.depth > 1 ? DecodeColours(&r, what, out) : DecodePens(&r, what, out);
   FreeCharged(r.row);

@@ -1,6 +1,7 @@
 // IsPictureFile and QueryPictureInfo: what a file is, without keeping its pixels.
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/pictures/ilbm.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/platform/pictures/picture_load.h"
@@ -21,7 +22,7 @@ bool IsPictureFile(const char* name) {
 int32_t QueryPictureInfo(const char* name, zvPictureInfo* info) {
   SetErrorArgText(name);
   zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
-  if (file == nullptr) return 1045;
+  if (file == nullptr) return ZV_ERR_CANNOT_READ_FILE;
   zvDecodedPicture picture;
   int32_t rc = DecodePicture(file, name, ZV_DECODE_HEADER, &picture);
   CloseChunkFile(file);

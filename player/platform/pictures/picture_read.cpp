@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/ilbm.h"
@@ -12,11 +13,11 @@
 static const int32_t kMaxIlbmFile = 1 << 30;
 
 int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
-  if (file->size > kMaxIlbmFile) return ZV_ILBM_TOO_BIG;
+  if (file->size > kMaxIlbmFile) return ZV_ERR_OUT_OF_MEMORY;
   size_t size = (size_t)file->size;
   uint8_t* data = (uint8_t*)AllocCharged(size);
-  if (data == nullptr) return ZV_ILBM_TOO_BIG;
-  int32_t rc = ZV_ILBM_BAD;
+  if (data == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  int32_t rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   if (SeekChunkFile(file, 0, 1) >= 0 && ReadChunkFile(file, data, (int32_t)size) == (int32_t)size)
     rc = DecodeIlbmPicture(data, size, what, out);
   FreeCharged(data);

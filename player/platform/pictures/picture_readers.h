@@ -12,8 +12,6 @@
 
 #include "player/platform/pictures/picture_decode.h"
 
-enum { ZV_READER_BAD = 1044, ZV_READER_NO_MEMORY = 1000 };
-
 int32_t DecodePcxPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
 int32_t DecodeIconPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
 int32_t DecodePnmPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);

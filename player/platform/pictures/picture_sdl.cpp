@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -22,8 +23,6 @@
 #include "player/platform/pictures/gif_still.h"
 #include "player/platform/pictures/picture_decode.h"
 #include "player/platform/pictures/picture_readers.h"
-
-enum { ZV_PICTURE_BAD = 1044, ZV_PICTURE_NO_MEMORY = 1000 };
 
 // The extension of a name; for a sub-file view the linked file's, which
 // stands between "*" and "@". Empty when there is none.
@@ -105,7 +104,7 @@ static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   }
   out->hasAlpha = 0;
   uint8_t* pens = (uint8_t*)AllocCharged((uint64_t)s->w * (uint64_t)s->h);
-  if (pens == nullptr) return ZV_PICTURE_NO_MEMORY;
+  if (pens == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < s->h; y++) {
     const uint8_t* row = (const uint8_t*)s->pixels + (size_t)y * (size_t)s->pitch;
     uint8_t* out_row = pens + (size_t)y * (size_t)s->w;
@@ -127,11 +126,11 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   out->hasAlpha = alpha ? 1 : 0;
   if (what == ZV_DECODE_HEADER) return 0;
   SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-  if (c == nullptr) return ZV_PICTURE_NO_MEMORY;
+  if (c == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   out->argb = AllocARGB(c->w, c->h);
   if (out->argb == nullptr) {
     SDL_FreeSurface(c);
-    return ZV_PICTURE_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   uint32_t keep = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
   for (int32_t y = 0; y < c->h; y++) {
@@ -166,13 +165,13 @@ static int64_t DecoderBytesPerPixel(int32_t format) {
 static int32_t CheckClaimedSize(zvChunkFile* file, bool tga, zvPictureHeader* header,
                                 int64_t* decoderBytes) {
   *decoderBytes = 0;
-  if (!PeekPictureHeader(file, tga, header)) return ZV_PICTURE_BAD;
+  if (!PeekPictureHeader(file, tga, header)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   int64_t w = header->width, h = header->height;
-  if (!BitmapSizeAllowed(w, h)) return w == 0 || h == 0 ? ZV_PICTURE_BAD : ZV_PICTURE_NO_MEMORY;
+  if (!BitmapSizeAllowed(w, h)) return w == 0 || h == 0 ? ZV_ERR_CANNOT_LOAD_PICTURE : ZV_ERR_OUT_OF_MEMORY;
   int64_t perByte = MostPixelsPerByte(header->format);
-  if (perByte != 0 && (int64_t)file->size * perByte < w * h) return ZV_PICTURE_BAD;
+  if (perByte != 0 && (int64_t)file->size * perByte < w * h) return ZV_ERR_CANNOT_LOAD_PICTURE;
   *decoderBytes = DecoderBytesPerPixel(header->format) * w * h + header->tableBytes;
-  return ChargeMemory((uint64_t)*decoderBytes) ? 0 : ZV_PICTURE_NO_MEMORY;
+  return ChargeMemory((uint64_t)*decoderBytes) ? 0 : ZV_ERR_OUT_OF_MEMORY;
 }
 
 // The decoder of the format the header was read as, never another one.
@@ -209,19 +208,19 @@ int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDe
   }
   if (rc != -1) {
     // What was charged is what the header claimed: never more.
-    if (rc == 0 && (out->width > header.width || out->height > header.height)) rc = ZV_PICTURE_NO_MEMORY;
+    if (rc == 0 && (out->width > header.width || out->height > header.height)) rc = ZV_ERR_OUT_OF_MEMORY;
     ReleaseMemory((uint64_t)decoderBytes);
     return rc;
   }
   rc = 0;
   SDL_Surface* s = nullptr;
   SDL_RWops* rw = nullptr;
-  if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_PICTURE_BAD;
+  if (SeekChunkFile(file, 0, 1) < 0) rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   else if (header.format == ZV_FORMAT_GIF) s = LoadGifStill(file, &rc);
-  else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_PICTURE_NO_MEMORY;
-  else if ((s = LoadFormat(rw, header.format)) == nullptr) rc = ZV_PICTURE_BAD;
+  else if ((rw = ChunkFileRWops(file)) == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
+  else if ((s = LoadFormat(rw, header.format)) == nullptr) rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   if (s != nullptr && (!BitmapSizeAllowed(s->w, s->h) || s->w > header.width || s->h > header.height)) {
-    rc = ZV_PICTURE_NO_MEMORY;
+    rc = ZV_ERR_OUT_OF_MEMORY;
   } else if (s != nullptr) {
     out->width = s->w;
     out->height = s->h;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -79,7 +80,7 @@ int32_t ReadAlphaKind(TIFF* tiff) {
 // associated alpha.
 int32_t ReadRgbaTiff(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb) {
   if (TIFFReadRGBAImageOriented(tiff, width, height, (uint32_t*)argb, ORIENTATION_TOPLEFT, 1) != 1)
-    return ZV_TIFF_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   size_t n = (size_t)width * (size_t)height;
   for (size_t i = 0; i < n; i++) {
     uint32_t v;
@@ -121,18 +122,18 @@ int32_t DecodeOpenTiff(TIFF* tiff, int32_t what, zvDecodedPicture* out) {
   uint32_t width = 0, height = 0;
   char message[1024];
   if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1)
-    return ZV_TIFF_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   int32_t alpha = ReadAlphaKind(tiff);
   bool ownSamples = ReadsOwnSamples(tiff, alpha);
-  if (!ownSamples && !TIFFRGBAImageOK(tiff, message)) return ZV_TIFF_BAD;
-  if (!BitmapSizeAllowed(width, height)) return ZV_TIFF_NO_MEMORY;
+  if (!ownSamples && !TIFFRGBAImageOK(tiff, message)) return ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (!BitmapSizeAllowed(width, height)) return ZV_ERR_OUT_OF_MEMORY;
   out->width = (int32_t)width;
   out->height = (int32_t)height;
   out->hasAlpha = alpha != ZV_TIFF_NO_ALPHA ? 1 : 0;
   out->depth = out->hasAlpha ? 32 : 24;
   if (what == ZV_DECODE_HEADER) return 0;
   out->argb = AllocARGB(out->width, out->height);
-  if (out->argb == nullptr) return ZV_TIFF_NO_MEMORY;
+  if (out->argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   return ownSamples ? ReadTiffSamples(tiff, width, height, alpha, out->argb)
                     : ReadRgbaTiff(tiff, width, height, alpha, out->argb);
 }
@@ -147,10 +148,10 @@ uint32_t UnpremultiplySample(uint32_t c, uint32_t a) {
 }
 
 int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* out) {
-  if (SeekChunkFile(file, 0, 1) < 0) return ZV_TIFF_BAD;
+  if (SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_CANNOT_LOAD_PICTURE;
   SilenceLibrary();
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (options == nullptr) return ZV_TIFF_NO_MEMORY;
+  if (options == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   bool error = false;
   // No single block of the library's may pass what was charged for it.
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, (tmsize_t)allocLimit);
@@ -159,12 +160,12 @@ int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, z
   TIFF* tiff = TIFFClientOpenExt("picture", "rm", (thandle_t)file, ReadProc, WriteProc, SeekProc, CloseProc,
                                  SizeProc, MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
-  if (tiff == nullptr) return ZV_TIFF_BAD;
+  if (tiff == nullptr) return ZV_ERR_CANNOT_LOAD_PICTURE;
   uint8_t* tileBuffer = what == ZV_DECODE_HEADER ? nullptr : OneTileBuffer(tiff, allocLimit);
   int32_t rc = DecodeOpenTiff(tiff, what, out);
   TIFFClose(tiff);
   FreeCharged(tileBuffer);
-  if (rc == 0 && error) rc = ZV_TIFF_BAD;
+  if (rc == 0 && error) rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   if (rc != 0) {
     FreeARGB(out->argb);
     out->argb = nullptr;

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-enum { ZV_TIFF_BAD = 1044, ZV_TIFF_NO_MEMORY = 1000 };
-
 // How a picture's alpha channel is stored, read from its extra samples.
 enum zvTiffAlpha { ZV_TIFF_NO_ALPHA = 0, ZV_TIFF_ASSOCIATED = 1, ZV_TIFF_UNASSOCIATED = 2 };
 

@@ -8,6 +8,7 @@
 // of its transparency).
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
 #include "player/platform/pictures/picture_tiff.h"
@@ -135,17 +136,17 @@ bool ReadsOwnSamples(TIFF* tiff, int32_t alpha) {
 
 int32_t ReadTiffSamples(TIFF* tiff, uint32_t width, uint32_t height, int32_t alpha, uint8_t* argb) {
   SampleLayout l;
-  if (!ReadLayout(tiff, width, height, alpha, &l)) return ZV_TIFF_BAD;
+  if (!ReadLayout(tiff, width, height, alpha, &l)) return ZV_ERR_CANNOT_LOAD_PICTURE;
   tmsize_t blockSize = l.tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
-  if (blockSize <= 0) return ZV_TIFF_BAD;
+  if (blockSize <= 0) return ZV_ERR_CANNOT_LOAD_PICTURE;
   uint8_t* block = (uint8_t*)AllocCharged((uint64_t)blockSize);
   uint16_t* samples = (uint16_t*)AllocCharged((uint64_t)width * height * 4 * sizeof(uint16_t));
-  int32_t rc = block == nullptr || samples == nullptr ? ZV_TIFF_NO_MEMORY : 0;
+  int32_t rc = block == nullptr || samples == nullptr ? ZV_ERR_OUT_OF_MEMORY : 0;
   if (rc == 0) {
     std::memset(samples, 0, (size_t)width * height * 4 * sizeof(uint16_t));
     uint16_t planes = l.separate ? (uint16_t)(l.colours + (l.alpha ? 1 : 0)) : 1;
     for (uint16_t plane = 0; plane < planes && rc == 0; plane++)
-      if (!ReadBlocks(tiff, l, plane, block, blockSize, samples)) rc = ZV_TIFF_BAD;
+      if (!ReadBlocks(tiff, l, plane, block, blockSize, samples)) rc = ZV_ERR_CANNOT_LOAD_PICTURE;
   }
   if (rc == 0) {
     bool flipX, flipY;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
@@ -142,10 +143,10 @@ int32_t ReadColours(XpmReader* in, XpmPicture* x) {
   char* key = x->keys;
   for (int64_t i = 0; i < x->h.colours; i++, key += cpp) {
     int64_t n = in->String(x->text, cpp + kMostColourText);
-    if (n < cpp || n > cpp + kMostColourText) return ZV_READER_BAD;
+    if (n < cpp || n > cpp + kMostColourText) return ZV_ERR_CANNOT_LOAD_PICTURE;
     std::memcpy(key, x->text, (size_t)cpp);
     uint32_t rgb;
-    if (!ParseColour(std::string_view(x->text + cpp, (size_t)(n - cpp)), &rgb)) return ZV_READER_BAD;
+    if (!ParseColour(std::string_view(x->text + cpp, (size_t)(n - cpp)), &rgb)) return ZV_ERR_CANNOT_LOAD_PICTURE;
     x->colours[i] = rgb;
     if (FindColour(x, key) >= 0) continue;  // the first of a key's colours counts
     if (x->direct != nullptr) {
@@ -182,12 +183,12 @@ int32_t ReadPens(XpmReader* in, XpmPicture* x, int32_t what, zvDecodedPicture* o
     }
   }
   uint8_t* pens = AllocPens(out->width, out->height);
-  if (pens == nullptr) return ZV_READER_NO_MEMORY;
+  if (pens == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t y = 0; y < out->height; y++) {
     uint8_t* row = pens + (size_t)y * (size_t)out->width;
     if (!ReadRow(in, x, [row](int64_t i, int32_t colour) { row[i] = (uint8_t)colour; })) {
       FreeCharged(pens);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
   }
   TakeDecodedPens(pens, what, out);
@@ -201,7 +202,7 @@ int32_t ReadArgb(XpmReader* in, XpmPicture* x, int32_t what, zvDecodedPicture* o
   out->hasAlpha = none ? 1 : 0;
   if (what == ZV_DECODE_HEADER) return 0;
   uint8_t* argb = AllocARGB(out->width, out->height);
-  if (argb == nullptr) return ZV_READER_NO_MEMORY;
+  if (argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   uint32_t opaque = none ? 0xFF000000u : 0;
   for (int32_t y = 0; y < out->height; y++) {
     uint8_t* row = argb + (size_t)y * (size_t)out->width * 4;
@@ -211,7 +212,7 @@ int32_t ReadArgb(XpmReader* in, XpmPicture* x, int32_t what, zvDecodedPicture* o
     });
     if (!read) {
       FreeARGB(argb);
-      return ZV_READER_BAD;
+      return ZV_ERR_CANNOT_LOAD_PICTURE;
     }
   }
   out->argb = argb;
@@ -232,7 +233,7 @@ int32_t ReadPicture(XpmReader* in, XpmPicture* x, int32_t what, zvDecodedPicture
   if (direct != 0) x->direct = (int32_t*)AllocCharged(direct * sizeof *x->direct);
   if (x->colours == nullptr || x->keys == nullptr || x->row == nullptr || x->text == nullptr ||
       (direct != 0 && x->direct == nullptr))
-    return ZV_READER_NO_MEMORY;
+    return ZV_ERR_OUT_OF_MEMORY;
   if (direct != 0) std::memset(x->direct, 0xFF, direct * sizeof *x->direct);
   int32_t rc = ReadColours(in, x);
   if (rc != 0) return rc;
@@ -265,12 +266,12 @@ int32_t DecodeXpmPicture(zvChunkFile* file, const zvPictureHeader* claimed, int3
   XpmPicture x{};
   if (!ReadXpmHeader(file, &x.h) || x.h.width != claimed->width || x.h.height != claimed->height ||
       !BitmapSizeAllowed(x.h.width, x.h.height))
-    return ZV_READER_BAD;
+    return ZV_ERR_CANNOT_LOAD_PICTURE;
   // Every colour and every row is a string of at least its characters.
   int64_t least = x.h.colours * x.h.perPixel + x.h.height * x.h.width * x.h.perPixel;
-  if (least > file->size) return ZV_READER_BAD;
+  if (least > file->size) return ZV_ERR_CANNOT_LOAD_PICTURE;
   int64_t table = MapBytes(x.h);
-  if (!ChargeMemory((uint64_t)table)) return ZV_READER_NO_MEMORY;
+  if (!ChargeMemory((uint64_t)table)) return ZV_ERR_OUT_OF_MEMORY;
   out->width = (int32_t)x.h.width;
   out->height = (int32_t)x.h.height;
   XpmReader in{file};

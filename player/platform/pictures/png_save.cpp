@@ -8,11 +8,10 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "player/platform/files/replace_file.h"
 #include "player/platform/system/error_args.h"
-
-enum { ZV_CANNOT_OPEN = 1025, ZV_CANNOT_WRITE = 1052 };
 
 struct PngSink {
   zvChunkFile* file;
@@ -84,13 +83,13 @@ static int EncodePng(zvChunkFile* file, const uint8_t* pixels, int32_t width, in
 int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int32_t height,
                      int32_t alpha) {
   SetErrorArgText(name);
-  if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return ZV_CANNOT_WRITE;
+  if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return ZV_ERR_CANNOT_WRITE_FILE;
   uint8_t* row = (uint8_t*)std::malloc((size_t)width * 4);
-  if (row == nullptr) return ZV_CANNOT_WRITE;
+  if (row == nullptr) return ZV_ERR_CANNOT_WRITE_FILE;
   zvReplacement file;
   if (!CreateReplacementFile(name, &file)) {
     std::free(row);
-    return ZV_CANNOT_WRITE;
+    return ZV_ERR_CANNOT_WRITE_FILE;
   }
   int encoded = EncodePng(file.file, pixels, width, height, alpha != 0, row);
   std::free(row);
@@ -105,7 +104,7 @@ int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int
   }
   if (encoded == ZV_NO_ENCODER) {
     SetErrorArgText("libpng");
-    return ZV_CANNOT_OPEN;
+    return ZV_ERR_CANNOT_OPEN;
   }
-  return ok ? 0 : ZV_CANNOT_WRITE;
+  return ok ? 0 : ZV_ERR_CANNOT_WRITE_FILE;
 }

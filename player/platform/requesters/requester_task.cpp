@@ -15,6 +15,7 @@
 #include <new>
 #include <thread>
 
+#include "base/error_codes.h"
 #include "player/platform/files/path_text.h"
 #include "player/platform/requesters/requester_backend.h"
 #include "player/platform/requesters/requester_text.h"
@@ -223,11 +224,11 @@ static void RequesterTaskMain(zvRequesterTask* task) {
 int StartRequesterTask() {
   StopRequesterTask();
   zvRequesterTask* task = new (std::nothrow) zvRequesterTask;
-  if (task == nullptr) return 1000;
+  if (task == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   task->doneSignal = AllocSignal(-1);
   if (task->doneSignal < 0) {
     delete task;
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   CancelWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   try {
@@ -236,7 +237,7 @@ int StartRequesterTask() {
     FreeSignal(task->doneSignal);
     CloseCancelWake();
     delete task;
-    return 1239;
+    return ZV_ERR_ADD_TASK;
   }
   {
     std::unique_lock<std::mutex> hold(task->lock);
@@ -309,7 +310,7 @@ int RequestFile(VmThread* L, const char* title, const char* extensions, int32_t 
   *selection = zvFileSelection{nullptr, nullptr, 0, 0};
   zvRequesterJob job{ZV_JOB_FILE, mode, 0, title, extensions, nullptr, drawer, file, selection};
   RunJob(L, &job);
-  return job.result < 0 ? 1000 : 0;
+  return job.result < 0 ? ZV_ERR_OUT_OF_MEMORY : 0;
 }
 
 int RequestPath(VmThread* L, const char* title, int32_t mode, const char* drawer, char** outPath) {
@@ -317,5 +318,5 @@ int RequestPath(VmThread* L, const char* title, int32_t mode, const char* drawer
   RunJob(L, &job);
   *outPath = job.result == 1 ? job.outPath : nullptr;
   if (job.result != 1) std::free(job.outPath);
-  return job.result < 0 ? 1000 : 0;
+  return job.result < 0 ? ZV_ERR_OUT_OF_MEMORY : 0;
 }

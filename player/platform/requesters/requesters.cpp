@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/locale/messages.h"
 #include "player/platform/requesters/requester_backend.h"
 #include "player/platform/system/pump_pending.h"
@@ -200,7 +201,7 @@ int RequestTextInput(VmThread* L, const char* title, const char* text, const cha
   request.initial = initial;
   zvRequestAnswer answer;
   RunRequest(L, &request, &answer);
-  if (answer.status < 0) return 1000;
+  if (answer.status < 0) return ZV_ERR_OUT_OF_MEMORY;
   if (answer.status == 0 || vmEngine.QuitFlag != 0) return 0;
   if (numeric) {
     // What cannot be read as a whole number reads as 0, as typing allows no other.

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_codes.h"
 #include "player/platform/system/setting_values.h"
 
 // ---- The runtime directory and socket names ----------------------------------
@@ -147,22 +148,22 @@ static void ReleasePortName(const std::string& lockPath, int lockFd) {
 int OpenPublicPort(const std::string& name, zvRexxPort** port) {
   sockaddr_un address;
   std::string path;
-  if (SocketAddress(name, &address, &path) != 0) return 1255;
+  if (SocketAddress(name, &address, &path) != 0) return ZV_ERR_NO_MESSAGE_PORT;
   const std::string lockPath = path + "..lock";
   int lock = ClaimPortName(lockPath);
-  if (lock == -2) return 1259;
-  if (lock < 0) return 1255;
+  if (lock == -2) return ZV_ERR_PORT_EXISTS;
+  if (lock < 0) return ZV_ERR_NO_MESSAGE_PORT;
   // Only the name's owner looks at the socket: a live one (a program that
   // took no lock) keeps the name, one left behind by a port that ended
   // without removing it answers no connection and is replaced.
   if (PublicPortExists(name)) {
     close(lock);
-    return 1259;
+    return ZV_ERR_PORT_EXISTS;
   }
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     ReleasePortName(lockPath, lock);
-    return 1255;
+    return ZV_ERR_NO_MESSAGE_PORT;
   }
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
@@ -170,13 +171,13 @@ int OpenPublicPort(const std::string& name, zvRexxPort** port) {
     int e = errno;
     close(fd);
     ReleasePortName(lockPath, lock);
-    return e == EADDRINUSE ? 1259 : 1255;
+    return e == EADDRINUSE ? ZV_ERR_PORT_EXISTS : ZV_ERR_NO_MESSAGE_PORT;
   }
   if (listen(fd, 64) != 0) {
     close(fd);
     unlink(path.c_str());
     ReleasePortName(lockPath, lock);
-    return 1255;
+    return ZV_ERR_NO_MESSAGE_PORT;
   }
   zvRexxPort* p = new zvRexxPort;
   p->listenFd = fd;

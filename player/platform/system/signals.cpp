@@ -12,6 +12,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "base/error_codes.h"
 #include "player/platform/system/break_grace.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/pump_pending.h"
@@ -143,7 +144,7 @@ static void OnQuit(int number) {
 int OpenSignals() {
   CloseSignals();
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (fd < 0) return 1301;
+  if (fd < 0) return ZV_ERR_MESSAGE_PORT;
   wakeFd.store(fd);
   struct sigaction action {};
   sigemptyset(&action.sa_mask);

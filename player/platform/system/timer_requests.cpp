@@ -18,6 +18,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "base/error_codes.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/memory.h"
 #include "player/platform/system/signals.h"
@@ -167,16 +168,16 @@ void MoveThreshold(uint64_t threshold) {
 }
 
 int AddTimerRequest(int kind, int32_t id, int32_t ms) {
-  if (RequestCount == INT32_MAX || !GrowQueues(RequestCount + 1)) return 1000;
+  if (RequestCount == INT32_MAX || !GrowQueues(RequestCount + 1)) return ZV_ERR_OUT_OF_MEMORY;
   zvTimerRequest* r = static_cast<zvTimerRequest*>(AllocateZeroedMemory(sizeof(zvTimerRequest)));
-  if (r == nullptr) return 1000;
+  if (r == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   zvTimerRequest** first = nullptr;
   try {
     if (Index == nullptr) Index = new std::unordered_map<uint64_t, zvTimerRequest*>();
     first = &(*Index)[IndexKey(kind, id)];
   } catch (const std::bad_alloc&) {
     FreeMemory(r);
-    return 1000;
+    return ZV_ERR_OUT_OF_MEMORY;
   }
   zvTimerRequest** same = first;
   while (*same != nullptr) same = &(*same)->sameNext;
@@ -280,7 +281,7 @@ zvTimerRequest* PollTimerRequests(zvTimerRequest* node, int* kind, int32_t* id) 
 int OpenTimerRequests() {
   CloseTimerRequests();
   TimerSignal = AllocSignal(-1);
-  return TimerSignal < 0 ? 1301 : 0;
+  return TimerSignal < 0 ? ZV_ERR_MESSAGE_PORT : 0;
 }
 
 void CloseTimerRequests() {

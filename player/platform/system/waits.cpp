@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 
+#include "base/error_codes.h"
 #include "player/platform/system/clock.h"
 #include "player/platform/system/signals.h"
 #include "player/platform/system/timer_requests.h"
@@ -28,7 +29,7 @@ static int64_t (*AudioDeadline)() = nullptr;
 int StartWaitTask() {
   StopWaitTask();
   MainSignal = AllocSignal(-1);
-  if (MainSignal < 0) return 1000;
+  if (MainSignal < 0) return ZV_ERR_OUT_OF_MEMORY;
   WaitTask = zvWaitTask{1, 0, 0};
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_codes.h"
 #include "gfx/gfx_cache.h"
 #include "gfx/pixel_format.h"
 #include "gfx/plane.h"
@@ -109,15 +110,15 @@ TEST_F(SpriteCommands, SheetAndSourceErrors) {
       {"CreateSprite(1, #BRUSH, 2, 6, 4, 0, 1)", ZV_ERR_WRONG_USAGE},
       {"CreateSprite(1, #BRUSH, 2, 6, 4, 2, 1, -1, 0)", 1153},
       {"CreateSprite(1, #BRUSH, 2, 6, 4, 2, 1, 0, -1)", 1153},
-      {"CreateSprite(1, #BRUSH, 2, 7, 4, 3, 3)", ZV_ERR_SPRITE_SHEET_SIZE},
-      {"CreateSprite(1, #BRUSH, 2, 6, 4, 6, 3, 1, 3)", ZV_ERR_SPRITE_SHEET_SIZE},
-      {"CreateSprite(1, #BRUSH, 2, 2000000000, 2, 3, 3)", ZV_ERR_SPRITE_SHEET_SIZE},
+      {"CreateSprite(1, #BRUSH, 2, 7, 4, 3, 3)", ZV_ERR_BRUSH_SIZE_MISMATCH},
+      {"CreateSprite(1, #BRUSH, 2, 6, 4, 6, 3, 1, 3)", ZV_ERR_BRUSH_SIZE_MISMATCH},
+      {"CreateSprite(1, #BRUSH, 2, 2000000000, 2, 3, 3)", ZV_ERR_BRUSH_SIZE_MISMATCH},
       {"CreateSprite(1, #BRUSH, 9)", 1173},
       {"CreateSprite(1, #ANIM, 9)", 1175},
       {"CreateSprite(1, #TEXTOBJECT, 9)", 1174},
       {"CreateSprite(1, #SPRITE, 9)", ZV_ERR_NO_SPRITE},
-      {"CreateSprite(1, #ANIM, 9, 1)", ZV_ERR_SPRITE_TOO_MANY_ARGS},
-      {"CreateSprite(1, #SPRITE, 9, 1)", ZV_ERR_SPRITE_TOO_MANY_ARGS},
+      {"CreateSprite(1, #ANIM, 9, 1)", ZV_ERR_TOO_MANY_ARGUMENTS},
+      {"CreateSprite(1, #SPRITE, 9, 1)", ZV_ERR_TOO_MANY_ARGUMENTS},
       {"CreateSprite(1, #BGPIC, 1)", ZV_ERR_WRONG_USAGE},
   });
   EXPECT_EQ(SpriteList, nullptr);
@@ -167,7 +168,7 @@ TEST_F(SpriteCommands, WholeBrushesAnimsAndSpritesAsSources) {
   ASSERT_NE(s->frameAlphas[0], nullptr);
   EXPECT_NE(s->frameAlphas[0], t->alpha);
   EXPECT_EQ(s->frameAlphas[0]->Planes[0][2], 200);
-  EXPECT_EQ(RunScript("CreateSprite(7, #TEXTOBJECT, 6, 1)"), ZV_ERR_SPRITE_TOO_MANY_ARGS);
+  EXPECT_EQ(RunScript("CreateSprite(7, #TEXTOBJECT, 6, 1)"), ZV_ERR_TOO_MANY_ARGUMENTS);
   FreeAllTextObjects();
 }
 
@@ -438,9 +439,9 @@ TEST_F(SpriteCommands, LoadSpriteWholeOrAsASheet) {
       EXPECT_EQ(PixelOf(s->frameBitmaps[f], x, 0), colour(1 + 3 * (f % 2) + x, 1 + f / 2)) << f;
 
   const std::pair<std::string, int32_t> errors[] = {
-      {"LoadSprite(1, " + file + ", 5)", ZV_ERR_SPRITE_TABLE_EXPECTED},
+      {"LoadSprite(1, " + file + ", 5)", ZV_ERR_TABLE_EXPECTED},
       {"LoadSprite(1, " + file + ", {transparency = 0, loadalpha = 1})", 1222},
-      {"LoadSprite(1, " + file + ", {width = 3, height = 1, frames = 4, fpr = 3})", ZV_ERR_SPRITE_SHEET_SIZE},
+      {"LoadSprite(1, " + file + ", {width = 3, height = 1, frames = 4, fpr = 3})", ZV_ERR_BRUSH_SIZE_MISMATCH},
       {"LoadSprite(1, \"" + dir.File("none.png") + "\")", 1045},
   };
   for (const auto& e : errors) ExpectError(e.first, e.second);
