@@ -96,6 +96,10 @@ bool WindowSizingActive();
 void FollowWindowSizing();
 void EndWindowSizing(int32_t x, int32_t y);
 void CancelWindowSizing();
+// An event of the window system that SDL passes on (SDL_SYSWMEVENT): the
+// pump hands each to the display host, in its turn among SDL's events.
+struct SDL_SysWMmsg;
+void NoteWindowSystemEvent(const SDL_SysWMmsg* msg);
 
 // Opens the video side (SDL's video subsystem; without a reachable display
 // server the dummy driver, so the player runs headless) and reads the screen.

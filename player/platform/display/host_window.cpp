@@ -202,6 +202,9 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.window = CreateWindow(HostScreen.x, HostScreen.y, w, h, flags);
   }
   if (v.window == nullptr) return ZV_ERR_OPEN_WINDOW;
+  // A borderless window is dragged and sized by the player itself, which
+  // ends each where the button was let go (window_drag.cpp).
+  X11WatchRelease(!v.composed && WindowStyle.borderless);
   v.screenDepth = 0;
   if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode itself: its size, refresh rate and a format of the depth
@@ -284,6 +287,7 @@ void CloseHostWindow() {
   if (v.window != nullptr) SDL_HideWindow(v.window);
   FreeScreenTitle(&v, true);
   FreeRenderer(&v);
+  X11WatchRelease(false);
   if (v.window != nullptr) {
     uint32_t id = SDL_GetWindowID(v.window);
     SDL_DestroyWindow(v.window);

@@ -2,7 +2,8 @@
 // pointer only while the server says the left button is down, never after
 // the release: a move that a window manager starts from a press may begin
 // after a quick click's release and then keeps the window on the pointer
-// until the next click.
+// until the next click. The release's own place on the screen is where the
+// window ends, however fast the pointer went and whatever it did after.
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/host_view.h"
 #include "player/platform/display/x11_host.h"
@@ -22,6 +23,9 @@ bool StartWindowDrag(int32_t x, int32_t y) {
   const zvHostView& v = HostView;
   Drag.active = false;
   if (v.window == nullptr || v.composed || DisplayHidden || !WindowStyle.borderless || WindowStyle.fixed) return false;
+  // The press's own place, which the server stamps on it.
+  int px = 0, py = 0;
+  if (X11PressPlace(&px, &py)) x = px, y = py;
   int w = 0, h = 0;
   SDL_GetWindowSize(v.window, &w, &h);
   if (x < 0 || y < 0 || x >= w || y >= ZV_DRAG_STRIP_HEIGHT) return false;
@@ -61,11 +65,20 @@ void FollowWindowDrag() {
 void EndWindowDrag(int32_t x, int32_t y) {
   if (!Drag.active) return;
   Drag.active = false;
-  if (HostView.window == nullptr || DisplayHidden || Drag.moved) return;
-  // Moves and release came before the window could follow: the release's
-  // place in the window, which has not moved since the press, is where it goes.
-  // (Once it has followed, it stays at the last place seen with the button
-  // down: the pointer's later places may come after the release.)
+  if (HostView.window == nullptr || DisplayHidden) return;
+  // The release's place on the screen, as the server saw it: the last moves
+  // and the release may have come in one go, before the window could
+  // follow them.
+  int rx = 0, ry = 0;
+  if (X11ReleasePlace(&rx, &ry)) {
+    PlaceWindow(rx - Drag.offsetX, ry - Drag.offsetY);
+    return;
+  }
+  // Without it: once the window has followed, it stays at the last place
+  // seen with the button down (the pointer's later places may come after
+  // the release); moves and release that came before it could follow leave
+  // the release's place in the window, which has not moved since the press.
+  if (Drag.moved) return;
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(HostView.window, &wx, &wy);
   PlaceWindow(wx + x - Drag.offsetX, wy + y - Drag.offsetY);

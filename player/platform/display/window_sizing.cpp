@@ -3,9 +3,11 @@
 // itself, with or without a window manager: the window follows the pointer
 // only while the server says the left button is down. Each new size comes
 // back as the window's size event, which the pump turns into the display's
-// resize and the script's SizeWindow, as for a framed window's gadget.
+// resize and the script's SizeWindow, as for a framed window's gadget. The
+// release's own place on the screen gives the last size (window_drag.cpp).
 #include "player/platform/display/display_host.h"
 #include "player/platform/display/host_view.h"
+#include "player/platform/display/x11_host.h"
 
 struct zvWindowSizing {
   bool active;
@@ -20,6 +22,9 @@ bool StartWindowSizing(int32_t x, int32_t y) {
   Sizing.active = false;
   if (v.window == nullptr || v.composed || DisplayHidden || !WindowStyle.borderless || !WindowStyle.sizeable)
     return false;
+  // The press's own place, which the server stamps on it.
+  int px = 0, py = 0;
+  if (X11PressPlace(&px, &py)) x = px, y = py;
   int w = 0, h = 0;
   SDL_GetWindowSize(v.window, &w, &h);
   if (x < w - ZV_SIZE_GADGET || y < h - ZV_SIZE_GADGET || x >= w || y >= h) return false;
@@ -71,11 +76,21 @@ void EndWindowSizing(int32_t x, int32_t y) {
   if (!Sizing.active) return;
   Sizing.active = false;
   if (HostView.window == nullptr || DisplayHidden) return;
-  // Moves and release came before the window could follow: the release's
-  // place gives the size (the window's top left corner has not moved).
-  // Once it has followed, the last size seen with the button down is asked
-  // once more, for a window manager that let a request go: the release's
-  // place may be an older one than the pointer's last.
+  // The release's place on the screen, as the server saw it, gives the size
+  // (the window's top left corner has not moved): the last moves and the
+  // release may have come in one go, before the window could follow them.
+  // The size is asked even when it was asked already, for a window manager
+  // that let a request go.
+  int rx = 0, ry = 0;
+  if (X11ReleasePlace(&rx, &ry)) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(HostView.window, &wx, &wy);
+    SizeWindowTo(rx - wx, ry - wy, true);
+    return;
+  }
+  // Without it: moves and release that came before the window could follow
+  // leave the release's place in the window; once it has followed, the
+  // last size seen with the button down stands.
   if (!Sizing.sized) SizeWindowTo(x, y, true);
   else SizeWindowTo(Sizing.askedW - Sizing.offsetX, Sizing.askedH - Sizing.offsetY, true);
 }

@@ -71,6 +71,20 @@ bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour);
 // whether the left button is down, as the server has it now (SDL's own
 // answer may lag behind while a button is held); false when not on X11.
 bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
+// While a borderless window is open, SDL passes on its X events too
+// (NoteWindowSystemEvent, display_host.h), each just before the event SDL
+// makes of it: the left button's release brings its place on the screen
+// (root coordinates), which SDL's own release event lacks (it carries the
+// last place SDL saw in the window, which a drag may have moved since).
+// X11ReleasePlace says where the release that SDL's release event now
+// handled came from, once; false when that is unknown (not on X11).
+// X11PressPlace says the same of the press, in the window (as often as
+// asked, until the next press): SDL's own press
+// event carries the last place SDL saw, which is stale once the window
+// moved under a pointer that stayed.
+void X11WatchRelease(bool on);
+bool X11ReleasePlace(int* x, int* y);
+bool X11PressPlace(int* x, int* y);
 
 // Whether a window manager runs on the window's screen (one that minimises
 // windows); false when not on X11.

@@ -329,6 +329,7 @@ void TranslateHostEvent(VmThread* thread, const SDL_Event* e, zvPumpPass* pass) 
     case SDL_MOUSEWHEEL: TraceHost("wheel %d\n", int(e->wheel.y)); break;
     case SDL_WINDOWEVENT: WindowEvent(thread, e->window, pass); break;
     case SDL_QUIT: pass->closeRequest = 1; break;
+    case SDL_SYSWMEVENT: NoteWindowSystemEvent(e->syswm.msg); break;
     default: return;
   }
   pass->mainMessages++;

@@ -24,7 +24,7 @@ void SetMessageBoxProgram(const char* path) { BoxProgram = path; }
 const char* MessageBoxProgram() { return BoxProgram; }
 
 bool IsMessageBoxStart(int argc, char** argv) {
-  return (argc == 4 || argc == 6) && argv[0] != nullptr && std::strcmp(argv[0], kMessageBoxName) == 0;
+  return argc >= 4 && argc <= 7 && argv[0] != nullptr && std::strcmp(argv[0], kMessageBoxName) == 0;
 }
 
 // An end takes the whole process group, which the player made for this
@@ -62,7 +62,11 @@ void RunMessageBoxProgram(int argc, char** argv) {
   content.text = Utf8ToLatin1(argv[2]);
   content.buttons = Items(argv[3], '|');
   if (content.buttons.size() > ZV_MAX_BOX_BUTTONS) _exit(2);
-  if (argc == 6) {
+  // A list box has two arguments more than a message box, and either may
+  // name the window it belongs to.
+  bool list = argc >= 6;
+  if (argc == 5 || argc == 7) content.parent = std::strtoul(argv[argc - 1], nullptr, 10);
+  if (list) {
     content.rows = Items(argv[4], '\n');
     content.row = std::atoi(argv[5]);
     if (content.rows.size() > ZV_MAX_BOX_ROWS) _exit(2);
@@ -70,7 +74,7 @@ void RunMessageBoxProgram(int argc, char** argv) {
   zvBoxChoice choice{};
   if (ShowX11Box(&content, &choice) != 0) _exit(2);
   int number = ButtonNumber(choice.button, choice.buttons);
-  if (argc == 6) {
+  if (list) {
     std::printf("%d %d\n", number, choice.row);
   } else {
     std::printf("%d\n", number);

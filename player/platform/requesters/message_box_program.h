@@ -10,7 +10,8 @@
 // The name (argv[0]) that starts the player program as a message box, with
 // the title, the text and the "|"-separated button labels (UTF-8) after it;
 // a list box has two more: its rows, separated by line feeds, and the index
-// of the row chosen when it opens.
+// of the row chosen when it opens. Either may end with one more: the X
+// window (a decimal number) the box belongs to.
 inline constexpr const char kMessageBoxName[] = "ZorvanePlayer-message-box";
 
 // Whether the program was started as a message box.

@@ -53,6 +53,12 @@ static std::string ModeRows(const zvRequest* request) {
   return rows;
 }
 
+// The display's window, when there is one, as the last argument: the box
+// opens over it.
+static void AddParentWindow(std::vector<std::string>* args) {
+  if (unsigned long parent = RequesterParentWindow(); parent != 0) args->push_back(std::to_string(parent));
+}
+
 static bool BoxStart(const zvRequest* request, zvPendingRequest* pending) {
   *pending = zvPendingRequest{};
   pending->kind = request->kind;
@@ -63,6 +69,7 @@ static bool BoxStart(const zvRequest* request, zvPendingRequest* pending) {
         request->initialMode >= 0 && request->initialMode < request->modeCount ? request->initialMode : 0;
     std::vector<std::string> args{kMessageBoxName, BoxArgument(request->title), BoxArgument(request->text),
                                   kModeButtons, ModeRows(request), std::to_string(pending->initialMode)};
+    AddParentWindow(&args);
     return StartRequesterProcess(MessageBoxProgram(), args, "", pending);
   }
   pending->buttonCount = CountButtons(request->buttons);
@@ -71,6 +78,7 @@ static bool BoxStart(const zvRequest* request, zvPendingRequest* pending) {
   const char* buttons = request->buttons != nullptr && request->buttons[0] != '\0' ? request->buttons : "OK";
   std::vector<std::string> args{kMessageBoxName, BoxArgument(request->title), BoxArgument(request->text),
                                 BoxArgument(buttons)};
+  AddParentWindow(&args);
   return StartRequesterProcess(MessageBoxProgram(), args, "", pending);
 }
 

@@ -110,6 +110,9 @@ static std::string ModeRows(const zvRequest* request, int* modeCount) {
 
 static std::vector<std::string> ZenityArguments(const zvRequest* request) {
   std::vector<std::string> args{"zenity"};
+  // Over the display's window, which it keeps from the keyboard while open.
+  if (unsigned long parent = RequesterParentWindow(); parent != 0)
+    args.insert(args.end(), {"--attach=" + std::to_string(parent), "--modal"});
   if (request->title != nullptr && request->title[0] != '\0') args.push_back("--title=" + Latin1ToUtf8(request->title));
   switch (request->kind) {
     case ZV_REQUEST_SYSTEM:

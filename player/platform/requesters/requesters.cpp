@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <SDL_syswm.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "vm/state.h"
 
 static bool DisplayHeadless = false;
+static unsigned long DisplayWindow = 0;
 int RequesterOpen = 0;
 
 static bool IsHeadlessDriver(const char* driver) {
@@ -26,7 +28,15 @@ static bool IsHeadlessDriver(const char* driver) {
 
 void SetRequesterWindow(void* window) {
   DisplayHeadless = window != nullptr && IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+  DisplayWindow = 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window != nullptr && SDL_GetWindowWMInfo(static_cast<SDL_Window*>(window), &info) &&
+      info.subsystem == SDL_SYSWM_X11)
+    DisplayWindow = info.info.x11.window;
 }
+
+unsigned long RequesterParentWindow() { return DisplayWindow; }
 
 bool HeadlessVideoDriver() { return DisplayHeadless || IsHeadlessDriver(std::getenv("SDL_VIDEODRIVER")); }
 

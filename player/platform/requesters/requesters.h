@@ -10,8 +10,14 @@ struct VmThread;
 // SDL_Window) and clears before it closes it. Called on the main task,
 // which alone talks to SDL: it notes whether SDL's video driver is a
 // headless one, for the requester task too. (The boxes need no parent
-// window: they show before the display opens and after it closed.)
+// window: they show before the display opens and after it closed; while
+// there is one, they belong to it.)
 void SetRequesterWindow(void* window);
+// The X window of the display's window, which the requesters open over: a
+// window manager keeps them above it, and the keyboard with them, however
+// the user clicks the display's window. 0 when there is none (no window, or
+// not on X).
+unsigned long RequesterParentWindow();
 // True on SDL's headless video drivers (dummy, offscreen, by SDL_VIDEODRIVER
 // or as noted with the window): a window there is no display, and nothing
 // may wait for a user who cannot see it. Safe on any task.

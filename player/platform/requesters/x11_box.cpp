@@ -289,6 +289,12 @@ static void SetProperties(zvX11Box* box, int x, int y) {
   Atom dialog = BoxAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG");
   XChangeProperty(display, window, BoxAtom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&dialog), 1);
+  if (box->content->parent != 0) {
+    XSetTransientForHint(display, window, Window(box->content->parent));
+    Atom modal = BoxAtom(display, "_NET_WM_STATE_MODAL");
+    XChangeProperty(display, window, BoxAtom(display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&modal), 1);
+  }
   long pid = long(getpid());
   XChangeProperty(display, window, BoxAtom(display, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);

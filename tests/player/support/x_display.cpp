@@ -363,13 +363,14 @@ bool WindowPlace(const char* display, unsigned long window, int* x, int* y) {
   return found;
 }
 
-WindowManager::WindowManager(const char* display, const std::string& folder) {
-  std::string config = folder + "/openbox-rc.xml";
-  if (FILE* f = std::fopen(config.c_str(), "w")) {
-    std::fputs("<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\"></openbox_config>\n", f);
+WindowManager::WindowManager(const char* display, const std::string& folder, const std::string& config) {
+  std::string file = folder + "/openbox-rc.xml";
+  if (FILE* f = std::fopen(file.c_str(), "w")) {
+    std::fprintf(f, "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">%s</openbox_config>\n",
+                 config.c_str());
     std::fclose(f);
   }
-  pid_ = SpawnWithOutput({"openbox", "--config-file", config},
+  pid_ = SpawnWithOutput({"openbox", "--config-file", file},
                          {std::string("DISPLAY=") + display, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"});
   ready_ = pid_ > 0 && WaitUntil([&] {
              Display* d = XOpenDisplay(display);

@@ -90,12 +90,13 @@ std::string PointerMoveWords(const char* display, int x, int y);
 // false when the window is gone.
 bool WindowPlace(const char* display, unsigned long window, int* x, int* y);
 
-// A window manager on the display: openbox with an empty configuration of
-// its own in folder, ended with the object; ready() once it manages the
+// A window manager on the display: openbox with a configuration of its own
+// in folder (config inside it: empty, openbox's defaults, with no mouse
+// bindings at all), ended with the object; ready() once it manages the
 // screen (its check window names itself).
 class WindowManager {
  public:
-  WindowManager(const char* display, const std::string& folder);
+  WindowManager(const char* display, const std::string& folder, const std::string& config = "");
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;

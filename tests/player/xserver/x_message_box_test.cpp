@@ -35,6 +35,7 @@
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/wakeups.h"
+#include "tests/player/support/x_connection.h"
 #include "tests/player/support/x_display.h"
 #include "tools/zvpack/applet_writer.h"
 
@@ -109,19 +110,25 @@ std::vector<std::vector<std::string>> BoxPrograms() {
 }
 
 // Runs body on the server without a window manager, then under openbox
-// (when it is installed).
-void OnEachDesktop(const XvfbServer& server, const std::function<void()>& body) {
+// (when it is installed) with the configuration given (WindowManager);
+// body learns which.
+void OnEachDesktop(const XvfbServer& server, const std::function<void(bool managed)>& body,
+                   const std::string& config = "") {
   for (bool managed : {false, true}) {
     SCOPED_TRACE(managed ? "under openbox" : "without a window manager");
     if (managed && !Installed("openbox")) continue;
-    TempDir config;
+    TempDir folder;
     std::unique_ptr<WindowManager> manager;
     if (managed) {
-      manager = std::make_unique<WindowManager>(server.display(), config.path());
+      manager = std::make_unique<WindowManager>(server.display(), folder.path(), config);
       ASSERT_TRUE(manager->ready()) << "step: starting openbox";
     }
-    body();
+    body(managed);
   }
+}
+
+void OnEachDesktop(const XvfbServer& server, const std::function<void()>& body) {
+  OnEachDesktop(server, [&](bool) { body(); });
 }
 
 // The box of that title, once it is up and drawn; 0 when it did not come.
@@ -632,6 +639,143 @@ TEST(MessageBoxes, TheScreenModeRequesterStartsOnTheCurrentMode) {
       EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
     }
   });
+}
+
+// openbox's usual binding of a click in a window: the window takes the
+// focus and comes to the front.
+const char kClickRaises[] =
+    "<mouse><context name=\"Client\"><mousebind button=\"Left\" action=\"Press\">"
+    "<action name=\"Focus\"/><action name=\"Raise\"/></mousebind></context></mouse>";
+
+// Waits until the window manager has handled what the server sent it
+// before: it answers a request for a window's frame extents in its turn.
+// Without a manager nobody answers; false then, or when it never came.
+bool AwaitManagersTurn(const char* display) {
+  XConnection x(display);
+  Display* d = x.display;
+  if (d == nullptr) return false;
+  Window root = DefaultRootWindow(d);
+  Window w = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+  XSelectInput(d, w, PropertyChangeMask);
+  Atom extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = w;
+  request.xclient.message_type = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+  request.xclient.format = 32;
+  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  XFlush(d);
+  bool answered = WaitUntil(
+      [&] {
+        while (XPending(d) > 0) {
+          XEvent e;
+          XNextEvent(d, &e);
+          if (e.type == PropertyNotify && e.xproperty.atom == extents) return true;
+        }
+        return false;
+      },
+      30);
+  XDestroyWindow(d, w);
+  return answered;
+}
+
+// What the screen shows in the rectangle of the window (its pixels from the
+// root, whatever window lies on top there); empty when it is gone.
+std::vector<unsigned long> ScreenOver(const char* display, unsigned long window) {
+  std::vector<unsigned long> pixels;
+  XConnection x(display);
+  Display* d = x.display;
+  XWindowAttributes a{};
+  int left = 0, top = 0;
+  if (d == nullptr || !WindowPlace(display, window, &left, &top) || XGetWindowAttributes(d, Window(window), &a) == 0)
+    return pixels;
+  XImage* image = XGetImage(d, DefaultRootWindow(d), left, top, unsigned(a.width), unsigned(a.height), AllPlanes,
+                            ZPixmap);
+  if (image == nullptr) return pixels;
+  for (int y = 0; y < image->height; y++)
+    for (int px = 0; px < image->width; px++) pixels.push_back(XGetPixel(image, px, y) & 0xFFFFFF);
+  XDestroyImage(image);
+  return pixels;
+}
+
+// The share of two screen reads of one rectangle that is alike (0 when
+// their sizes differ).
+double Alike(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  size_t same = 0;
+  for (size_t i = 0; i < a.size(); i++) same += a[i] == b[i];
+  return double(same) / double(a.size());
+}
+
+// A click in the player's window while a box or a requester is open leaves
+// the box on top, with the keyboard: the screen still shows the box where
+// it was, and Return answers it. With a window manager (one that raises a
+// clicked window) the box belongs to the player's window; without one
+// nothing comes to the front by itself. The player's own box and zenity's
+// requester, over a window, a full-screen display and a window with a
+// backdrop.
+TEST(MessageBoxes, ABoxStaysAboveItsPlayersClickedWindow) {
+  SKIP_WITHOUT_PROGRAMS();
+  XvfbServer server;
+  ASSERT_TRUE(server.ready()) << "step: starting Xvfb";
+  const struct {
+    const char* what;
+    const char* request;
+    std::vector<std::string> options;
+    const char* answer;  // printed once Return answered it
+    bool managedOnly;    // zenity takes the focus only from a window manager
+  } cases[] = {
+      {"a box over a window", "SystemRequest('Zorvane ask', 'Go on?', 'Yes|No')", {}, "1\n", false},
+      {"a box over a full-screen display", "SystemRequest('Zorvane ask', 'Go on?', 'Yes|No')", {"-FULLSCREEN"}, "1\n",
+       false},
+      {"a box over a window with a backdrop", "SystemRequest('Zorvane ask', 'Go on?', 'Yes|No')",
+       {"-BACKFILL", "COLOR", "-STARTCOLOR", "$402010"}, "1\n", false},
+      {"zenity's requester over a window", "StringRequest('Zorvane ask', 'Name?', 'zv')", {}, "zv\n", true},
+  };
+  OnEachDesktop(
+      server,
+      [&](bool managed) {
+        for (const auto& c : cases) {
+          SCOPED_TRACE(c.what);
+          if (std::string(c.request).rfind("StringRequest", 0) == 0 && !Installed("zenity")) continue;
+          if (c.managedOnly && !managed) continue;
+          TempDir dir;
+          AppletWriter w;
+          w.DisplaySize(640, 480).Title("ZvAsks").Script(
+              CompileForTest(std::string("DebugPrint(") + c.request + ")\n", "asks.zvs"));
+          WriteFileBytes(dir.File("asks.zva"), w.Build());
+          std::vector<std::string> args{dir.File("asks.zva")};
+          args.insert(args.end(), c.options.begin(), c.options.end());
+          const char* display = server.display();
+          std::string missed;
+          PlayerRun run = RunWithUser(
+              display, args,
+              [&](std::string* m) {
+                unsigned long box = AwaitDrawnBox(display, "Zorvane ask", 120);
+                unsigned long player = AwaitWindowNamed(display, "ZvAsks", 60);
+                int px = 0, py = 0;
+                if (box == 0 || player == 0 || !AwaitInputFocus(display, box, 60) ||
+                    !WindowPlace(display, player, &px, &py)) {
+                  *m = "step: the player's window and the box with the focus\n";
+                  return;
+                }
+                std::vector<unsigned long> before = ScreenOver(display, box);
+                // Near the window's corner, far from the box in the screen's middle.
+                RunOnDisplay(display, "timeout 60 xdotool " + PointerMoveWords(display, px + 8, py + 8) + "click 1");
+                if (managed && !AwaitManagersTurn(display)) *m += "step: the manager handling the click\n";
+                double alike = Alike(before, ScreenOver(display, box));
+                if (alike < 0.95) *m += "the box went behind the window: " + std::to_string(alike) + " alike\n";
+                RunOnDisplay(display, "timeout 60 xdotool key Return");
+                if (!WaitUntil([&] { return !WindowViewable(display, box); }, 30))
+                  *m += "step: Return answering the box\n";
+              },
+              &missed);
+          EXPECT_EQ(missed, "");
+          EXPECT_EQ(run.output, c.answer) << run.errors;
+          EXPECT_TRUE(BoxPrograms().empty()) << "the box stayed";
+        }
+      },
+      kClickRaises);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 //   the old picture in a larger window, nor the new size at the old place;
 // - a window resized by hand never shows a colour the display does not have;
 // - the bottom-right corner of a -BORDERLESS -SIZEABLE window resizes it,
-//   and the script gets its SizeWindow events.
+//   and the script gets its SizeWindow events;
+// - a fast drag of the corner or the strip ends where the button was let go.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -322,6 +323,14 @@ TEST_P(ResizedWindow, AWindowResizedByHandShowsOnlyTheDisplay) {
   }
 }
 
+// Looks at the window until it has the size ("WxH"); whether it came.
+bool AwaitLookOfSize(Display* d, Window w, const std::string& size, Look* look) {
+  return WaitUntil([&] {
+    *look = LookAt(d, w);
+    return look->Size() == size;
+  });
+}
+
 // Dragging the bottom-right corner of a -BORDERLESS -SIZEABLE window
 // resizes it by as much as the pointer moved; the script gets SizeWindow
 // with the new size, and the press is no click of the display's.
@@ -332,10 +341,7 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
   ASSERT_NE(server.display, nullptr);
   Window w = Window(player.window);
   Look look;
-  ASSERT_TRUE(WaitUntil([&] {
-    look = LookAt(server.display, w);
-    return look.Size() == "160x100";
-  })) << look.Size();
+  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
   // The pointer 3 pixels inside the corner, then held while it moves.
   int px = look.x + kWidth - 3, py = look.y + kHeight - 3;
   auto At = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
@@ -352,6 +358,55 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
   // The window stays where it was; the pointer's later moves leave it so.
   RunOnDisplay(TestDisplay, "xdotool" + At(650, 520) + " 2>&1; true");
   EXPECT_EQ(LookAt(server.display, w).Size(), "220x140");
+  EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
+}
+
+// A fast drag (the moves and the release with no pause between them) ends
+// where the button was let go: the corner's drag sizes the window by as much
+// as the pointer moved, and the strip's drag moves it by as much, growing
+// and shrinking, there and back.
+TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
+  if (!GetParam()) GTEST_SKIP() << "without a window manager, a fresh window's first fast drag is at times not taken";
+  Player player(dir, "ZvFast", {"-BORDERLESS", "-SIZEABLE"});
+  ASSERT_NE(player.window, 0u) << "step: the player's window";
+  XConnection server(TestDisplay);
+  ASSERT_NE(server.display, nullptr);
+  Window w = Window(player.window);
+  Look look;
+  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  const struct {
+    bool corner;  // else the strip
+    int dx, dy;
+  } drags[] = {{true, 200, 150}, {true, -200, -150}, {true, 200, 150}, {false, 200, 150}, {false, -200, -150},
+               {true, -120, -70}, {false, 150, 100}};
+  for (const auto& d : drags) {
+    std::string what = std::string(d.corner ? "the corner" : "the strip") + " by " + std::to_string(d.dx) + "," +
+                       std::to_string(d.dy);
+    SCOPED_TRACE(what);
+    Look before = LookAt(server.display, w);
+    // 3 pixels inside the corner, or in the strip near the left.
+    int px = d.corner ? before.x + before.width - 3 : before.x + 20;
+    int py = d.corner ? before.y + before.height - 3 : before.y + 4;
+    // The pointer comes into the window from outside, as a hand's does.
+    std::string words = "xdotool " + PointerMoveWords(TestDisplay, kScreenW - 10, kScreenH - 10) + "mousemove --sync " +
+                        std::to_string(px) + " " + std::to_string(py) + " mousedown 1";
+    for (int step = 1; step <= 4; step++)
+      words += " mousemove " + std::to_string(px + d.dx * step / 4) + " " + std::to_string(py + d.dy * step / 4);
+    RunOnDisplay(TestDisplay, words + " mouseup 1 2>&1; true");
+    Look want = before;
+    if (d.corner) {
+      want.width += d.dx;
+      want.height += d.dy;
+    } else {
+      want.x += d.dx;
+      want.y += d.dy;
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      look = LookAt(server.display, w);
+      return look.Size() == want.Size() && look.Place() == want.Place();
+    })) << "wanted " << want.Size() << " at " << want.Place() << ", ended at " << look.Size() << " at "
+        << look.Place();
+  }
   EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
 }
 
