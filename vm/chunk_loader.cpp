@@ -223,6 +223,13 @@ static void LoadUpvalueNames(VmLoadState* S, VmProto* f) {
   for (int32_t i = 0; i < n; i++) f->upvalueNames[i] = VmLoadString(S);
 }
 
+// The divisor a constant offers the interpreter's quick remainder, kept in
+// its aux: its value truncated toward zero when that is a whole number from 1
+// to INT32_MAX, else 0 (for every value that is no number too).
+static int32_t QuickDivisorOf(const VmValue* k) {
+  return k->tag == VM_TNUMBER && k->n >= 1 && k->n < 2147483648.0 ? int32_t(k->n) : 0;
+}
+
 static void LoadConstants(VmLoadState* S, VmProto* f) {
   int32_t n = LoadCount(S, 1);
   f->constants = static_cast<VmValue*>(LoadArray(S, n, sizeof(VmValue)));
@@ -246,6 +253,7 @@ static void LoadConstants(VmLoadState* S, VmProto* f) {
       default:
         LoadError(S, ZV_ERR_CHUNK_CONSTANT);
     }
+    k->aux = QuickDivisorOf(k);
   }
 }
 

@@ -474,7 +474,34 @@ retentry:
       ARITH_CASE(OpMultiply, VM_ARITH_MUL, a * b)
       ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : ARITH_NUMBERS(VM_ARITH_DIV))
       ARITH_CASE(OpIntDivide, VM_ARITH_DIVINT, INTEGER_DIVISION(VM_ARITH_DIVINT, x / d))
-      ARITH_CASE(OpModulo, VM_ARITH_MOD, INTEGER_DIVISION(VM_ARITH_MOD, x % d))
+      vmcase_ra(OpModulo) {
+        // A whole dividend in range and a divisor of at least 1 take the
+        // division here; a constant divisor's value as such was found when
+        // its chunk was loaded (VmValue::aux, 0 for any other constant).
+        const VmValue* rb = RKB(i);
+        uint32_t c = (i >> (VM_POS_C - 4)) & (0x1FFu << 4);
+        int32_t x, d;
+        if (VM_LIKELY(rb->tag == VM_TNUMBER && (x = TruncateOrMin(rb->n)) != INT32_MIN)) {
+          if (VM_LIKELY(c >= VM_RK_CONSTANT * sizeof(VmValue))) {
+            d = reinterpret_cast<const VmValue*>(constants + c)->aux;
+          } else {
+            const VmValue* rc = reinterpret_cast<const VmValue*>(reinterpret_cast<uintptr_t>(base) + c);
+            d = rc->tag == VM_TNUMBER ? TruncateOrMin(rc->n) : 0;
+          }
+          if (VM_LIKELY(d >= 1)) {
+            VmSetNumber(ra, double(x % d));
+            vmbreak;
+          }
+        }
+        const VmValue* rc = RKC(i);
+        if (BothNumbers(rb, rc)) {
+          double a = rb->n, b = rc->n;
+          VmSetNumber(ra, ARITH_NUMBERS(VM_ARITH_MOD));
+        } else {
+          PROTECT(VmArith(L, ra, rb, rc, VM_ARITH_MOD));
+        }
+        vmbreak;
+      }
       ARITH_CASE(OpShiftLeft, VM_ARITH_LSH, ARITH_NUMBERS(VM_ARITH_LSH))
       ARITH_CASE(OpShiftRight, VM_ARITH_RSH, ARITH_NUMBERS(VM_ARITH_RSH))
       ARITH_CASE(OpBitOr, VM_ARITH_OR, ARITH_NUMBERS(VM_ARITH_OR))

@@ -88,16 +88,17 @@ class Interpreter : public ScriptMachine {
 
   // R2 = RK[B] op RK[C], from registers or from constants.
   Outcome Binary(int op, const Val& b, const Val& c, bool asConstants) {
+    return Binary(op, b, c, asConstants, asConstants);
+  }
+  // The same with each operand a register or a constant of its own choice.
+  Outcome Binary(int op, const Val& b, const Val& c, bool bConstant, bool cConstant) {
     ChunkBuilder chunk;
     ChunkFunction& f = MainFunction(chunk, 3);
     int rb = 0, rc = 1;
-    if (asConstants) {
-      rb = ConstantOperandOf(f, b);
-      rc = ConstantOperandOf(f, c);
-    } else {
-      LoadOperand(f, 0, b);
-      LoadOperand(f, 1, c);
-    }
+    if (bConstant) rb = ConstantOperandOf(f, b);
+    else LoadOperand(f, 0, b);
+    if (cConstant) rc = ConstantOperandOf(f, c);
+    else LoadOperand(f, 1, c);
     f.SetLine(kOpLine);
     f.EmitABC(op, 2, rb, rc);
     f.SetLine(kOpLine + 1);
@@ -232,7 +233,8 @@ TEST_F(Interpreter, BinaryOperatorsAgreeOnTheGeneralPath) {
 // The remainder of numbers in the loop (whole numbers in range take a fast
 // path) is the general path's to the bit, for every kind of operand: signs,
 // zeros, fractions, the ends of the 32-bit range and beyond, numbers past
-// 2^53, infinities and NaN.
+// 2^53, infinities and NaN; each operand in a register or a constant (a
+// constant divisor takes a path of its own).
 TEST_F(Interpreter, TheRemainderOfNumbersIsTheGeneralPathsForEveryOperand) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -254,8 +256,8 @@ TEST_F(Interpreter, TheRemainderOfNumbersIsTheGeneralPathsForEveryOperand) {
             g->r = VmArithNumbers(L, VM_ARITH_MOD, g->a, g->b);
           },
           &general);
-      for (bool asConstants : {false, true}) {
-        Outcome loop = Binary(OpModulo, VNum(a), VNum(b), asConstants);
+      for (int placement = 0; placement < 4; placement++) {
+        Outcome loop = Binary(OpModulo, VNum(a), VNum(b), (placement & 1) != 0, (placement & 2) != 0);
         ASSERT_EQ(loop.status, status);
         if (status != 0) continue;
         ASSERT_EQ(loop.value.tag, VM_TNUMBER);
