@@ -14,21 +14,9 @@ static bool Covers(const zvBitmapLock* lock, int32_t format, int32_t width, int3
   return lock->format == format && lock->width >= width && lock->height >= height;
 }
 
-bool LockPicturePair(zvBitmap* nw, zvBitmap* old, int32_t width, int32_t height, zvPictureLocks* locks) {
-  *locks = {};
-  if (!LockBitmapPixels(nw, &locks->nw)) return false;
-  if (LockBitmapPixels(old, &locks->old)) {
-    if (Covers(&locks->nw, locks->nw.format, width, height) && Covers(&locks->old, locks->nw.format, width, height))
-      return true;
-    UnlockBitmapPixels(&locks->old);
-  }
-  UnlockBitmapPixels(&locks->nw);
-  return false;
-}
-
-void UnlockPicturePair(zvPictureLocks* locks) {
-  UnlockBitmapPixels(&locks->old);
-  UnlockBitmapPixels(&locks->nw);
+bool PictureLocksFit(const zvPictureLocks* locks, int32_t width, int32_t height) {
+  return locks->nw.lockHandle && locks->old.lockHandle && Covers(&locks->nw, locks->nw.format, width, height) &&
+         Covers(&locks->old, locks->nw.format, width, height);
 }
 
 void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* frames) {
@@ -41,11 +29,10 @@ void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* fra
       EndEffectFrame();
       return;
     }
-    zvPictureLocks locks;
     bool drawn = false;
-    if (p->oldPicture && LockPicturePair(p->newPicture, p->oldPicture, w, h, &locks)) {
-      drawn = frames->draw(frames->context, p, &locks);
-      UnlockPicturePair(&locks);
+    if (p->oldPicture) {
+      const zvPictureLocks locks(p->newPicture, p->oldPicture);
+      if (PictureLocksFit(&locks, w, h)) drawn = frames->draw(frames->context, p, &locks);
     }
     if (!drawn && !shown && p->oldPicture)
       BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);

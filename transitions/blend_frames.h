@@ -13,14 +13,13 @@
 void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
                   int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha);
 
-// The new and the old picture, locked together.
+// The new and the old picture, locked together for as long as it lives.
 struct zvPictureLocks {
-  zvBitmapLock nw, old;
+  zvLockedPixels nw, old;
+  zvPictureLocks(zvBitmap* newPicture, zvBitmap* oldPicture) : nw(newPicture), old(oldPicture) {}
 };
-// Locks both; true when both locks hold, share one pixel format and cover
-// width x height, else nothing stays locked.
-bool LockPicturePair(zvBitmap* nw, zvBitmap* old, int32_t width, int32_t height, zvPictureLocks* locks);
-void UnlockPicturePair(zvPictureLocks* locks);
+// True when both locks hold, share one pixel format and cover width x height.
+bool PictureLocksFit(const zvPictureLocks* locks, int32_t width, int32_t height);
 
 // The frame loop of the effects that render every frame (water, swirl):
 // advance() moves to the next frame and says whether there is one; draw()

@@ -8,8 +8,8 @@ int32_t PlayCrush(zvTransitionParams* p) {
   const bool across = p->effect == ZV_FX_CRUSHLEFT || p->effect == ZV_FX_CRUSHRIGHT;
   const int32_t extent = across ? W : H;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
-  zvSquashWork work;
-  if (OpenSquashWork(p, !across, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedSquashWork work(p, !across);
+  if (work.openCode != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code = 0;
   for (int64_t n = s;; n += s) {
     if (BeginEffectFrame(p)) break;
@@ -35,6 +35,5 @@ int32_t PlayCrush(zvTransitionParams* p) {
     if (code != 0) break;
     EndEffectFrame();
   }
-  CloseSquashWork(&work);
   return code;
 }

@@ -50,13 +50,11 @@ int32_t PlayFade(zvTransitionParams* p) {
   const int32_t w = p->width, h = p->height;
   const bool undo = p->kind == 10;
   const int32_t bandRows = h < ZV_BLEND_BAND_ROWS ? h : ZV_BLEND_BAND_ROWS;
-  FadeBands bands{AllocScreenBitmap(w, bandRows), nullptr};
-  if (p->newMask || p->newAlpha) bands.view = AllocScreenBitmap(w, bandRows);
-  if (!bands.tinted || ((p->newMask || p->newAlpha) && !bands.view)) {
-    DisposeBitmap(bands.tinted);
-    DisposeBitmap(bands.view);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  const bool layered = p->newMask || p->newAlpha;
+  zvOwnedBitmap tinted(AllocScreenBitmap(w, bandRows));
+  zvOwnedBitmap view(layered ? AllocScreenBitmap(w, bandRows) : nullptr);
+  if (!tinted || (layered && !view)) return ZV_ERR_OUT_OF_MEMORY;
+  const FadeBands bands{tinted.get(), view.get()};
   const zvBitmap* old = p->oldPicture ? p->oldPicture : p->newPicture;
   const zvBitmap* source = p->effect == ZV_FX_BLEND && !undo ? p->newPicture : old;
   const zvBitmap* background = old;
@@ -82,7 +80,5 @@ int32_t PlayFade(zvTransitionParams* p) {
       level = level - d > 0 ? level - d : 0;
     }
   }
-  DisposeBitmap(bands.tinted);
-  DisposeBitmap(bands.view);
   return 0;
 }

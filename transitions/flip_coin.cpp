@@ -46,38 +46,36 @@ int32_t PlayFlipCoin(zvTransitionParams* p) {
   const int32_t extent = vertical ? H : W;
   const int64_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const uint32_t colour = p->param == -1 ? 0 : (uint32_t)p->param & 0xFFFFFF;
-  zvSquashWork work;
-  if (OpenSquashWork(p, vertical, &work) != 0) return ZV_ERR_OUT_OF_MEMORY;
-  int32_t code = 0;
+  zvOwnedSquashWork work(p, vertical);
+  if (work.openCode != 0) return ZV_ERR_OUT_OF_MEMORY;
   // The old picture flips flat: down to one row (or column).
   Rect prev = {0, 0, W, H};
   int64_t r = extent;
   for (bool flat = false; !flat;) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     r -= s;
     flat = r <= 0;
     const Rect cur = CoinRect(p->effect, W, H, flat ? 1 : (int32_t)r);
     FillUncovered(p, prev, cur, colour);
-    if ((code = ShowScaled(p, &work, p->oldPicture, cur.x, cur.y, flat ? 1 : (int32_t)r)) != 0) goto done;
+    const int32_t code = ShowScaled(p, &work, p->oldPicture, cur.x, cur.y, flat ? 1 : (int32_t)r);
+    if (code != 0) return code;
     prev = cur;
     EndEffectFrame();
   }
   // The new picture flips open.
   for (;;) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     r += s;
     // Reaching the extent counts as passing it: the frame at the full
     // extent would show the new picture whole anyway.
     if (r >= extent) {
       BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
       EndEffectFrame();
-      break;
+      return 0;
     }
     const Rect cur = CoinRect(p->effect, W, H, (int32_t)r);
-    if ((code = ShowScaled(p, &work, p->newPicture, cur.x, cur.y, (int32_t)r)) != 0) goto done;
+    const int32_t code = ShowScaled(p, &work, p->newPicture, cur.x, cur.y, (int32_t)r);
+    if (code != 0) return code;
     EndEffectFrame();
   }
-done:
-  CloseSquashWork(&work);
-  return code;
 }

@@ -28,17 +28,13 @@ int32_t GetLayerGraphicsForEffect(const zvLayer* layer, const zvBitmap** bitmap,
   if (!part || (layer->sourceX == 0 && layer->sourceY == 0 && layer->width == gw && layer->height == gh)) return 0;
 
   const int32_t w = layer->width, h = layer->height, sx = layer->sourceX, sy = layer->sourceY;
-  zvBitmap* cut = AllocScreenBitmap(w, h);
-  zvPlane* cutMask = m != nullptr && cut != nullptr ? AllocMaskPlane(cut, w, h, 1) : nullptr;
-  zvPlane* cutAlpha = a != nullptr && cut != nullptr ? AllocChunkyPlane(w, h, 0) : nullptr;
-  if (cut == nullptr || (m != nullptr && cutMask == nullptr) || (a != nullptr && cutAlpha == nullptr)) {
-    DisposeBitmap(cut);
-    FreePlane(cutMask);
-    FreePlane(cutAlpha);
+  zvOwnedBitmap cut(AllocScreenBitmap(w, h));
+  zvOwnedMask cutMask(m != nullptr && cut != nullptr ? AllocMaskPlane(cut.get(), w, h, 1) : nullptr);
+  zvOwnedPlane cutAlpha(a != nullptr && cut != nullptr ? AllocChunkyPlane(w, h, 0) : nullptr);
+  if (cut == nullptr || (m != nullptr && cutMask == nullptr) || (a != nullptr && cutAlpha == nullptr))
     return ZV_ERR_OUT_OF_MEMORY;
-  }
-  BlitBitmap(bm, sx, sy, cut, 0, 0, w, h);
-  if (cutMask != nullptr) BlitTemplatePen(m, sx, sy, cutMask, 0, 0, w, h, 1);
+  BlitBitmap(bm, sx, sy, cut.get(), 0, 0, w, h);
+  if (cutMask != nullptr) BlitTemplatePen(m, sx, sy, cutMask.get(), 0, 0, w, h, 1);
   if (cutAlpha != nullptr) {
     // Rows of the source as far as it reaches; the rest stays transparent.
     std::memset(cutAlpha->Planes[0], 0, (size_t)cutAlpha->BytesPerRow * (size_t)h);
@@ -53,13 +49,13 @@ int32_t GetLayerGraphicsForEffect(const zvLayer* layer, const zvBitmap** bitmap,
       }
     }
   }
-  *bitmap = cut;
-  *mask = cutMask;
-  *alpha = cutAlpha;
   *width = w;
   *height = h;
   *ownsBitmap = 1;
   *ownsMask = cutMask != nullptr;
   *ownsAlpha = cutAlpha != nullptr;
+  *bitmap = cut.release();
+  *mask = cutMask.release();
+  *alpha = cutAlpha.release();
   return 0;
 }

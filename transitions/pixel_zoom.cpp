@@ -37,25 +37,20 @@ void FreeZoomWork(ZoomWork* z) {
 // in blocks of the size into the band S; y0 is a multiple of the size.
 void Pixelate(const zvTransitionParams* p, ZoomWork* z, zvBitmap* source, const zvPlane* mask,
               const zvPlane* alpha, int32_t y0, int32_t rows, int32_t block) {
-  zvBitmapLock s, d;
-  if (!LockBitmapPixels(source, &s)) return;
-  if (LockBitmapPixels(z->sharp, &d)) {
-    if (s.format == d.format && s.width >= p->width && s.height >= p->height) {
-      zvPixelateJob job{};
-      SetPixelView(&job, &s, mask, alpha, 0, y0, &d, z->mask, z->alpha);
-      job.width = p->width;
-      job.height = rows;
-      job.blockSize = block;
-      switch (s.bytesPerPixel) {
-        case 3: PixelateBlocks24(&job); break;
-        case 4: PixelateBlocks32(&job); break;
-        case 2: PixelateBlocks16(&job); break;
-        default: break;
-      }
-    }
-    UnlockBitmapPixels(&d);
+  zvLockedPixels s(source), d(z->sharp);
+  if (!s.lockHandle || !d.lockHandle) return;
+  if (s.format != d.format || s.width < p->width || s.height < p->height) return;
+  zvPixelateJob job{};
+  SetPixelView(&job, &s, mask, alpha, 0, y0, &d, z->mask, z->alpha);
+  job.width = p->width;
+  job.height = rows;
+  job.blockSize = block;
+  switch (s.bytesPerPixel) {
+    case 3: PixelateBlocks24(&job); break;
+    case 4: PixelateBlocks32(&job); break;
+    case 2: PixelateBlocks16(&job); break;
+    default: break;
   }
-  UnlockBitmapPixels(&s);
 }
 
 // One frame: its blocks, its source and the work sets of the bands.

@@ -113,18 +113,13 @@ void RenderBand(Roll* r, int32_t position) {
   job->copies = 0;
   job->firstLine = kNoLine;
   job->positionOut = position;
-  zvBitmapLock s, d;
-  if (!LockBitmapPixels(r->p->newPicture, &s)) return;
-  if (LockBitmapPixels(r->band, &d)) {
-    if (s.format == d.format && s.width >= r->p->width && s.height >= r->p->height) {
-      SetPixelView(job, &s, r->p->newMask, r->p->newAlpha, 0, 0, &d, r->bandMask, r->bandAlpha);
-      job->bytesPerPixel = s.bytesPerPixel;
-      if (job->columns) CopyColumnStrips(job);
-      else CopyRollStrips(job);
-    }
-    UnlockBitmapPixels(&d);
-  }
-  UnlockBitmapPixels(&s);
+  zvLockedPixels s(r->p->newPicture), d(r->band);
+  if (!s.lockHandle || !d.lockHandle) return;
+  if (s.format != d.format || s.width < r->p->width || s.height < r->p->height) return;
+  SetPixelView(job, &s, r->p->newMask, r->p->newAlpha, 0, 0, &d, r->bandMask, r->bandAlpha);
+  job->bytesPerPixel = s.bytesPerPixel;
+  if (job->columns) CopyColumnStrips(job);
+  else CopyRollStrips(job);
 }
 
 // S is written a band of columns at a time, every row of it at once, so the

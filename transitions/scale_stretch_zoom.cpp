@@ -94,8 +94,8 @@ int32_t PlayStretchZoom(zvTransitionParams* p) {
   const int32_t extent = StepsAlongWidth(p->effect, W, H) ? W : H;
   const int32_t l = SpeedToStep(p->speed, extent, 30, 10, 80);
   const bool masked = p->newMask || p->newAlpha;
-  zvScaler scaler;
-  if (OpenScaler(p, W, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedScaler scaler(p, W);
+  if (scaler.openCode != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   // Where the picture was shown in the frame before: all of the area at
   // first when it shrinks (the object is on the display), none when it grows.
@@ -124,6 +124,5 @@ int32_t PlayStretchZoom(zvTransitionParams* p) {
     EndEffectFrame();
     if (last) break;
   }
-  CloseScaler(&scaler);
   return result;
 }

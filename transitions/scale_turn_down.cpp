@@ -26,11 +26,11 @@ int32_t PlayTurnDown(zvTransitionParams* p) {
   const int32_t extent = rows ? p->height : p->width;
   const int32_t s = SpeedToStep(p->speed, extent, 60, 120, 30);
   const int32_t half = extent / 2, farHalf = half + (extent & 1);
-  zvScaler scaler;
-  if (OpenScaler(p, p->width, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedScaler scaler(p, p->width);
+  if (scaler.openCode != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   for (int64_t l = s;; l += s) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     const bool last = l >= half;
     const int32_t n = last ? half : (int32_t)l;
     if (fromStart) {
@@ -40,22 +40,20 @@ int32_t PlayTurnDown(zvTransitionParams* p) {
       result = DrawBand(p, p->newPicture, rows, half, half, n, extent - n, &scaler);
       if (result == 0 && !last) result = DrawBand(p, p->oldPicture, rows, half, half, half - n, half, &scaler);
     }
-    if (result != 0) goto done;
+    if (result != 0) return result;
     EndEffectFrame();
     if (last) break;
   }
   for (int64_t l = s;; l += s) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     const bool last = l > farHalf;
     const int32_t n = last ? farHalf : (int32_t)l;
     if (fromStart) result = DrawBand(p, p->newPicture, rows, half, farHalf, n, half, &scaler);
     else result = DrawBand(p, p->newPicture, rows, 0, farHalf, n, farHalf - n, &scaler);
-    if (result != 0) goto done;
+    if (result != 0) return result;
     if (last) BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, p->width, p->height, p->width, p->height, nullptr, nullptr);
     EndEffectFrame();
     if (last) break;
   }
-done:
-  CloseScaler(&scaler);
-  return result;
+  return 0;
 }

@@ -64,37 +64,34 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
   const int32_t s = SpeedToStep(p->speed, L, 60, 120, 30);
   const bool zoomIn = p->effect == ZV_FX_ZOOMIN;
   const uint32_t colour = p->param == ZV_FX_RANDOMPARAMETER ? 0 : (uint32_t)p->param & 0xFFFFFF;
-  zvScaler scaler;
-  if (OpenScaler(p, W, &scaler) != 0) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedScaler scaler(p, W);
+  if (scaler.openCode != 0) return ZV_ERR_OUT_OF_MEMORY;
   int32_t result = 0;
   ZoomRect previous = {0, 0, W, H};
   int64_t n = L;
   // Shrinking over the old picture; the smallest size already shows the new
   // one, and is shown again as the first size of the growing.
   for (;;) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     n -= s;
     const ZoomRect r = CentredRect(W, H, (int32_t)(n < INT32_MIN ? INT32_MIN : n));
     const bool smallest = W < H ? r.h <= H / 8 : r.w <= W / 8;
     result = DrawZoomed(p, smallest ? p->newPicture : p->oldPicture, r, zoomIn, &scaler);
-    if (result != 0) goto done;
+    if (result != 0) return result;
     if (zoomIn) FillRing(p, previous, r, colour);
     previous = r;
     EndEffectFrame();
     if (smallest) break;
   }
   for (;; n += s) {
-    if (BeginEffectFrame(p)) goto done;
+    if (BeginEffectFrame(p)) return 0;
     if (n >= L) {
       BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
       EndEffectFrame();
-      break;
+      return 0;
     }
     result = DrawZoomed(p, p->newPicture, CentredRect(W, H, (int32_t)(n < INT32_MIN ? INT32_MIN : n)), zoomIn, &scaler);
-    if (result != 0) goto done;
+    if (result != 0) return result;
     EndEffectFrame();
   }
-done:
-  CloseScaler(&scaler);
-  return result;
 }

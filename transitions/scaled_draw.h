@@ -27,6 +27,16 @@ struct zvScaler {
 int32_t OpenScaler(const zvTransitionParams* p, int32_t width, zvScaler* scaler);
 void CloseScaler(zvScaler* scaler);
 
+// A scaler held for as long as the guard lives (openCode: what OpenScaler
+// returned), closed on every way out of the scope.
+struct zvOwnedScaler : zvScaler {
+  int32_t openCode;
+  zvOwnedScaler(const zvTransitionParams* p, int32_t width) : zvScaler{}, openCode(OpenScaler(p, width, this)) {}
+  ~zvOwnedScaler() { CloseScaler(this); }
+  zvOwnedScaler(const zvOwnedScaler&) = delete;
+  zvOwnedScaler& operator=(const zvOwnedScaler&) = delete;
+};
+
 // The source rectangle (sx, sy, sw x sh, cut to the source bitmap) scaled
 // to dw x dh and drawn on the display at (x, y), through the source's mask
 // (which wins) or alpha channel when one is given. A size below 1 draws

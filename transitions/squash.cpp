@@ -58,27 +58,23 @@ void ScaleBand(void* context, int32_t slot, int32_t first, int32_t n) {
   const Scaled* s = (const Scaled*)context;
   const zvTransitionParams* p = s->p;
   zvBitmap* band = s->work->bands[slot];
-  zvBitmapLock sl, dl;
-  if (!LockBitmapPixels(const_cast<zvBitmap*>(s->picture), &sl)) return;
-  if (LockBitmapPixels(band, &dl)) {
-    const bool vertical = s->work->vertical != 0;
-    const int32_t x = vertical ? first : 0, y = vertical ? 0 : first;
-    zvScaleJob job = {};
-    SetPixelView(&job, &sl, nullptr, nullptr, x, y, &dl, nullptr, nullptr);
-    job.sourceWidth = vertical ? n : p->width;
-    job.sourceHeight = vertical ? p->height : n;
-    job.destWidth = vertical ? n : s->size;
-    job.destHeight = vertical ? s->size : n;
-    job.format = sl.format;
-    job.bytesPerPixel = sl.bytesPerPixel;
-    job.xTable = s->work->tables[slot];
-    job.yTable = job.xTable + p->width + 1;
-    job.visibleWidth = dl.width;
-    job.visibleHeight = dl.height;
-    ScalePixels(&job);
-    UnlockBitmapPixels(&dl);
-  }
-  UnlockBitmapPixels(&sl);
+  zvLockedPixels sl(const_cast<zvBitmap*>(s->picture)), dl(band);
+  if (!sl.lockHandle || !dl.lockHandle) return;
+  const bool vertical = s->work->vertical != 0;
+  const int32_t x = vertical ? first : 0, y = vertical ? 0 : first;
+  zvScaleJob job = {};
+  SetPixelView(&job, &sl, nullptr, nullptr, x, y, &dl, nullptr, nullptr);
+  job.sourceWidth = vertical ? n : p->width;
+  job.sourceHeight = vertical ? p->height : n;
+  job.destWidth = vertical ? n : s->size;
+  job.destHeight = vertical ? s->size : n;
+  job.format = sl.format;
+  job.bytesPerPixel = sl.bytesPerPixel;
+  job.xTable = s->work->tables[slot];
+  job.yTable = job.xTable + p->width + 1;
+  job.visibleWidth = dl.width;
+  job.visibleHeight = dl.height;
+  ScalePixels(&job);
 }
 
 void ShowBand(void* context, int32_t slot, int32_t first, int32_t n) {

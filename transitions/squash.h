@@ -31,6 +31,17 @@ struct zvSquashWork {
 int32_t OpenSquashWork(const zvTransitionParams* p, int32_t vertical, zvSquashWork* work);
 void CloseSquashWork(zvSquashWork* work);
 
+// Squash work held for as long as the guard lives (openCode: what
+// OpenSquashWork returned), closed on every way out of the scope.
+struct zvOwnedSquashWork : zvSquashWork {
+  int32_t openCode;
+  zvOwnedSquashWork(const zvTransitionParams* p, int32_t vertical)
+      : zvSquashWork{}, openCode(OpenSquashWork(p, vertical, this)) {}
+  ~zvOwnedSquashWork() { CloseSquashWork(this); }
+  zvOwnedSquashWork(const zvOwnedSquashWork&) = delete;
+  zvOwnedSquashWork& operator=(const zvOwnedSquashWork&) = delete;
+};
+
 // Scales the whole picture (W x H) to W x size (vertical) or size x H and
 // shows it at (x, y) on the display. A size below 1 draws nothing. 0 or the
 // scaling's error.

@@ -46,18 +46,14 @@ void RenderSwirl(zvSwirlJob* job, int32_t bytesPerPixel) {
 void BuildSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   Strudel* s = (Strudel*)context;
   zvSwirlJob job = s->job;
-  zvBitmapLock out, mirror;
-  if (!LockBitmapPixels(s->bands[slot], &out)) return;
-  if (LockBitmapPixels(s->mirrors[slot], &mirror)) {
-    job.outPixels = out.base;
-    job.outRowPixels = out.rowPixels;
-    job.mirrorPixels = mirror.base;
-    job.firstRow = y0;
-    job.rowCount = rows;
-    RenderSwirl(&job, out.bytesPerPixel);
-    UnlockBitmapPixels(&mirror);
-  }
-  UnlockBitmapPixels(&out);
+  zvLockedPixels out(s->bands[slot]), mirror(s->mirrors[slot]);
+  if (!out.lockHandle || !mirror.lockHandle) return;
+  job.outPixels = out.base;
+  job.outRowPixels = out.rowPixels;
+  job.mirrorPixels = mirror.base;
+  job.firstRow = y0;
+  job.rowCount = rows;
+  RenderSwirl(&job, out.bytesPerPixel);
 }
 
 void ShowSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {

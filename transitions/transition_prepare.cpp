@@ -78,23 +78,20 @@ int32_t CutBGPicPart(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width, int32_
   if (width > bgpic->width - x) width = bgpic->width - x;
   if (height > bgpic->height - y) height = bgpic->height - y;
   if (bgpic->bitmap == nullptr) return ZV_ERR_WRONG_USAGE;
-  zvBitmap* bm = AllocScreenBitmap(width, height);
+  zvOwnedBitmap bm(AllocScreenBitmap(width, height));
   if (bm == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   if (withLayers) {
     RedrawRect(bgpic, x, y, width, height, REDRAW_NOSPRITES);
-    if (RedrawBitmap == nullptr) {
-      DisposeBitmap(bm);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
-    BlitBitmap(RedrawBitmap, x, y, bm, 0, 0, width, height);
+    if (RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+    BlitBitmap(RedrawBitmap, x, y, bm.get(), 0, 0, width, height);
   } else {
-    BlitBitmap(bgpic->bitmap, x, y, bm, 0, 0, width, height);
+    BlitBitmap(bgpic->bitmap, x, y, bm.get(), 0, 0, width, height);
   }
   *sourceX = x;
   *sourceY = y;
   *partWidth = width;
   *partHeight = height;
-  *part = bm;
+  *part = bm.release();
   return 0;
 }
 

@@ -43,8 +43,8 @@ bool NextWave(void* context) {
 void BuildWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   Water* water = (Water*)context;
   zvWaveJob job = water->job;
-  zvBitmapLock out;
-  if (!LockBitmapPixels(water->bands[slot], &out)) return;
+  zvLockedPixels out(water->bands[slot]);
+  if (!out.lockHandle) return;
   job.outPixels = out.base;
   job.outRowPixels = out.rowPixels;
   job.firstRow = y0;
@@ -64,7 +64,6 @@ void BuildWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
     case 2: RenderWaveFrame16(&job); break;
     default: break;
   }
-  UnlockBitmapPixels(&out);
 }
 
 void ShowWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
