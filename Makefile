@@ -48,8 +48,11 @@ test: deps
 	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
 
 # The two flavours' builds and tests, one after the other, then the tests
-# that start threads or processes of the player (label "threads") under
-# ThreadSanitizer (`make test`).
+# that start threads or processes of the player (label "threads") and the
+# real-X-server tests (label "xserver") under ThreadSanitizer (`make test`).
+# The second flavour leaves out the real-X-server tests: the desktop's back
+# end is the same in both flavours, and they run alone, one at a time, which
+# the ThreadSanitizer step does once more.
 .PHONY: test-flavours test-threads
 test-flavours:
 	cmake --preset asan
@@ -57,7 +60,7 @@ test-flavours:
 	ctest --preset asan -j $(JOBS)
 	cmake --preset asan-morphos
 	cmake --build --preset asan-morphos -j $(JOBS)
-	ctest --preset asan-morphos -j $(JOBS)
+	ctest --preset asan-morphos -LE '^xserver$$' -j $(JOBS)
 	$(MAKE) --no-print-directory test-threads
 
 test-threads:
