@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/pictures/picture_decode.h"
+#include "platform/files/chunk_file.h"
+#include "platform/pictures/picture_decode.h"
 
 static FuzzFile PictureFile = {-1, {}};
 

@@ -4,12 +4,12 @@
 # one on its own floor or above. The floors, from the bottom:
 #   0  base/
 #   1  vm/, gfx/
-#   2  player/platform/system/
-#   3  player/platform/files/
-#   4  player/platform/locale/, pictures/, audio/, rexx/
-#   5  player/platform/requesters/
-#   6  the player core: player/ with platform.cpp and the display and input
-#      services, which are built into it
+#   2  platform/system/
+#   3  platform/files/
+#   4  platform/locale/, pictures/, audio/, rexx/
+#   5  platform/requesters/
+#   6  the player core: player/ with platform/platform.cpp and the display
+#      and input services, which are built into it
 #   7  objects/
 #   8  libs/, sound/
 #   9  transitions/
@@ -22,11 +22,11 @@ import os, re, sys
 
 FLOORS = [
     ("base", 0), ("vm", 1), ("gfx", 1),
-    ("player/platform/system", 2), ("player/platform/files", 3),
-    ("player/platform/locale", 4), ("player/platform/pictures", 4),
-    ("player/platform/audio", 4), ("player/platform/rexx", 4),
-    ("player/platform/requesters", 5),
-    ("player", 6), ("objects", 7), ("libs", 8), ("sound", 8),
+    ("platform/system", 2), ("platform/files", 3),
+    ("platform/locale", 4), ("platform/pictures", 4),
+    ("platform/audio", 4), ("platform/rexx", 4),
+    ("platform/requesters", 5),
+    ("player", 6), ("platform", 6), ("objects", 7), ("libs", 8), ("sound", 8),
     ("transitions", 9), ("app", 10), ("tools", 10), ("rexx", 10),
 ]
 PREFIXES = sorted(FLOORS, key=lambda f: len(f[0]), reverse=True)
@@ -37,6 +37,9 @@ def unit_of(path):
         if path == prefix or path.startswith(prefix + "/"):
             return prefix, floor
     return None
+
+def unit(prefix):
+    return "player" if prefix == "platform" else prefix
 
 bad = 0
 for top in sorted({prefix.split("/")[0] for prefix, _ in FLOORS}):
@@ -57,7 +60,7 @@ for top in sorted({prefix.split("/")[0] for prefix, _ in FLOORS}):
                     if not os.path.exists(target):
                         continue  # a system or generated header
                     there = unit_of(target)
-                    if there is None or there[0] == here[0] or there[1] < here[1]:
+                    if there is None or unit(there[0]) == unit(here[0]) or there[1] < here[1]:
                         continue
                     way = "sideways" if there[1] == here[1] else "upward"
                     print(f"{path}:{number}: includes {m.group(1)} {way} "

@@ -5,9 +5,9 @@
 #include "objects/draw_target.h"
 #include "objects/store.h"
 #include "player/event_queue.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/platform.h"
-#include "player/platform/system/clock.h"
+#include "platform/display/host_values.h"
+#include "platform/platform.h"
+#include "platform/system/clock.h"
 #include "vm/aux.h"
 #include "vm/state.h"
 

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "player/platform/display/display_host.h"
-#include "player/platform/platform.h"
-#include "player/platform/requesters/requester_backend.h"
+#include "platform/display/display_host.h"
+#include "platform/platform.h"
+#include "platform/requesters/requester_backend.h"
 #include "player/player_state.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"

@@ -1,0 +1,3 @@
+#include "platform/system/pump_pending.h"
+
+std::atomic<int> PumpPendingFlag{0};
