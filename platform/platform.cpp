@@ -6,7 +6,6 @@
 #include <clocale>
 
 #include "base/error_codes.h"
-#include "player/event_pump.h"
 #include "platform/display/display_host.h"
 #include "platform/display/display_lost.h"
 #include "platform/display/frame_log.h"
@@ -20,6 +19,7 @@
 #include "platform/requesters/requester_task.h"
 #include "platform/system/break_grace.h"
 #include "platform/system/clock.h"
+#include "platform/system/error_args.h"
 #include "platform/system/exit_status.h"
 #include "platform/system/graphics_room.h"
 #include "platform/system/host_threads.h"
@@ -28,7 +28,6 @@
 #include "platform/system/signals.h"
 #include "platform/system/timer_requests.h"
 #include "platform/system/waits.h"
-#include "player/runtime.h"
 
 static bool SdlOpen = false;
 
@@ -42,9 +41,6 @@ static int OpenSdl() {
   if (SDL_InitSubSystem(SDL_INIT_TIMER) != 0) return ZV_ERR_CANNOT_OPEN;
   return 0;
 }
-
-// The waits and the requesters pump the player's events between their waits.
-static void PumpPlayerEvents(VmThread* thread) { PumpEvents(thread, nullptr); }
 
 // The settings that name files, looked at once at the start; each that
 // cannot be used has said so on standard error. 1003 (the start stops, as a
@@ -61,7 +57,9 @@ static int OpenSettingFiles() {
   return ZV_ERR_USER_ABORT;
 }
 
-int OpenSystem() {
+int OpenPlatform(const zvPlatformHooks& hooks) {
+  SetEventSink(hooks.queueEvent);
+  SetDisplaySettingsLookup(hooks.displaySettings);
   // Numbers are always formatted and parsed in the C locale.
   std::setlocale(LC_ALL, "C");
   SelectClockFromEnvironment();
@@ -73,7 +71,7 @@ int OpenSystem() {
   if (code == 0) code = OpenTimerRequests();
   if (code == 0) OpenPlayerCatalog();  // none, or a damaged one, is no error
   if (code == 0) {
-    SetEventPump(PumpPlayerEvents);
+    SetEventPump(hooks.pumpEvents);
     code = StartWaitTask();
   }
   if (code == 0) {
@@ -92,7 +90,7 @@ int OpenSystem() {
   return code;
 }
 
-void CloseSystem() {
+void ClosePlatform() {
   StopRequesterTask();
   CloseDisplayHost();
   FreePointers();

@@ -8,12 +8,13 @@
 #   3  platform/files/
 #   4  platform/locale/, pictures/, audio/, rexx/
 #   5  platform/requesters/
-#   6  the player core: player/ with platform/platform.cpp and the display
-#      and input services, which are built into it
-#   7  objects/
-#   8  libs/, sound/
-#   9  transitions/
-#  10  app/, tools/, rexx/
+#   6  platform/ itself: platform.cpp and the display and input services,
+#      which reach the player only through the hooks it hands them
+#   7  player/, the player core
+#   8  objects/
+#   9  libs/, sound/
+#  10  transitions/
+#  11  app/, tools/, rexx/
 # Prints every include that runs sideways or upward and fails on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,9 +26,9 @@ FLOORS = [
     ("platform/system", 2), ("platform/files", 3),
     ("platform/locale", 4), ("platform/pictures", 4),
     ("platform/audio", 4), ("platform/rexx", 4),
-    ("platform/requesters", 5),
-    ("player", 6), ("platform", 6), ("objects", 7), ("libs", 8), ("sound", 8),
-    ("transitions", 9), ("app", 10), ("tools", 10), ("rexx", 10),
+    ("platform/requesters", 5), ("platform", 6),
+    ("player", 7), ("objects", 8), ("libs", 9), ("sound", 9),
+    ("transitions", 10), ("app", 11), ("tools", 11), ("rexx", 11),
 ]
 PREFIXES = sorted(FLOORS, key=lambda f: len(f[0]), reverse=True)
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')
@@ -37,9 +38,6 @@ def unit_of(path):
         if path == prefix or path.startswith(prefix + "/"):
             return prefix, floor
     return None
-
-def unit(prefix):
-    return "player" if prefix == "platform" else prefix
 
 bad = 0
 for top in sorted({prefix.split("/")[0] for prefix, _ in FLOORS}):
@@ -60,7 +58,7 @@ for top in sorted({prefix.split("/")[0] for prefix, _ in FLOORS}):
                     if not os.path.exists(target):
                         continue  # a system or generated header
                     there = unit_of(target)
-                    if there is None or unit(there[0]) == unit(here[0]) or there[1] < here[1]:
+                    if there is None or there[0] == here[0] or there[1] < here[1]:
                         continue
                     way = "sideways" if there[1] == here[1] else "upward"
                     print(f"{path}:{number}: includes {m.group(1)} {way} "

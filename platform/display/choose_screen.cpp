@@ -7,7 +7,7 @@
 #include "platform/locale/messages.h"
 #include "platform/requesters/requester_backend.h"
 #include "platform/requesters/requesters.h"
-#include "player/player_state.h"
+#include "platform/display/display_settings.h"
 
 // Asks whether the player may open a screen of its own for a window of
 // width x height that does not fit; true for yes.
@@ -53,7 +53,7 @@ static bool Fits(int32_t width, int32_t height, int32_t screenW, int32_t screenH
 // fits it: the window then goes borderless. The mode starts at MODEID when
 // it is listed, else at the screen's current mode. Its mode and depth become
 // MODEID and DEPTH; a cancel is 1003, a requester that cannot be shown 1000.
-static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
+static int AskForScreenMode(zvDisplaySettings* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
   zvScreenModeItem modes[ZV_LISTED_MODES_LIMIT];
   int32_t count = ListScreenModes(modes, ZV_LISTED_MODES_LIMIT);
   int32_t current = CurrentScreenMode();
@@ -86,7 +86,7 @@ static int AskForScreenMode(zvPlayerState* state, int32_t width, int32_t height,
 // it, unless the inner size fits, when the size stays and the window goes
 // borderless. Taken with BESTFIT or both screen sizes given; -1 when the
 // user is to choose.
-static int32_t FitScreenMode(zvPlayerState* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
+static int32_t FitScreenMode(zvDisplaySettings* state, int32_t width, int32_t height, int32_t outerW, int32_t outerH) {
   int32_t wantedW = outerW, wantedH = outerH;
   bool sized = state->screenWidth >= 0 && state->screenHeight >= 0;
   if (sized) {
@@ -102,7 +102,7 @@ static int32_t FitScreenMode(zvPlayerState* state, int32_t width, int32_t height
   return state->bestFit || sized ? mode : -1;
 }
 
-int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height) {
+int ChooseScreen(zvDisplaySettings* state, int32_t width, int32_t height) {
   int code = OpenHostScreen();
   if (code != 0) return code;
   StartDepth = DesktopDepth();

@@ -4,7 +4,7 @@
 #include "gfx/position.h"
 #include "gfx/raster.h"
 #include "platform/display/display_host.h"
-#include "player/player_state.h"
+#include "platform/display/display_settings.h"
 
 enum { ZV_BACKFILL_COLOR = 1, ZV_BACKFILL_GRADIENT = 2, ZV_BACKFILL_TEXTURE = 3, ZV_BACKFILL_PICTURE = 4 };
 
@@ -18,7 +18,7 @@ static int32_t PlacePicture(int32_t value, int32_t picture, int32_t area) {
   }
 }
 
-int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
+int OpenBackdropWindow(zvDisplaySettings* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
                        int32_t height) {
   int code = OpenHostScreen();
   if (code != 0) return code;

@@ -24,7 +24,7 @@
 #include "platform/system/host_tick.h"
 #include "platform/system/host_trace.h"
 #include "platform/system/setting_files.h"
-#include "player/player_state.h"
+#include "platform/display/display_settings.h"
 
 zvHostScreen HostScreen = {1024, 768, 0, 0, 0, 0};
 SDL_Window* MainWindow = nullptr;
@@ -109,7 +109,7 @@ static void CloseHostView();
 // The X library and the GL driver may wait for ever here (a server that
 // stopped answering, a driver that cannot start its threads): a break's
 // grace ends such a wait (break_grace.h).
-int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
+int OpenDisplayHost(zvDisplaySettings* state, int32_t width, int32_t height, uint32_t colour, const zvPlane* shape) {
   CloseHostView();
   NoHideKey = state->noHide;
   NoModeSwitchKey = state->noModeSwitch;

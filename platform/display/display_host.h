@@ -15,7 +15,7 @@
 #include "platform/display/host_values.h"
 
 struct VmThread;
-struct zvPlayerState;
+struct zvDisplaySettings;
 
 // The screen in use: the SDL display's current mode. Window positions are
 // relative to the screen's top left corner, which lies at x, y among all
@@ -122,7 +122,7 @@ int LockPubScreen(const char* name);
 // screen-mode requester asks, again after a mode too small (with a message);
 // its mode and depth become modeId and DEPTH; a cancel is 1003. DEPTH unset
 // becomes the screen's. 0, 1000, 1003, 1010 or 1152.
-int ChooseScreen(zvPlayerState* state, int32_t width, int32_t height);
+int ChooseScreen(zvDisplaySettings* state, int32_t width, int32_t height);
 
 // The frame totals (horizontal, vertical) that a window with borders of the
 // inner size width x height gets on the public screen: those of the
@@ -133,7 +133,7 @@ void MeasureWindowFrame(int32_t width, int32_t height, int32_t sizeable, int32_t
 // Opens the window of the inner size width x height at displayX/displayY of
 // the state (position constants allowed), with the state's style, filled
 // with colour 0xRRGGBB. 0, 1000 or 1010.
-int OpenDisplayHost(zvPlayerState* state, int32_t width, int32_t height, uint32_t colour,
+int OpenDisplayHost(zvDisplaySettings* state, int32_t width, int32_t height, uint32_t colour,
                     const zvPlane* shape);
 // Says at the start when the file ZV_DUMP_DISPLAY names cannot be written
 // (it is then not tried at the end).
@@ -150,7 +150,7 @@ void CloseDisplayHost();
 // (or brush BRUSH) tiled, PICTURE the picture at PICXPOS/PICYPOS (position
 // constants allowed) with its mask over black, the start colour or the
 // gradient. 0, or 1000.
-int OpenBackdropWindow(zvPlayerState* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
+int OpenBackdropWindow(zvDisplaySettings* state, const zvBitmap* picture, const zvPlane* mask, int32_t width,
                        int32_t height);
 
 // Presents the picture to the window. force 0: only when something was drawn
@@ -235,7 +235,11 @@ extern void (*ScreenTitleTextHook)(zvBitmap* bar, int32_t x, int32_t y, const ch
 enum { ZV_SCREEN_BAR_HEIGHT = 10, ZV_SCREEN_TITLE_ROWS = ZV_SCREEN_BAR_HEIGHT + 1 };
 // The area the backdrop fills: the screen the display is (or will be) on,
 // less the title bar of a screen of its own unless hideTitleBar.
-void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height);
+void GetScreenArea(const zvDisplaySettings* state, int32_t* width, int32_t* height);
+// How the host finds the settings of the player running on a thread (the
+// tray icon shows the applet's name and icon): set by the player when it
+// opens the platform; without it the tray knows no applet.
+void SetDisplaySettingsLookup(const zvDisplaySettings* (*lookup)(VmThread* thread));
 bool CheckDisplayFits(VmThread* thread, int32_t width, int32_t height);
 
 // Window shapes: the runs of set mask bits per row, merged downwards, at

@@ -3,7 +3,7 @@
 #include "platform/display/display_host.h"
 
 #include "base/error_codes.h"
-#include "player/event_queue.h"
+#include "platform/display/display_settings.h"
 #include "platform/display/host_view.h"
 #include "platform/display/pointer.h"
 #include "platform/display/system_tray.h"
@@ -11,8 +11,6 @@
 #include "platform/files/icon_file.h"
 #include "platform/requesters/requester_backend.h"
 #include "platform/system/host_trace.h"
-#include "player/player_state.h"
-#include "player/runtime.h"
 #include "vm/state.h"
 
 #include <fcntl.h>
@@ -133,7 +131,7 @@ bool ScreenModeSize(int32_t mode, int32_t* width, int32_t* height) {
   return true;
 }
 
-void GetScreenArea(const zvPlayerState* state, int32_t* width, int32_t* height) {
+void GetScreenArea(const zvDisplaySettings* state, int32_t* width, int32_t* height) {
   int32_t w = HostScreen.width, h = HostScreen.height;
   // The public screen (the desktop) has no title bar of ours. A screen of
   // the display's own has its mode's size; until its window opens, the
@@ -251,12 +249,16 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
 
 // The tray icon's label: the applet's name, else the window's title when
 // the window has one, else "Zorvane".
-static void TrayLabel(const zvPlayerState* state, char* out, size_t size) {
+static void TrayLabel(const zvDisplaySettings* state, char* out, size_t size) {
   const char* title = HostView.window != nullptr ? SDL_GetWindowTitle(HostView.window) : "";
   if (state != nullptr && state->appletName[0] != '\0') Latin1ToUtf8(state->appletName, out, size);
   else if (!WindowStyle.borderless && title != nullptr && title[0] != '\0') std::snprintf(out, size, "%s", title);
   else std::snprintf(out, size, "Zorvane");
 }
+
+static const zvDisplaySettings* (*SettingsLookup)(VmThread* thread) = nullptr;
+
+void SetDisplaySettingsLookup(const zvDisplaySettings* (*lookup)(VmThread* thread)) { SettingsLookup = lookup; }
 
 // On X11 the display hides behind an icon in the system tray, with the
 // picture of the applet's own icon when it has one; elsewhere, or without
@@ -264,7 +266,7 @@ static void TrayLabel(const zvPlayerState* state, char* out, size_t size) {
 static bool HideIntoTray(VmThread* thread) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
-  const zvPlayerState* state = thread != nullptr ? GetPlayerState(thread) : nullptr;
+  const zvDisplaySettings* state = thread != nullptr && SettingsLookup != nullptr ? SettingsLookup(thread) : nullptr;
   char label[768];
   TrayLabel(state, label, sizeof label);
   zvDiskObject* icon = nullptr;

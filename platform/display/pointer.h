@@ -14,5 +14,5 @@ int32_t LoadPointerImage(const char* file, int32_t hotX, int32_t hotY);
 void FreeCustomPointer();
 // Moves the pointer to x, y of the display's inner area.
 void MovePointerTo(int32_t x, int32_t y);
-// Frees every cursor made (CloseSystem).
+// Frees every cursor made (ClosePlatform).
 void FreePointers();

@@ -7,8 +7,8 @@
 #include "platform/display/display_host.h"
 #include "platform/display/pointer.h"
 #include "platform/pictures/picture_load.h"
+#include "platform/system/error_args.h"
 #include "platform/system/host_trace.h"
-#include "player/runtime.h"
 
 extern SDL_Cursor* CustomCursor;
 

@@ -1,5 +1,5 @@
-// The private temporary directory behind the assign T:. OpenSystem makes it
-// (mode 0700, under $TMPDIR or else /tmp) and CloseSystem removes it with
+// The private temporary directory behind the assign T:. OpenPlatform makes it
+// (mode 0700, under $TMPDIR or else /tmp) and ClosePlatform removes it with
 // all it holds; the path services map "T:" onto it.
 #pragma once
 

@@ -1,9 +1,9 @@
 // Translation of SDL's events for the event pump.
 #include "platform/input/host_events.h"
 
-#include "player/event_queue.h"
 #include "platform/display/display_host.h"
 #include "platform/display/host_values.h"
+#include "platform/input/event_kinds.h"
 #include "platform/input/host_keys.h"
 #include "platform/locale/graphic_chars.h"
 #include "platform/system/clock.h"
@@ -75,8 +75,12 @@ static const char* EventKindName(int32_t type) {
   }
 }
 
+static void (*EventSink)(int32_t type, int32_t a, int32_t b, int32_t c) = nullptr;
+
+void SetEventSink(void (*sink)(int32_t type, int32_t a, int32_t b, int32_t c)) { EventSink = sink; }
+
 void QueueHostEvent(int32_t type, int32_t a, int32_t b, int32_t c) {
-  QueueEvent(type, a, b, c);
+  if (EventSink != nullptr) EventSink(type, a, b, c);
   TraceHost("event %s %d %d %d\n", EventKindName(type), int(a), int(b), int(c));
 }
 

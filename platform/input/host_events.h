@@ -24,10 +24,13 @@ struct zvPumpPass {
   int32_t escapeKey;  // Esc went down or up
 };
 
-// Queues an input event and writes it to the host trace (ZV_HOST_TRACE) as
-// "event KIND A B C", the kind by its name ("key", "leftmouse",
-// "closewindow", ...).
+// Hands an input event (event_kinds.h) to the player's queue and writes it
+// to the host trace (ZV_HOST_TRACE) as "event KIND A B C", the kind by its
+// name ("key", "leftmouse", "closewindow", ...).
 void QueueHostEvent(int32_t type, int32_t a, int32_t b, int32_t c);
+// Where QueueHostEvent hands the events: the player's queue, set by the
+// player when it opens the platform. Without it they are only traced.
+void SetEventSink(void (*sink)(int32_t type, int32_t a, int32_t b, int32_t c));
 // Turns one SDL event into queue entries and marks of the pass.
 void TranslateHostEvent(VmThread* thread, const SDL_Event* event, zvPumpPass* pass);
 // After the events: a key press still waiting for its text becomes a key of
@@ -42,7 +45,7 @@ void ResetHostKeys();
 // Returns 1 when the program has to end.
 int PumpHostEvents(VmThread* thread);
 
-// Start and end of the host's event side (OpenSystem, CloseSystem): the
+// Start and end of the host's event side (OpenPlatform, ClosePlatform): the
 // commodity signals, the input script (ZV_INPUT_SCRIPT) and the event
 // wait's check for host messages. 0, or 1003 after a malformed input script
 // has been reported on standard error.

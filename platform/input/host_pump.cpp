@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "base/error_codes.h"
-#include "player/event_queue.h"
 #include "platform/display/display_host.h"
 #include "platform/display/display_lost.h"
 #include "platform/display/frame_pacing.h"
@@ -16,6 +15,7 @@
 #include "platform/display/present_pacing.h"
 #include "platform/display/system_tray.h"
 #include "platform/display/x11_host.h"
+#include "platform/input/event_kinds.h"
 #include "platform/input/host_events.h"
 #include "platform/input/input_script.h"
 #include "platform/system/break_grace.h"

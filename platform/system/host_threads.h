@@ -1,7 +1,7 @@
 // Host threads for the player's tasks. A task's thread does not end with
 // its task: it waits for the next task the player starts, so that a library
 // started again (as the command fuzzer starts them for every input) does not
-// pay for a new thread each time. CloseSystem ends and joins the waiting
+// pay for a new thread each time. ClosePlatform ends and joins the waiting
 // threads; none is owned by a static object, so an exit never waits on one.
 #pragma once
 

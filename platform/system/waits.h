@@ -11,7 +11,7 @@ struct VmThread;
 extern int MainSignal;
 
 // The event pump the waits with events (and the requesters) run between
-// their waits: the player's, which OpenSystem installs; none before.
+// their waits: the player's, which OpenPlatform installs; none before.
 void SetEventPump(void (*pump)(VmThread* thread));
 // Runs the event pump once; nothing while none is installed.
 void RunEventPump(VmThread* thread);

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/locale/messages.h"
-#include "platform/platform.h"
 #include "platform/system/clock.h"
+#include "player/system_open.h"
 #include "tests/libs/support/system_machine.h"
 #include "vm/state.h"
 

@@ -12,10 +12,10 @@
 #include <functional>
 #include <thread>
 
-#include "platform/platform.h"
 #include "platform/system/clock.h"
 #include "platform/system/signals.h"
 #include "platform/system/waits.h"
+#include "player/system_open.h"
 #include "vm/state.h"
 
 namespace {

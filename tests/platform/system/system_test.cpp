@@ -12,11 +12,11 @@
 
 #include "platform/audio/sound_events.h"
 #include "platform/files/temporary_dir.h"
-#include "platform/platform.h"
 #include "platform/system/clock.h"
 #include "platform/system/memory.h"
 #include "platform/system/semaphore.h"
 #include "platform/system/system_time.h"
+#include "player/system_open.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/temp_dir.h"
 

@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
 #include "platform/system/timer_requests.h"
 #include "platform/system/waits.h"
+#include "player/system_open.h"
 #include "tests/player/support/system_fixture.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <csignal>
 #include <thread>
 
-#include "player/event_pump.h"
-#include "platform/platform.h"
 #include "platform/system/clock.h"
 #include "platform/system/signals.h"
 #include "platform/system/waits.h"
+#include "player/event_pump.h"
+#include "player/system_open.h"
 #include "tests/player/support/system_fixture.h"
 
 namespace {

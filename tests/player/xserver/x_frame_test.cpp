@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/display/display_host.h"
-#include "platform/platform.h"
 #include "platform/requesters/requester_backend.h"
 #include "player/player_state.h"
+#include "player/system_open.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
