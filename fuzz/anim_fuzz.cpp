@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_files.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/anim_datatype.h"
 #include "platform/pictures/anim_file.h"
 #include "platform/pictures/animation_datatype.h"

@@ -6,8 +6,9 @@
 #   1  vm/, gfx/
 #   2  platform/system/
 #   3  platform/files/
-#   4  platform/locale/, pictures/, audio/, rexx/
-#   5  platform/requesters/
+#   4  pictures/ (our readers of picture files), platform/locale/,
+#      platform/audio/, platform/rexx/
+#   5  platform/pictures/, platform/requesters/
 #   6  platform/ itself: platform.cpp and the display and input services,
 #      which reach the player only through the hooks it hands them
 #   7  player/, the player core
@@ -24,9 +25,9 @@ import os, re, sys
 FLOORS = [
     ("base", 0), ("vm", 1), ("gfx", 1),
     ("platform/system", 2), ("platform/files", 3),
-    ("platform/locale", 4), ("platform/pictures", 4),
+    ("pictures", 4), ("platform/locale", 4),
     ("platform/audio", 4), ("platform/rexx", 4),
-    ("platform/requesters", 5), ("platform", 6),
+    ("platform/pictures", 5), ("platform/requesters", 5), ("platform", 6),
     ("player", 7), ("objects", 8), ("libs", 9), ("sound", 9),
     ("transitions", 10), ("app", 11), ("tools", 11), ("rexx", 11),
 ]

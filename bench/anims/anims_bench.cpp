@@ -12,9 +12,9 @@
 
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/anim_file.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
 #include "player/support/anim_writer.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/anim_datatype.h"
 #include "zv_flavour.h"
 

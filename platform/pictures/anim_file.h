@@ -35,3 +35,8 @@ int32_t IsAnimFile(const char* name);
 int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width,
                              int32_t* height, int32_t* frames);
 int32_t DatatypeIsAnimFile(const char* name);
+
+// The IFF ANIM reader's back end (iff_anim_backend.cpp, over pictures/iff_anim.h).
+int32_t ReaderOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width,
+                           int32_t* height, int32_t* frames);
+int32_t ReaderIsAnimFile(const char* name);

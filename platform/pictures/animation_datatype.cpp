@@ -8,7 +8,7 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/gif_anim.h"
 #include "platform/pictures/gif_screen.h"
 

@@ -1,7 +1,7 @@
 // Our own animation datatype: objects of the animation group made from a
 // file, with their frame size and frame count, that load frame n as ARGB
 // words. IFF ANIM goes through the player's IFF ANIM reader
-// (platform/pictures/iff_anim.h) with the colours pictures have, animated GIF through
+// (pictures/iff_anim.h) with the colours pictures have, animated GIF through
 // giflib over a zvChunkFile (gif_anim.h). The anim-file interface's datatype
 // back end (anim_datatype.h) is its user.
 #pragma once

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/anim_file.h"
 #include "platform/system/error_args.h"
 

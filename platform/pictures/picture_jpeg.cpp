@@ -22,7 +22,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
 #include "gfx/plane.h"
+#include "pictures/picture_decode.h"
 #include "platform/files/path_text.h"
-#include "platform/pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 #include "platform/system/error_args.h"
 #include "zv_flavour.h"
 

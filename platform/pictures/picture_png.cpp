@@ -21,7 +21,8 @@
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 
 namespace {
 

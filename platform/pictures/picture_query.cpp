@@ -2,8 +2,9 @@
 #include <cstring>
 
 #include "base/error_codes.h"
-#include "platform/pictures/ilbm.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/ilbm.h"
+#include "pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 #include "platform/pictures/picture_load.h"
 #include "platform/system/error_args.h"
 

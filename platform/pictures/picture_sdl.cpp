@@ -19,10 +19,11 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
+#include "pictures/picture_decode.h"
+#include "pictures/picture_readers.h"
 #include "platform/files/chunk_rwops.h"
 #include "platform/pictures/gif_still.h"
-#include "platform/pictures/picture_decode.h"
-#include "platform/pictures/picture_readers.h"
+#include "platform/pictures/picture_decoders.h"
 
 // The extension of a name; for a sub-file view the linked file's, which
 // stands between "*" and "@". Empty when there is none.

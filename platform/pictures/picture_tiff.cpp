@@ -15,7 +15,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 #include "platform/pictures/picture_tiff.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
-#include "platform/pictures/iff_anim.h"
+#include "pictures/iff_anim.h"
 #include "platform/pictures/anim_datatype.h"
 #include "platform/pictures/anim_file.h"
 #include "player/support/anim_writer.h"

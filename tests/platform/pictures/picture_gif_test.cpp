@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "gfx/memory_charge.h"
+#include "pictures/picture_decode.h"
 #include "platform/files/chunk_file.h"
-#include "platform/pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 #include "player/support/temp_dir.h"
 
 namespace {

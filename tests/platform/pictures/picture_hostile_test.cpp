@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "gfx/argb.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/ilbm.h"
 #include "platform/pictures/picture_load.h"
 #include "player/support/ilbm_writer.h"
 #include "player/support/netpbm.h"

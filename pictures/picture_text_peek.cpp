@@ -6,8 +6,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/pictures/picture_peek.h"
-#include "platform/pictures/picture_readers.h"
+#include "pictures/picture_peek.h"
+#include "pictures/picture_readers.h"
 
 namespace {
 

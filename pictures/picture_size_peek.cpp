@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "gfx/bytes.h"
-#include "platform/pictures/ilbm.h"
-#include "platform/pictures/picture_peek.h"
+#include "pictures/ilbm.h"
+#include "pictures/picture_peek.h"
 
 namespace {
 

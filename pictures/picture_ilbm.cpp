@@ -5,8 +5,8 @@
 #include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/ilbm.h"
-#include "platform/pictures/picture_decode.h"
+#include "pictures/ilbm.h"
+#include "pictures/picture_decode.h"
 
 int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDecodedPicture* out) {
   zvIlbmPicture picture;
@@ -37,5 +37,20 @@ int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDeco
     else IlbmBodyToARGB(&picture, unpacked, out->argb, nullptr, 0);
   }
   FreeCharged(unpacked);
+  return rc;
+}
+
+// No IFF picture the bitmap limits allow needs a file this large.
+static const int32_t kMaxIlbmFile = 1 << 30;
+
+int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* out) {
+  if (file->size > kMaxIlbmFile) return ZV_ERR_OUT_OF_MEMORY;
+  size_t size = (size_t)file->size;
+  uint8_t* data = (uint8_t*)AllocCharged(size);
+  if (data == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  int32_t rc = ZV_ERR_CANNOT_LOAD_PICTURE;
+  if (SeekChunkFile(file, 0, 1) >= 0 && ReadChunkFile(file, data, (int32_t)size) == (int32_t)size)
+    rc = DecodeIlbmPicture(data, size, what, out);
+  FreeCharged(data);
   return rc;
 }

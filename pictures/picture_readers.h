@@ -1,5 +1,5 @@
-// Our own readers of PCX, Windows icons and cursors, PNM (P1-P6, and PAM:
-// P7) and XPM.
+// Our own readers of PCX, PNM (P1-P6, and PAM: P7) and XPM, and the
+// directory of Windows icons and cursors.
 // Each reads the picture in an open file from its start, after its size peek
 // has read the same header (as header) and the size was checked: the reader
 // refuses a picture that is not the size its header claimed. Every read is
@@ -10,10 +10,9 @@
 
 #include <cstdint>
 
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
 
 int32_t DecodePcxPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
-int32_t DecodeIconPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
 int32_t DecodePnmPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
 int32_t DecodeXpmPicture(zvChunkFile* file, const zvPictureHeader* header, int32_t what, zvDecodedPicture* out);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "gfx/bytes.h"
-#include "platform/pictures/picture_peek.h"
+#include "pictures/picture_peek.h"
 
 // A GIF is read as its first image on the logical screen: the screen's size,
 // once the walk has found that image's descriptor.

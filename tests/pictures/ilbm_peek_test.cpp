@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "pictures/picture_decode.h"
 #include "platform/files/chunk_file.h"
-#include "platform/pictures/picture_decode.h"
+#include "platform/pictures/picture_decoders.h"
 #include "player/support/player_run.h"
 #include "player/support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/pixel_convert.h"
-#include "platform/pictures/iff_anim.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/iff_anim.h"
+#include "pictures/ilbm.h"
 
 // Back to frame 0: both delta buffers hold frame 0's planes, the palette is
 // frame 0's, and the file stands at frame 1.

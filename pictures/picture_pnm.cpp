@@ -10,7 +10,7 @@
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_readers.h"
+#include "pictures/picture_readers.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_peek.h"
-#include "platform/pictures/picture_readers.h"
-#include "platform/pictures/x11_colours.h"
+#include "pictures/picture_peek.h"
+#include "pictures/picture_readers.h"
+#include "pictures/x11_colours.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/pictures/x11_colours.h"
+#include "pictures/x11_colours.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/ilbm.h"
 #include "platform/pictures/picture_load.h"
 #include "player/support/ilbm_writer.h"
 #include "player/support/netpbm.h"

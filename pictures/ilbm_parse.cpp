@@ -1,5 +1,5 @@
 // Walking an IFF FORM ILBM or PBM and reading its BMHD, CMAP and CAMG.
-#include "platform/pictures/ilbm.h"
+#include "pictures/ilbm.h"
 
 #include <cstring>
 

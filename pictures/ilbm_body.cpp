@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/ilbm.h"
 
 static bool HasMaskPlane(const zvIlbmPicture* picture) {
   return !picture->isPbm && picture->header.masking == ZV_MASK_PLANE;

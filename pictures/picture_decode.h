@@ -1,4 +1,5 @@
-// A picture as its decoder gives it, before the loading rules (palette
+// A picture as its decoder gives it, and our readers' side of picture files
+// (ILBM, the size peeks), before the loading rules (palette
 // override, colour key, alpha plane) are applied: pens and a palette for
 // pictures of up to 8 planes, ARGB words for deeper ones.
 #pragma once
@@ -22,18 +23,13 @@ struct zvDecodedPicture {
 
 enum zvDecodeWhat { ZV_DECODE_HEADER = 0, ZV_DECODE_PIXELS = 1 };
 
-// Decodes the picture in an open file (read from its start): 0, 1044 (not a
-// picture we can decode), 1000 (out of memory or beyond the bitmap limits).
-// With ZV_DECODE_HEADER only the size, depth, palette and flags are filled
-// where the format allows it without decoding the pixels.
-int32_t DecodePicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
+// Frees the pens and the words of a decoded picture.
 void FreeDecodedPicture(zvDecodedPicture* picture);
 
-// The back ends.
+// The ILBM and PBM reader, over bytes in memory.
 int32_t DecodeIlbmPicture(const uint8_t* data, size_t size, int32_t what, zvDecodedPicture* picture);
 // The same over a whole file, read into memory first.
 int32_t DecodeIlbmFile(zvChunkFile* file, int32_t what, zvDecodedPicture* picture);
-int32_t DecodeSdlPicture(zvChunkFile* file, const char* name, int32_t what, zvDecodedPicture* picture);
 
 // The formats whose size the header tells before anything is decoded: the
 // only ones handed to a decoder. (XCF is not among them: its decoder takes
@@ -63,18 +59,3 @@ bool PeekTextPictureHeader(zvChunkFile* file, const uint8_t* head, zvPictureHead
 // The most pixels one byte of a file of the format can stand for; 0 when
 // there is no such bound.
 int64_t MostPixelsPerByte(int32_t format);
-// TIFF through libtiff, with the colours the file stores beside an
-// unassociated alpha and those divided by an associated one; 32-bit float
-// samples scaled to 8 bits: 0, 1044 (also for any error the library
-// reports) or 1000.
-int32_t DecodeTiffPicture(zvChunkFile* file, int64_t allocLimit, int32_t what, zvDecodedPicture* picture);
-// JPEG through libjpeg, holding at most memoryLimit bytes: RGB without
-// alpha (CMYK converted); 0, 1044 (also for data that ends early or is
-// corrupt) or 1000.
-int32_t DecodeJpegPicture(zvChunkFile* file, int64_t memoryLimit, int32_t what, zvDecodedPicture* picture);
-// PNG through libpng, as SDL2_image read it (pens for palette and grey
-// pictures): 0, 1044 (any error libpng reports) or 1000.
-int32_t DecodePngPicture(zvChunkFile* file, int32_t what, zvDecodedPicture* picture);
-// True when the file is in a format the loader reads (its header tells its
-// size; read from its start).
-bool IsSdlPictureFile(zvChunkFile* file, const char* name);

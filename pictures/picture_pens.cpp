@@ -1,6 +1,8 @@
-// What the paletted readers share: their pens and the depth those give.
+// What the paletted readers share: their pens and the depth those give; the
+// freeing of a decoded picture.
+#include "gfx/argb.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_readers.h"
+#include "pictures/picture_readers.h"
 
 uint8_t* AllocPens(int32_t width, int32_t height) {
   if (width <= 0 || height <= 0) return nullptr;
@@ -19,4 +21,11 @@ void TakeDecodedPens(uint8_t* pens, int32_t what, zvDecodedPicture* out) {
   out->hasAlpha = 0;
   if (what == ZV_DECODE_HEADER) FreeCharged(pens);
   else out->pens = pens;
+}
+
+void FreeDecodedPicture(zvDecodedPicture* picture) {
+  FreeCharged(picture->pens);
+  FreeARGB(picture->argb);
+  picture->pens = nullptr;
+  picture->argb = nullptr;
 }

@@ -11,8 +11,8 @@
 #include "gfx/argb.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/picture_peek.h"
-#include "platform/pictures/picture_readers.h"
+#include "pictures/picture_peek.h"
+#include "pictures/picture_readers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "gfx/bitmap.h"
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/iff_anim.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/iff_anim.h"
+#include "pictures/ilbm.h"
 
 static bool IsId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 

@@ -103,9 +103,3 @@ void IffPlanesToPens(const zvAnimReader* reader, const uint8_t* planes, const zv
 // then be 0).
 void IffPensToARGB(const uint8_t* pens, int32_t width, const uint32_t* palette, int32_t ham,
                    int32_t x0, int32_t x1, int32_t row0, int32_t row1, uint8_t* argb);
-
-// The back end of the anim-file interface: see platform/anim_file.h.
-struct zvAnimHandle;
-int32_t ReaderOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* width,
-                           int32_t* height, int32_t* frames);
-int32_t ReaderIsAnimFile(const char* name);

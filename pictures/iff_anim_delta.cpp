@@ -5,8 +5,8 @@
 
 #include "gfx/bytes.h"
 #include "gfx/memory_charge.h"
-#include "platform/pictures/iff_anim.h"
-#include "platform/pictures/ilbm.h"
+#include "pictures/iff_anim.h"
+#include "pictures/ilbm.h"
 
 enum { DELTA_PLANE_SLOTS = 16 };
 

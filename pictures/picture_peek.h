@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
 
 // Sets what a header claims; true.
 inline bool ClaimPicture(zvPictureHeader* header, int32_t format, int64_t width, int64_t height) {
