@@ -6,7 +6,6 @@
 #include "platform/display/display_host.h"
 #include "platform/display/frame_log.h"
 #include "platform/display/present_pacing.h"
-#include "platform/input/host_events.h"
 #include "platform/system/clock.h"
 #include "platform/system/pump_pending.h"
 #include "platform/system/waits.h"

@@ -12,8 +12,6 @@
 #include "platform/system/system_time.h"
 #include "vm/state.h"
 
-VmThread* PumpThread = nullptr;
-
 // Keys pressed whose release must give the same key id (the character a
 // key gave depends on the qualifiers at the press), with the qualifiers of
 // the press: a command key let go just before the key still counts. A key

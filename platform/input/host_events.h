@@ -11,9 +11,6 @@
 
 struct VmThread;
 
-// The thread the pump last ran for (waits started by the host pump for it).
-extern VmThread* PumpThread;
-
 // What one pump call has seen.
 struct zvPumpPass {
   int32_t mainMessages;  // events of the main window

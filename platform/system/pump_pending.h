@@ -14,6 +14,10 @@
 
 extern std::atomic<int> PumpPendingFlag;
 
+// The thread the pump last ran for (the host pump sets it; the waits it
+// starts, and the frame pacing's, pump for it).
+extern VmThread* PumpThread;
+
 static_assert(std::atomic<int>::is_always_lock_free, "signal handlers mark the pump");
 
 inline void MarkPumpPending() {
