@@ -10,7 +10,7 @@
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "objects/store.h"
-#include "player/platform/system/break_grace.h"
+#include "platform/system/break_grace.h"
 #include "player/runtime.h"
 #include "sound/sound_library.h"
 #include "transitions/transitionfx.h"

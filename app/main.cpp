@@ -3,9 +3,9 @@
 
 #include "app/library_table.h"
 #include "player/main_driver.h"
-#include "player/platform/requesters/message_box_program.h"
-#include "player/platform/system/signals.h"
-#include "player/platform/system/start_paths.h"
+#include "platform/requesters/message_box_program.h"
+#include "platform/system/signals.h"
+#include "platform/system/start_paths.h"
 
 int main(int argc, char** argv) {
   // Break requests are handled by the event wait, not by the runtime. Until

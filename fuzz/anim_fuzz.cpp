@@ -14,10 +14,10 @@
 #include "fuzz/fuzz_files.h"
 #include "gfx/argb.h"
 #include "gfx/bitmap.h"
-#include "player/platform/pictures/iff_anim.h"
-#include "player/platform/pictures/anim_datatype.h"
-#include "player/platform/pictures/anim_file.h"
-#include "player/platform/pictures/animation_datatype.h"
+#include "pictures/iff_anim.h"
+#include "platform/pictures/anim_datatype.h"
+#include "platform/pictures/anim_file.h"
+#include "platform/pictures/animation_datatype.h"
 
 static FuzzFile AnimFile = {-1, {}};
 

@@ -21,7 +21,7 @@
 #include "player/broker.h"
 #include "player/line_range.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "player/player_state.h"
 #include "player/preload.h"
 #include "player/runtime.h"

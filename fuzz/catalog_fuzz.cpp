@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/locale/catalogs.h"
+#include "platform/locale/catalogs.h"
 
 static FuzzFile CatalogFile = {-1, {}};
 

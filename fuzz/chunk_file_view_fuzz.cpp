@@ -22,7 +22,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "player/player_state.h"
 
 namespace {

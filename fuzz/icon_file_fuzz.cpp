@@ -9,8 +9,8 @@
 
 #include "fuzz/fuzz_files.h"
 #include "player/options.h"
-#include "player/platform/display/system_tray.h"
-#include "player/platform/files/icon_file.h"
+#include "platform/display/system_tray.h"
+#include "platform/files/icon_file.h"
 #include "player/tool_type_options.h"
 
 static void CheckIcon(const zvDiskObject* icon) {

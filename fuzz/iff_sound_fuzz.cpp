@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/sound_fuzz_checks.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "sound/sound_readers.h"
 
 static FuzzFile SoundFile = {-1, {}};

@@ -12,7 +12,7 @@
 #include "base/error_codes.h"
 #include "gfx/bitmap.h"
 #include "gfx/pixel_convert.h"
-#include "player/platform/pictures/ilbm.h"
+#include "pictures/ilbm.h"
 
 static void Check(bool ok) {
   if (!ok) std::abort();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/input/input_script.h"
+#include "platform/input/input_script.h"
 
 static void CheckEntry(const zvInputEntry& e) {
   if (e.timeMs < 0 || e.timeMs > INT32_MAX) FuzzFail("a time outside 0..2^31-1");

@@ -9,8 +9,9 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
+#include "platform/files/chunk_file.h"
+#include "platform/pictures/picture_decoders.h"
 
 static FuzzFile PictureFile = {-1, {}};
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/requesters/requester_backend.h"
-#include "player/platform/requesters/requester_text.h"
+#include "platform/requesters/requester_backend.h"
+#include "platform/requesters/requester_text.h"
 
 static FuzzFile AnswerFile = {-1, {}};
 

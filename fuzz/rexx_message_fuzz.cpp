@@ -16,7 +16,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 
 static zvRexxPort* Port = nullptr;
 static char Directory[] = "/tmp/zvfuzz-rexx-XXXXXX";

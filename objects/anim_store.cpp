@@ -8,7 +8,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
 #include "objects/layer_store.h"
-#include "player/platform/pictures/anim_file.h"
+#include "platform/pictures/anim_file.h"
 #include "player/runtime.h"
 
 zvAnim* AnimList = nullptr;

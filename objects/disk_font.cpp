@@ -7,8 +7,8 @@
 #include "objects/font_bytes.h"
 #include "objects/font_contents.h"
 #include "objects/font_hunks.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/path_text.h"
+#include "platform/files/assigns.h"
+#include "platform/files/path_text.h"
 
 enum : int64_t {
   ZV_FONT_CONTENTS_MAX = 4 + 65535 * (int64_t)ZV_FONT_CONTENTS_ENTRY_SIZE,

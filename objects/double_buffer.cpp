@@ -6,7 +6,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
-#include "player/platform/display/frame_pacing.h"
+#include "platform/display/frame_pacing.h"
 
 zvBitmap* DoubleBufferFront = nullptr;
 zvBitmap* DoubleBufferBack = nullptr;

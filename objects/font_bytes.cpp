@@ -8,7 +8,7 @@
 
 #include "base/error_codes.h"
 #include "base/owned_memory.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 
 bool FontFileExists(const char* path) {
   if (!path || !*path) return false;

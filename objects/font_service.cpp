@@ -17,9 +17,9 @@
 #include "objects/image_font.h"
 #include "objects/outline_font.h"
 #include "objects/text_font.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/path_text.h"
-#include "player/platform/locale/messages.h"
+#include "platform/files/assigns.h"
+#include "platform/files/path_text.h"
+#include "platform/locale/messages.h"
 #include "vm/state.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "objects/font_match.h"
 #include "objects/otag_file.h"
 #include "objects/outline_engine.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/path_text.h"
+#include "platform/files/assigns.h"
+#include "platform/files/path_text.h"
 
 enum : int64_t { ZV_OTAG_FILE_MAX = 1 << 20 };
 

@@ -2,7 +2,7 @@
 #include "player/applet_cursor.h"
 
 #include "base/error_codes.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 
 void FailCursor(zvAppletCursor* c, int32_t code) {
   if (c->error == 0) c->error = code;

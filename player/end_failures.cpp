@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/platform/locale/messages.h"
-#include "player/platform/system/exit_status.h"
+#include "platform/locale/messages.h"
+#include "platform/system/exit_status.h"
 #include "player/player_state.h"
 
 static int32_t PendingCode = 0;

@@ -3,8 +3,8 @@
 
 #include "base/error_codes.h"
 #include "player/line_range.h"
-#include "player/platform/locale/messages.h"
-#include "player/platform/system/error_args.h"
+#include "platform/locale/messages.h"
+#include "platform/system/error_args.h"
 #include "player/player_state.h"
 #include "vm/state.h"
 

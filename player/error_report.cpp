@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "player/platform/locale/messages.h"
-#include "player/platform/requesters/requesters.h"
+#include "platform/locale/messages.h"
+#include "platform/requesters/requesters.h"
 #include "vm/state.h"
 
 static const char* FilePart(const char* path) {

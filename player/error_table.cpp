@@ -3,7 +3,7 @@
 // whose message is ErrorArgText itself, 1264, which has a text of its own
 // (below), and 1248 and 1272, which have no message at all.
 #include "base/error_codes.h"
-#include "player/platform/locale/messages.h"
+#include "platform/locale/messages.h"
 
 enum { NONE = ZV_NO_MESSAGE };
 

@@ -1,12 +1,12 @@
 // The event pump, the engine's line hook. It is installed on request: the
 // engine calls it before the next script line once something has been made
-// pending (see player/platform/pump_pending.h), and it costs one flag test
+// pending (see platform/pump_pending.h), and it costs one flag test
 // when called with nothing pending (the waits call it too).
 #include "player/event_pump.h"
 
-#include "player/platform/input/host_events.h"
-#include "player/platform/system/pump_pending.h"
-#include "player/platform/system/signals.h"
+#include "platform/input/host_events.h"
+#include "platform/system/pump_pending.h"
+#include "platform/system/signals.h"
 
 void PumpEvents(VmThread* L, VmDebugRecord* ar) {
   (void)ar;

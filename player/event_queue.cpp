@@ -6,7 +6,7 @@
 
 #include "base/error_codes.h"
 #include "player/broker.h"
-#include "player/platform/system/system_time.h"
+#include "platform/system/system_time.h"
 
 zvEventQueue EventQueue = {nullptr, 0, nullptr, 0};
 

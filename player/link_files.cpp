@@ -7,7 +7,7 @@
 #include "base/error_codes.h"
 #include "base/owned_memory.h"
 #include "player/options.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "player/runtime.h"
 
 static bool IsSpace(char c) { return c == ' ' || c == '\t'; }

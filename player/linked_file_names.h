@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 
 struct VmThread;
 struct zvPlayerState;

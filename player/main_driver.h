@@ -11,7 +11,7 @@ struct zvLibrarySet;
 
 // One run of the player with the program's command libraries (the table
 // the program hands in, player/library_set.h). Returns the program's exit
-// status (player/platform/system/exit_status.h): a display server that went
+// status (platform/system/exit_status.h): a display server that went
 // away is reported, so it fails too.
 int RunPlayer(int argc, char** argv, const zvLibrarySet* libraries);
 // The one shutdown: clean-ups, at most one error report (code > 0 and not

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "player/platform/system/setting_values.h"
+#include "platform/system/setting_values.h"
 #include "vm/state.h"
 
 static bool ParseMebibytes(const char* text, uint64_t* bytes) {

@@ -12,7 +12,7 @@
 
 #include "base/error_codes.h"
 #include "player/number_literal.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 
 char* DumpFileName = nullptr;
 int DebugDeviceFlag = 0;

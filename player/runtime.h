@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "player/platform/system/error_args.h"
+#include "platform/system/error_args.h"
 #include "player/player_state.h"
 #include "vm/aux.h"
 

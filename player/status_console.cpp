@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "player/broker.h"
-#include "player/platform/files/path_text.h"
-#include "player/platform/locale/messages.h"
+#include "platform/files/path_text.h"
+#include "platform/locale/messages.h"
 
 static std::FILE* StatusConsole = nullptr;
 

@@ -10,7 +10,7 @@
 
 #include "base/error_codes.h"
 #include "player/options.h"
-#include "player/platform/files/icon_file.h"
+#include "platform/files/icon_file.h"
 #include "player/runtime.h"
 
 static bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 
 static const char Usage[] =
     "usage: zvrexx [-s] [-n] PORT COMMAND...\n"

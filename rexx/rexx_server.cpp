@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "base/error_codes.h"
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 
 // Result codes of our own: severity 20 (failure) with the reason as secondary code.
 enum { RC_FATAL = 20, ERR_PROGRAM_NOT_FOUND = 1, ERR_NO_RESOURCES = 3, ERR_HOST_NOT_FOUND = 13 };

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "player/platform/audio/audio_mixer.h"
+#include "platform/audio/audio_mixer.h"
 
 struct zvSampleBuffer;
 struct zvSoundStream;

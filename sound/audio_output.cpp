@@ -6,8 +6,8 @@
 
 #include "base/error_codes.h"
 #include "player/broker.h"
-#include "player/platform/audio/audio_device.h"
-#include "player/platform/audio/sound_events.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/sound_events.h"
 #include "sound/audio_internal.h"
 #include "sound/sample_file.h"
 

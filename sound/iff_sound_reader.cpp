@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "sound/sound_bytes.h"
 #include "sound/sound_readers.h"
 

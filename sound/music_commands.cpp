@@ -4,8 +4,8 @@
 
 #include "base/error_codes.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/system/waits.h"
+#include "platform/files/chunk_file.h"
+#include "platform/system/waits.h"
 #include "player/runtime.h"
 #include "player/status_console.h"
 #include "sound/audio_output.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "base/error_codes.h"
-#include "player/platform/audio/mpeg_decoder.h"
-#include "player/platform/audio/sample_decoder.h"
+#include "platform/audio/mpeg_decoder.h"
+#include "platform/audio/sample_decoder.h"
 #include "sound/sound_readers.h"
 
 int32_t OpenPlatformDecoder(zvSoundStream* s) {

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "sound/sound_readers.h"
 
 int64_t SoundFileSize(zvChunkFile* file) { return file->size < 0 ? 0 : file->size; }

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "player/runtime.h"
 #include "sound/sound_readers.h"
 

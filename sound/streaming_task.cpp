@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "base/error_codes.h"
-#include "player/platform/audio/sound_events.h"
-#include "player/platform/system/clock.h"
-#include "player/platform/system/host_threads.h"
+#include "platform/audio/sound_events.h"
+#include "platform/system/clock.h"
+#include "platform/system/host_threads.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/module_player.h"

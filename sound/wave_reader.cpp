@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "player/platform/files/chunk_file.h"
+#include "platform/files/chunk_file.h"
 #include "sound/sound_bytes.h"
 #include "sound/sound_readers.h"
 

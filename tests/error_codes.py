@@ -243,7 +243,7 @@ def message_table(root):
     start = table.index("= {", table.index("ErrorMessageIds"))
     body = re.sub(r"/\*.*?\*/", "", table[start:table.index("};", start)])
     ids = [None if token == "NONE" else int(token) for token in re.findall(r"\bNONE\b|\b\d+\b", body)]
-    with open(os.path.join(root, "player/platform/locale/message_table.cpp")) as f:
+    with open(os.path.join(root, "platform/locale/message_table.cpp")) as f:
         messages_source = f.read()
     messages = {}
     for m in re.finditer(r'\{(\d+),\s*((?:"(?:[^"\\]|\\.)*"\s*)+)\}', messages_source):

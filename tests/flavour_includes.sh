@@ -14,7 +14,7 @@ check() {
       missing=1
     fi
   done < <(grep -rlE "$pattern" --include='*.cpp' --include='*.h' \
-             app base gfx libs objects player sound tools transitions vm tests fuzz bench 2>/dev/null || true)
+             app base gfx libs objects pictures platform player sound tools transitions vm tests fuzz bench 2>/dev/null || true)
 }
 check 'ZV_FLAVOUR_(OS4|MORPHOS)' zv_flavour.h
 check 'ZV_(PLAYER|ZVC|REXX_SERVER|REXX_SEND)_PATH' zv_test_programs.h

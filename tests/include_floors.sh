@@ -4,16 +4,18 @@
 # one on its own floor or above. The floors, from the bottom:
 #   0  base/
 #   1  vm/, gfx/
-#   2  player/platform/system/
-#   3  player/platform/files/
-#   4  player/platform/locale/, pictures/, audio/, rexx/
-#   5  player/platform/requesters/
-#   6  the player core: player/ with platform.cpp and the display and input
-#      services, which are built into it
-#   7  objects/
-#   8  libs/, sound/
-#   9  transitions/
-#  10  app/, tools/, rexx/
+#   2  platform/system/
+#   3  platform/files/
+#   4  pictures/ (our readers of picture files), platform/locale/,
+#      platform/audio/, platform/rexx/
+#   5  platform/pictures/, platform/requesters/
+#   6  platform/ itself: platform.cpp and the display and input services,
+#      which reach the player only through the hooks it hands them
+#   7  player/, the player core
+#   8  objects/
+#   9  libs/, sound/
+#  10  transitions/
+#  11  app/, tools/, rexx/
 # Prints every include that runs sideways or upward and fails on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,12 +24,12 @@ import os, re, sys
 
 FLOORS = [
     ("base", 0), ("vm", 1), ("gfx", 1),
-    ("player/platform/system", 2), ("player/platform/files", 3),
-    ("player/platform/locale", 4), ("player/platform/pictures", 4),
-    ("player/platform/audio", 4), ("player/platform/rexx", 4),
-    ("player/platform/requesters", 5),
-    ("player", 6), ("objects", 7), ("libs", 8), ("sound", 8),
-    ("transitions", 9), ("app", 10), ("tools", 10), ("rexx", 10),
+    ("platform/system", 2), ("platform/files", 3),
+    ("pictures", 4), ("platform/locale", 4),
+    ("platform/audio", 4), ("platform/rexx", 4),
+    ("platform/pictures", 5), ("platform/requesters", 5), ("platform", 6),
+    ("player", 7), ("objects", 8), ("libs", 9), ("sound", 9),
+    ("transitions", 10), ("app", 11), ("tools", 11), ("rexx", 11),
 ]
 PREFIXES = sorted(FLOORS, key=lambda f: len(f[0]), reverse=True)
 INCLUDE = re.compile(r'\s*#\s*include\s+"([^"]+)"')

@@ -8,7 +8,7 @@
 #include "objects/blit_rect.h"
 #include "player/event_pump.h"
 #include "transitions/display_rows.h"
-#include "player/platform/display/frame_pacing.h"
+#include "platform/display/frame_pacing.h"
 #include "vm/state.h"
 
 int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_t fastDivisor,

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "player/platform/system/setting_values.h"
+#include "platform/system/setting_values.h"
 
 namespace {
 

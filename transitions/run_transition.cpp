@@ -7,7 +7,7 @@
 #include "libs/display/display.h"
 #include "objects/draw_target.h"
 #include "objects/sprite_store.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 #include "transitions/display_rows.h"
 #include "transitions/transition_run.h"
 

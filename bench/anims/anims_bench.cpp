@@ -12,9 +12,9 @@
 
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
-#include "player/platform/pictures/iff_anim.h"
-#include "player/platform/pictures/anim_file.h"
-#include "player/platform/pictures/picture_decode.h"
+#include "pictures/iff_anim.h"
+#include "platform/pictures/anim_file.h"
+#include "pictures/picture_decode.h"
 #include "player/support/anim_writer.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <thread>
 
 #include "libs/libraries.h"
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 #include "vm/state.h"

@@ -21,8 +21,8 @@
 #include "bench/events/bench_machine.h"
 #include "bench/pixels/beside.h"
 #include "libs/event/event_state.h"
-#include "player/platform/system/clock.h"
-#include "player/platform/system/timer_requests.h"
+#include "platform/system/clock.h"
+#include "platform/system/timer_requests.h"
 
 enum : int32_t { kTimers = 1000000, kLongestMs = 97 };
 

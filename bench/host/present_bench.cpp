@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gfx/raster.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 #include "player/player_state.h"
 
 enum { kWidth = 1920, kHeight = 1080 };

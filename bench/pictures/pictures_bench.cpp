@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "player/platform/pictures/picture_decode.h"
+#include "pictures/picture_decode.h"
 #include "player/support/ilbm_writer.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "player/platform/audio/audio_device.h"
-#include "player/platform/audio/audio_mixer.h"
-#include "player/platform/system/clock.h"
+#include "platform/audio/audio_device.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/system/clock.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/sample_file.h"

@@ -11,9 +11,9 @@
 #include "objects/draw_target.h"
 #include "player/broker.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/locale/messages.h"
-#include "player/platform/pictures/anim_file.h"
+#include "platform/files/chunk_file.h"
+#include "platform/locale/messages.h"
+#include "platform/pictures/anim_file.h"
 #include "player/status_console.h"
 
 int32_t AnimColourArg(double d) {

@@ -14,10 +14,10 @@
 #include "objects/layer_store.h"
 #include "player/event_pump.h"
 #include "player/linked_file_names.h"
-#include "player/platform/display/frame_pacing.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/system/clock.h"
-#include "player/platform/system/waits.h"
+#include "platform/display/frame_pacing.h"
+#include "platform/files/chunk_file.h"
+#include "platform/system/clock.h"
+#include "platform/system/waits.h"
 #include "vm/state.h"
 
 static int32_t PlayRefusal() {

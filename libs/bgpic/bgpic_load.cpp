@@ -10,9 +10,9 @@
 #include "libs/brush/brush_commands.h"
 #include "player/broker.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/locale/messages.h"
-#include "player/platform/pictures/picture_load.h"
+#include "platform/files/chunk_file.h"
+#include "platform/locale/messages.h"
+#include "platform/pictures/picture_load.h"
 #include "player/runtime.h"
 #include "player/status_console.h"
 

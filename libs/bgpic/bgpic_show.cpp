@@ -12,7 +12,7 @@
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "player/broker.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 #include "player/runtime.h"
 
 int32_t RebuildBackStore(const zvBGPic* p, int reallocate) {

@@ -8,7 +8,7 @@
 #include "libs/display/display.h"
 #include "libs/libraries.h"
 #include "objects/draw_target.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 #include "player/runtime.h"
 
 enum : int32_t { TITLE_MAX = 255 };

@@ -16,12 +16,12 @@
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_copy_walk.h"
 #include "libs/dos/dos_paths.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/directory_scan.h"
-#include "player/platform/files/examine.h"
-#include "player/platform/files/file_operations.h"
-#include "player/platform/files/path_text.h"
-#include "player/platform/files/protection.h"
+#include "platform/files/assigns.h"
+#include "platform/files/directory_scan.h"
+#include "platform/files/examine.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/path_text.h"
+#include "platform/files/protection.h"
 #include "player/runtime.h"
 
 enum { DELETEFILE_STATUS = 0, DELETEFILE_UNPROTECT = 1 };

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "player/platform/files/examine.h"
-#include "player/platform/files/locks.h"
+#include "platform/files/examine.h"
+#include "platform/files/locks.h"
 
 struct VmThread;
 

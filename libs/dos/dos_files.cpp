@@ -14,7 +14,7 @@
 #include "libs/shared/whole_args.h"
 #include "player/end_failures.h"
 #include "player/linked_file_names.h"
-#include "player/platform/locale/messages.h"
+#include "platform/locale/messages.h"
 #include "player/runtime.h"
 #include "player/status_console.h"
 

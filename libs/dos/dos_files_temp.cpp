@@ -10,8 +10,8 @@
 #include "base/owned_memory.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_files.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/temporary_files.h"
+#include "platform/files/assigns.h"
+#include "platform/files/temporary_files.h"
 #include "player/runtime.h"
 
 struct zvTempFileName {

@@ -9,14 +9,14 @@
 
 #include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
-#include "player/platform/files/assigns.h"
-#include "player/platform/files/examine.h"
-#include "player/platform/files/file_operations.h"
-#include "player/platform/files/lock_descriptor.h"
-#include "player/platform/files/locks.h"
-#include "player/platform/files/path_text.h"
-#include "player/platform/files/volumes.h"
-#include "player/platform/files/wildcard.h"
+#include "platform/files/assigns.h"
+#include "platform/files/examine.h"
+#include "platform/files/file_operations.h"
+#include "platform/files/lock_descriptor.h"
+#include "platform/files/locks.h"
+#include "platform/files/path_text.h"
+#include "platform/files/volumes.h"
+#include "platform/files/wildcard.h"
 #include "player/runtime.h"
 
 const char* CheckPathArg(VmThread* L, int index) {

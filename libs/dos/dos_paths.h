@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "libs/dos/dos_files.h"
-#include "player/platform/files/examine.h"
-#include "player/platform/files/locks.h"
+#include "platform/files/examine.h"
+#include "platform/files/locks.h"
 
 struct VmThread;
 

@@ -7,8 +7,8 @@
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_paths.h"
 #include "libs/shared/bubble_sort.h"
-#include "player/platform/files/directory_scan.h"
-#include "player/platform/files/locks.h"
+#include "platform/files/directory_scan.h"
+#include "platform/files/locks.h"
 #include "player/runtime.h"
 
 // A growing list of copied names.

@@ -8,7 +8,7 @@
 #include "base/error_codes.h"
 #include "libs/dos/dos_commands.h"
 #include "libs/dos/dos_paths.h"
-#include "player/platform/files/run_command.h"
+#include "platform/files/run_command.h"
 #include "player/runtime.h"
 
 static VmCommandResult RunLine(VmThread* L, bool asynchronous) {

@@ -17,7 +17,7 @@
 #include "objects/layer_store.h"
 #include "objects/object_types.h"
 #include "objects/sprite_store.h"
-#include "player/platform/display/display_host.h"
+#include "platform/display/display_host.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 

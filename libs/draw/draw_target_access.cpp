@@ -10,7 +10,7 @@
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
 #include "objects/object_types.h"
-#include "player/platform/system/error_args.h"
+#include "platform/system/error_args.h"
 
 bool DrawClipBox(zvPlotClip* clip) {
   const zvBGPic* t = CurrentTarget;

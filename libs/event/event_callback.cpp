@@ -7,7 +7,7 @@
 #include "libs/event/event_state.h"
 #include "libs/event/rexx_arguments.h"
 #include "player/broker.h"
-#include "player/platform/display/host_values.h"
+#include "platform/display/host_values.h"
 #include "vm/aux.h"
 #include "vm/state.h"
 

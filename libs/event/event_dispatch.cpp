@@ -11,10 +11,10 @@
 #include "libs/event/event_state.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
-#include "player/platform/audio/sound_events.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/system/signals.h"
-#include "player/platform/system/system_time.h"
+#include "platform/audio/sound_events.h"
+#include "platform/display/host_values.h"
+#include "platform/system/signals.h"
+#include "platform/system/system_time.h"
 #include "vm/aux.h"
 
 // Copies a name into a message's 32-byte field.

@@ -9,9 +9,9 @@
 #include "libs/event/event_state.h"
 #include "player/broker.h"
 #include "player/event_queue.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/locale/graphic_chars.h"
-#include "player/platform/system/waits.h"
+#include "platform/display/host_values.h"
+#include "platform/locale/graphic_chars.h"
+#include "platform/system/waits.h"
 #include "player/runtime.h"
 
 // A key argument: one printable character (its code) or a key name; -1 after 1055.

@@ -11,8 +11,8 @@
 #include "libs/event/event_constants.h"
 #include "libs/event/event_state.h"
 #include "player/broker.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/system/waits.h"
+#include "platform/display/host_values.h"
+#include "platform/system/waits.h"
 #include "player/runtime.h"
 
 static zvEventLabel* AppendLabel(int32_t type, int32_t id) {

@@ -7,8 +7,8 @@
 #include "libs/event/event_state.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/system/waits.h"
+#include "platform/display/host_values.h"
+#include "platform/system/waits.h"
 #include "player/runtime.h"
 #include "vm/aux.h"
 

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "player/event_pump.h"
-#include "player/platform/display/host_values.h"
+#include "platform/display/host_values.h"
 #include "vm/aux.h"
 #include "vm/debug.h"
 #include "vm/state.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "libs/event/event_buttons.h"
-#include "player/platform/system/timer_requests.h"
+#include "platform/system/timer_requests.h"
 #include "vm/object.h"
 
 struct VmThread;

@@ -13,8 +13,8 @@
 #include "objects/clip_region.h"
 #include "objects/draw_target.h"
 #include "player/broker.h"
-#include "player/platform/display/pointer.h"
-#include "player/platform/pictures/picture_load.h"
+#include "platform/display/pointer.h"
+#include "platform/pictures/picture_load.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 

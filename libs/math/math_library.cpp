@@ -12,7 +12,7 @@
 #include "libs/math/math_constants.h"
 #include "libs/math/random48.h"
 #include "libs/system/value_widths.h"
-#include "player/platform/system/setting_values.h"
+#include "platform/system/setting_values.h"
 #include "player/runtime.h"
 #include "vm/value.h"
 

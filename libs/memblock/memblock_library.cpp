@@ -15,7 +15,7 @@
 #include "libs/libraries.h"
 #include "libs/shared/whole_args.h"
 #include "libs/system/value_widths.h"
-#include "player/platform/locale/graphic_chars.h"
+#include "platform/locale/graphic_chars.h"
 #include "player/runtime.h"
 
 enum { ZV_WIDTH_STRING = 3 };

@@ -19,7 +19,7 @@
 #include "objects/draw_target.h"
 #include "objects/sprite_store.h"
 #include "player/event_pump.h"
-#include "player/platform/display/frame_pacing.h"
+#include "platform/display/frame_pacing.h"
 #include "player/runtime.h"
 #include "vm/state.h"
 

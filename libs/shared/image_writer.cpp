@@ -9,9 +9,9 @@
 #include "base/error_codes.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/files/replace_file.h"
-#include "player/platform/pictures/png_save.h"
+#include "platform/files/chunk_file.h"
+#include "platform/files/replace_file.h"
+#include "platform/pictures/png_save.h"
 #include "player/runtime.h"
 
 enum { BMP_HEADER_SIZE = 54 };

@@ -10,8 +10,8 @@
 #include "libs/sprite/sprite_commands.h"
 #include "player/broker.h"
 #include "player/linked_file_names.h"
-#include "player/platform/files/chunk_file.h"
-#include "player/platform/locale/messages.h"
+#include "platform/files/chunk_file.h"
+#include "platform/locale/messages.h"
 #include "player/runtime.h"
 #include "player/status_console.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "libs/system/value_widths.h"
-#include "player/platform/system/memory_info.h"
+#include "platform/system/memory_info.h"
 #include "vm/aux.h"
 
 // The values the commands compare their arguments with.

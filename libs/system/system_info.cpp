@@ -6,9 +6,9 @@
 #include "libs/system/date_numbers.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
-#include "player/platform/locale/catalogs.h"
-#include "player/platform/locale/dates.h"
-#include "player/platform/system/memory_info.h"
+#include "platform/locale/catalogs.h"
+#include "platform/locale/dates.h"
+#include "platform/system/memory_info.h"
 #include "player/runtime.h"
 #include "zv_flavour.h"
 

@@ -9,8 +9,8 @@
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
 #include "player/broker.h"
-#include "player/platform/locale/catalogs.h"
-#include "player/platform/locale/messages.h"
+#include "platform/locale/catalogs.h"
+#include "platform/locale/messages.h"
 #include "player/runtime.h"
 #include "vm/state.h"
 

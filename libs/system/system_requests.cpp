@@ -8,9 +8,9 @@
 
 #include "base/error_codes.h"
 #include "libs/system/system_commands.h"
-#include "player/platform/files/path_text.h"
-#include "player/platform/requesters/requester_task.h"
-#include "player/platform/requesters/requesters.h"
+#include "platform/files/path_text.h"
+#include "platform/requesters/requester_task.h"
+#include "platform/requesters/requesters.h"
 #include "player/runtime.h"
 #include "vm/api.h"
 

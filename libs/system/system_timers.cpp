@@ -7,8 +7,8 @@
 #include "base/error_codes.h"
 #include "libs/system/system_commands.h"
 #include "libs/system/system_constants.h"
-#include "player/platform/system/system_time.h"
-#include "player/platform/system/waits.h"
+#include "platform/system/system_time.h"
+#include "platform/system/waits.h"
 #include "player/runtime.h"
 
 struct zvTimer {

@@ -10,7 +10,7 @@
 #include "gfx/plane.h"
 #include "gfx/raster.h"
 #include "objects/font.h"
-#include "player/platform/files/assigns.h"
+#include "platform/files/assigns.h"
 #include "tests/objects/support/font_fixture.h"
 #include "vm/state.h"
 

@@ -5,7 +5,7 @@
 #include "player/broker.h"
 #include "player/event_queue.h"
 #include "player/exec_list.h"
-#include "player/platform/system/system_time.h"
+#include "platform/system/system_time.h"
 
 namespace {
 

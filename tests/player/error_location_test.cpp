@@ -10,7 +10,7 @@
 
 #include "player/broker.h"
 #include "player/line_range.h"
-#include "player/platform/locale/messages.h"
+#include "platform/locale/messages.h"
 #include "vm/aux.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "player/platform/files/protection.h"
+#include "platform/files/protection.h"
 #include "tests/player/support/player_run.h"
 
 namespace {

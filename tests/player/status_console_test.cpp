@@ -5,7 +5,7 @@
 #include <string>
 
 #include "player/broker.h"
-#include "player/platform/locale/messages.h"
+#include "platform/locale/messages.h"
 #include "player/status_console.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "player/broker.h"
-#include "player/platform/audio/sound_events.h"
-#include "player/platform/system/clock.h"
+#include "platform/audio/sound_events.h"
+#include "platform/system/clock.h"
 #include "sound/audio_output.h"
 #include "sound/music_file.h"
 #include "sound/sample_file.h"

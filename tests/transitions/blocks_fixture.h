@@ -11,7 +11,7 @@
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
-#include "player/platform/display/frame_log.h"
+#include "platform/display/frame_log.h"
 #include "transitions/support/effect_harness.h"
 #include "vm/state.h"
 

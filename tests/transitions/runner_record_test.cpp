@@ -12,7 +12,7 @@
 #include "objects/layer_store.h"
 #include "objects/sprite_store.h"
 #include "objects/text_objects.h"
-#include "player/platform/display/frame_log.h"
+#include "platform/display/frame_log.h"
 #include "transitions/support/runner_probe.h"
 #include "vm/state.h"
 

@@ -6,7 +6,7 @@
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
 #include "objects/layer_store.h"
-#include "player/platform/display/frame_log.h"
+#include "platform/display/frame_log.h"
 #include "transitions/support/runner_probe.h"
 #include "vm/state.h"
 

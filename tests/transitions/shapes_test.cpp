@@ -7,7 +7,7 @@
 
 #include "gfx/image_ops.h"
 #include "gfx/raster.h"
-#include "player/platform/display/frame_log.h"
+#include "platform/display/frame_log.h"
 #include "transitions/support/effect_harness.h"
 #include "vm/state.h"
 

@@ -10,7 +10,7 @@
 
 #include "gfx/plane.h"
 #include "gfx/raster.h"
-#include "player/platform/display/frame_log.h"
+#include "platform/display/frame_log.h"
 #include "transitions/support/effect_harness.h"
 #include "vm/state.h"
 

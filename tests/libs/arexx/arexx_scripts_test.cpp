@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/rexx_peer.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/x_display.h"

@@ -20,7 +20,7 @@
 #include "libs/dos/dos_files.h"
 #include "libs/libraries.h"
 #include "player/broker.h"
-#include "player/platform/files/temporary_dir.h"
+#include "platform/files/temporary_dir.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "tests/libs/support/library_machine.h"

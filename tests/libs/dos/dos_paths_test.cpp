@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "libs/dos/dos_commands.h"
-#include "player/platform/files/date_stamps.h"
+#include "platform/files/date_stamps.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
 #include "tests/libs/support/dos_machine.h"

@@ -4,10 +4,10 @@
 #include "libs/libraries.h"
 #include "objects/draw_target.h"
 #include "objects/store.h"
+#include "platform/display/host_values.h"
+#include "platform/system/clock.h"
 #include "player/event_queue.h"
-#include "player/platform/display/host_values.h"
-#include "player/platform/platform.h"
-#include "player/platform/system/clock.h"
+#include "player/system_open.h"
 #include "vm/aux.h"
 #include "vm/state.h"
 

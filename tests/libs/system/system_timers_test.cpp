@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "player/platform/locale/messages.h"
-#include "player/platform/platform.h"
-#include "player/platform/system/clock.h"
+#include "platform/locale/messages.h"
+#include "platform/system/clock.h"
+#include "player/system_open.h"
 #include "tests/libs/support/system_machine.h"
 #include "vm/state.h"
 

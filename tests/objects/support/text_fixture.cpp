@@ -10,7 +10,7 @@
 #include "gfx/raster.h"
 #include "objects/text_font.h"
 #include "objects/text_state.h"
-#include "player/platform/pictures/png_save.h"
+#include "platform/pictures/png_save.h"
 
 std::ostream& operator<<(std::ostream& out, const RunInfo& run) {
   char colour[16];

@@ -3,8 +3,8 @@
 #include <SDL.h>
 
 #include "player/event_queue.h"
-#include "player/platform/display/display_host.h"
-#include "player/platform/input/host_events.h"
+#include "platform/display/display_host.h"
+#include "platform/input/host_events.h"
 
 void HostOnVirtualClock::SetUp() {
   SystemOnVirtualClock::SetUp();

@@ -7,7 +7,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/pictures/picture_load.h"
+#include "platform/pictures/picture_load.h"
 
 LoadedArgbPicture LoadArgbPicture(const std::string& path, int32_t loadAlpha) {
   LoadedArgbPicture l;

@@ -5,7 +5,7 @@
 
 #include "gfx/argb.h"
 #include "gfx/plane.h"
-#include "player/platform/pictures/picture_load.h"
+#include "platform/pictures/picture_load.h"
 
 LoadedPicture LoadPictureFile(const std::string& path, int32_t colour, int32_t makeKey,
                               const uint32_t* paletteOverride, int32_t loadAlpha) {

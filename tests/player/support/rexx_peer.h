@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "player/platform/rexx/rexx_ports.h"
+#include "platform/rexx/rexx_ports.h"
 
 struct RexxAnswer {
   int32_t result1 = 0;

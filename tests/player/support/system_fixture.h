@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "player/platform/platform.h"
-#include "player/platform/system/clock.h"
+#include "platform/system/clock.h"
+#include "player/system_open.h"
 #include "vm/state.h"
 
 class SystemOnVirtualClock : public ::testing::Test {

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "player/platform/display/display_host.h"
-#include "player/platform/platform.h"
-#include "player/platform/requesters/requester_backend.h"
+#include "platform/display/display_host.h"
+#include "platform/requesters/requester_backend.h"
 #include "player/player_state.h"
+#include "player/system_open.h"
 #include "tests/player/support/environment_setting.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "player/platform/system/graphics_room.h"
+#include "platform/system/graphics_room.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/temp_dir.h"
 #include "tests/player/support/x_display.h"

@@ -2,8 +2,8 @@
 
 #include "gfx/raster.h"
 #include "objects/draw_target.h"
-#include "player/platform/display/frame_log.h"
-#include "player/platform/system/clock.h"
+#include "platform/display/frame_log.h"
+#include "platform/system/clock.h"
 #include "vm/state.h"
 
 namespace {

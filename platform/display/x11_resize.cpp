@@ -1,0 +1,138 @@
+// The player's own resizes of its X window, and what the server paints into
+// a window whose size changed before the player has drawn it.
+//
+// A resize the player makes moves and resizes the window in one request,
+// and the window's background is then the new picture itself (forget
+// gravity): the server, or the window manager that carries the request
+// out, paints the whole window with it as the size changes. So the window
+// never shows white, black or the old picture at the new size, whenever
+// the manager gets to it. Between the player's resizes the window keeps its
+// old content at the top left while the user drags its size (north-west
+// gravity), new strips in the display's colour until the new frame comes.
+#include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "gfx/argb.h"
+#include "platform/display/x11_host.h"
+#include "platform/display/x11_link.h"
+
+// How long a window manager is given to carry out the request.
+enum { ZV_RESIZE_WAIT_STEPS = 250, ZV_RESIZE_WAIT_STEP_US = 2000 };
+
+// Whether a pixel value of the window's visual is 0xRRGGBB: a true-colour
+// visual of 8 bits a channel, red highest, or such a direct-colour one (SDL
+// fills the colour map of those with even ramps).
+static bool PlainTrueColour(Display* d, Window w, XWindowAttributes* a) {
+  if (XGetWindowAttributes(d, w, a) == 0 || a->visual == nullptr) return false;
+  const Visual* v = a->visual;
+  return (v->c_class == TrueColor || v->c_class == DirectColor) && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF &&
+         (a->depth == 24 || a->depth == 32);
+}
+
+// The picture as a pixmap of the window's depth; None when it cannot be.
+static Pixmap PictureAsPixmap(Display* d, Window w, const XWindowAttributes& a, const zvBitmap* picture) {
+  int32_t width = picture->Width, height = picture->Height;
+  uint8_t* argb = ReadBitmapARGB(picture, width, height);
+  if (argb == nullptr) return None;
+  // Opaque, whatever the picture's alpha bytes say (a 32-bit visual reads them).
+  for (size_t i = 0; i < size_t(width) * size_t(height); i++) argb[i * 4] = 0xFF;
+  XImage* image = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, reinterpret_cast<char*>(argb),
+                               unsigned(width), unsigned(height), 32, width * 4);
+  if (image == nullptr) {
+    FreeARGB(argb);
+    return None;
+  }
+  // The words are stored high byte first: A, R, G, B.
+  image->byte_order = MSBFirst;
+  Pixmap pixmap = XCreatePixmap(d, w, unsigned(width), unsigned(height), unsigned(a.depth));
+  GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+  XFreeGC(d, gc);
+  image->data = nullptr;  // ours, freed below
+  XDestroyImage(image);
+  FreeARGB(argb);
+  return pixmap;
+}
+
+static void KeepContent(Display* d, Window w, const XWindowAttributes& a, uint32_t colour) {
+  XSetWindowAttributes set{};
+  set.bit_gravity = NorthWestGravity;
+  set.background_pixel = colour & 0xFFFFFF;
+  if (a.depth == 32) set.background_pixel |= 0xFF000000ul;
+  XChangeWindowAttributes(d, w, CWBitGravity | CWBackPixel, &set);
+}
+
+bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour) {
+  zvX11Link link;
+  if (window == nullptr || !OpenX11Link(window, &link)) return false;
+  XWindowAttributes a{};
+  bool plain = PlainTrueColour(link.display, link.window, &a);
+  if (plain) {
+    BeginX11Trap(link.display);
+    KeepContent(link.display, link.window, a, colour);
+    plain = !EndX11Trap(link.display);
+  }
+  CloseX11Link(&link);
+  return plain;
+}
+
+// Whether the server has the window at that size.
+static bool WindowIs(Display* d, Window w, int32_t width, int32_t height) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(d, w, &a) != 0 && a.width == width && a.height == height;
+}
+
+bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
+                         int32_t sizeable, const zvBitmap* picture, uint32_t colour) {
+  zvX11Link link;
+  if (window == nullptr || picture == nullptr || !OpenX11Link(window, &link)) return false;
+  Display* d = link.display;
+  Window w = link.window;
+  XWindowAttributes a{};
+  if (!PlainTrueColour(d, w, &a) || width < 1 || height < 1 || width > 32767 || height > 32767) {
+    CloseX11Link(&link);
+    return false;
+  }
+  BeginX11Trap(d);
+  Pixmap pixmap = PictureAsPixmap(d, w, a, picture);
+  if (pixmap != None) {
+    XSetWindowAttributes set{};
+    set.background_pixmap = pixmap;
+    set.bit_gravity = ForgetGravity;
+    XChangeWindowAttributes(d, w, CWBackPixmap | CWBitGravity, &set);
+    XFreePixmap(d, pixmap);  // the window keeps it while it is its background
+  }
+  // A window the user may not resize says so by its limits, which must
+  // allow the new size first, or the manager keeps the old one.
+  if (!sizeable) {
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    if (hints != nullptr) {
+      XGetWMNormalHints(d, w, hints, &supplied);
+      hints->min_width = hints->max_width = width;
+      hints->min_height = hints->max_height = height;
+      hints->flags |= PMinSize | PMaxSize;
+      XSetWMNormalHints(d, w, hints);
+      XFree(hints);
+    }
+  }
+  XMoveResizeWindow(d, w, x, y, unsigned(width), unsigned(height));
+  bool failed = EndX11Trap(d);  // waits for the server: without a manager the size is there now
+  bool done = !failed && WindowIs(d, w, width, height);
+  for (int i = 0; i < ZV_RESIZE_WAIT_STEPS && !done && !failed; i++) {
+    usleep(ZV_RESIZE_WAIT_STEP_US);
+    XSync(d, False);
+    done = WindowIs(d, w, width, height);
+  }
+  // Once the size is there, the next strips a user's drag opens keep what
+  // shows (a manager that has not answered yet still paints the picture).
+  if (done) {
+    BeginX11Trap(d);
+    KeepContent(d, w, a, colour);
+    EndX11Trap(d);
+  }
+  CloseX11Link(&link);
+  return !failed;
+}

@@ -1,0 +1,4 @@
+#include "platform/system/pump_pending.h"
+
+std::atomic<int> PumpPendingFlag{0};
+VmThread* PumpThread = nullptr;

@@ -1,3 +1,0 @@
-#include "player/platform/system/pump_pending.h"
-
-std::atomic<int> PumpPendingFlag{0};
