@@ -200,11 +200,51 @@ const BinaryCase kBinaryCases[] = {
 
 Outcome Expected(const BinaryCase& c) { return c.error ? Err(c.error) : Ok(VNum(c.result)); }
 
+// Each operand a register or a constant: the loop finds some forms (two
+// registers, a register by a constant) on paths of their own.
 TEST_F(Interpreter, BinaryOperatorsOnNumbersInRegistersAndConstants) {
   for (const BinaryCase& c : kBinaryCases) {
     SCOPED_TRACE(std::string(VmOpcodeName(c.op)) + " " + NumberText(c.b) + " " + NumberText(c.c));
-    EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), false), Expected(c));
-    EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), true), Expected(c));
+    for (int placement = 0; placement < 4; placement++)
+      EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), (placement & 1) != 0, (placement & 2) != 0), Expected(c))
+          << "placement " << placement;
+  }
+}
+
+// The dispatch looks at the instruction's whole low byte, which holds the
+// two low bits of C beside the opcode: every opcode runs as itself whatever
+// those bits are. Each case's C differs in them; the results are the same.
+TEST_F(Interpreter, DispatchIgnoresTheLowBitsOfC) {
+  struct Case {
+    int op;
+    double b, expected;  // R1 = op(R0 = b, RK[C])
+  };
+  for (int low = 0; low < 4; low++) {
+    SCOPED_TRACE(low);
+    // Opcodes whose C is an operand: R1 = 10 op K, the constant placed at
+    // an operand whose low two bits are `low`.
+    for (int op : {OpAdd, OpSubtract, OpMultiply, OpModulo}) {
+      ChunkBuilder chunk;
+      ChunkFunction& f = MainFunction(chunk, 3);
+      f.EmitABx(OpLoadConstant, 0, f.NumberConstant(10));
+      for (int k = 0; k < low; k++) f.NumberConstant(100 + k);  // fillers
+      int rc = f.RkNumber(4);
+      ASSERT_EQ(rc & 3, (VM_RK_CONSTANT + 1 + low) & 3);
+      f.EmitABC(op, 1, 0, rc);
+      f.EmitReturn(1, 2);
+      double expected = op == OpAdd ? 14 : op == OpSubtract ? 6 : op == OpMultiply ? 40 : 2;
+      EXPECT_EQ(RunForOne(chunk), Ok(VNum(expected))) << VmOpcodeName(op);
+    }
+    // Opcodes that ignore C: R1 = R0, R1 = not R0, R1 = -R0.
+    for (int op : {OpMove, OpNot, OpNegate}) {
+      ChunkBuilder chunk;
+      ChunkFunction& f = MainFunction(chunk, 3);
+      f.EmitABx(OpLoadConstant, 0, f.NumberConstant(10));
+      f.EmitABC(op, 1, 0, low);
+      f.EmitReturn(1, 2);
+      double expected = op == OpMove ? 10 : op == OpNot ? 0 : -10;
+      EXPECT_EQ(RunForOne(chunk), Ok(VNum(expected))) << VmOpcodeName(op);
+    }
   }
 }
 
