@@ -433,7 +433,20 @@ retentry:
         vmbreak;
       }
       vmcase_ra(OpSetGlobal) {
-        PROTECT(VmSetTableValue(L, &cl->globals, KBX(i), ra));
+        // A global that exists is written here as VmSetTableValue would
+        // write it when it has a value or the globals no "__newindex".
+        const VmValue* key = KBX(i);
+        if (VM_LIKELY(cl->globals.tag == VM_TTABLE)) {
+          VmTable* g = TableOf(&cl->globals);
+          VmValue* slot = const_cast<VmValue*>(VmTableGetString(g, StringOf(key)));
+          if (VM_LIKELY(slot != &VmNilObject &&
+                        (slot->tag != VM_TNIL || NoTagMethod(L, g->metatable, VM_TM_NEWINDEX)))) {
+            g->flags = 0;  // as every raw write does
+            CopyValue(slot, ra);
+            vmbreak;
+          }
+        }
+        PROTECT(VmSetTableValue(L, &cl->globals, key, ra));
         vmbreak;
       }
       vmcase_ra(OpSetUpvalue) {

@@ -721,6 +721,51 @@ TEST_F(InterpreterMeta, NewIndexFunctionTakesNewFieldsOnly) {
   EXPECT_EQ(Field("t", VStr("new")), VNil());
 }
 
+VmCommandResult GlobalsTable(VmThread* L) {
+  VmPushValue(L, VM_GLOBALSINDEX);
+  return 1;
+}
+
+// Globals are written as fields: with a "__newindex" on the globals, a
+// global that has a value is stored, and a new one or one set to nil goes
+// to the function, written once or again in a loop.
+TEST_F(InterpreterMeta, NewIndexFunctionOnTheGlobalsTakesNewGlobalsOnly) {
+  Register("globalstable", GlobalsTable);
+  SetGlobal("old", VNum(1));
+  SetGlobal("cleared", VNum(1));
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 8);
+  f.EmitABC(OpLoadNil, 5, 5, 0);
+  f.EmitABx(OpSetGlobal, 5, f.StringConstant("cleared"));  // no "__newindex" yet: set to nil
+  f.EmitABC(OpNewTable, 1, 0, 0);
+  f.EmitABx(OpGetGlobal, 2, f.StringConstant("newindexfn"));
+  f.EmitABC(OpSetTable, 1, f.RkString("__newindex"), 2);
+  f.EmitABx(OpGetGlobal, 2, f.StringConstant("setmetatable"));
+  f.EmitABx(OpGetGlobal, 3, f.StringConstant("globalstable"));
+  f.EmitABC(OpCall, 3, 1, 2);
+  f.EmitABC(OpMove, 4, 1, 0);
+  f.EmitABC(OpCall, 2, 3, 1);
+  // for pass = 1, 3: old = pass + 1; new = pass; cleared = pass
+  f.EmitABx(OpLoadConstant, 0, f.NumberConstant(0));
+  f.EmitABx(OpLoadConstant, 1, f.NumberConstant(3));
+  f.EmitABx(OpLoadConstant, 2, f.NumberConstant(1));
+  ChunkLabel test = f.NewLabel();
+  f.EmitJumpTo(test);
+  ChunkLabel body = f.Here();
+  f.EmitABC(OpAdd, 6, 0, f.RkNumber(1));
+  f.EmitABx(OpSetGlobal, 6, f.StringConstant("old"));
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("new"));
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("cleared"));
+  f.Bind(test);
+  f.EmitAsBxTo(OpForLoop, 0, body);
+  f.EmitReturn(0, 1);
+  ASSERT_EQ(Run(chunk), 0);
+  EXPECT_EQ(newIndexCalls, 6);
+  EXPECT_EQ(Global("old"), VNum(4));
+  EXPECT_EQ(Global("new"), VNil());
+  EXPECT_EQ(Global("cleared"), VNil());
+}
+
 TEST_F(InterpreterMeta, EndlessIndexChainsRaise1133) {
   {
     ChunkBuilder chunk;
