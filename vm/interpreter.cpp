@@ -248,20 +248,23 @@ static inline uint64_t TrapWord() {
 // Dispatch. With GCC and Clang each opcode's code ends by fetching the next
 // instruction and jumping straight to its code through a table of label
 // addresses, so that every opcode has a branch of its own to predict;
-// otherwise a plain switch in a loop.
+// otherwise a plain switch in a loop. The table is indexed by the
+// instruction's whole low byte (the opcode and the two low bits of C), one
+// zero-extending move where the opcode alone would take two operations: it
+// lists every opcode's label four times.
 #if defined(__GNUC__)
 #define VM_COMPUTED_GOTO 1
-#define vmdispatch(op) goto* dispatchTable[op];
+#define vmdispatch(i) goto* dispatchTable[uint8_t(i)];
 #define vmcase(name) L_##name:
 #define vmdefault L_Unused:
 #define vmbreak      \
   do {               \
     FETCH();         \
-    vmdispatch(GetOpcode(i)); \
+    vmdispatch(i);   \
   } while (0)
 #else
 #define VM_COMPUTED_GOTO 0
-#define vmdispatch(op) switch (op)
+#define vmdispatch(i) switch (GetOpcode(i))
 #define vmcase(name) case name:
 #define vmdefault default:
 #define vmbreak break
@@ -315,19 +318,23 @@ __attribute__((optimize("no-crossjumping", "no-gcse")))
 VmValue* ExecuteFunction(VmThread* L) {
 #if VM_COMPUTED_GOTO
   static_assert(VM_OPCODE_COUNT == 43 && OpSelf == 42 && VM_OPCODE_LIMIT == 64, "the table below lists every opcode");
-  static const void* const dispatchTable[VM_OPCODE_LIMIT] = {
-    &&L_OpMove, &&L_OpLoadConstant, &&L_OpLoadBoolean, &&L_OpLoadNil, &&L_OpGetUpvalue,
-    &&L_OpGetGlobal, &&L_OpGetTable, &&L_OpSetGlobal, &&L_OpSetUpvalue, &&L_OpSetTable,
-    &&L_OpNewTable, &&L_OpAdd, &&L_OpSubtract, &&L_OpMultiply, &&L_OpDivide,
-    &&L_OpIntDivide, &&L_OpModulo, &&L_OpShiftLeft, &&L_OpShiftRight, &&L_OpBitOr,
-    &&L_OpBitAnd, &&L_OpBitXor, &&L_OpPower, &&L_OpNegate, &&L_OpNot,
-    &&L_OpBitNot, &&L_OpConcat, &&L_OpJump, &&L_OpEqual, &&L_OpLess,
-    &&L_OpLessEqual, &&L_OpTest, &&L_OpCall, &&L_OpTailCall, &&L_OpReturn,
-    &&L_OpForLoop, &&L_OpTableForLoop, &&L_OpTableForPrep, &&L_OpSetList, &&L_OpSetListOpen,
-    &&L_OpClose, &&L_OpClosure, &&L_OpSelf,
-    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused,
-    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused,
-    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused};
+  static_assert(VM_POS_C == 6 && VM_POS_B > 8, "the low byte holds the opcode and the two low bits of C");
+#define VM_DISPATCH_ROW \
+    &&L_OpMove, &&L_OpLoadConstant, &&L_OpLoadBoolean, &&L_OpLoadNil, &&L_OpGetUpvalue, \
+    &&L_OpGetGlobal, &&L_OpGetTable, &&L_OpSetGlobal, &&L_OpSetUpvalue, &&L_OpSetTable, \
+    &&L_OpNewTable, &&L_OpAdd, &&L_OpSubtract, &&L_OpMultiply, &&L_OpDivide, \
+    &&L_OpIntDivide, &&L_OpModulo, &&L_OpShiftLeft, &&L_OpShiftRight, &&L_OpBitOr, \
+    &&L_OpBitAnd, &&L_OpBitXor, &&L_OpPower, &&L_OpNegate, &&L_OpNot, \
+    &&L_OpBitNot, &&L_OpConcat, &&L_OpJump, &&L_OpEqual, &&L_OpLess, \
+    &&L_OpLessEqual, &&L_OpTest, &&L_OpCall, &&L_OpTailCall, &&L_OpReturn, \
+    &&L_OpForLoop, &&L_OpTableForLoop, &&L_OpTableForPrep, &&L_OpSetList, &&L_OpSetListOpen, \
+    &&L_OpClose, &&L_OpClosure, &&L_OpSelf, \
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, \
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, \
+    &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused, &&L_Unused
+  static const void* const dispatchTable[4 * VM_OPCODE_LIMIT] = {VM_DISPATCH_ROW, VM_DISPATCH_ROW, VM_DISPATCH_ROW,
+                                                                  VM_DISPATCH_ROW};
+#undef VM_DISPATCH_ROW
 #endif
   // The frame array may move while the function runs: keep positions.
   const ptrdiff_t entry = L->frame - L->frames;
@@ -354,7 +361,7 @@ retentry:
     VmInstruction i;
     VmValue* ra;
     FETCH();
-    vmdispatch(GetOpcode(i)) {
+    vmdispatch(i) {
       vmcase_ra(OpMove) {
         CopyValue(ra, RB(i));
         vmbreak;
@@ -426,7 +433,20 @@ retentry:
         vmbreak;
       }
       vmcase_ra(OpSetGlobal) {
-        PROTECT(VmSetTableValue(L, &cl->globals, KBX(i), ra));
+        // A global that exists is written here as VmSetTableValue would
+        // write it when it has a value or the globals no "__newindex".
+        const VmValue* key = KBX(i);
+        if (VM_LIKELY(cl->globals.tag == VM_TTABLE)) {
+          VmTable* g = TableOf(&cl->globals);
+          VmValue* slot = const_cast<VmValue*>(VmTableGetString(g, StringOf(key)));
+          if (VM_LIKELY(slot != &VmNilObject &&
+                        (slot->tag != VM_TNIL || NoTagMethod(L, g->metatable, VM_TM_NEWINDEX)))) {
+            g->flags = 0;  // as every raw write does
+            CopyValue(slot, ra);
+            vmbreak;
+          }
+        }
+        PROTECT(VmSetTableValue(L, &cl->globals, key, ra));
         vmbreak;
       }
       vmcase_ra(OpSetUpvalue) {
@@ -469,7 +489,26 @@ retentry:
         base = L->base;
         vmbreak;
       }
-      ARITH_CASE(OpAdd, VM_ARITH_ADD, a + b)
+      vmcase_ra(OpAdd) {
+        // Two registers, the most common form, are found without the
+        // register-or-constant choice.
+        uint32_t b = (i >> (VM_POS_B - 4)) & (0x1FFu << 4);
+        uint32_t c = (i >> (VM_POS_C - 4)) & (0x1FFu << 4);
+        const VmValue* rb;
+        const VmValue* rc;
+        if (VM_LIKELY(b < VM_RK_CONSTANT * sizeof(VmValue) && c < VM_RK_CONSTANT * sizeof(VmValue))) {
+          rb = reinterpret_cast<const VmValue*>(reinterpret_cast<uintptr_t>(base) + b);
+          rc = reinterpret_cast<const VmValue*>(reinterpret_cast<uintptr_t>(base) + c);
+        } else {
+          rb = RKB(i);
+          rc = RKC(i);
+        }
+        if (BothNumbers(rb, rc))
+          VmSetNumber(ra, rb->n + rc->n);
+        else
+          PROTECT(VmArith(L, ra, rb, rc, VM_ARITH_ADD));
+        vmbreak;
+      }
       ARITH_CASE(OpSubtract, VM_ARITH_SUB, a - b)
       ARITH_CASE(OpMultiply, VM_ARITH_MUL, a * b)
       ARITH_CASE(OpDivide, VM_ARITH_DIV, b != 0 ? a / b : ARITH_NUMBERS(VM_ARITH_DIV))
@@ -478,9 +517,20 @@ retentry:
         // A whole dividend in range and a divisor of at least 1 take the
         // division here; a constant divisor's value as such was found when
         // its chunk was loaded (VmValue::aux, 0 for any other constant).
-        const VmValue* rb = RKB(i);
+        // The common form, a register by a constant, comes first: its
+        // operands are found without the register-or-constant choice.
+        uint32_t b = (i >> (VM_POS_B - 4)) & (0x1FFu << 4);
         uint32_t c = (i >> (VM_POS_C - 4)) & (0x1FFu << 4);
         int32_t x, d;
+        if (VM_LIKELY(b < VM_RK_CONSTANT * sizeof(VmValue) && c >= VM_RK_CONSTANT * sizeof(VmValue))) {
+          const VmValue* rb = reinterpret_cast<const VmValue*>(reinterpret_cast<uintptr_t>(base) + b);
+          d = reinterpret_cast<const VmValue*>(constants + c)->aux;
+          if (VM_LIKELY(rb->tag == VM_TNUMBER && (x = TruncateOrMin(rb->n)) != INT32_MIN && d >= 1)) {
+            VmSetNumber(ra, double(x % d));
+            vmbreak;
+          }
+        }
+        const VmValue* rb = RKB(i);
         if (VM_LIKELY(rb->tag == VM_TNUMBER && (x = TruncateOrMin(rb->n)) != INT32_MIN)) {
           if (VM_LIKELY(c >= VM_RK_CONSTANT * sizeof(VmValue))) {
             d = reinterpret_cast<const VmValue*>(constants + c)->aux;

@@ -200,11 +200,51 @@ const BinaryCase kBinaryCases[] = {
 
 Outcome Expected(const BinaryCase& c) { return c.error ? Err(c.error) : Ok(VNum(c.result)); }
 
+// Each operand a register or a constant: the loop finds some forms (two
+// registers, a register by a constant) on paths of their own.
 TEST_F(Interpreter, BinaryOperatorsOnNumbersInRegistersAndConstants) {
   for (const BinaryCase& c : kBinaryCases) {
     SCOPED_TRACE(std::string(VmOpcodeName(c.op)) + " " + NumberText(c.b) + " " + NumberText(c.c));
-    EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), false), Expected(c));
-    EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), true), Expected(c));
+    for (int placement = 0; placement < 4; placement++)
+      EXPECT_EQ(Binary(c.op, VNum(c.b), VNum(c.c), (placement & 1) != 0, (placement & 2) != 0), Expected(c))
+          << "placement " << placement;
+  }
+}
+
+// The dispatch looks at the instruction's whole low byte, which holds the
+// two low bits of C beside the opcode: every opcode runs as itself whatever
+// those bits are. Each case's C differs in them; the results are the same.
+TEST_F(Interpreter, DispatchIgnoresTheLowBitsOfC) {
+  struct Case {
+    int op;
+    double b, expected;  // R1 = op(R0 = b, RK[C])
+  };
+  for (int low = 0; low < 4; low++) {
+    SCOPED_TRACE(low);
+    // Opcodes whose C is an operand: R1 = 10 op K, the constant placed at
+    // an operand whose low two bits are `low`.
+    for (int op : {OpAdd, OpSubtract, OpMultiply, OpModulo}) {
+      ChunkBuilder chunk;
+      ChunkFunction& f = MainFunction(chunk, 3);
+      f.EmitABx(OpLoadConstant, 0, f.NumberConstant(10));
+      for (int k = 0; k < low; k++) f.NumberConstant(100 + k);  // fillers
+      int rc = f.RkNumber(4);
+      ASSERT_EQ(rc & 3, (VM_RK_CONSTANT + 1 + low) & 3);
+      f.EmitABC(op, 1, 0, rc);
+      f.EmitReturn(1, 2);
+      double expected = op == OpAdd ? 14 : op == OpSubtract ? 6 : op == OpMultiply ? 40 : 2;
+      EXPECT_EQ(RunForOne(chunk), Ok(VNum(expected))) << VmOpcodeName(op);
+    }
+    // Opcodes that ignore C: R1 = R0, R1 = not R0, R1 = -R0.
+    for (int op : {OpMove, OpNot, OpNegate}) {
+      ChunkBuilder chunk;
+      ChunkFunction& f = MainFunction(chunk, 3);
+      f.EmitABx(OpLoadConstant, 0, f.NumberConstant(10));
+      f.EmitABC(op, 1, 0, low);
+      f.EmitReturn(1, 2);
+      double expected = op == OpMove ? 10 : op == OpNot ? 0 : -10;
+      EXPECT_EQ(RunForOne(chunk), Ok(VNum(expected))) << VmOpcodeName(op);
+    }
   }
 }
 
@@ -679,6 +719,51 @@ TEST_F(InterpreterMeta, NewIndexFunctionTakesNewFieldsOnly) {
   EXPECT_EQ(newIndexCalls, 1);
   EXPECT_EQ(Field("t", VStr("old")), VNum(2));
   EXPECT_EQ(Field("t", VStr("new")), VNil());
+}
+
+VmCommandResult GlobalsTable(VmThread* L) {
+  VmPushValue(L, VM_GLOBALSINDEX);
+  return 1;
+}
+
+// Globals are written as fields: with a "__newindex" on the globals, a
+// global that has a value is stored, and a new one or one set to nil goes
+// to the function, written once or again in a loop.
+TEST_F(InterpreterMeta, NewIndexFunctionOnTheGlobalsTakesNewGlobalsOnly) {
+  Register("globalstable", GlobalsTable);
+  SetGlobal("old", VNum(1));
+  SetGlobal("cleared", VNum(1));
+  ChunkBuilder chunk;
+  ChunkFunction& f = MainFunction(chunk, 8);
+  f.EmitABC(OpLoadNil, 5, 5, 0);
+  f.EmitABx(OpSetGlobal, 5, f.StringConstant("cleared"));  // no "__newindex" yet: set to nil
+  f.EmitABC(OpNewTable, 1, 0, 0);
+  f.EmitABx(OpGetGlobal, 2, f.StringConstant("newindexfn"));
+  f.EmitABC(OpSetTable, 1, f.RkString("__newindex"), 2);
+  f.EmitABx(OpGetGlobal, 2, f.StringConstant("setmetatable"));
+  f.EmitABx(OpGetGlobal, 3, f.StringConstant("globalstable"));
+  f.EmitABC(OpCall, 3, 1, 2);
+  f.EmitABC(OpMove, 4, 1, 0);
+  f.EmitABC(OpCall, 2, 3, 1);
+  // for pass = 1, 3: old = pass + 1; new = pass; cleared = pass
+  f.EmitABx(OpLoadConstant, 0, f.NumberConstant(0));
+  f.EmitABx(OpLoadConstant, 1, f.NumberConstant(3));
+  f.EmitABx(OpLoadConstant, 2, f.NumberConstant(1));
+  ChunkLabel test = f.NewLabel();
+  f.EmitJumpTo(test);
+  ChunkLabel body = f.Here();
+  f.EmitABC(OpAdd, 6, 0, f.RkNumber(1));
+  f.EmitABx(OpSetGlobal, 6, f.StringConstant("old"));
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("new"));
+  f.EmitABx(OpSetGlobal, 0, f.StringConstant("cleared"));
+  f.Bind(test);
+  f.EmitAsBxTo(OpForLoop, 0, body);
+  f.EmitReturn(0, 1);
+  ASSERT_EQ(Run(chunk), 0);
+  EXPECT_EQ(newIndexCalls, 6);
+  EXPECT_EQ(Global("old"), VNum(4));
+  EXPECT_EQ(Global("new"), VNil());
+  EXPECT_EQ(Global("cleared"), VNil());
 }
 
 TEST_F(InterpreterMeta, EndlessIndexChainsRaise1133) {
