@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_descriptor.h"
 #include "base/owned_memory.h"
 #include "player/applet_records.h"
 #include "platform/files/assigns.h"
@@ -44,15 +45,15 @@ static int32_t EnterAppletDirectory(const char* path, zvPlayerState* s) {
   size_t n = slash == path ? 1 : size_t(slash - path);  // "/app" lives in "/"
   std::memcpy(dir, path, n);
   dir[n] = '\0';
-  int fd = open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  int previous = s->startDirFd >= 0 ? s->startDirFd : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || previous < 0 || fchdir(fd) != 0) {
-    if (fd >= 0) close(fd);
-    if (previous >= 0 && previous != s->startDirFd) close(previous);
+  zvOwnedDescriptor fd(open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  // The directory that was current: kept already, or held here until it is.
+  zvOwnedDescriptor opened(s->startDirFd >= 0 ? -1 : open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  int previous = s->startDirFd >= 0 ? s->startDirFd : opened.get();
+  if (fd.get() < 0 || previous < 0 || fchdir(fd.get()) != 0) {
     SetErrorArgText(dir);
     return ZV_ERR_LOCK_DIRECTORY_NAMED;
   }
-  close(fd);
+  opened.release();
   s->startDirFd = previous;
   return 0;
 }

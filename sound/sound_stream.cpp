@@ -74,8 +74,9 @@ int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out) {
   SetErrorArgText(name);
   zvOwnedChunkFile held(OpenChunkFile(name, ZV_FILE_READ));
   if (held == nullptr) return ZV_ERR_CANNOT_READ_FILE;
-  zvSoundStream* s = static_cast<zvSoundStream*>(std::calloc(1, sizeof(zvSoundStream)));
-  if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedSoundStream stream(static_cast<zvSoundStream*>(std::calloc(1, sizeof(zvSoundStream))));
+  if (stream == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  zvSoundStream* s = stream.get();
   zvChunkFile* file = held.release();  // the stream's from here on: CloseStream closes it
   const int32_t got = ReadChunkFile(file, s->head, int32_t(sizeof s->head));
   s->headLength = got < 0 ? 0 : got;
@@ -89,14 +90,11 @@ int32_t OpenSoundStream(const char* name, int32_t music, zvSoundStream** out) {
     s->music = music ? 1 : 0;
     s->file = file;
     int32_t code = OpenPlatformDecoder(s);
-    if (code != 0) {
-      CloseStream(s);
-      return code;
-    }
+    if (code != 0) return code;
     s->kind = ZV_SOUND_DECODER;
   }
   s->formatCode = SoundFormatCode(s->channels, s->bits);
-  *out = s;
+  *out = stream.release();
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct zvChunkFile;
 struct zvSampleDecoder;
@@ -70,6 +71,12 @@ void SeekStream(zvSoundStream* stream, uint32_t frame);
 // frame it has reached. Only for the thread that reads the stream.
 int64_t StreamTimeMs(zvSoundStream* stream);
 void CloseStream(zvSoundStream* stream);
+// A stream held by a scope, closed on every way out of it unless release()
+// hands it on first.
+struct zvCloseStream {
+  void operator()(zvSoundStream* stream) const { CloseStream(stream); }
+};
+using zvOwnedSoundStream = std::unique_ptr<zvSoundStream, zvCloseStream>;
 
 // 0 gives 1, 1 and 2 give 2, 3 gives 4, others 0.
 int32_t BytesPerFrame(int32_t formatCode);

@@ -62,13 +62,10 @@ int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat*
   *out = nullptr;
   StartLibrary();
   if (!StartsWithMpegFrames(file) || SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_UNKNOWN_MUSIC_FORMAT;
-  zvMpegDecoder* d = static_cast<zvMpegDecoder*>(std::calloc(1, sizeof(zvMpegDecoder)));
+  zvOwnedMpegDecoder d(static_cast<zvMpegDecoder*>(std::calloc(1, sizeof(zvMpegDecoder))));
   if (d == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   d->handle = mpg123_new(nullptr, nullptr);
-  if (d->handle == nullptr) {
-    std::free(d);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (d->handle == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   mpg123_handle* h = d->handle;
   ForceStereo(h);
   long rate = 0;
@@ -77,10 +74,8 @@ int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat*
   if (mpg123_replace_reader_handle(h, MpegRead, MpegSeek, nullptr) != MPG123_OK ||
       mpg123_open_handle(h, file) != MPG123_OK || !DecodesFirstFrame(h) ||
       mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || mpg123_info(h, &info) != MPG123_OK ||
-      rate <= 0 || channels != 2 || mpg123_scan(h) != MPG123_OK || mpg123_seek(h, 0, SEEK_SET) != 0) {
-    CloseMpegDecoder(d);
+      rate <= 0 || channels != 2 || mpg123_scan(h) != MPG123_OK || mpg123_seek(h, 0, SEEK_SET) != 0)
     return ZV_ERR_UNKNOWN_MUSIC_FORMAT;
-  }
   off_t length = mpg123_length(h);
   if (length < 0) length = 0;
   if (length > UINT32_MAX / 4) length = UINT32_MAX / 4;  // the data length stays within 32 bits
@@ -90,7 +85,7 @@ int32_t OpenMpegDecoder(zvChunkFile* file, zvMpegDecoder** out, zvDecodedFormat*
   format->frames = uint32_t(length);
   format->framesPerUnit = info.layer == 1 ? 384 : 1152;
   format->bitRate = info.bitrate;
-  *out = d;
+  *out = d.release();
   return 0;
 }
 
@@ -139,7 +134,9 @@ uint32_t MpegDecoderPosition(zvMpegDecoder* d) {
 
 void CloseMpegDecoder(zvMpegDecoder* d) {
   if (d == nullptr) return;
-  mpg123_close(d->handle);
-  mpg123_delete(d->handle);
+  if (d->handle != nullptr) {
+    mpg123_close(d->handle);
+    mpg123_delete(d->handle);
+  }
   std::free(d);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/audio/sample_decoder.h"
 
@@ -25,3 +26,9 @@ int32_t SeekMpegDecoder(zvMpegDecoder* decoder, uint32_t frame);
 // The decoder's position in frames.
 uint32_t MpegDecoderPosition(zvMpegDecoder* decoder);
 void CloseMpegDecoder(zvMpegDecoder* decoder);
+// A decoder held by a scope, closed on every way out of it unless release()
+// hands it on first.
+struct zvCloseMpegDecoder {
+  void operator()(zvMpegDecoder* decoder) const { CloseMpegDecoder(decoder); }
+};
+using zvOwnedMpegDecoder = std::unique_ptr<zvMpegDecoder, zvCloseMpegDecoder>;

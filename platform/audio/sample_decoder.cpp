@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "platform/files/chunk_file.h"
 #include "platform/files/decoder_io.h"
 
@@ -55,35 +57,34 @@ static int32_t DeliveredBits(int format) {
   }
 }
 
+// A sound file held by a scope, closed on every way out of it.
+struct zvCloseSoundFile {
+  void operator()(SNDFILE* file) const { sf_close(file); }
+};
+
 int32_t OpenSampleDecoder(zvChunkFile* file, zvSampleDecoder** out, zvDecodedFormat* format) {
   *out = nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) return ZV_ERR_CANNOT_LOAD_SAMPLE;
   static SF_VIRTUAL_IO io = {VioLength, VioSeek, VioRead, VioWrite, VioTell};
   SF_INFO info = {};
-  SNDFILE* sf = sf_open_virtual(&io, SFM_READ, &info, file);
+  std::unique_ptr<SNDFILE, zvCloseSoundFile> sf(sf_open_virtual(&io, SFM_READ, &info, file));
   if (sf == nullptr) return ZV_ERR_CANNOT_LOAD_SAMPLE;
   const int32_t channels = info.channels >= 2 ? 2 : 1;
   const int32_t bits = DeliveredBits(info.format);
   const int64_t bytesPerFrame = int64_t(channels) * bits / 8;
   if (info.channels < 1 || info.samplerate < 1 || info.frames < 0 || info.frames > int64_t(UINT32_MAX) / bytesPerFrame ||
-      info.channels > 1024) {
-    sf_close(sf);
+      info.channels > 1024)
     return ZV_ERR_CANNOT_LOAD_SAMPLE;
-  }
-  zvSampleDecoder* d = static_cast<zvSampleDecoder*>(std::calloc(1, sizeof(zvSampleDecoder)));
-  float* block = static_cast<float*>(std::malloc(sizeof(float) * ZV_DECODE_BLOCK * size_t(info.channels)));
-  if (d == nullptr || block == nullptr) {
-    std::free(d);
-    std::free(block);
-    sf_close(sf);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  d->file = sf;
+  zvOwnedMemory<zvSampleDecoder> decoder(static_cast<zvSampleDecoder*>(std::calloc(1, sizeof(zvSampleDecoder))));
+  zvOwnedMemory<float> block = AllocOwned<float>(sizeof(float) * ZV_DECODE_BLOCK * size_t(info.channels));
+  if (decoder == nullptr || block == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  zvSampleDecoder* d = decoder.release();
+  d->file = sf.release();
   d->source = file;
   d->fileChannels = info.channels;
   d->channels = channels;
   d->bits = bits;
-  d->block = block;
+  d->block = block.release();
   format->channels = channels;
   format->bits = bits;
   format->rate = info.samplerate;

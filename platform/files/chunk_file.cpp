@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_descriptor.h"
 #include "platform/files/assigns.h"
 #include "platform/files/regular_file.h"
 #include "platform/system/signals.h"
@@ -161,13 +162,11 @@ static bool ParseViewName(const char* name, int32_t* offset, int32_t* size, cons
   return true;
 }
 
-static zvChunkFile* NewChunkFile(int fd) {
+static zvChunkFile* NewChunkFile(int descriptor) {
+  zvOwnedDescriptor fd(descriptor);
   zvChunkFile* f = static_cast<zvChunkFile*>(std::calloc(1, sizeof(zvChunkFile)));
-  if (f == nullptr) {
-    close(fd);
-    return nullptr;
-  }
-  f->fd = fd;
+  if (f == nullptr) return nullptr;
+  f->fd = fd.release();
   return f;
 }
 
@@ -178,27 +177,23 @@ static int OpenHost(const char* path, int flags) {
     fd = (int)EndBlocking(open(path, flags | O_CLOEXEC, 0666));
   } while (fd < 0 && Restarts());
   if (fd < 0) return -1;
+  zvOwnedDescriptor held(fd);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return held.release();
 }
 
 static zvChunkFile* OpenView(const char* name) {
   int32_t offset, size;
   const char* host;
   if (!ParseViewName(name, &offset, &size, &host)) return nullptr;
-  int fd = OpenRegularFile(AT_FDCWD, host);
-  if (fd < 0) return nullptr;
+  zvOwnedDescriptor fd(OpenRegularFile(AT_FDCWD, host));
+  if (fd.get() < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || int64_t(offset) + size > int64_t(st.st_size) ||
-      lseek(fd, offset, SEEK_SET) < 0) {
-    close(fd);
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || int64_t(offset) + size > int64_t(st.st_size) ||
+      lseek(fd.get(), offset, SEEK_SET) < 0)
     return nullptr;
-  }
-  zvChunkFile* f = NewChunkFile(fd);
+  zvChunkFile* f = NewChunkFile(fd.release());
   if (f == nullptr) return nullptr;
   f->isView = 1;
   f->viewOffset = offset;
@@ -220,16 +215,15 @@ zvChunkFile* OpenChunkFile(const char* name, int mode) {
   if (ResolveAssignPath(name, host, sizeof host))
     fd = flags != O_RDONLY || mode == ZV_FILE_READ_ANY ? OpenHost(host, flags) : OpenRegularFile(AT_FDCWD, host);
   if (fd < 0) return nullptr;
+  zvOwnedDescriptor held(fd);
   int32_t size = -1;
   if (flags == O_RDONLY) {
     off_t end = lseek(fd, 0, SEEK_END);
-    if (end > INT32_MAX || (end >= 0 && lseek(fd, 0, SEEK_SET) != 0)) {
-      close(fd);  // beyond what a 32-bit position reaches
-      return nullptr;
-    }
+    // Beyond what a 32-bit position reaches.
+    if (end > INT32_MAX || (end >= 0 && lseek(fd, 0, SEEK_SET) != 0)) return nullptr;
     size = end < 0 ? 0 : int32_t(end);
   }
-  zvChunkFile* f = NewChunkFile(fd);
+  zvChunkFile* f = NewChunkFile(held.release());
   if (f != nullptr) f->size = size;
   return f;
 }

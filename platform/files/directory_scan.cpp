@@ -10,6 +10,8 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_descriptor.h"
+#include "base/owned_memory.h"
 #include "platform/files/locks.h"
 #include "platform/files/path_text.h"
 #include "platform/system/error_args.h"
@@ -28,16 +30,13 @@ int32_t BeginDirScan(const zvLock* lock, zvDirScan** scan) {
   struct stat st;
   if (lock == nullptr || fstat(lock->fd, &st) != 0) return FailScan(lock, ZV_ERR_CANNOT_EXAMINE);
   if (!S_ISDIR(st.st_mode)) return FailScan(lock, ZV_ERR_NOT_A_DIRECTORY);
-  zvDirScan* s = static_cast<zvDirScan*>(std::calloc(1, sizeof(zvDirScan)));
+  zvOwnedMemory<zvDirScan> s(static_cast<zvDirScan*>(std::calloc(1, sizeof(zvDirScan))));
   if (s == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-  int fd = openat(lock->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  s->stream = fd >= 0 ? fdopendir(fd) : nullptr;
-  if (s->stream == nullptr) {
-    if (fd >= 0) close(fd);
-    std::free(s);
-    return FailScan(lock, ZV_ERR_CANNOT_EXAMINE);
-  }
-  *scan = s;
+  zvOwnedDescriptor fd(openat(lock->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  s->stream = fd.get() >= 0 ? fdopendir(fd.get()) : nullptr;
+  if (s->stream == nullptr) return FailScan(lock, ZV_ERR_CANNOT_EXAMINE);
+  fd.release();  // the stream closes it
+  *scan = s.release();
   return 0;
 }
 

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/owned_descriptor.h"
+#include "base/owned_memory.h"
 #include "platform/files/regular_file.h"
 
 enum {
@@ -115,45 +117,35 @@ static int ReadParts(zvIconCursor* c, zvDiskObject* icon) {
 
 int ReadDiskObject(const uint8_t* bytes, size_t size, zvDiskObject** out) {
   *out = nullptr;
-  zvDiskObject* icon = static_cast<zvDiskObject*>(std::calloc(1, sizeof(zvDiskObject)));
+  zvOwnedDiskObject icon(static_cast<zvDiskObject*>(std::calloc(1, sizeof(zvDiskObject))));
   if (icon == nullptr) return ZV_ICON_NO_MEMORY;
   zvIconCursor c{bytes, size, 0};
-  int error = ReadParts(&c, icon);
-  if (error != ZV_ICON_OK) {
-    FreeDiskObject(icon);
-    return error;
-  }
-  *out = icon;
+  int error = ReadParts(&c, icon.get());
+  if (error != ZV_ICON_OK) return error;
+  *out = icon.release();
   return ZV_ICON_OK;
 }
 
 int GetDiskObjectAt(int dirFd, const char* name, zvDiskObject** out) {
   *out = nullptr;
   std::string path = std::string(name) + ".info";
-  int fd = OpenRegularFile(dirFd, path.c_str());
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ZV_ICON_NOT_FOUND : ZV_ICON_UNREADABLE;
+  zvOwnedDescriptor fd(OpenRegularFile(dirFd, path.c_str()));
+  if (fd.get() < 0) return errno == ENOENT || errno == ENOTDIR ? ZV_ICON_NOT_FOUND : ZV_ICON_UNREADABLE;
   struct stat st {};
-  int error = ZV_ICON_OK;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) error = ZV_ICON_UNREADABLE;
-  else if (st.st_size > ZV_ICON_MAX_FILE) error = ZV_ICON_TOO_LARGE;
-  uint8_t* bytes = nullptr;
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ZV_ICON_UNREADABLE;
+  if (st.st_size > ZV_ICON_MAX_FILE) return ZV_ICON_TOO_LARGE;
+  zvOwnedMemory<uint8_t> bytes = AllocOwned<uint8_t>(size_t(st.st_size) + 1);
+  if (bytes == nullptr) return ZV_ICON_NO_MEMORY;
   size_t size = 0;
-  if (error == ZV_ICON_OK) {
-    bytes = static_cast<uint8_t*>(std::malloc(size_t(st.st_size) + 1));
-    if (bytes == nullptr) error = ZV_ICON_NO_MEMORY;
-  }
   // The file may change while it is read: never more than was allocated.
-  while (error == ZV_ICON_OK && size < size_t(st.st_size)) {
-    ssize_t got = read(fd, bytes + size, size_t(st.st_size) - size);
+  while (size < size_t(st.st_size)) {
+    ssize_t got = read(fd.get(), bytes.get() + size, size_t(st.st_size) - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error = ZV_ICON_UNREADABLE;
-    if (got <= 0) break;
+    if (got < 0) return ZV_ICON_UNREADABLE;
+    if (got == 0) break;
     size += size_t(got);
   }
-  close(fd);
-  if (error == ZV_ICON_OK) error = ReadDiskObject(bytes, size, out);
-  std::free(bytes);
-  return error;
+  return ReadDiskObject(bytes.get(), size, out);
 }
 
 void FreeDiskObject(zvDiskObject* icon) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 enum {
   ZV_ICON_MAGIC = 0xE310,
@@ -50,6 +51,12 @@ int ReadDiskObject(const uint8_t* bytes, size_t size, zvDiskObject** out);
 // directory dirFd (AT_FDCWD for the current one).
 int GetDiskObjectAt(int dirFd, const char* name, zvDiskObject** out);
 void FreeDiskObject(zvDiskObject* icon);
+// An icon held by a scope, freed on every way out of it unless release()
+// hands it on first.
+struct zvFreeDiskObject {
+  void operator()(zvDiskObject* icon) const { FreeDiskObject(icon); }
+};
+using zvOwnedDiskObject = std::unique_ptr<zvDiskObject, zvFreeDiskObject>;
 // What a reader result means, for a line to the user.
 const char* IconErrorText(int error);
 // The colour index of pixel x, y of the image (0 outside it or without data).

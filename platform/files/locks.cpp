@@ -13,6 +13,8 @@
 #include <mutex>
 
 #include "base/error_codes.h"
+#include "base/owned_descriptor.h"
+#include "base/owned_memory.h"
 #include "platform/files/assigns.h"
 
 static zvLock* LiveLocks;
@@ -25,19 +27,14 @@ static bool Conflicts(const zvLock* held, dev_t device, ino_t inode, int32_t acc
 }
 
 static zvLock* LockHostObject(const char* host, int32_t access) {
-  int fd;
-  do fd = open(host, O_PATH | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
+  int descriptor;
+  do descriptor = open(host, O_PATH | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return nullptr;
+  zvOwnedDescriptor fd(descriptor);
   struct stat st, link;
-  zvLock* lock = fstat(fd, &st) == 0 ? static_cast<zvLock*>(std::calloc(1, sizeof(zvLock))) : nullptr;
-  if (lock == nullptr) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return nullptr;
-  }
-  lock->fd = fd;
+  zvOwnedMemory<zvLock> lock(fstat(fd.get(), &st) == 0 ? static_cast<zvLock*>(std::calloc(1, sizeof(zvLock))) : nullptr);
+  if (lock == nullptr) return nullptr;
   lock->access = access;
   lock->viaLink = lstat(host, &link) == 0 && S_ISLNK(link.st_mode) ? 1 : 0;
   lock->device = st.st_dev;
@@ -45,15 +42,14 @@ static zvLock* LockHostObject(const char* host, int32_t access) {
   std::lock_guard<std::mutex> guard(LiveLocksMutex);
   for (const zvLock* held = LiveLocks; held != nullptr; held = held->next) {
     if (Conflicts(held, st.st_dev, st.st_ino, access)) {
-      close(fd);
-      std::free(lock);
       errno = EBUSY;
       return nullptr;
     }
   }
+  lock->fd = fd.release();
   lock->next = LiveLocks;
-  LiveLocks = lock;
-  return lock;
+  LiveLocks = lock.get();
+  return lock.release();
 }
 
 zvLock* LockPath(const char* path, int32_t mode) {
@@ -110,16 +106,14 @@ bool IsAbsentError(int error) {
 void DescriptorPath(int fd, char* buffer, size_t size) { std::snprintf(buffer, size, "/proc/self/fd/%d", fd); }
 
 int PinHostObject(const char* hostPath, char* pinned, struct stat* st) {
-  int fd;
-  do fd = open(hostPath, O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  if (fstat(fd, st) != 0 || S_ISLNK(st->st_mode)) {
-    close(fd);
-    return -1;
-  }
-  DescriptorPath(fd, pinned, ZV_DESCRIPTOR_PATH_SIZE);
-  return fd;
+  int descriptor;
+  do descriptor = open(hostPath, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return -1;
+  zvOwnedDescriptor fd(descriptor);
+  if (fstat(fd.get(), st) != 0 || S_ISLNK(st->st_mode)) return -1;
+  DescriptorPath(fd.get(), pinned, ZV_DESCRIPTOR_PATH_SIZE);
+  return fd.release();
 }
 
 // The path of an open descriptor as the host names it.

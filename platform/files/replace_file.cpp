@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/owned_descriptor.h"
 #include "platform/files/assigns.h"
 #include "platform/system/signals.h"
 
@@ -91,20 +92,21 @@ static int WriteRefusal(int directory, const char* name) {
 // without a reader fails at once (ENXIO) instead of waiting for one; the
 // descriptor blocks again once open, so that every write is whole.
 static int OpenInPlace(int directory, const char* name, const struct stat* seen) {
-  int fd;
-  do fd = openat(directory, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR && !BreakPending());
-  if (fd < 0) return -1;
+  int descriptor;
+  do descriptor = openat(directory, name, O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR && !BreakPending());
+  if (descriptor < 0) return -1;
+  zvOwnedDescriptor fd(descriptor);
   // The name may have become something else since it was looked at.
   struct stat st;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || st.st_dev != seen->st_dev || st.st_ino != seen->st_ino ||
-      (st.st_mode & S_IFMT) != (seen->st_mode & S_IFMT) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
+  int flags = fcntl(fd.get(), F_GETFL);
+  if (fstat(fd.get(), &st) != 0 || st.st_dev != seen->st_dev || st.st_ino != seen->st_ino ||
+      (st.st_mode & S_IFMT) != (seen->st_mode & S_IFMT) || flags < 0 ||
+      fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     errno = EINVAL;
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 // Gives the new file the replaced file's owner and group where this user
@@ -123,14 +125,9 @@ static bool FolderRefusesNewFile(int error) { return error == EACCES || error ==
 // though its folder takes no new file, and empties it. -1 when the name has
 // become something else since it was looked at.
 static int OpenFileInPlace(int directory, const char* name, const struct stat* seen) {
-  int fd = OpenInPlace(directory, name, seen);
-  if (fd >= 0 && ftruncate(fd, 0) != 0) {
-    int error = errno;
-    close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
+  zvOwnedDescriptor fd(OpenInPlace(directory, name, seen));
+  if (fd.get() >= 0 && ftruncate(fd.get(), 0) != 0) return -1;
+  return fd.release();
 }
 
 bool CreateReplacementFile(const char* target, zvReplacement* r) {

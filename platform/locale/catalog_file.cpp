@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/owned_descriptor.h"
+#include "base/owned_memory.h"
 #include "platform/files/regular_file.h"
 #include "platform/locale/catalogs.h"
 
@@ -159,22 +161,19 @@ zvCatalog* ParseCatalog(const uint8_t* bytes, size_t size) {
   const uint8_t* body = bytes + 12;
   size_t bodySize = size_t(formSize - 4);
 
-  zvCatalog* catalog = static_cast<zvCatalog*>(std::calloc(1, sizeof(zvCatalog)));
+  zvOwnedCatalog catalog(static_cast<zvCatalog*>(std::calloc(1, sizeof(zvCatalog))));
   if (catalog == nullptr) return nullptr;
   uint64_t count = 0, textBytes = 0;
-  if (!WalkChunks(body, bodySize, catalog, &count, &textBytes, false) || count > uint64_t(INT32_MAX)) {
-    FreeCatalog(catalog);
+  if (!WalkChunks(body, bodySize, catalog.get(), &count, &textBytes, false) || count > uint64_t(INT32_MAX))
     return nullptr;
-  }
   // Both are bounded by the file's size, which is bounded by the caller.
   catalog->strings = static_cast<zvCatalogString*>(std::calloc(size_t(count) + 1, sizeof(zvCatalogString)));
   catalog->block = static_cast<char*>(std::malloc(size_t(textBytes + count) + 1));
-  if (catalog->strings == nullptr || catalog->block == nullptr || !WalkChunks(body, bodySize, catalog, &count, &textBytes, true)) {
-    FreeCatalog(catalog);
+  if (catalog->strings == nullptr || catalog->block == nullptr ||
+      !WalkChunks(body, bodySize, catalog.get(), &count, &textBytes, true))
     return nullptr;
-  }
-  SortStrings(catalog);
-  return catalog;
+  SortStrings(catalog.get());
+  return catalog.release();
 }
 
 void FreeCatalog(zvCatalog* catalog) {
@@ -202,24 +201,20 @@ const char* GetCatalogStr(const zvCatalog* catalog, int32_t id, const char* defa
 // ---- Files -----------------------------------------------------------------------
 
 zvCatalog* OpenCatalogFile(const char* hostPath) {
-  int fd = OpenRegularFile(AT_FDCWD, hostPath);
-  if (fd < 0) return nullptr;
+  zvOwnedDescriptor fd(OpenRegularFile(AT_FDCWD, hostPath));
+  if (fd.get() < 0) return nullptr;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      uint64_t(st.st_size) > uint64_t(ZV_MAX_CATALOG_FILE_SIZE)) {
-    close(fd);
+  if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      uint64_t(st.st_size) > uint64_t(ZV_MAX_CATALOG_FILE_SIZE))
     return nullptr;
-  }
   size_t size = size_t(st.st_size);
-  uint8_t* bytes = static_cast<uint8_t*>(std::malloc(size + 1));
+  zvOwnedMemory<uint8_t> bytes = AllocOwned<uint8_t>(size + 1);
+  if (bytes == nullptr) return nullptr;
   size_t got = 0;
-  while (bytes != nullptr && got < size) {
-    ssize_t n = read(fd, bytes + got, size - got);
+  while (got < size) {
+    ssize_t n = read(fd.get(), bytes.get() + got, size - got);
     if (n <= 0) break;  // a file that shrank is parsed as far as it goes
     got += size_t(n);
   }
-  close(fd);
-  zvCatalog* catalog = bytes != nullptr ? ParseCatalog(bytes, got) : nullptr;
-  std::free(bytes);
-  return catalog;
+  return ParseCatalog(bytes.get(), got);
 }

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 enum {
   ZV_MAX_CATALOG_FILE_SIZE = 16 << 20,  // larger files are refused unread
@@ -54,6 +55,12 @@ zvCatalog* ParseCatalog(const uint8_t* bytes, size_t size);
 zvCatalog* OpenCatalogFile(const char* hostPath);
 // Null is allowed.
 void FreeCatalog(zvCatalog* catalog);
+// A catalog held by a scope, freed on every way out of it unless release()
+// hands it on first.
+struct zvFreeCatalog {
+  void operator()(zvCatalog* catalog) const { FreeCatalog(catalog); }
+};
+using zvOwnedCatalog = std::unique_ptr<zvCatalog, zvFreeCatalog>;
 // The catalog's text of id; defaultText when catalog is null or lacks the id.
 const char* GetCatalogStr(const zvCatalog* catalog, int32_t id, const char* defaultText);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/bytes.h"
 #include "platform/files/chunk_file.h"
 #include "platform/pictures/anim_file.h"
@@ -16,13 +17,14 @@ enum { SCAN_BYTES = 2048, SCAN_POSITIONS = 2000 };
 bool ScanAnimHeader(const char* name, int32_t* dpanFrames, int32_t* ham) {
   *dpanFrames = -1;
   *ham = 0;
-  zvChunkFile* file = OpenChunkFile(name, ZV_FILE_READ);
+  zvOwnedChunkFile file(OpenChunkFile(name, ZV_FILE_READ));
   if (file == nullptr) return false;
   uint8_t kind[8] = {0};
-  bool anim = SeekChunkFile(file, 8, 1) >= 0 && ReadChunkFile(file, kind, 8) == 8 &&
+  bool anim = SeekChunkFile(file.get(), 8, 1) >= 0 && ReadChunkFile(file.get(), kind, 8) == 8 &&
               std::memcmp(kind, "ANIMFORM", 8) == 0;
-  uint8_t* scan = anim ? (uint8_t*)std::calloc(SCAN_BYTES, 1) : nullptr;
-  if (scan != nullptr && ReadChunkFile(file, scan, SCAN_BYTES) >= 0) {
+  zvOwnedMemory<uint8_t> held(anim ? (uint8_t*)std::calloc(SCAN_BYTES, 1) : nullptr);
+  uint8_t* scan = held.get();
+  if (scan != nullptr && ReadChunkFile(file.get(), scan, SCAN_BYTES) >= 0) {
     // Bytes the file does not have read as 0.
     for (int32_t i = 0; i < SCAN_POSITIONS; i++) {
       if (std::memcmp(scan + i, "DPAN", 4) == 0) {
@@ -33,8 +35,6 @@ bool ScanAnimHeader(const char* name, int32_t* dpanFrames, int32_t* ham) {
       }
     }
   }
-  std::free(scan);
-  CloseChunkFile(file);
   return true;
 }
 
@@ -46,33 +46,24 @@ int32_t DatatypeOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* w
   // Files linked into the applet are read in place through their view, so no
   // temporary copy is made for the datatype.
   int32_t error = ZV_ERR_CANNOT_LOAD_ANIM;
-  zvAnimObject* object = NewAnimObject(name, &error);
+  zvOwnedAnimObject object(NewAnimObject(name, &error));
   if (object == nullptr) return error;
-  zvAnimFile* f = (zvAnimFile*)std::calloc(1, sizeof(zvAnimFile));
-  zvAnimHandle* h = (zvAnimHandle*)std::calloc(1, sizeof(zvAnimHandle));
-  if (f == nullptr || h == nullptr) {
-    std::free(f);
-    std::free(h);
-    DisposeAnimObject(object);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  f->object = object;
-  f->width = object->width;
-  f->height = object->height;
-  f->frameCount = dpan >= 0 ? dpan : object->frames;
-  f->hamCode = ham == 0 ? 0 : object->depth < 7 ? 6 : 8;
-  SetAnimObjectHam(object, f->hamCode);
-  if (f->frameCount < 1) {
-    DatatypeCloseAnimFile(f);
-    std::free(h);
-    return ZV_ERR_CANNOT_LOAD_ANIM;
-  }
-  h->kind = ZV_ANIM_DATATYPE;
-  h->object = f;
-  *handle = h;
+  zvOwnedDatatypeAnim f(static_cast<zvAnimFile*>(std::calloc(1, sizeof(zvAnimFile))));
+  zvOwnedMemory<zvAnimHandle> h(static_cast<zvAnimHandle*>(std::calloc(1, sizeof(zvAnimHandle))));
+  if (f == nullptr || h == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  f->object = object.release();
+  f->width = f->object->width;
+  f->height = f->object->height;
+  f->frameCount = dpan >= 0 ? dpan : f->object->frames;
+  f->hamCode = ham == 0 ? 0 : f->object->depth < 7 ? 6 : 8;
+  SetAnimObjectHam(f->object, f->hamCode);
+  if (f->frameCount < 1) return ZV_ERR_CANNOT_LOAD_ANIM;
   *width = f->width;
   *height = f->height;
   *frames = f->frameCount;
+  h->kind = ZV_ANIM_DATATYPE;
+  h->object = f.release();
+  *handle = h.release();
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct zvAnimObject;
 
@@ -22,3 +23,9 @@ bool ScanAnimHeader(const char* name, int32_t* dpanFrames, int32_t* ham);
 
 uint8_t* DatatypeReadAnimFrame(zvAnimFile* file, int32_t index);
 void DatatypeCloseAnimFile(zvAnimFile* file);
+// An open datatype anim held by a scope, closed on every way out of it
+// unless release() hands it on first.
+struct zvDatatypeCloseAnimFile {
+  void operator()(zvAnimFile* file) const { DatatypeCloseAnimFile(file); }
+};
+using zvOwnedDatatypeAnim = std::unique_ptr<zvAnimFile, zvDatatypeCloseAnimFile>;

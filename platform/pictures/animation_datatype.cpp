@@ -21,13 +21,12 @@ static bool IsIffAnimHead(const uint8_t* head) {
 }
 
 static zvAnimObject* NewIffObject(const char* name) {
-  zvAnimReader* reader = nullptr;
-  if (OpenIffAnim(name, &reader) != 0) return nullptr;
+  zvAnimReader* opened = nullptr;
+  if (OpenIffAnim(name, &opened) != 0) return nullptr;
+  zvOwnedIffAnim held(opened);
   zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
-  if (o == nullptr) {
-    CloseIffAnim(reader);
-    return nullptr;
-  }
+  if (o == nullptr) return nullptr;
+  zvAnimReader* reader = held.release();
   o->kind = ZV_ANIM_OBJECT_IFF;
   o->reader = reader;
   o->width = reader->width;
@@ -50,13 +49,11 @@ static zvAnimObject* NewGifObject(zvChunkFile* file, int32_t* error) {
   // Images promising more pixels than their data can hold are damaged.
   if (imagePixels > (uint64_t)(file->size < 0 ? 0 : file->size) * kMostGifPixelsPerByte) return nullptr;
   if (SeekChunkFile(file, 0, 1) < 0) return nullptr;
-  zvGifAnim* gif = OpenGifAnim(file, imagePixels, error);
-  if (gif == nullptr) return nullptr;
+  zvOwnedGifAnim held(OpenGifAnim(file, imagePixels, error));
+  if (held == nullptr) return nullptr;
   zvAnimObject* o = (zvAnimObject*)std::calloc(1, sizeof(zvAnimObject));
-  if (o == nullptr) {
-    CloseGifAnim(gif);
-    return nullptr;
-  }
+  if (o == nullptr) return nullptr;
+  zvGifAnim* gif = held.release();
   o->kind = ZV_ANIM_OBJECT_GIF;
   o->gif = gif;
   o->width = gif->width;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/files/chunk_file.h"
 
@@ -28,6 +29,12 @@ struct zvAnimObject {
 // (*error 1063) or its frames do not fit the memory budget (*error 1000).
 zvAnimObject* NewAnimObject(const char* name, int32_t* error);
 void DisposeAnimObject(zvAnimObject* object);
+// An object held by a scope, disposed of on every way out of it unless
+// release() hands it on first.
+struct zvDisposeAnimObject {
+  void operator()(zvAnimObject* object) const { DisposeAnimObject(object); }
+};
+using zvOwnedAnimObject = std::unique_ptr<zvAnimObject, zvDisposeAnimObject>;
 // Frame n (0 .. frames - 1) as a new ARGB array (FreeARGB), or NULL when it
 // cannot be decoded.
 uint8_t* LoadAnimObjectFrame(zvAnimObject* object, int32_t n);

@@ -30,12 +30,13 @@ zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOu
     return nullptr;
   }
   GifFileType* gif = OpenGifOnFile(file);
-  zvGifAnim* a = gif != nullptr ? (zvGifAnim*)std::calloc(1, sizeof(zvGifAnim)) : nullptr;
+  zvOwnedGifAnim a(gif != nullptr ? (zvGifAnim*)std::calloc(1, sizeof(zvGifAnim)) : nullptr);
   if (a == nullptr) {
     if (gif != nullptr) DGifCloseFile(gif, &error);
     ReleaseMemory(rasterBytes);
     return nullptr;
   }
+  // From here on closing the animation lets go of both.
   a->gif = gif;
   a->rasterBytes = rasterBytes;
   bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount >= 1 && BitmapSizeAllowed(gif->SWidth, gif->SHeight);
@@ -55,11 +56,8 @@ zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* errorOu
     ok = a->canvas != nullptr && a->saved != nullptr;
     if (!ok) *errorOut = ZV_ERR_OUT_OF_MEMORY;
   }
-  if (!ok) {
-    CloseGifAnim(a);
-    return nullptr;
-  }
-  return a;
+  if (!ok) return nullptr;
+  return a.release();
 }
 
 static void FillRect(zvGifAnim* a, const GifImageDesc& d, uint32_t colour) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/files/chunk_file.h"
 
@@ -28,5 +29,11 @@ struct zvGifAnim {
 // or its canvases do not fit the memory budget (*error 1000).
 zvGifAnim* OpenGifAnim(zvChunkFile* file, uint64_t rasterBytes, int32_t* error);
 void CloseGifAnim(zvGifAnim* anim);
+// An animation held by a scope, closed on every way out of it unless
+// release() hands it on first.
+struct zvCloseGifAnim {
+  void operator()(zvGifAnim* anim) const { CloseGifAnim(anim); }
+};
+using zvOwnedGifAnim = std::unique_ptr<zvGifAnim, zvCloseGifAnim>;
 // Frame n (0 .. frames - 1) as a new ARGB array (FreeARGB), or NULL.
 uint8_t* ReadGifAnimFrame(zvGifAnim* anim, int32_t n);

@@ -13,13 +13,11 @@ int32_t ReaderOpenAnimFile(const char* name, zvAnimHandle** handle, int32_t* wid
   zvAnimReader* reader = nullptr;
   int32_t rc = OpenIffAnim(name, &reader);
   if (rc != 0) return rc;
+  zvOwnedIffAnim held(reader);
   zvAnimHandle* h = (zvAnimHandle*)std::calloc(1, sizeof(zvAnimHandle));
-  if (h == nullptr) {
-    CloseIffAnim(reader);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (h == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   h->kind = ZV_ANIM_READER;
-  h->reader = reader;
+  h->reader = held.release();
   *handle = h;
   *width = reader->width;
   *height = reader->height;

@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/argb.h"
 #include "gfx/pixel_convert.h"
 #include "gfx/plane.h"
@@ -50,6 +52,11 @@ static int32_t ApplyKeyRules(const zvDecodedPicture* picture, uint32_t* palette,
   return -1;
 }
 
+// Decoded pixels held by a scope until they are handed out.
+struct zvFreeArgbPixels {
+  void operator()(uint8_t* pixels) const { FreeARGB(pixels); }
+};
+
 // The alpha plane from the top bytes of the pixels, or the error that the
 // picture has none.
 static int32_t BuildAlphaPlane(const char* name, const zvDecodedPicture* picture,
@@ -83,38 +90,37 @@ int32_t LoadPictureDT(const char* name, const uint32_t* paletteOverride, int32_t
   CloseChunkFile(file);
   if (rc != 0) return rc;
 
-  uint8_t* pixels = nullptr;
-  uint32_t* palette = nullptr;
-  zvPlane* alpha = nullptr;
+  std::unique_ptr<uint8_t, zvFreeArgbPixels> pixels;
+  zvOwnedMemory<uint32_t> palette;
+  zvOwnedPlane alpha;
   int32_t key = -1;
   if (picture.depth <= 8) {
-    palette = (uint32_t*)std::malloc(ZV_PICTURE_PALETTE_SIZE * sizeof *palette);
+    palette = AllocOwned<uint32_t>(ZV_PICTURE_PALETTE_SIZE * sizeof(uint32_t));
     if (palette == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     if (rc == 0) {
-      std::memcpy(palette, picture.palette, ZV_PICTURE_PALETTE_SIZE * sizeof *palette);
+      std::memcpy(palette.get(), picture.palette, ZV_PICTURE_PALETTE_SIZE * sizeof(uint32_t));
       if ((paletteOverride != nullptr || colour != -1 || makeKey) && picture.ham == 0)
-        key = ApplyKeyRules(&picture, palette, paletteOverride, colour, makeKey);
-      pixels = AllocARGB(picture.width, picture.height);
+        key = ApplyKeyRules(&picture, palette.get(), paletteOverride, colour, makeKey);
+      pixels.reset(AllocARGB(picture.width, picture.height));
       if (pixels == nullptr) rc = ZV_ERR_OUT_OF_MEMORY;
     }
     if (rc == 0)
-      PaletteToARGB(picture.pens, pixels, palette, picture.width, picture.height, picture.width, picture.ham);
+      PaletteToARGB(picture.pens, pixels.get(), palette.get(), picture.width, picture.height, picture.width,
+                    picture.ham);
   } else {
-    pixels = picture.argb;
+    pixels.reset(picture.argb);
     picture.argb = nullptr;
   }
   FreeDecodedPicture(&picture);
-  if (rc == 0 && loadAlpha) rc = BuildAlphaPlane(name, &picture, pixels, &alpha);
-  if (rc != 0) {
-    FreeARGB(pixels);
-    std::free(palette);
-    return rc;
+  if (rc == 0 && loadAlpha) {
+    zvPlane* plane = nullptr;
+    rc = BuildAlphaPlane(name, &picture, pixels.get(), &plane);
+    alpha.reset(plane);
   }
-  *pixelsOut = pixels;
-  if (alphaOut != nullptr) *alphaOut = alpha;
-  else FreePlane(alpha);
-  if (paletteOut != nullptr) *paletteOut = palette;
-  else std::free(palette);
+  if (rc != 0) return rc;
+  *pixelsOut = pixels.release();
+  if (alphaOut != nullptr) *alphaOut = alpha.release();
+  if (paletteOut != nullptr) *paletteOut = palette.release();
   if (keyOut != nullptr) *keyOut = key;
   *widthOut = picture.width;
   *heightOut = picture.height;

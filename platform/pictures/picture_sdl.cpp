@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "base/error_codes.h"
 #include "gfx/argb.h"
@@ -121,18 +122,21 @@ static int32_t TakePens(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   return 0;
 }
 
+// A surface held by a scope, freed on every way out of it.
+struct zvFreeSurface {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
 static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
   bool alpha = SDL_ISPIXELFORMAT_ALPHA(s->format->format);
   out->depth = alpha ? 32 : 24;
   out->hasAlpha = alpha ? 1 : 0;
   if (what == ZV_DECODE_HEADER) return 0;
-  SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  std::unique_ptr<SDL_Surface, zvFreeSurface> converted(SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0));
+  SDL_Surface* c = converted.get();
   if (c == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   out->argb = AllocARGB(c->w, c->h);
-  if (out->argb == nullptr) {
-    SDL_FreeSurface(c);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (out->argb == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   uint32_t keep = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
   for (int32_t y = 0; y < c->h; y++) {
     const uint8_t* row = (const uint8_t*)c->pixels + (size_t)y * (size_t)c->pitch;
@@ -143,7 +147,6 @@ static int32_t TakeARGB(SDL_Surface* s, int32_t what, zvDecodedPicture* out) {
       StoreBE32(dst + 4 * (size_t)x, v & keep);
     }
   }
-  SDL_FreeSurface(c);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/bitmap.h"
 #include "platform/files/replace_file.h"
 #include "platform/system/error_args.h"
@@ -50,17 +51,26 @@ static void PackRow(const uint8_t* argb, uint8_t* out, int32_t width, bool alpha
   }
 }
 
+// The encoder's structures, destroyed on every way out of the encoding.
+struct PngWriter {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PngWriter() = default;
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+  ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
 enum { ZV_ENCODED = 0, ZV_NO_ENCODER = 1, ZV_ENCODE_FAILED = 2 };
 
 // Encodes the picture into the open file.
 static int EncodePng(zvChunkFile* file, const uint8_t* pixels, int32_t width, int32_t height,
                       bool alpha, uint8_t* row) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return ZV_NO_ENCODER;
-  }
+  PngWriter writer;
+  png_structp png = writer.png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, StopOnError, IgnoreWarning);
+  png_infop info = writer.info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  if (info == nullptr) return ZV_NO_ENCODER;
   PngSink sink = {file, false};
   volatile bool ok = false;
   if (setjmp(png_jmpbuf(png)) == 0) {
@@ -76,7 +86,6 @@ static int EncodePng(zvChunkFile* file, const uint8_t* pixels, int32_t width, in
     png_write_end(png, info);
     ok = !sink.failed;
   }
-  png_destroy_write_struct(&png, &info);
   return ok ? ZV_ENCODED : ZV_ENCODE_FAILED;
 }
 
@@ -84,15 +93,12 @@ int32_t SavePNGAlpha(const char* name, const uint8_t* pixels, int32_t width, int
                      int32_t alpha) {
   SetErrorArgText(name);
   if (pixels == nullptr || !BitmapSizeAllowed(width, height)) return ZV_ERR_CANNOT_WRITE_FILE;
-  uint8_t* row = (uint8_t*)std::malloc((size_t)width * 4);
+  zvOwnedMemory<uint8_t> row = AllocOwned<uint8_t>((size_t)width * 4);
   if (row == nullptr) return ZV_ERR_CANNOT_WRITE_FILE;
   zvReplacement file;
-  if (!CreateReplacementFile(name, &file)) {
-    std::free(row);
-    return ZV_ERR_CANNOT_WRITE_FILE;
-  }
-  int encoded = EncodePng(file.file, pixels, width, height, alpha != 0, row);
-  std::free(row);
+  if (!CreateReplacementFile(name, &file)) return ZV_ERR_CANNOT_WRITE_FILE;
+  int encoded = EncodePng(file.file, pixels, width, height, alpha != 0, row.get());
+  row.reset();
   bool ok = false;
   if (encoded == ZV_ENCODED) {
     ok = CommitReplacementFile(&file);

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "base/owned_descriptor.h"
+
 extern char** environ;
 
 enum { ZV_REQUESTER_OUTPUT_LIMIT = 1 << 20 };
@@ -24,12 +26,10 @@ bool StartRequesterProcess(const std::string& program, std::vector<std::string>&
   argv.push_back(nullptr);
   int pipeFds[2], inputFds[2] = {-1, -1};
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  zvOwnedDescriptor output(pipeFds[0]), childOutput(pipeFds[1]);
   // The input goes through a socket, whose send cannot raise SIGPIPE.
-  if (!input.empty() && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) {
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    return false;
-  }
+  if (!input.empty() && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, inputFds) != 0) return false;
+  zvOwnedDescriptor childInput(inputFds[0]), feed(inputFds[1]);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (inputFds[0] >= 0) {
@@ -61,26 +61,22 @@ bool StartRequesterProcess(const std::string& program, std::vector<std::string>&
   int rc = program.empty() ? ENOENT : posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (inputFds[0] >= 0) close(inputFds[0]);
-  if (rc != 0) {
-    close(pipeFds[0]);
-    if (inputFds[1] >= 0) close(inputFds[1]);
-    return false;
-  }
-  if (inputFds[1] >= 0) {
+  childOutput.reset();
+  childInput.reset();
+  if (rc != 0) return false;
+  if (feed.get() >= 0) {
     // The program reads its input while it starts; a broken pipe only means it ended.
     size_t done = 0;
     while (done < input.size()) {
-      ssize_t n = send(inputFds[1], input.data() + done, input.size() - done, MSG_NOSIGNAL);
+      ssize_t n = send(feed.get(), input.data() + done, input.size() - done, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       done += size_t(n);
     }
-    close(inputFds[1]);
+    feed.reset();
   }
   pending->pid = pid;
-  pending->fd = pipeFds[0];
+  pending->fd = output.release();
   return true;
 }
 

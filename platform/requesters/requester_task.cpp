@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "platform/files/path_text.h"
 #include "platform/requesters/requester_backend.h"
 #include "platform/requesters/requester_text.h"
@@ -154,12 +156,11 @@ static int32_t RunFileRequester(zvRequesterJob* job) {
     if (!multi && path[name] == '\0') return 0;
     namesLength += path.size() - name + 1;
   }
-  selection->drawer = CopyText(first.data(), drawerLength);
-  selection->names = static_cast<char*>(std::malloc(namesLength));
-  if (selection->drawer == nullptr || selection->names == nullptr) {
-    FreeFileSelection(selection);
-    return -1;
-  }
+  zvOwnedMemory<char> drawer(CopyText(first.data(), drawerLength));
+  zvOwnedMemory<char> names = AllocOwned<char>(namesLength);
+  if (drawer == nullptr || names == nullptr) return -1;
+  selection->drawer = drawer.release();
+  selection->names = names.release();
   char* out = selection->names;
   for (const std::string& path : answer.paths) {
     const char* name = path.c_str() + GetFilePart(path.c_str());
@@ -223,27 +224,23 @@ static void RequesterTaskMain(zvRequesterTask* task) {
 
 int StartRequesterTask() {
   StopRequesterTask();
-  zvRequesterTask* task = new (std::nothrow) zvRequesterTask;
+  std::unique_ptr<zvRequesterTask> task(new (std::nothrow) zvRequesterTask);
   if (task == nullptr) return ZV_ERR_OUT_OF_MEMORY;
   task->doneSignal = AllocSignal(-1);
-  if (task->doneSignal < 0) {
-    delete task;
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (task->doneSignal < 0) return ZV_ERR_OUT_OF_MEMORY;
   CancelWakeFd.store(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   try {
-    task->thread = std::thread(RequesterTaskMain, task);
+    task->thread = std::thread(RequesterTaskMain, task.get());
   } catch (...) {
     FreeSignal(task->doneSignal);
     CloseCancelWake();
-    delete task;
     return ZV_ERR_ADD_TASK;
   }
   {
     std::unique_lock<std::mutex> hold(task->lock);
-    task->wake.wait(hold, [task] { return task->running.load(); });
+    task->wake.wait(hold, [&task] { return task->running.load(); });
   }
-  Task = task;
+  Task = task.release();
   return 0;
 }
 

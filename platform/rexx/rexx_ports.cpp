@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_descriptor.h"
 #include "platform/system/setting_values.h"
 
 // ---- The runtime directory and socket names ----------------------------------
@@ -84,18 +85,15 @@ static int PeerIsUs(int fd) {
 int ConnectPublicPort(const std::string& name) {
   sockaddr_un address;
   if (SocketAddress(name, &address, nullptr) != 0) return -1;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
+  zvOwnedDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return -1;
   int r;
   do {
-    r = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    r = connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
   } while (r != 0 && errno == EINTR);
-  if (r != 0 || !PeerIsUs(fd)) {
-    close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-  return fd;
+  if (r != 0 || !PeerIsUs(fd.get())) return -1;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+  return fd.release();
 }
 
 int PublicPortExists(const std::string& name) {
@@ -114,27 +112,20 @@ int PublicPortExists(const std::string& name) {
 // when the file cannot be used.
 static int ClaimPortName(const std::string& lockPath) {
   for (int attempt = 0; attempt < 16; attempt++) {
-    int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
+    zvOwnedDescriptor fd(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd.get() < 0) return -1;
     int r;
     do {
-      r = flock(fd, LOCK_EX | LOCK_NB);
+      r = flock(fd.get(), LOCK_EX | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     int held = r != 0 && errno == EWOULDBLOCK;
-    if (r != 0 && !held) {
-      close(fd);
-      return -1;
-    }
+    if (r != 0 && !held) return -1;
     // A closing port removes its lock file before it lets go of the lock:
     // a lock on a file no longer there claims nothing, the file there now does.
     struct stat mine, there;
-    if (fstat(fd, &mine) == 0 && lstat(lockPath.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-        mine.st_ino == there.st_ino) {
-      if (!held) return fd;
-      close(fd);
-      return -2;
-    }
-    close(fd);
+    if (fstat(fd.get(), &mine) == 0 && lstat(lockPath.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
+        mine.st_ino == there.st_ino)
+      return held ? -2 : fd.release();
   }
   return -1;
 }
@@ -150,38 +141,36 @@ int OpenPublicPort(const std::string& name, zvRexxPort** port) {
   std::string path;
   if (SocketAddress(name, &address, &path) != 0) return ZV_ERR_NO_MESSAGE_PORT;
   const std::string lockPath = path + "..lock";
-  int lock = ClaimPortName(lockPath);
-  if (lock == -2) return ZV_ERR_PORT_EXISTS;
-  if (lock < 0) return ZV_ERR_NO_MESSAGE_PORT;
+  const int claimed = ClaimPortName(lockPath);
+  if (claimed == -2) return ZV_ERR_PORT_EXISTS;
+  if (claimed < 0) return ZV_ERR_NO_MESSAGE_PORT;
+  zvOwnedDescriptor lock(claimed);
   // Only the name's owner looks at the socket: a live one (a program that
   // took no lock) keeps the name, one left behind by a port that ended
   // without removing it answers no connection and is replaced.
-  if (PublicPortExists(name)) {
-    close(lock);
-    return ZV_ERR_PORT_EXISTS;
-  }
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) {
-    ReleasePortName(lockPath, lock);
+  if (PublicPortExists(name)) return ZV_ERR_PORT_EXISTS;
+  // From here on a failure gives the name up: the lock file goes while the
+  // guard still holds its lock.
+  zvOwnedDescriptor fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (fd.get() < 0) {
+    unlink(lockPath.c_str());
     return ZV_ERR_NO_MESSAGE_PORT;
   }
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     int e = errno;
-    close(fd);
-    ReleasePortName(lockPath, lock);
+    unlink(lockPath.c_str());
     return e == EADDRINUSE ? ZV_ERR_PORT_EXISTS : ZV_ERR_NO_MESSAGE_PORT;
   }
-  if (listen(fd, 64) != 0) {
-    close(fd);
+  if (listen(fd.get(), 64) != 0) {
     unlink(path.c_str());
-    ReleasePortName(lockPath, lock);
+    unlink(lockPath.c_str());
     return ZV_ERR_NO_MESSAGE_PORT;
   }
   zvRexxPort* p = new zvRexxPort;
-  p->listenFd = fd;
-  p->lockFd = lock;
+  p->listenFd = fd.release();
+  p->lockFd = lock.release();
   p->name = name;
   p->path = path;
   p->lockPath = lockPath;
