@@ -62,8 +62,9 @@ struct Painter {
   int32_t w, h, thickness;
   bool filled;
   int32_t Paint(const zvPoint* points, int32_t count, uint32_t rgb, int32_t t, zvBitmap* texture, int32_t antialias) {
-    return PaintShape(0, 0, w, h, pic->bitmap, points, count, rgb, t, 0, filled, pic->mask, pic->alpha, nullptr, texture,
-               nullptr, thickness, antialias);
+    return PaintShape({.width = w, .height = h, .bitmap = pic->bitmap, .points = points, .count = count,
+                       .colour = rgb, .transparency = t, .filled = filled, .mask = pic->mask, .alpha = pic->alpha,
+                       .texture = texture, .thickness = thickness, .antialias = antialias});
   }
 };
 

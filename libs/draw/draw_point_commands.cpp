@@ -315,13 +315,15 @@ VmCommandResult DrawLine(VmThread* L) {
   if (thickness == 1 && (kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL)) {
     zvSegment seg = {x1, y1, x2, y2};
     if (kind == OBJ_BRUSH)
-      PaintShape(0, 0, 0, 0, target, nullptr, 0, rgb, t, 0, 0, nullptr, nullptr, &clip, nullptr, &seg, 1, antialias);
+      PaintShape({.bitmap = target, .colour = rgb, .transparency = t, .clip = &clip, .segment = &seg,
+                  .antialias = antialias});
     else if (kind == OBJ_MASK)
-      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, 0, MaskTargetBit() ? 0 : 1, 0, target, nullptr, &clip, nullptr,
-                 &seg, 1, 0);
+      PaintShape({.colour = rgb, .maskValue = MaskTargetBit() ? 0 : 1, .mask = target, .clip = &clip,
+                  .segment = &seg});
     else
-      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, AlphaIntensity == VANILLACOPY ? 0 : 255 - AlphaIntensity, 0,
-                 0, nullptr, target, &clip, nullptr, &seg, 1, antialias && AlphaIntensity == VANILLACOPY);
+      PaintShape({.colour = rgb, .transparency = AlphaIntensity == VANILLACOPY ? 0 : 255 - AlphaIntensity,
+                  .alpha = target, .clip = &clip, .segment = &seg,
+                  .antialias = antialias && AlphaIntensity == VANILLACOPY});
     return 0;
   }
   // A picture of the segment's box (grown for thick and antialiased lines).
@@ -350,8 +352,9 @@ VmCommandResult DrawLine(VmThread* L) {
   }
   zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
   zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};
-  if (int32_t err = PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask,
-                                picture.alpha, &inside, nullptr, &seg, thickness, antialias)) {
+  if (int32_t err = PaintShape({.width = (int32_t)w, .height = (int32_t)h, .bitmap = picture.bitmap, .colour = rgb,
+                                .transparency = t, .mask = picture.mask, .alpha = picture.alpha, .clip = &inside,
+                                .segment = &seg, .thickness = thickness, .antialias = antialias})) {
     FreeShapePicture(&picture);
     return DrawingError(err);
   }
