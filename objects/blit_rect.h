@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 
 enum : int32_t {
   BLIT_NOCLIP = 1,        // ignore the target's clip region
@@ -16,14 +17,21 @@ enum : int32_t {
   BLIT_PIXELS = 0x10      // draw pixels even while a mask or alpha channel is selected
 };
 
-// Draws width x height of the source from (sx, sy) at (dx, dy) of the
-// destination (null: the display window). The destination size bounds the
-// rectangle unless the target has a clip region. Never fails; an empty or
-// invalid rectangle draws nothing.
-void BlitRect(const zvBitmap* source, int32_t sx, int32_t sy, zvBitmap* destination, int32_t dx,
-              int32_t dy, int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
-              int32_t destWidth, int32_t destHeight, int32_t flags, const zvPlane* mask,
-              const zvPlane* alpha);
+// One rectangle copy: the area of the source to the destination (null: the
+// display window), with BLIT_* flags, through the source's 1-bit mask or
+// 8-bit alpha plane when one is given.
+struct zvBlitSpec {
+  const zvBitmap* source = nullptr;
+  zvBitmap* destination = nullptr;
+  zvBlitArea area = {};
+  int32_t flags = 0;
+  const zvPlane* mask = nullptr;
+  const zvPlane* alpha = nullptr;
+};
+
+// Draws the rectangle. The destination size bounds it unless the target has
+// a clip region. Never fails; an empty or invalid rectangle draws nothing.
+void BlitRect(const zvBlitSpec& spec);
 
 // Whether display blits (destination null, flags 0, BLIT_NOSPRITES at most)
 // go straight to the window's pixels as things stand: there is a window, the

@@ -85,8 +85,9 @@ static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32
   }
   int32_t sx = ox - l->x + l->sourceX, sy = oy - l->y + l->sourceY;
   if (l->transparency == 0) {
-    BlitRect(bitmap, sx, sy, c.bitmap, ox, oy, ow, oh, gw, gh, c.width, c.height, BLIT_NOSPRITES | BLIT_PIXELS, mask,
-             alpha);
+    BlitRect({.source = bitmap, .destination = c.bitmap, .area = {.sx = sx, .sy = sy, .dx = ox, .dy = oy,
+              .width = ow, .height = oh, .sourceWidth = gw, .sourceHeight = gh, .destWidth = c.width,
+              .destHeight = c.height}, .flags = BLIT_NOSPRITES | BLIT_PIXELS, .mask = mask, .alpha = alpha});
     return;
   }
   // Translucent: cut to what the source and the canvas hold, then mix.
@@ -154,8 +155,9 @@ static void Compose(zvBGPic* bgpic, const zvCanvas& c, int32_t x, int32_t y, int
       bw = DisplayBackStore->Width;
       bh = DisplayBackStore->Height;
     }
-    BlitRect(background, x, y, c.bitmap, x, y, width, height, bw, bh, c.width, c.height,
-             BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+    BlitRect({.source = background, .destination = c.bitmap, .area = {.sx = x, .sy = y, .dx = x, .dy = y,
+              .width = width, .height = height, .sourceWidth = bw, .sourceHeight = bh, .destWidth = c.width,
+              .destHeight = c.height}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS});
 
     int32_t lx = x, ly = y, lw = width, lh = height;
     if (savedRegion != nullptr) {
@@ -188,8 +190,9 @@ static void ComposeTo(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t 
     return;
   }
   RedrawRect(bgpic, x, y, width, height, 0);
-  BlitRect(RedrawBitmap, x, y, destination, x, y, width, height, targetW, targetH, targetW, targetH,
-           BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+  BlitRect({.source = RedrawBitmap, .destination = destination, .area = {.sx = x, .sy = y, .dx = x, .dy = y,
+            .width = width, .height = height, .sourceWidth = targetW, .sourceHeight = targetH,
+            .destWidth = targetW, .destHeight = targetH}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES});
 }
 
 bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {

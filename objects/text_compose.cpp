@@ -36,13 +36,16 @@ void StampAround(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int
 
 void DrawCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, uint32_t colour, int32_t mode,
                   int32_t intensity) {
-  BltAlphaChannel(s->coverage, 0, 0, s->picture->bitmap, x, y, p->t, p->n, p->t, p->n, s->width, s->height,
-                  colour, mode, s->picture->alpha, intensity, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = s->coverage, .destination = s->picture->bitmap, .area = {.dx = x, .dy = y,
+                   .width = p->t, .height = p->n, .sourceWidth = p->t, .sourceHeight = p->n, .destWidth = s->width,
+                   .destHeight = s->height}, .colour = colour, .mode = mode, .destAlpha = s->picture->alpha,
+                   .intensity = intensity});
 }
 
 void CombineCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int32_t mode, int32_t value) {
-  CombineAlpha(s->coverage, 0, 0, s->picture->alpha, x, y, p->t, p->n, p->t, p->n, s->width, s->height,
-               mode, value);
+  CombineAlpha({.source = s->coverage, .destination = s->picture->alpha, .area = {.dx = x, .dy = y, .width = p->t,
+                .height = p->n, .sourceWidth = p->t, .sourceHeight = p->n, .destWidth = s->width,
+                .destHeight = s->height}, .mode = mode, .value = value});
 }
 
 // The softened dilation of an edge: the coverage drawn solid at every offset
@@ -112,10 +115,12 @@ void ComposeAntialiasRun(zvRunScratch* s, const zvRunPlace* p) {
   if (shadow && edge) {
     DilateCoverage(s, p, p->px + p->dx, p->py + p->dy, e, st.shadowColor);
     // The edge reuses the shadow's dilation.
-    BltAlphaChannel(nullptr, 0, 0, s->picture->bitmap, p->px - e, p->py - e, p->t + 2 * e + 1,
-                    p->n + 2 * e + 1, p->t + 2 * e + 1, p->n + 2 * e + 1, s->width, s->height, st.edgeColor, 3,
-                    s->picture->alpha, 255 - (int32_t)Transparency(st.edgeColor), s->edgeCoverage,
-                    s->sumStride, nullptr);
+    BltAlphaChannel({.destination = s->picture->bitmap, .area = {.dx = p->px - e, .dy = p->py - e,
+                     .width = p->t + 2 * e + 1, .height = p->n + 2 * e + 1, .sourceWidth = p->t + 2 * e + 1,
+                     .sourceHeight = p->n + 2 * e + 1, .destWidth = s->width, .destHeight = s->height},
+                     .colour = st.edgeColor, .mode = 3, .destAlpha = s->picture->alpha,
+                     .intensity = 255 - (int32_t)Transparency(st.edgeColor), .coverage16 = s->edgeCoverage,
+                     .coverage16Stride = s->sumStride});
   } else if (shadow) {
     uint32_t t = Transparency(st.shadowColor);
     DrawCoverage(s, p, p->px + p->dx, p->py + p->dy, st.shadowColor, 0, 255);

@@ -34,8 +34,10 @@ struct Gathered {
 Gathered gathered;  // holds no thread; its memory is kept from frame to frame
 
 void DrawNew(const zvTransitionParams* p, const NewRect& r) {
-  BlitRect(p->newPicture, r.sx, r.sy, p->destination, p->x + r.sx, p->y + r.sy, r.w, r.h, p->width, p->height,
-           p->destWidth, p->destHeight, 0, p->newMask, nullptr);
+  BlitRect({.source = p->newPicture, .destination = p->destination, .area = {.sx = r.sx, .sy = r.sy,
+            .dx = p->x + r.sx, .dy = p->y + r.sy, .width = r.w, .height = r.h, .sourceWidth = p->width,
+            .sourceHeight = p->height, .destWidth = p->destWidth, .destHeight = p->destHeight},
+            .mask = p->newMask});
 }
 
 struct RowBlit {
@@ -49,8 +51,10 @@ struct RowBlit {
 void BlitRowRun(void* context, int32_t y0, int32_t rows) {
   const RowBlit* b = (const RowBlit*)context;
   const zvTransitionParams* p = b->p;
-  BlitRect(b->src, b->sx, b->sy + y0, p->destination, b->dx, b->dy + y0, b->w, rows, b->srcWidth, b->srcHeight,
-           p->destWidth, p->destHeight, 0, b->mask, b->alpha);
+  BlitRect({.source = b->src, .destination = p->destination, .area = {.sx = b->sx, .sy = b->sy + y0, .dx = b->dx,
+            .dy = b->dy + y0, .width = b->w, .height = rows, .sourceWidth = b->srcWidth,
+            .sourceHeight = b->srcHeight, .destWidth = p->destWidth, .destHeight = p->destHeight}, .mask = b->mask,
+            .alpha = b->alpha});
 }
 
 // Display rows top + y0 .. top + y0 + rows - 1 of every gathered rectangle.

@@ -78,9 +78,13 @@ void BuildZoomBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   BlitBitmap(f->old, 0, y0, z->composed, 0, 0, w, rows);
   if (f->block <= 1) {
     // The planes are read at the source's rows.
-    BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
+    BlitRect({.source = p->newPicture, .destination = z->composed, .area = {.sy = y0, .width = w, .height = rows,
+              .sourceWidth = w, .sourceHeight = h, .destWidth = w, .destHeight = rows}, .flags = flags,
+              .mask = p->newMask, .alpha = p->newAlpha});
   } else {
-    BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
+    BlitRect({.source = z->sharp, .destination = z->composed, .area = {.width = w, .height = rows,
+              .sourceWidth = w, .sourceHeight = rows, .destWidth = w, .destHeight = rows}, .flags = flags,
+              .mask = z->mask, .alpha = z->alpha});
   }
 }
 

@@ -91,11 +91,13 @@ void BuildFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
   a = fr.bandFrom, b = fr.bandTo;
   if (InBand(f, y0, rows, &a, &b)) {
     if (f->columns)
-      BlitRect(p->newPicture, a, y0, band, a, 0, b - a, rows, w, p->height, w, rows, kWorkFlags, p->newMask,
-               p->newAlpha);
+      BlitRect({.source = p->newPicture, .destination = band, .area = {.sx = a, .sy = y0, .dx = a, .width = b - a,
+                .height = rows, .sourceWidth = w, .sourceHeight = p->height, .destWidth = w, .destHeight = rows},
+                .flags = kWorkFlags, .mask = p->newMask, .alpha = p->newAlpha});
     else
-      BlitRect(p->newPicture, 0, a, band, 0, a - y0, w, b - a, w, p->height, w, rows, kWorkFlags, p->newMask,
-               p->newAlpha);
+      BlitRect({.source = p->newPicture, .destination = band, .area = {.sy = a, .dy = a - y0, .width = w,
+                .height = b - a, .sourceWidth = w, .sourceHeight = p->height, .destWidth = w, .destHeight = rows},
+                .flags = kWorkFlags, .mask = p->newMask, .alpha = p->newAlpha});
   }
   if (fr.smearLine == kNone) return;
   if (f->columns) {

@@ -18,12 +18,15 @@ void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, 
   if (first > last) return;
   if (mask != nullptr || alpha != nullptr) {
     for (int32_t r = first; r <= last; r++)
-      BlitRect(picture, 0, row, work, 0, r, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
+      BlitRect({.source = picture, .destination = work, .area = {.sy = row, .dy = r, .width = srcW, .height = 1,
+                .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width, .destHeight = work->Height},
+                .flags = kWorkFlags, .mask = mask, .alpha = alpha});
     return;
   }
   // Plain rows: one copy from the picture, then the band doubles itself.
-  BlitRect(picture, 0, row, work, 0, first, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, nullptr,
-           nullptr);
+  BlitRect({.source = picture, .destination = work, .area = {.sy = row, .dy = first, .width = srcW, .height = 1,
+            .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width, .destHeight = work->Height},
+            .flags = kWorkFlags});
   int32_t done = 1, total = last - first + 1;
   while (done < total) {
     int32_t n = std::min(done, total - done);
@@ -75,8 +78,9 @@ void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t src
                                                         : true);
   if (!byRows) {
     for (int32_t c = first; c <= last; c++)
-      BlitRect(picture, col, firstRow, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask,
-               alpha);
+      BlitRect({.source = picture, .destination = work, .area = {.sx = col, .sy = firstRow, .dx = c, .width = 1,
+                .height = srcH, .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width,
+                .destHeight = work->Height}, .flags = kWorkFlags, .mask = mask, .alpha = alpha});
     return;
   }
   const int32_t bpp = work->BytesPerPixel;
@@ -95,8 +99,9 @@ void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t src
       FillPixelRun(BitmapPixel(rowPicture, 0, 0), pixel, bpp, count);
       std::memset(rowAlpha->Planes[0], alpha->Planes[0][(size_t)y * (size_t)alpha->BytesPerRow + (size_t)col],
                   (size_t)count);
-      BlitRect(rowPicture, 0, 0, work, first, wy, count, 1, count, 1, work->Width, work->Height, kWorkFlags, nullptr,
-               rowAlpha);
+      BlitRect({.source = rowPicture, .destination = work, .area = {.dx = first, .dy = wy, .width = count,
+                .height = 1, .sourceWidth = count, .sourceHeight = 1, .destWidth = work->Width,
+                .destHeight = work->Height}, .flags = kWorkFlags, .alpha = rowAlpha});
     } else {
       FillPixelRun(BitmapPixel(work, first, wy), pixel, bpp, count);
     }

@@ -62,8 +62,9 @@ int32_t FlattenTransitionObject(zvTransitionRun* r) {
     DisposeBitmap(flat);
     return code;
   }
-  BlitRect(r->picture, 0, 0, flat, 0, 0, p->width, p->height, p->width, p->height, p->width, p->height,
-           BLIT_NOCLIP | BLIT_NOSPRITES, r->mask, r->alpha);
+  BlitRect({.source = r->picture, .destination = flat, .area = {.width = p->width, .height = p->height,
+            .sourceWidth = p->width, .sourceHeight = p->height, .destWidth = p->width, .destHeight = p->height},
+            .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = r->mask, .alpha = r->alpha});
   if (r->ownsPicture) DisposeBitmap(r->picture);
   if (r->ownsAlpha) FreePlane(r->alpha);
   if (r->ownsMask) FreePlane(r->mask);

@@ -76,8 +76,9 @@ static void DrawFrame(const zvAnim* a, PlayState* s, const zvBitmap* frame, cons
                       int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
   const zvBGPic* t = CurrentTarget;
   if (s->work == nullptr) {
-    BlitRect(frame, 0, 0, DrawTarget.targetBitmap, x, y, a->width, a->height, a->width, a->height, t->width,
-             t->height, BLIT_BACKSTORE, nullptr, nullptr);
+    BlitRect({.source = frame, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y,
+              .width = a->width, .height = a->height, .sourceWidth = a->width, .sourceHeight = a->height,
+              .destWidth = t->width, .destHeight = t->height}, .flags = BLIT_BACKSTORE});
     return;
   }
   BlitBitmap(s->background, 0, 0, s->work, 0, 0, w, h);
@@ -86,8 +87,9 @@ static void DrawFrame(const zvAnim* a, PlayState* s, const zvBitmap* frame, cons
   } else {
     BlitBitmap(frame, sx, sy, s->work, 0, 0, w, h);
   }
-  BlitRect(s->work, 0, 0, DrawTarget.targetBitmap, x + sx, y + sy, w, h, w, h, t->width, t->height,
-           BLIT_BACKSTORE, nullptr, nullptr);
+  BlitRect({.source = s->work, .destination = DrawTarget.targetBitmap, .area = {.dx = x + sx, .dy = y + sy,
+            .width = w, .height = h, .sourceWidth = w, .sourceHeight = h, .destWidth = t->width,
+            .destHeight = t->height}, .flags = BLIT_BACKSTORE});
 }
 
 int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t delay, int32_t times) {

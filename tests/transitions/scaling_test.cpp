@@ -196,8 +196,9 @@ class ScalingMaskTest : public ScalingTest {
     EXPECT_EQ(ScaleImage(m.bitmap, m.mask, m.alpha, 0, 0, nullptr, m.bitmap->Width, m.bitmap->Height, w, h, 0, 0,
                          &scaled, &mask, &alpha),
               0);
-    BlitRect(scaled, 0, 0, out, x, y, w, h, w, h, displayWidth, displayHeight, BLIT_NOCLIP | BLIT_NOSPRITES, mask,
-             alpha);
+    BlitRect({.source = scaled, .destination = out, .area = {.dx = x, .dy = y, .width = w, .height = h,
+              .sourceWidth = w, .sourceHeight = h, .destWidth = displayWidth, .destHeight = displayHeight},
+              .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = mask, .alpha = alpha});
     DisposeBitmap(scaled);
     FreeMaskPlane(mask);
     FreePlane(alpha);
