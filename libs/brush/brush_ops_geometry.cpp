@@ -89,27 +89,22 @@ VmCommandResult CropBrush(VmThread* L) {
   if ((code = CheckInside(x, b->width)) != 0 || (code = CheckInside(y, b->height)) != 0) return code;
   if (width > b->width - x) width = b->width - x;
   if (height > b->height - y) height = b->height - y;
-  zvBitmap* bitmap = AllocScreenBitmap(width, height);
-  zvPlane* mask = bitmap != nullptr && b->mask != nullptr ? AllocMaskPlane(bitmap, width, height, 1) : nullptr;
-  zvPlane* alpha = b->alpha != nullptr ? AllocChunkyPlane(width, height, 1) : nullptr;
-  if (bitmap == nullptr || (b->mask != nullptr && mask == nullptr) || (b->alpha != nullptr && alpha == nullptr)) {
-    DisposeBitmap(bitmap);
-    FreeMaskPlane(mask);
-    FreePlane(alpha);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  BlitBitmap(b->bitmap, x, y, bitmap, 0, 0, width, height);
+  zvOwnedBitmap bitmap(AllocScreenBitmap(width, height));
+  zvOwnedMask mask(bitmap && b->mask != nullptr ? AllocMaskPlane(bitmap.get(), width, height, 1) : nullptr);
+  zvOwnedPlane alpha(b->alpha != nullptr ? AllocChunkyPlane(width, height, 1) : nullptr);
+  if (!bitmap || (b->mask != nullptr && !mask) || (b->alpha != nullptr && !alpha)) return ZV_ERR_OUT_OF_MEMORY;
+  BlitBitmap(b->bitmap, x, y, bitmap.get(), 0, 0, width, height);
   for (int32_t row = 0; row < height; row++) {
-    if (mask != nullptr) {
+    if (mask) {
       const uint8_t* from = b->mask->Planes[0] + (size_t)(y + row) * b->mask->BytesPerRow;
       uint8_t* to = mask->Planes[0] + (size_t)row * mask->BytesPerRow;
       for (int32_t col = 0; col < width; col++) SetMaskBit(to, col, MaskBit(from, x + col));
     }
-    if (alpha != nullptr)
+    if (alpha)
       std::memcpy(alpha->Planes[0] + (size_t)row * alpha->BytesPerRow,
                   b->alpha->Planes[0] + (size_t)(y + row) * b->alpha->BytesPerRow + x, (size_t)width);
   }
-  ReplaceGraphics(b, bitmap, mask, alpha, width, height);
+  ReplaceGraphics(b, bitmap.release(), mask.release(), alpha.release(), width, height);
   return 0;
 }
 
@@ -192,10 +187,16 @@ VmCommandResult RotateBrush(VmThread* L) {
   zvPlane* mask = b->mask;
   zvPlane* alpha = b->alpha;
   int32_t width = b->width, height = b->height;
-  bool scaledFirst = std::fabs(scaleX - scaleY) > 0.001;
-  if (scaledFirst) {
+  // A picture scaled first is freed once it is rotated.
+  zvOwnedBitmap scaledBitmap;
+  zvOwnedMask scaledMask;
+  zvOwnedPlane scaledAlpha;
+  if (std::fabs(scaleX - scaleY) > 0.001) {
     s = 1;
     if ((code = ScaleGraphics(b, sw, sh, smooth, &bitmap, &mask, &alpha)) != 0) return code;
+    scaledBitmap.reset(bitmap);
+    scaledMask.reset(mask);
+    scaledAlpha.reset(alpha);
     width = sw;
     height = sh;
   }
@@ -204,11 +205,6 @@ VmCommandResult RotateBrush(VmThread* L) {
   int32_t newWidth = 0, newHeight = 0;
   code = RotateGraphics(bitmap, mask, alpha, width, height, degrees * 0.017453292519943295, s, smooth,
                         &newBitmap, &newMask, &newAlpha, &newWidth, &newHeight);
-  if (scaledFirst) {
-    DisposeBitmap(bitmap);
-    FreeMaskPlane(mask);
-    FreePlane(alpha);
-  }
   if (code != 0) return code;
   ReplaceGraphics(b, newBitmap, newMask, newAlpha, newWidth, newHeight);
   return 0;

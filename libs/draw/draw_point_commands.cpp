@@ -343,20 +343,17 @@ VmCommandResult DrawLine(VmThread* L) {
   }
   if (!BitmapSizeAllowed(w, h) || left < INT32_MIN || top < INT32_MIN) return ZV_ERR_OUT_OF_MEMORY;
   zvShapePicture picture = {};
+  zvOwnedShapePicture pending(&picture);  // freed on every failure
   picture.bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
   if (t > 0 || antialias) picture.alpha = AllocChunkyPlane((int32_t)w, (int32_t)h, 1);
   else picture.mask = AllocMaskPlane(picture.bitmap, (int32_t)w, (int32_t)h, 1);
-  if (!picture.bitmap || (!picture.alpha && !picture.mask)) {
-    FreeShapePicture(&picture);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (!picture.bitmap || (!picture.alpha && !picture.mask)) return ZV_ERR_OUT_OF_MEMORY;
   zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
   zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};
   if (int32_t err = PaintShape({.width = (int32_t)w, .height = (int32_t)h, .bitmap = picture.bitmap, .colour = rgb,
                                 .transparency = t, .mask = picture.mask, .alpha = picture.alpha, .clip = &inside,
-                                .segment = &seg, .thickness = thickness, .antialias = antialias})) {
-    FreeShapePicture(&picture);
+                                .segment = &seg, .thickness = thickness, .antialias = antialias}))
     return DrawingError(err);
-  }
+  pending.release();  // placed, or freed by PlaceDrawnPicture
   return PlaceDrawnPicture(OBJ_LINE, (int32_t)left, (int32_t)top, &picture);
 }
