@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "sound/audio_internal.h"
 #include "sound/audio_output.h"
 #include "sound/module_player.h"
@@ -14,21 +15,15 @@
 static int32_t AllocStreamBuffers(int32_t type, int32_t framesPerHalf, int32_t bytesPerFrame) {
   int64_t bytes = int64_t(framesPerHalf) * bytesPerFrame;
   if (bytes <= 0 || bytes > (int64_t(1) << 26)) return ZV_ERR_OUT_OF_MEMORY;
-  uint8_t* a = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
-  uint8_t* b = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
-  uint8_t* fill = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
-  if (a == nullptr || b == nullptr || fill == nullptr) {
-    std::free(a);
-    std::free(b);
-    std::free(fill);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  auto zeroed = [&] { return zvOwnedMemory<uint8_t>(static_cast<uint8_t*>(std::calloc(1, size_t(bytes)))); };
+  zvOwnedMemory<uint8_t> a = zeroed(), b = zeroed(), fill = zeroed();
+  if (!a || !b || !fill) return ZV_ERR_OUT_OF_MEMORY;
   std::lock_guard<std::mutex> hold(Audio.mixer.lock);
-  Audio.halves[0] = a;
-  Audio.halves[1] = b;
-  Audio.fill = fill;
-  LoadMixerSound(&Audio.mixer, 1, type, a, framesPerHalf);
-  LoadMixerSound(&Audio.mixer, 2, type, b, framesPerHalf);
+  Audio.halves[0] = a.release();
+  Audio.halves[1] = b.release();
+  Audio.fill = fill.release();
+  LoadMixerSound(&Audio.mixer, 1, type, Audio.halves[0], framesPerHalf);
+  LoadMixerSound(&Audio.mixer, 2, type, Audio.halves[1], framesPerHalf);
   return 0;
 }
 
