@@ -10,18 +10,30 @@
 
 #include "gfx/bitmap.h"
 
-// Scales the source rectangle (sx, sy, sourceWidth x sourceHeight, cut to
-// the source bitmap) to destWidth x destHeight. Into the given destination
-// bitmap (from its top-left corner, as far as it reaches) only the pixels
-// are scaled; without one a new screen bitmap is made, with a new mask when
-// the source has a mask and a new alpha plane when it has an alpha channel,
+// A scaling: the source rectangle (sx, sy, sourceWidth x sourceHeight, cut
+// to the source bitmap) to destWidth x destHeight. Into the given
+// destination bitmap (from its top-left corner, as far as it reaches) only
+// the pixels are scaled; without one a new screen bitmap is made, with a new
+// mask when the source has a mask and a new alpha plane when it has an
+// alpha channel (rows of sourceAlphaBytesPerRow, 0: the plane's own),
 // handed out through outBitmap, outMask and outAlpha (NULL out arguments
-// leave those planes to be freed here). A destination size below 1 does
-// nothing and returns 0. The coordinate tables are kept between calls.
-int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane* sourceAlpha, int32_t sx,
-               int32_t sy, zvBitmap* destination, int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth,
-               int32_t destHeight, int32_t sourceAlphaBytesPerRow, int smooth, zvBitmap** outBitmap,
-               zvPlane** outMask, zvPlane** outAlpha);
+// leave those planes to be freed here).
+struct zvScaleSpec {
+  const zvBitmap* source = nullptr;
+  const zvPlane* sourceMask = nullptr;
+  const zvPlane* sourceAlpha = nullptr;
+  int32_t sx = 0, sy = 0;
+  zvBitmap* destination = nullptr;
+  int32_t sourceWidth = 0, sourceHeight = 0, destWidth = 0, destHeight = 0;
+  int32_t sourceAlphaBytesPerRow = 0;
+  int smooth = 0;
+  zvBitmap** outBitmap = nullptr;
+  zvPlane** outMask = nullptr;
+  zvPlane** outAlpha = nullptr;
+};
+// Scales. A destination size below 1 does nothing and returns 0. The
+// coordinate tables are kept between calls.
+int ScaleImage(const zvScaleSpec& spec);
 // Frees the kept coordinate tables (at shutdown).
 void FreeScaleTables();
 

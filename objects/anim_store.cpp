@@ -128,8 +128,9 @@ int32_t GetAnimFrameImage(zvAnim* a, int32_t index, zvBitmap** bitmap, zvPlane**
   if (a->width != a->sourceWidth || a->height != a->sourceHeight) {
     zvBitmap* sb = nullptr;
     zvPlane* sm = nullptr;
-    code = ScaleImage(b, m, nullptr, 0, 0, nullptr, a->sourceWidth, a->sourceHeight, a->width, a->height, 0,
-                      a->smooth, &sb, m != nullptr ? &sm : nullptr, nullptr);
+    code = ScaleImage({.source = b, .sourceMask = m, .sourceWidth = a->sourceWidth,
+                       .sourceHeight = a->sourceHeight, .destWidth = a->width, .destHeight = a->height,
+                       .smooth = a->smooth, .outBitmap = &sb, .outMask = m != nullptr ? &sm : nullptr});
     frame.reset(sb);
     frameMask.reset(sm);
     if (code != 0) return code;

@@ -82,7 +82,9 @@ int32_t DrawScaledCopy(const zvTransitionParams* p, const zvBitmap* source, cons
   zvPlane* scaledMask = nullptr;
   zvPlane* scaledAlpha = nullptr;
   int32_t result =
-      ScaleImage(source, mask, alpha, sx, sy, nullptr, sw, sh, dw, dh, 0, 0, &scaled, &scaledMask, &scaledAlpha);
+      ScaleImage({.source = source, .sourceMask = mask, .sourceAlpha = alpha, .sx = sx, .sy = sy,
+                  .sourceWidth = sw, .sourceHeight = sh, .destWidth = dw, .destHeight = dh, .outBitmap = &scaled,
+                  .outMask = &scaledMask, .outAlpha = &scaledAlpha});
   if (result != 0) return result;
   BlitToDisplay(p, scaled, 0, 0, x, y, dw, dh, dw, dh, scaledMask, scaledAlpha);
   DisposeBitmap(scaled);

@@ -111,10 +111,12 @@ int32_t ShowScaled(const zvTransitionParams* p, zvSquashWork* work, const zvBitm
     const int32_t n = std::min(work->lines, count - first);
     int32_t code;
     if (work->vertical) {
-      code = ScaleImage(picture, nullptr, nullptr, first, 0, band, n, H, n, size, 0, 0, nullptr, nullptr, nullptr);
+      code = ScaleImage({.source = picture, .sx = first, .destination = band, .sourceWidth = n, .sourceHeight = H,
+                         .destWidth = n, .destHeight = size});
       if (code == 0) BlitToDisplay(p, band, 0, 0, x + first, y, n, size, band->Width, band->Height, nullptr, nullptr);
     } else {
-      code = ScaleImage(picture, nullptr, nullptr, 0, first, band, W, n, size, n, 0, 0, nullptr, nullptr, nullptr);
+      code = ScaleImage({.source = picture, .sy = first, .destination = band, .sourceWidth = W, .sourceHeight = n,
+                         .destWidth = size, .destHeight = n});
       if (code == 0) BlitToDisplay(p, band, 0, 0, x, y + first, size, n, band->Width, band->Height, nullptr, nullptr);
     }
     if (code != 0) return code;

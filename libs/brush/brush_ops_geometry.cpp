@@ -33,8 +33,10 @@ static int32_t ScaleGraphics(const zvBrush* b, int32_t width, int32_t height, in
                              zvPlane** mask, zvPlane** alpha) {
   *bitmap = nullptr;
   *mask = *alpha = nullptr;
-  return ScaleImage(b->bitmap, b->mask, b->alpha, 0, 0, nullptr, b->width, b->height, width, height, b->width,
-                    smooth, bitmap, mask, alpha);
+  return ScaleImage({.source = b->bitmap, .sourceMask = b->mask, .sourceAlpha = b->alpha, .sourceWidth = b->width,
+                     .sourceHeight = b->height, .destWidth = width, .destHeight = height,
+                     .sourceAlphaBytesPerRow = b->width, .smooth = smooth, .outBitmap = bitmap, .outMask = mask,
+                     .outAlpha = alpha});
 }
 
 static int32_t ScaleBrushTo(zvBrush* b, int32_t width, int32_t height, int smooth) {

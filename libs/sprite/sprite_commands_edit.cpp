@@ -45,8 +45,11 @@ static int32_t ScaleFrames(zvSprite* s, int32_t width, int32_t height, int smoot
   for (int32_t f = 0; code == 0 && f < s->frameCount; f++) {
     if (s->frameBitmaps[f] == nullptr) continue;
     const zvPlane* alpha = s->frameAlphas[f];
-    code = ScaleImage(s->frameBitmaps[f], s->frameMasks[f], alpha, 0, 0, nullptr, s->width, s->height, width, height,
-                      alpha != nullptr ? alpha->BytesPerRow : s->width, smooth, &bitmaps[f], &masks[f], &alphas[f]);
+    code = ScaleImage({.source = s->frameBitmaps[f], .sourceMask = s->frameMasks[f], .sourceAlpha = alpha,
+                       .sourceWidth = s->width, .sourceHeight = s->height, .destWidth = width,
+                       .destHeight = height,
+                       .sourceAlphaBytesPerRow = alpha != nullptr ? alpha->BytesPerRow : s->width,
+                       .smooth = smooth, .outBitmap = &bitmaps[f], .outMask = &masks[f], .outAlpha = &alphas[f]});
   }
   if (code != 0) {
     FreeFrameSet(s->frameCount, bitmaps, masks, alphas);

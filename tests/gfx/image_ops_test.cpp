@@ -32,8 +32,10 @@ bool SameBytes(const zvBitmap* a, int32_t ax, int32_t ay, const zvBitmap* b, int
 TEST_F(ImageOps, ScaleToNothingAllocatesNothing) {
   zvBitmap* src = MakeRandomBitmap(PIXFMT_BGRA32, 4, 4, 1);
   zvBitmap* out = (zvBitmap*)0x1;
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 0, 5, 0, 0, &out, nullptr, nullptr), 0);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 5, -1, 0, 0, &out, nullptr, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 0, .destHeight = 5,
+                        .outBitmap = &out}), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 5, .destHeight = -1,
+                        .outBitmap = &out}), 0);
   EXPECT_EQ(out, (zvBitmap*)0x1);
   DisposeBitmap(src);
 }
@@ -49,7 +51,9 @@ TEST_F(ImageOps, ScaleIntoANewImageWithMaskAndAlphaFromASourceRectangle) {
     zvPlane* outAlpha = nullptr;
     // Twice the size of the rectangle at (5, 3), without smoothing: every
     // destination pixel (j, i) shows source (5 + j / 2, 3 + i / 2).
-    ASSERT_EQ(ScaleImage(src, mask, nullptr, 5, 3, nullptr, 9, 6, 18, 12, 0, 0, &out, &outMask, &outAlpha), 0);
+    ASSERT_EQ(ScaleImage({.source = src, .sourceMask = mask, .sx = 5, .sy = 3, .sourceWidth = 9, .sourceHeight = 6,
+                          .destWidth = 18, .destHeight = 12, .outBitmap = &out, .outMask = &outMask,
+                          .outAlpha = &outAlpha}), 0);
     ASSERT_NE(out, nullptr);
     ASSERT_NE(outMask, nullptr);
     EXPECT_EQ(outAlpha, nullptr);
@@ -62,8 +66,10 @@ TEST_F(ImageOps, ScaleIntoANewImageWithMaskAndAlphaFromASourceRectangle) {
     DisposeBitmap(out);
     FreeMaskPlane(outMask);
     out = nullptr;
-    ASSERT_EQ(ScaleImage(src, nullptr, alpha, 5, 3, nullptr, 9, 6, 18, 12, alpha->BytesPerRow, 0, &out, &outMask,
-                         &outAlpha),
+    ASSERT_EQ(ScaleImage({.source = src, .sourceAlpha = alpha, .sx = 5, .sy = 3, .sourceWidth = 9,
+                          .sourceHeight = 6, .destWidth = 18, .destHeight = 12,
+                          .sourceAlphaBytesPerRow = alpha->BytesPerRow, .outBitmap = &out, .outMask = &outMask,
+                          .outAlpha = &outAlpha}),
               0);
     ASSERT_NE(outAlpha, nullptr);
     for (int32_t i = 0; i < 12; i++)
@@ -82,14 +88,17 @@ TEST_F(ImageOps, ScaleIntoAGivenBitmapMakesNoPlanesAndStaysInside) {
   zvBitmap* dst = MakeTestBitmap(PIXFMT_BGRA32, 10, 5);
   zvPlane* outMask = nullptr;
   // Twice the size, larger than the destination: only what fits is written.
-  EXPECT_EQ(ScaleImage(src, mask, nullptr, 0, 0, dst, 8, 8, 16, 16, 0, 1, nullptr, &outMask, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceMask = mask, .destination = dst, .sourceWidth = 8, .sourceHeight = 8,
+                        .destWidth = 16, .destHeight = 16, .smooth = 1, .outMask = &outMask}), 0);
   EXPECT_EQ(outMask, nullptr);
   EXPECT_TRUE(PaddingIntact(dst));
   // A source in another format is converted on the way.
   zvBitmap* src24 = ConvertBitmap(src, PIXFMT_RGB24);
   zvBitmap* dst2 = MakeTestBitmap(PIXFMT_BGRA32, 10, 5);
-  EXPECT_EQ(ScaleImage(src24, nullptr, nullptr, 0, 0, dst2, 8, 8, 16, 16, 0, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, dst, 8, 8, 16, 16, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src24, .destination = dst2, .sourceWidth = 8, .sourceHeight = 8, .destWidth = 16,
+                        .destHeight = 16}), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .destination = dst, .sourceWidth = 8, .sourceHeight = 8, .destWidth = 16,
+                        .destHeight = 16}), 0);
   for (int32_t i = 0; i < 5; i++)
     for (int32_t j = 0; j < 10; j++) {
       RefColour a = PixelAt(dst2, j, i), b = PixelAt(dst, j, i);
@@ -107,15 +116,19 @@ TEST_F(ImageOps, ScaleReportsLockFailuresAndKeepsItsTablesUsable) {
   zvBitmap* planar = AllocPlanarBitmap(4, 4, 2);
   zvBitmap* src = MakeRandomBitmap(PIXFMT_BGRA32, 4, 4, 1);
   zvBitmap* out = nullptr;
-  EXPECT_EQ(ScaleImage(planar, nullptr, nullptr, 0, 0, nullptr, 4, 4, 8, 8, 0, 0, &out, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = planar, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 8, .destHeight = 8,
+                        .outBitmap = &out}),
             ZV_ERR_LOCK_BITMAP);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, planar, 4, 4, 8, 8, 0, 0, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = src, .destination = planar, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 8,
+                        .destHeight = 8}),
             ZV_ERR_LOCK_BITMAP);
   // A size no bitmap can have fails without keeping a table of that size.
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 40000, 2, 0, 0, &out, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 40000, .destHeight = 2,
+                        .outBitmap = &out}),
             ZV_ERR_OUT_OF_MEMORY);
-  ASSERT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 4, 4, 0, 0, &out, nullptr, nullptr), 0);
+  ASSERT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 4, .destHeight = 4,
+                        .outBitmap = &out}), 0);
   EXPECT_TRUE(SamePixels(out, src));
   DisposeBitmap(out);
   DisposeBitmap(src);

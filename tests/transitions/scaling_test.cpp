@@ -193,8 +193,9 @@ class ScalingMaskTest : public ScalingTest {
     zvBitmap* scaled = nullptr;
     zvPlane* mask = nullptr;
     zvPlane* alpha = nullptr;
-    EXPECT_EQ(ScaleImage(m.bitmap, m.mask, m.alpha, 0, 0, nullptr, m.bitmap->Width, m.bitmap->Height, w, h, 0, 0,
-                         &scaled, &mask, &alpha),
+    EXPECT_EQ(ScaleImage({.source = m.bitmap, .sourceMask = m.mask, .sourceAlpha = m.alpha,
+                          .sourceWidth = m.bitmap->Width, .sourceHeight = m.bitmap->Height, .destWidth = w,
+                          .destHeight = h, .outBitmap = &scaled, .outMask = &mask, .outAlpha = &alpha}),
               0);
     BlitRect({.source = scaled, .destination = out, .area = {.dx = x, .dy = y, .width = w, .height = h,
               .sourceWidth = w, .sourceHeight = h, .destWidth = displayWidth, .destHeight = displayHeight},
