@@ -26,7 +26,8 @@ void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* fra
   for (;;) {
     if (BeginEffectFrame(p)) return;
     if (!frames->advance(frames->context)) {
-      BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .dx = p->x, .dy = p->y, .width = w, .height = h, .sourceWidth = w,
+                        .sourceHeight = h});
       EndEffectFrame();
       return;
     }
@@ -36,7 +37,8 @@ void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* fra
       if (PictureLocksFit(&locks, w, h)) drawn = frames->draw(frames->context, p, &locks);
     }
     if (!drawn && !shown && p->oldPicture)
-      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->oldPicture, .dx = p->x, .dy = p->y, .width = w, .height = h, .sourceWidth = w,
+                        .sourceHeight = h});
     shown = shown || drawn || p->oldPicture;
     EndEffectFrame();
   }

@@ -42,19 +42,17 @@ void DrawNew(const zvTransitionParams* p, const NewRect& r) {
 
 struct RowBlit {
   const zvTransitionParams* p;
-  const zvBitmap* src;
-  int32_t sx, sy, dx, dy, w, srcWidth, srcHeight;
-  const zvPlane* mask;
-  const zvPlane* alpha;
+  zvDisplayBlit b;
 };
 
 void BlitRowRun(void* context, int32_t y0, int32_t rows) {
-  const RowBlit* b = (const RowBlit*)context;
-  const zvTransitionParams* p = b->p;
-  BlitRect({.source = b->src, .destination = p->destination, .area = {.sx = b->sx, .sy = b->sy + y0, .dx = b->dx,
-            .dy = b->dy + y0, .width = b->w, .height = rows, .sourceWidth = b->srcWidth,
-            .sourceHeight = b->srcHeight, .destWidth = p->destWidth, .destHeight = p->destHeight}, .mask = b->mask,
-            .alpha = b->alpha});
+  const RowBlit* r = (const RowBlit*)context;
+  const zvTransitionParams* p = r->p;
+  const zvDisplayBlit& b = r->b;
+  BlitRect({.source = b.source, .destination = p->destination, .area = {.sx = b.sx, .sy = b.sy + y0, .dx = b.dx,
+            .dy = b.dy + y0, .width = b.width, .height = rows, .sourceWidth = b.sourceWidth,
+            .sourceHeight = b.sourceHeight, .destWidth = p->destWidth, .destHeight = p->destHeight},
+            .mask = b.mask, .alpha = b.alpha});
 }
 
 // Display rows top + y0 .. top + y0 + rows - 1 of every gathered rectangle.
@@ -80,16 +78,15 @@ bool ShareDisplayRows(const zvTransitionParams* p) {
 // Whether drawing that much is worth waking the workers for.
 static bool ShareWork(int64_t work) { return FrameWorkersFor(work); }
 
-void BlitDisplayRows(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx,
-                     int32_t dy, int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                     const zvPlane* alpha) {
+void BlitDisplayRows(const zvTransitionParams* p, const zvDisplayBlit& b) {
   DrawGatheredRects();
-  RowBlit b{p, src, sx, sy, dx, dy, w, srcWidth, srcHeight, mask, alpha};
+  RowBlit r{p, b};
+  const int32_t w = b.width, h = b.height;
   if (h < 2 * kPieceRows || w < 1 || !ShareDisplayRows(p) || !ShareWork(CopyWork(w, h))) {
-    BlitRowRun(&b, 0, h);
+    BlitRowRun(&r, 0, h);
     return;
   }
-  RunRowPieces(h, kPieceRows, CopyWork(w, h), BlitRowRun, &b);
+  RunRowPieces(h, kPieceRows, CopyWork(w, h), BlitRowRun, &r);
 }
 
 void GatherNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {

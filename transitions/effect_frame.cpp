@@ -82,8 +82,4 @@ void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w,
   GatherNewRect(p, sx, sy, w, h);
 }
 
-void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
-                   int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                   const zvPlane* alpha) {
-  BlitDisplayRows(p, src, sx, sy, dx, dy, w, h, srcWidth, srcHeight, mask, alpha);
-}
+void BlitToDisplay(const zvTransitionParams* p, const zvDisplayBlit& b) { BlitDisplayRows(p, b); }

@@ -37,7 +37,8 @@ void DrawFadeFrame(const zvTransitionParams* p, const FadeBands* b, const zvBitm
                 .mask = p->newMask ? &mask : nullptr, .alpha = p->newAlpha ? &alpha : nullptr});
       shown = b->view;
     }
-    BlitToDisplay(p, shown, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = shown, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows, .sourceWidth = w,
+                      .sourceHeight = rows});
   }
 }
 

@@ -51,7 +51,8 @@ int32_t PlayTurnDown(zvTransitionParams* p) {
     if (fromStart) result = DrawBand(p, p->newPicture, rows, half, farHalf, n, half, &scaler);
     else result = DrawBand(p, p->newPicture, rows, 0, farHalf, n, farHalf - n, &scaler);
     if (result != 0) return result;
-    if (last) BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, p->width, p->height, p->width, p->height, nullptr, nullptr);
+    if (last) BlitToDisplay(p, {.source = p->newPicture, .width = p->width, .height = p->height,
+                                .sourceWidth = p->width, .sourceHeight = p->height});
     EndEffectFrame();
     if (last) break;
   }

@@ -86,7 +86,7 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
   for (;; n += s) {
     if (BeginEffectFrame(p)) return 0;
     if (n >= L) {
-      BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .width = W, .height = H, .sourceWidth = W, .sourceHeight = H});
       EndEffectFrame();
       return 0;
     }

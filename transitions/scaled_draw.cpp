@@ -86,7 +86,8 @@ int32_t DrawScaledCopy(const zvTransitionParams* p, const zvBitmap* source, cons
                   .sourceWidth = sw, .sourceHeight = sh, .destWidth = dw, .destHeight = dh, .outBitmap = &scaled,
                   .outMask = &scaledMask, .outAlpha = &scaledAlpha});
   if (result != 0) return result;
-  BlitToDisplay(p, scaled, 0, 0, x, y, dw, dh, dw, dh, scaledMask, scaledAlpha);
+  BlitToDisplay(p, {.source = scaled, .dx = x, .dy = y, .width = dw, .height = dh, .sourceWidth = dw,
+                    .sourceHeight = dh, .mask = scaledMask, .alpha = scaledAlpha});
   DisposeBitmap(scaled);
   FreeMaskPlane(scaledMask);
   FreePlane(scaledAlpha);
@@ -185,8 +186,9 @@ int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap
           GatherBytes(alpha->Planes[0] + (size_t)row * alpha->BytesPerRow + sx, scaler->columns, n,
                       bandAlpha->Planes[0] + (size_t)k * bandAlpha->BytesPerRow);
       }
-      BlitToDisplay(p, band, 0, 0, (int32_t)(x + c0), (int32_t)(y + r0), n, rows, band->Width, band->Height,
-                    bandMask, bandAlpha);
+      BlitToDisplay(p, {.source = band, .dx = (int32_t)(x + c0), .dy = (int32_t)(y + r0), .width = n,
+                        .height = rows, .sourceWidth = band->Width, .sourceHeight = band->Height, .mask = bandMask,
+                        .alpha = bandAlpha});
     }
   }
   return 0;

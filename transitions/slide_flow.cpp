@@ -118,9 +118,11 @@ void ShowFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
   int32_t a = round->frame->showFrom, b = round->frame->showTo;
   if (!InBand(f, y0, rows, &a, &b)) return;
   if (f->columns)
-    BlitToDisplay(p, f->bands[slot], a, 0, p->x + a, p->y + y0, b - a, rows, p->width, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = f->bands[slot], .sx = a, .dx = p->x + a, .dy = p->y + y0, .width = b - a,
+                      .height = rows, .sourceWidth = p->width, .sourceHeight = rows});
   else
-    BlitToDisplay(p, f->bands[slot], 0, a - y0, p->x, p->y + a, p->width, b - a, p->width, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = f->bands[slot], .sy = a - y0, .dx = p->x, .dy = p->y + a, .width = p->width,
+                      .height = b - a, .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 // Builds and shows the frame: the bands of F that hold shown lines.

@@ -71,7 +71,8 @@ void BuildPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 void ShowPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   StrangePush* s = (StrangePush*)context;
   zvTransitionParams* p = s->p;
-  BlitToDisplay(p, s->bands[slot], 0, 0, p->x, p->y + y0, p->width, rows, p->width, rows, nullptr, nullptr);
+  BlitToDisplay(p, {.source = s->bands[slot], .dx = p->x, .dy = p->y + y0, .width = p->width, .height = rows,
+                    .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 }  // namespace

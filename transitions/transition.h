@@ -70,11 +70,19 @@ void EndEffectFrame();
 // Draw (sx, sy, w, h): that rectangle of the new picture to (X + sx, Y + sy)
 // on the display, through the new picture's mask, no alpha channel, flags 0.
 void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h);
-// BlitRect of a rectangle of any bitmap to the display (flags 0), bounded by
-// the record's destination size.
-void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
-                   int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                   const zvPlane* alpha);
+// A rectangle of any bitmap for the display: width x height from (sx, sy)
+// of a source of sourceWidth x sourceHeight to (dx, dy), through the
+// source's mask or alpha plane when one is given.
+struct zvDisplayBlit {
+  const zvBitmap* source = nullptr;
+  int32_t sx = 0, sy = 0, dx = 0, dy = 0, width = 0, height = 0;
+  int32_t sourceWidth = 0, sourceHeight = 0;
+  const zvPlane* mask = nullptr;
+  const zvPlane* alpha = nullptr;
+};
+// BlitRect of it to the display (flags 0), bounded by the record's
+// destination size.
+void BlitToDisplay(const zvTransitionParams* p, const zvDisplayBlit& b);
 
 // The runner: 0 or an error code.
 int32_t RunTransition(zvTransitionParams* params);
