@@ -41,14 +41,22 @@ void FreeScaleTables();
 int TintImage(zvBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
               int32_t level);
 
-// Mixes the source rectangle into the destination: each channel becomes
+// A mix of the source rectangle (sx, sy, width x height) into the
+// destination at (dx, dy): each channel becomes
 // s + ((255 - level) * (d - s) >> 8) where the source mask is set (level 255
 // gives the source). With a source alpha the source is drawn through its
 // alpha scaled by level / 255 instead (the alpha plane being alphaWidth x
 // alphaHeight).
-int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourceMask, int32_t dx, int32_t dy,
-             int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t level, const zvPlane* sourceAlpha,
-             int32_t alphaWidth, int32_t alphaHeight);
+struct zvMixSpec {
+  zvBitmap* destination = nullptr;
+  const zvBitmap* source = nullptr;
+  const zvPlane* sourceMask = nullptr;
+  int32_t dx = 0, dy = 0, sx = 0, sy = 0, width = 0, height = 0;
+  int32_t level = 0;
+  const zvPlane* sourceAlpha = nullptr;
+  int32_t alphaWidth = 0, alphaHeight = 0;
+};
+int MixImage(const zvMixSpec& spec);
 
 // A new screen bitmap with copies of the pixels, the mask and the alpha
 // channel (the planes only where given).

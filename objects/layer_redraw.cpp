@@ -64,8 +64,9 @@ static void MixOnto(const zvCanvas& c, const zvBitmap* source, const zvPlane* ma
   int64_t cx = std::max<int64_t>(-dx, 0), cy = std::max<int64_t>(-dy, 0);
   int64_t cw = std::min<int64_t>(w, d->Width - dx) - cx, ch = std::min<int64_t>(h, d->Height - dy) - cy;
   if (cw <= 0 || ch <= 0) return;
-  MixImage(d, source, mask, (int32_t)(dx + cx), (int32_t)(dy + cy), (int32_t)(sx + cx), (int32_t)(sy + cy),
-           (int32_t)cw, (int32_t)ch, level, alpha, sw, sh);
+  MixImage({.destination = d, .source = source, .sourceMask = mask, .dx = (int32_t)(dx + cx),
+            .dy = (int32_t)(dy + cy), .sx = (int32_t)(sx + cx), .sy = (int32_t)(sy + cy), .width = (int32_t)cw,
+            .height = (int32_t)ch, .level = level, .sourceAlpha = alpha, .alphaWidth = sw, .alphaHeight = sh});
 }
 
 static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height) {

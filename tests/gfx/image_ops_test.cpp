@@ -164,7 +164,8 @@ TEST_F(ImageOps, MixAtFullLevelCopiesTheSourceInsideTheMask) {
     zvBitmap* dst = MakeRandomBitmap(f, 12, 6, 2, false);
     zvBitmap* before = ConvertBitmap(dst, f);
     zvPlane* mask = RandomMask(12, 6, 3);
-    EXPECT_EQ(MixImage(dst, src, mask, 3, 1, 2, 0, 8, 5, 255, nullptr, 0, 0), 0);
+    EXPECT_EQ(MixImage({.destination = dst, .source = src, .sourceMask = mask, .dx = 3, .dy = 1, .sx = 2,
+                        .width = 8, .height = 5, .level = 255}), 0);
     for (int32_t y = 0; y < 6; y++)
       for (int32_t x = 0; x < 12; x++) {
         bool inside = x >= 3 && x < 11 && y >= 1 && y < 6 && MaskBitAt(mask, x - 1, y - 1);
@@ -186,7 +187,8 @@ TEST_F(ImageOps, MixThroughAlphaScalesTheAlphaByTheLevel) {
   zvPlane* scaled = AllocChunkyPlane(7, 5, 1);
   ScaleAlphaPlane(alpha->Planes[0], scaled->Planes[0], 100, 7, 5);
   BltAlphaBitMap(src, 1, 1, expected, 0, 0, 6, 4, scaled);
-  EXPECT_EQ(MixImage(dst, src, nullptr, 0, 0, 1, 1, 6, 4, 100, alpha, 7, 5), 0);
+  EXPECT_EQ(MixImage({.destination = dst, .source = src, .sx = 1, .sy = 1, .width = 6, .height = 4, .level = 100,
+                      .sourceAlpha = alpha, .alphaWidth = 7, .alphaHeight = 5}), 0);
   EXPECT_TRUE(SamePixels(dst, expected));
   DisposeBitmap(src);
   DisposeBitmap(dst);
@@ -200,10 +202,14 @@ TEST_F(ImageOps, MixReportsALockFailureInBothPaths) {
   zvBitmap* bm = MakeRandomBitmap(PIXFMT_RGB16, 4, 4, 1);
   zvBitmap* before = ConvertBitmap(bm, PIXFMT_RGB16);
   zvPlane* alpha = RandomAlpha(4, 4, 2);
-  EXPECT_EQ(MixImage(planar, bm, nullptr, 0, 0, 0, 0, 4, 4, 128, nullptr, 0, 0), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(bm, planar, nullptr, 0, 0, 0, 0, 4, 4, 128, nullptr, 0, 0), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(planar, bm, nullptr, 0, 0, 0, 0, 4, 4, 128, alpha, 4, 4), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(bm, planar, nullptr, 0, 0, 0, 0, 4, 4, 128, alpha, 4, 4), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = planar, .source = bm, .width = 4, .height = 4,
+                      .level = 128}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = bm, .source = planar, .width = 4, .height = 4,
+                      .level = 128}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = planar, .source = bm, .width = 4, .height = 4, .level = 128,
+                      .sourceAlpha = alpha, .alphaWidth = 4, .alphaHeight = 4}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = bm, .source = planar, .width = 4, .height = 4, .level = 128,
+                      .sourceAlpha = alpha, .alphaWidth = 4, .alphaHeight = 4}), ZV_ERR_LOCK_BITMAP);
   EXPECT_TRUE(SamePixels(bm, before));
   DisposeBitmap(planar);
   DisposeBitmap(bm);
