@@ -86,7 +86,8 @@ int32_t DrawPicture(const zvTransitionParams* p, zvScaler* scaler, const ScaledR
                       .sourceHeight = r.h, .mask = p->newMask, .alpha = p->newAlpha});
     return 0;
   }
-  return DrawScaled(p, scaler, p->newPicture, p->newMask, p->newAlpha, 0, 0, p->width, p->height, r.w, r.h, x, y);
+  return DrawScaled(p, scaler, {.source = p->newPicture, .mask = p->newMask, .alpha = p->newAlpha, .sw = p->width,
+                                .sh = p->height, .dw = r.w, .dh = r.h, .x = x, .y = y});
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ namespace {
 int32_t DrawBand(const zvTransitionParams* p, const zvBitmap* picture, bool rows, int32_t from, int32_t size,
                  int32_t to, int32_t at, zvScaler* scaler) {
   if (!picture || size < 1 || to < 1) return 0;
-  if (rows) return DrawScaled(p, scaler, picture, nullptr, nullptr, 0, from, p->width, size, p->width, to, 0, at);
-  return DrawScaled(p, scaler, picture, nullptr, nullptr, from, 0, size, p->height, to, p->height, at, 0);
+  if (rows) return DrawScaled(p, scaler, {.source = picture, .sy = from, .sw = p->width, .sh = size,
+                                          .dw = p->width, .dh = to, .y = at});
+  return DrawScaled(p, scaler, {.source = picture, .sx = from, .sw = size, .sh = p->height, .dw = to,
+                                .dh = p->height, .x = at});
 }
 
 }  // namespace

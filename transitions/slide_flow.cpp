@@ -82,11 +82,13 @@ void BuildFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
     else FillRectRGB(band, 0, a - y0, w, b - a, 0);
   } else if (p->oldPicture != nullptr && InBand(f, y0, rows, &a, &b)) {
     if (f->columns)
-      CopyBitmapClipped(p->oldPicture, p->x + a, p->y + y0, band, a, 0, b - a, rows, p->destWidth, p->destHeight, w,
-                        rows);
+      CopyBitmapClipped(p->oldPicture, band, {.sx = p->x + a, .sy = p->y + y0, .dx = a, .width = b - a,
+                                              .height = rows, .sourceWidth = p->destWidth,
+                                              .sourceHeight = p->destHeight, .destWidth = w, .destHeight = rows});
     else
-      CopyBitmapClipped(p->oldPicture, p->x, p->y + a, band, 0, a - y0, w, b - a, p->destWidth, p->destHeight, w,
-                        rows);
+      CopyBitmapClipped(p->oldPicture, band, {.sx = p->x, .sy = p->y + a, .dy = a - y0, .width = w,
+                                              .height = b - a, .sourceWidth = p->destWidth,
+                                              .sourceHeight = p->destHeight, .destWidth = w, .destHeight = rows});
   }
   a = fr.bandFrom, b = fr.bandTo;
   if (InBand(f, y0, rows, &a, &b)) {

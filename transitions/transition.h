@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 #include "transitions/effect_ids.h"
 
 struct VmThread;
@@ -57,9 +58,7 @@ int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_
 
 // Copies a rectangle with BlitBitmap after clipping it to both bitmaps' sizes
 // (source offsets first, then destination offsets, then the far edges).
-void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap* dst, int32_t dstX, int32_t dstY,
-                       int32_t width, int32_t height, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-                       int32_t dstHeight);
+void CopyBitmapClipped(const zvBitmap* src, zvBitmap* dst, const zvBlitArea& area);
 
 // The frame loop. BeginEffectFrame runs the event pump and returns 1 when the
 // user asked to quit (the routine then stops drawing and returns 0).
