@@ -56,13 +56,15 @@ static void CopyBitRun(const uint8_t* src, int64_t srcBytes, int64_t from, uint8
   }
 }
 
-void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane* region, int32_t rx,
-                     int32_t ry, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
-                     int32_t height, const zvPlane* sourceMask, const zvPlane* sourceAlpha) {
-  for (int32_t i = 0; i < height; i++) {
-    const uint8_t* regionRow = region->Planes[0] + (size_t)(dy + i - ry) * (size_t)region->BytesPerRow;
-    uint8_t* out = scratch + (size_t)(sy + i) * (size_t)scratchBytesPerRow;
-    int64_t regionX = (int64_t)dx - rx;
+void CombineClipMask(const zvClipMaskSpec& spec) {
+  const zvPlane* region = spec.region;
+  const zvPlane* sourceMask = spec.sourceMask;
+  const zvPlane* sourceAlpha = spec.sourceAlpha;
+  const int32_t sx = spec.sx, sy = spec.sy, width = spec.width;
+  for (int32_t i = 0; i < spec.height; i++) {
+    const uint8_t* regionRow = region->Planes[0] + (size_t)(spec.dy + i - spec.ry) * (size_t)region->BytesPerRow;
+    uint8_t* out = spec.scratch + (size_t)(sy + i) * (size_t)spec.scratchBytesPerRow;
+    int64_t regionX = (int64_t)spec.dx - spec.rx;
     if (sourceAlpha != nullptr) {
       const uint8_t* a = sourceAlpha->Planes[0] + (size_t)(sy + i) * (size_t)sourceAlpha->BytesPerRow;
       for (int32_t j = 0; j < width; j++) out[sx + j] = MaskBit(regionRow, (int32_t)(regionX + j)) ? a[sx + j] : 0;
@@ -217,8 +219,9 @@ void BlitRect(const zvBlitSpec& spec) {
       if (BlitScratch == nullptr) return;
       BlitScratchSize = (uint32_t)need;
     }
-    CombineClipMask(BlitScratch, (int32_t)rowBytes, region->mask, region->x, region->y, sx, sy, dx, dy, bw, bh,
-                    mask, alpha);
+    CombineClipMask({.scratch = BlitScratch, .scratchBytesPerRow = (int32_t)rowBytes, .region = region->mask,
+                     .rx = region->x, .ry = region->y, .sx = sx, .sy = sy, .dx = dx, .dy = dy, .width = bw,
+                     .height = bh, .sourceMask = mask, .sourceAlpha = alpha});
     if (alpha != nullptr) {
       alpha = SetStaticMaskBitmap(BlitScratch, (int32_t)rowBytes, sy + bh);
     } else {

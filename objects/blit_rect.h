@@ -40,11 +40,18 @@ void BlitRect(const zvBlitSpec& spec);
 // run at the same time on several threads.
 bool DisplayBlitsShareable();
 
-// Fills the scratch rows sy .. sy + height - 1 for a blit of that source
-// rectangle to (dx, dy) through a shaped region at (rx, ry): for alpha
-// sources bytes (source alpha where the region bit is set, else 0) in rows
-// of scratchBytesPerRow; otherwise bits (region AND source mask, or the
-// region alone) in mask rows of scratchBytesPerRow.
-void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane* region, int32_t rx,
-                     int32_t ry, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
-                     int32_t height, const zvPlane* sourceMask, const zvPlane* sourceAlpha);
+// The combined mask of a blit of the source rectangle (sx, sy, width x
+// height) to (dx, dy) through a shaped region at (rx, ry): for alpha sources
+// bytes (source alpha where the region bit is set, else 0) in rows of
+// scratchBytesPerRow; otherwise bits (region AND source mask, or the region
+// alone) in mask rows of scratchBytesPerRow.
+struct zvClipMaskSpec {
+  uint8_t* scratch = nullptr;
+  int32_t scratchBytesPerRow = 0;
+  const zvPlane* region = nullptr;
+  int32_t rx = 0, ry = 0, sx = 0, sy = 0, dx = 0, dy = 0, width = 0, height = 0;
+  const zvPlane* sourceMask = nullptr;
+  const zvPlane* sourceAlpha = nullptr;
+};
+// Fills the scratch rows sy .. sy + height - 1 with it.
+void CombineClipMask(const zvClipMaskSpec& spec);

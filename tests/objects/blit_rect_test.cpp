@@ -262,8 +262,9 @@ TEST(CombineClipMask, MatchesBitByBitForEveryAlignment) {
       for (int32_t shift = 0; shift < 9; shift++)
         for (int32_t w = 1; w <= 40; w++) {
           std::fill(scratch.begin(), scratch.end(), 0xA5);
-          CombineClipMask(scratch.data(), source->BytesPerRow, region, 0, 0, sx, 1, shift, 1, w, 2,
-                          withMask ? source : nullptr, nullptr);
+          CombineClipMask({.scratch = scratch.data(), .scratchBytesPerRow = source->BytesPerRow, .region = region,
+                           .sx = sx, .sy = 1, .dx = shift, .dy = 1, .width = w, .height = 2,
+                           .sourceMask = withMask ? source : nullptr});
           for (int32_t y = 1; y < 3; y++)
             for (int32_t j = 0; j < w; j++) {
               bool want = MaskBit(region->Planes[0] + y * region->BytesPerRow, shift + j) &&
