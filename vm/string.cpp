@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "vm/error.h"
 
 // Bucket counts above this are never doubled.
@@ -121,22 +122,19 @@ static VmObject** SortAddresses(VmObject** a, VmObject** scratch, size_t n) {
 static int FreeStringsInAddressOrder(VmThread* L) {
   VmStringTable* tb = &L->global->strings;
   size_t n = tb->count;
-  VmObject** all = static_cast<VmObject**>(std::malloc((n > 0 ? 2 * n : 1) * sizeof(VmObject*)));
+  zvOwnedMemory<VmObject*> held = AllocOwned<VmObject*>((n > 0 ? 2 * n : 1) * sizeof(VmObject*));
+  VmObject** all = held.get();
   if (all == nullptr) return 0;
   size_t found = 0;
   for (int i = 0; i < tb->size; i++) {
     VmPrefetchBucket(tb, i);
     for (VmObject* o = tb->buckets[i]; o != nullptr; o = o->next) {
-      if (found == n) {
-        std::free(all);  // the count is off: leave it to the plain walk
-        return 0;
-      }
+      if (found == n) return 0;  // the count is off: leave it to the plain walk
       all[found++] = o;
     }
   }
   VmObject** sorted = SortAddresses(all, all + found, found);
   for (size_t i = 0; i < found; i++) VmFreeString(L, static_cast<VmString*>(sorted[i]));
-  std::free(all);
   return 1;
 }
 
