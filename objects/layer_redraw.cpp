@@ -54,19 +54,25 @@ struct zvCanvas {
   int32_t width, height;
 };
 
-// Mixes a translucent picture into the canvas, cut to the bitmap it reaches.
-static void MixOnto(const zvCanvas& c, const zvBitmap* source, const zvPlane* mask, const zvPlane* alpha,
-                    int32_t sw, int32_t sh, int32_t sx, int32_t sy, int32_t x, int32_t y, int32_t w, int32_t h,
-                    int32_t level) {
-  int64_t dx = x, dy = y;
+// Mixes a translucent picture into the canvas (the mix's destination is the
+// canvas), cut to the bitmap it reaches.
+static void MixOnto(const zvCanvas& c, const zvMixSpec& mix) {
+  int64_t dx = mix.dx, dy = mix.dy;
+  const int32_t w = mix.width, h = mix.height;
   zvBitmap* d = DrawDestinationArea(c.bitmap, &dx, &dy, w, h);
   if (d == nullptr) return;
   int64_t cx = std::max<int64_t>(-dx, 0), cy = std::max<int64_t>(-dy, 0);
   int64_t cw = std::min<int64_t>(w, d->Width - dx) - cx, ch = std::min<int64_t>(h, d->Height - dy) - cy;
   if (cw <= 0 || ch <= 0) return;
-  MixImage({.destination = d, .source = source, .sourceMask = mask, .dx = (int32_t)(dx + cx),
-            .dy = (int32_t)(dy + cy), .sx = (int32_t)(sx + cx), .sy = (int32_t)(sy + cy), .width = (int32_t)cw,
-            .height = (int32_t)ch, .level = level, .sourceAlpha = alpha, .alphaWidth = sw, .alphaHeight = sh});
+  zvMixSpec cut = mix;
+  cut.destination = d;
+  cut.dx = (int32_t)(dx + cx);
+  cut.dy = (int32_t)(dy + cy);
+  cut.sx = (int32_t)(mix.sx + cx);
+  cut.sy = (int32_t)(mix.sy + cy);
+  cut.width = (int32_t)cw;
+  cut.height = (int32_t)ch;
+  MixImage(cut);
 }
 
 static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -95,7 +101,8 @@ static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32
   ow = std::min({ow, gw - sx, c.width - ox});
   oh = std::min({oh, gh - sy, c.height - oy});
   if (sx < 0 || sy < 0 || ow <= 0 || oh <= 0) return;
-  MixOnto(c, bitmap, mask, alpha, gw, gh, sx, sy, ox, oy, ow, oh, 255 - l->transparency);
+  MixOnto(c, {.source = bitmap, .sourceMask = mask, .dx = ox, .dy = oy, .sx = sx, .sy = sy, .width = ow, .height = oh,
+             .level = 255 - l->transparency, .sourceAlpha = alpha, .alphaWidth = gw, .alphaHeight = gh});
 }
 
 int RedrawWalksList;
