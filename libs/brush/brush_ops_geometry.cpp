@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/error_codes.h"
 #include "base/owned_memory.h"
@@ -122,32 +123,33 @@ static int32_t RotatedExtent(double a, double b, double c, double d) {
   return 2 * (int32_t)(half < 1 ? 1 : half);
 }
 
+// Graphics made by a rotation, freed unless handed on: the bitmap with a
+// mask or an alpha channel, width x height.
+struct RotatedGraphics {
+  zvOwnedBitmap bitmap;
+  zvOwnedMask mask;
+  zvOwnedPlane alpha;
+  int32_t width = 0, height = 0;
+};
+
 // Rotates the graphics (bitmap, mask, alpha of width x height) by the angle in
 // radians at scale s into new ones.
 static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPlane* alpha, int32_t width,
-                              int32_t height, double angle, double s, int smooth, zvBitmap** outBitmap,
-                              zvPlane** outMask, zvPlane** outAlpha, int32_t* outWidth, int32_t* outHeight) {
+                              int32_t height, double angle, double s, int smooth, RotatedGraphics* out) {
   double halfW = (double)(width / 2), halfH = (double)(height / 2);
   double sc = s * std::cos(angle), ss = s * std::sin(angle);
   int32_t dw = RotatedExtent(sc * halfW, ss * halfH, ss * halfH, sc * halfW);
   int32_t dh = RotatedExtent(ss * halfW, sc * halfH, sc * halfH, ss * halfW);
-  zvBitmap* dest = AllocScreenBitmap(dw, dh);
-  zvPlane* destAlpha = dest != nullptr && alpha != nullptr ? AllocChunkyPlane(dw, dh, 1) : nullptr;
-  zvPlane* destMask = dest != nullptr && alpha == nullptr ? AllocMaskPlane(dest, dw, dh, 1) : nullptr;
-  if (dest == nullptr || (destAlpha == nullptr && destMask == nullptr)) {
-    DisposeBitmap(dest);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  zvLockedPixels from(bitmap), to(dest);
-  if (!from.lockHandle || !to.lockHandle) {
-    DisposeBitmap(dest);
-    FreePlane(destAlpha);
-    FreeMaskPlane(destMask);
-    return ZV_ERR_LOCK_BITMAP;
-  }
+  RotatedGraphics made;
+  made.bitmap.reset(AllocScreenBitmap(dw, dh));
+  if (made.bitmap && alpha != nullptr) made.alpha.reset(AllocChunkyPlane(dw, dh, 1));
+  if (made.bitmap && alpha == nullptr) made.mask.reset(AllocMaskPlane(made.bitmap.get(), dw, dh, 1));
+  if (!made.bitmap || (!made.alpha && !made.mask)) return ZV_ERR_OUT_OF_MEMORY;
+  zvLockedPixels from(bitmap), to(made.bitmap.get());
+  if (!from.lockHandle || !to.lockHandle) return ZV_ERR_LOCK_BITMAP;
   double k = 65536.0 / (s * s);
   zvRotateJob job{};
-  SetPixelView(&job, &from, mask, alpha, 0, 0, &to, destMask, destAlpha);
+  SetPixelView(&job, &from, mask, alpha, 0, 0, &to, made.mask.get(), made.alpha.get());
   job.sourceWidth = width;
   job.sourceHeight = height;
   job.destWidth = dw;
@@ -158,11 +160,9 @@ static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPla
   job.cosineStep = (int32_t)(k * sc);
   job.sineStep = (int32_t)(k * ss);
   RotatePixels(&job);
-  *outBitmap = dest;
-  *outMask = destMask;
-  *outAlpha = destAlpha;
-  *outWidth = dw;
-  *outHeight = dh;
+  made.width = dw;
+  made.height = dh;
+  *out = std::move(made);
   return 0;
 }
 
@@ -202,12 +202,10 @@ VmCommandResult RotateBrush(VmThread* L) {
     width = sw;
     height = sh;
   }
-  zvBitmap* newBitmap = nullptr;
-  zvPlane *newMask = nullptr, *newAlpha = nullptr;
-  int32_t newWidth = 0, newHeight = 0;
-  code = RotateGraphics(bitmap, mask, alpha, width, height, degrees * 0.017453292519943295, s, smooth,
-                        &newBitmap, &newMask, &newAlpha, &newWidth, &newHeight);
+  RotatedGraphics rotated;
+  code = RotateGraphics(bitmap, mask, alpha, width, height, degrees * 0.017453292519943295, s, smooth, &rotated);
   if (code != 0) return code;
-  ReplaceGraphics(b, newBitmap, newMask, newAlpha, newWidth, newHeight);
+  ReplaceGraphics(b, rotated.bitmap.release(), rotated.mask.release(), rotated.alpha.release(), rotated.width,
+                  rotated.height);
   return 0;
 }
