@@ -102,13 +102,12 @@ void BuildFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
                 .flags = kWorkFlags, .mask = p->newMask, .alpha = p->newAlpha});
   }
   if (fr.smearLine == kNone) return;
+  const zvSmearSource source = {p->newPicture, w, p->height, p->newMask, p->newAlpha};
   if (f->columns) {
-    SmearColumn(p->newPicture, fr.smearLine, w, p->height, p->newMask, p->newAlpha, band, fr.smearFrom, fr.smearTo,
-                f->rowPictures[slot], f->rowAlphas[slot], y0);
+    SmearColumn(source, fr.smearLine, band, fr.smearFrom, fr.smearTo, f->rowPictures[slot], f->rowAlphas[slot], y0);
   } else {
     const int32_t first = std::max(fr.smearFrom, y0), last = std::min(fr.smearTo, y0 + rows - 1);
-    if (first <= last)
-      SmearRow(p->newPicture, fr.smearLine, w, p->height, p->newMask, p->newAlpha, band, first - y0, last - y0);
+    if (first <= last) SmearRow(source, fr.smearLine, band, first - y0, last - y0);
   }
 }
 

@@ -10,8 +10,11 @@
 
 static const int32_t kWorkFlags = BLIT_NOCLIP | BLIT_NOSPRITES;
 
-void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, const zvPlane* mask,
-              const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last) {
+void SmearRow(const zvSmearSource& source, int32_t row, zvBitmap* work, int32_t first, int32_t last) {
+  const zvBitmap* picture = source.picture;
+  const int32_t srcW = source.srcW, srcH = source.srcH;
+  const zvPlane* mask = source.mask;
+  const zvPlane* alpha = source.alpha;
   if (row < 0 || row >= srcH) return;
   first = std::max(first, 0);
   last = std::min(last, work->Height - 1);
@@ -61,9 +64,12 @@ static void FillPixelRun(uint8_t* dst, const uint8_t* src, int32_t bpp, int32_t 
   }
 }
 
-void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
-                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
-                 zvPlane* rowAlpha, int32_t firstRow) {
+void SmearColumn(const zvSmearSource& source, int32_t col, zvBitmap* work, int32_t first, int32_t last,
+                 zvBitmap* rowPicture, zvPlane* rowAlpha, int32_t firstRow) {
+  const zvBitmap* picture = source.picture;
+  const int32_t srcW = source.srcW, srcH = source.srcH;
+  const zvPlane* mask = source.mask;
+  const zvPlane* alpha = source.alpha;
   if (col < 0 || col >= srcW || col >= picture->Width || firstRow < 0) return;
   first = std::max(first, 0);
   last = std::min(last, work->Width - 1);
