@@ -41,8 +41,10 @@ void Segments(const uint8_t* data, size_t size) {
                    Int16At(data + 8) * ((data[0] & 16) ? 30000 : 1)};
   for (int antialias = 0; antialias < 2; antialias++)
     for (int32_t thickness : {1, 2 + data[1] % 300})
-      PaintShape(-2, 1, 41, 20, bm, nullptr, 0, 0x123456, data[1], data[0] >> 7, 0, (data[0] & 32) ? mask : nullptr,
-                 (data[0] & 64) ? alpha : nullptr, &clip, nullptr, &seg, thickness, antialias);
+      PaintShape({.x = -2, .y = 1, .width = 41, .height = 20, .bitmap = bm, .colour = 0x123456,
+                  .transparency = data[1], .maskValue = data[0] >> 7, .mask = (data[0] & 32) ? mask : nullptr,
+                  .alpha = (data[0] & 64) ? alpha : nullptr, .clip = &clip, .segment = &seg,
+                  .thickness = thickness, .antialias = antialias});
   FreePlane(alpha);
   FreeMaskPlane(mask);
   DisposeBitmap(bm);

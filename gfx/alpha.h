@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 
 // What drawing into a mask target does: 0 (MASKVISIBLE) sets bits,
 // 1 (MASKINVISIBLE) clears them.
@@ -72,15 +73,27 @@ void AlphaChannelPixels32(const zvAlphaChannelJob* job);
 void AlphaChannelPixels24(const zvAlphaChannelJob* job);
 void AlphaChannelPixels16(const zvAlphaChannelJob* job);
 
-// Draws a colour, or a texture's pixel at the same source position, through
-// a coverage plane: mode 0 solid, 1 blend, 2 blend and merge into the
-// destination alpha plane, 3 the 16-bit coverage array with alpha merge.
-// A NULL destination prints "ERROR! BLTALPHACHANNEL() CALLED WITH DST=NULL!".
-void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* destination, int32_t dx,
-                     int32_t dy, int32_t width, int32_t height, int32_t sourceWidth,
-                     int32_t sourceHeight, int32_t destWidth, int32_t destHeight, uint32_t colour,
-                     int32_t mode, zvPlane* destAlpha, int32_t intensity, const uint16_t* coverage16,
-                     int32_t coverage16Stride, const zvBitmap* texture);
+// What BltAlphaChannel draws: the area of the coverage, in the colour or
+// with a texture's pixel at the same source position; mode 0 solid, 1
+// blend, 2 blend and merge into the destination alpha plane, 3 the 16-bit
+// coverage array (coverage16Stride values a row) with alpha merge.
+// intensity 0..255 scales what is merged into destAlpha.
+struct zvAlphaChannelSpec {
+  const zvPlane* coverage = nullptr;
+  zvBitmap* destination = nullptr;
+  zvBlitArea area = {};
+  uint32_t colour = 0;
+  int32_t mode = 0;
+  zvPlane* destAlpha = nullptr;
+  int32_t intensity = 255;
+  const uint16_t* coverage16 = nullptr;
+  int32_t coverage16Stride = 0;
+  const zvBitmap* texture = nullptr;
+};
+
+// Draws a colour, or a texture's pixel, through a coverage plane. A NULL
+// destination prints "ERROR! BLTALPHACHANNEL() CALLED WITH DST=NULL!".
+void BltAlphaChannel(const zvAlphaChannelSpec& spec);
 
 struct zvAlphaCombineJob {
   const uint8_t* source;
@@ -96,9 +109,14 @@ struct zvAlphaCombineJob {
 // (3), value * s / 255 where s != 0 (4), 255 - s where s and d != 0 (5),
 // value where s != 0 (6); other modes act as 0.
 void CombineAlphaPlanes(const zvAlphaCombineJob* job);
-void CombineAlpha(const zvPlane* source, int32_t sx, int32_t sy, zvPlane* destination, int32_t dx,
-                  int32_t dy, int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
-                  int32_t destWidth, int32_t destHeight, int32_t mode, int32_t value);
+// The same for the area of two 8-bit planes.
+struct zvAlphaCombineSpec {
+  const zvPlane* source = nullptr;
+  zvPlane* destination = nullptr;
+  zvBlitArea area = {};
+  int32_t mode = 0, value = 0;
+};
+void CombineAlpha(const zvAlphaCombineSpec& spec);
 
 struct zvMaskFillJob {
   const uint8_t* mask;

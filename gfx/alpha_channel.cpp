@@ -153,11 +153,14 @@ void AlphaChannelPixels16(const zvAlphaChannelJob* job) {
 
 static int32_t Min32(int32_t a, int32_t b) { return a < b ? a : b; }
 
-void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy,
-                     int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
-                     int32_t destWidth, int32_t destHeight, uint32_t colour, int32_t mode,
-                     zvPlane* destAlpha, int32_t intensity, const uint16_t* coverage16,
-                     int32_t coverage16Stride, const zvBitmap* texture) {
+void BltAlphaChannel(const zvAlphaChannelSpec& spec) {
+  const zvPlane* coverage = spec.coverage;
+  zvBitmap* dst = spec.destination;
+  const zvBlitArea& a = spec.area;
+  int32_t mode = spec.mode, coverage16Stride = spec.coverage16Stride;
+  const uint16_t* coverage16 = spec.coverage16;
+  const zvBitmap* texture = spec.texture;
+  zvPlane* destAlpha = spec.destAlpha;
   if (!dst) {
     PrintNullDestination("ERROR! BLTALPHACHANNEL() CALLED WITH DST=NULL!\n");
     return;
@@ -168,14 +171,15 @@ void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* 
   zvLockedPixels dl(dst), tl(const_cast<zvBitmap*>(texture));
   if (!dl.lockHandle || (texture && !tl.lockHandle)) return;
   // The caller's sizes bound the copy, and so do the planes and bitmaps themselves.
-  int32_t sw = sourceWidth, sh = sourceHeight, dw = Min32(destWidth, dl.width), dh = Min32(destHeight, dl.height);
+  int32_t sw = a.sourceWidth, sh = a.sourceHeight;
+  int32_t dw = Min32(a.destWidth, dl.width), dh = Min32(a.destHeight, dl.height);
   if (mode != 3) { sw = Min32(sw, coverage->Width); sh = Min32(sh, coverage->Height); }
   else sw = Min32(sw, coverage16Stride);  // the 16-bit rows hold `stride` values
   if (texture) { sw = Min32(sw, tl.width); sh = Min32(sh, tl.height); }
   if (destAlpha) { dw = Min32(dw, destAlpha->Width); dh = Min32(dh, destAlpha->Height); }
   zvBlitRect r;
   bool sameFormat = !texture || tl.format == dl.format;
-  if (sameFormat && ClipBlit(sx, sy, sw, sh, dx, dy, dw, dh, width, height, &r)) {
+  if (sameFormat && ClipBlit(a.sx, a.sy, sw, sh, a.dx, a.dy, dw, dh, a.width, a.height, &r)) {
     zvAlphaChannelJob job = {};
     job.sourceX = r.sx; job.sourceY = r.sy;
     job.destPixels = dl.base; job.destX = r.dx; job.destY = r.dy; job.destRowPixels = dl.rowPixels;
@@ -185,9 +189,9 @@ void BltAlphaChannel(const zvPlane* coverage, int32_t sx, int32_t sy, zvBitmap* 
     job.destAlpha = destAlpha ? destAlpha->Planes[0] : nullptr;
     job.destAlphaBytesPerRow = destAlpha ? destAlpha->BytesPerRow : 0;
     job.format = dl.format;
-    job.colour = colour & 0xFFFFFF;
+    job.colour = spec.colour & 0xFFFFFF;
     job.mode = mode;
-    job.intensity = (int32_t)ClampLevel(intensity);
+    job.intensity = (int32_t)ClampLevel(spec.intensity);
     job.coverage16 = coverage16;
     job.coverage16Stride = coverage16Stride;
     job.texturePixels = texture ? tl.base : nullptr;

@@ -29,16 +29,17 @@ void CombineAlphaPlanes(const zvAlphaCombineJob* job) {
   }
 }
 
-void CombineAlpha(const zvPlane* src, int32_t sx, int32_t sy, zvPlane* dst, int32_t dx, int32_t dy,
-                  int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
-                  int32_t destWidth, int32_t destHeight, int32_t mode, int32_t value) {
+void CombineAlpha(const zvAlphaCombineSpec& spec) {
+  const zvPlane* src = spec.source;
+  zvPlane* dst = spec.destination;
+  const zvBlitArea& a = spec.area;
   if (!IsBytePlane(src) || !IsBytePlane(dst)) return;
   zvBlitRect r;
-  if (!ClipBlit(sx, sy, Min32(sourceWidth, src->Width), Min32(sourceHeight, src->Height), dx, dy,
-                Min32(destWidth, dst->Width), Min32(destHeight, dst->Height), width, height, &r))
+  if (!ClipBlit(a.sx, a.sy, Min32(a.sourceWidth, src->Width), Min32(a.sourceHeight, src->Height), a.dx, a.dy,
+                Min32(a.destWidth, dst->Width), Min32(a.destHeight, dst->Height), a.width, a.height, &r))
     return;
   zvAlphaCombineJob job = {src->Planes[0], r.sx, r.sy, dst->Planes[0], r.dx, r.dy, r.w, r.h,
-                           src->BytesPerRow, dst->BytesPerRow, mode, value};
+                           src->BytesPerRow, dst->BytesPerRow, spec.mode, spec.value};
   CombineAlphaPlanes(&job);
 }
 

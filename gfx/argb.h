@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "gfx/bitmap.h"
 
@@ -20,6 +21,12 @@ inline void SetARGBWord(uint8_t* pixels, size_t index, uint32_t v) {
 // width x height x 4 bytes, uncleared; NULL when the size is not allowed.
 uint8_t* AllocARGB(int32_t width, int32_t height);
 void FreeARGB(uint8_t* pixels);
+// ARGB pixels held by a scope, freed on every way out of it unless release()
+// hands them on first.
+struct zvFreeARGB {
+  void operator()(uint8_t* pixels) const { FreeARGB(pixels); }
+};
+using zvOwnedARGB = std::unique_ptr<uint8_t, zvFreeARGB>;
 
 // A new screen bitmap holding the pixels; with a key other than -1 and a mask
 // argument, also a 1-bit mask that is clear where the whole 32-bit word equals

@@ -42,6 +42,16 @@ struct zvBlitRect {
 bool ClipBlit(int64_t sx, int64_t sy, int32_t sourceW, int32_t sourceH, int64_t dx, int64_t dy,
               int32_t destW, int32_t destH, int64_t w, int64_t h, zvBlitRect* r);
 
+// A copy as a caller asks for it: width x height from (sx, sy) of a source
+// to (dx, dy) of a destination, within the sizes the caller gives for the
+// two (the copy is also held to their real sizes).
+struct zvBlitArea {
+  int32_t sx = 0, sy = 0, dx = 0, dy = 0;
+  int32_t width = 0, height = 0;
+  int32_t sourceWidth = 0, sourceHeight = 0;
+  int32_t destWidth = 0, destHeight = 0;
+};
+
 // Narrows an already clipped copy so that its source also lies inside a
 // second area at the same source coordinates (a mask, an alpha plane).
 bool ClipBlitSource(zvBlitRect* r, int32_t areaW, int32_t areaH);

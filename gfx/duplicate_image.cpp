@@ -30,19 +30,16 @@ zvPlane* DuplicateAlpha(const zvPlane* alpha, int32_t width, int32_t height) {
 
 int DuplicateImage(const zvBitmap* bitmap, const zvPlane* mask, const zvPlane* alpha, int32_t width,
                    int32_t height, zvBitmap** outBitmap, zvPlane** outMask, zvPlane** outAlpha) {
-  zvBitmap* copy = AllocScreenBitmap(width, height);
+  zvOwnedBitmap copy(AllocScreenBitmap(width, height));
   if (!copy) return ZV_ERR_OUT_OF_MEMORY;
-  zvPlane* maskCopy = nullptr;
-  zvPlane* alphaCopy = nullptr;
-  if ((mask && !(maskCopy = DuplicateMask(copy, mask, width, height))) ||
-      (alpha && !(alphaCopy = DuplicateAlpha(alpha, width, height)))) {
-    FreeMaskPlane(maskCopy);
-    DisposeBitmap(copy);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  BlitBitmap(bitmap, 0, 0, copy, 0, 0, width, height);
-  if (outBitmap) *outBitmap = copy; else DisposeBitmap(copy);
-  if (outMask) *outMask = maskCopy; else FreeMaskPlane(maskCopy);
-  if (outAlpha) *outAlpha = alphaCopy; else FreePlane(alphaCopy);
+  zvOwnedMask maskCopy(mask ? DuplicateMask(copy.get(), mask, width, height) : nullptr);
+  if (mask && !maskCopy) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedPlane alphaCopy(alpha ? DuplicateAlpha(alpha, width, height) : nullptr);
+  if (alpha && !alphaCopy) return ZV_ERR_OUT_OF_MEMORY;
+  BlitBitmap(bitmap, 0, 0, copy.get(), 0, 0, width, height);
+  // The copies the caller does not ask for are freed by their guards.
+  if (outBitmap) *outBitmap = copy.release();
+  if (outMask) *outMask = maskCopy.release();
+  if (outAlpha) *outAlpha = alphaCopy.release();
   return 0;
 }

@@ -10,18 +10,30 @@
 
 #include "gfx/bitmap.h"
 
-// Scales the source rectangle (sx, sy, sourceWidth x sourceHeight, cut to
-// the source bitmap) to destWidth x destHeight. Into the given destination
-// bitmap (from its top-left corner, as far as it reaches) only the pixels
-// are scaled; without one a new screen bitmap is made, with a new mask when
-// the source has a mask and a new alpha plane when it has an alpha channel,
+// A scaling: the source rectangle (sx, sy, sourceWidth x sourceHeight, cut
+// to the source bitmap) to destWidth x destHeight. Into the given
+// destination bitmap (from its top-left corner, as far as it reaches) only
+// the pixels are scaled; without one a new screen bitmap is made, with a new
+// mask when the source has a mask and a new alpha plane when it has an
+// alpha channel (rows of sourceAlphaBytesPerRow, 0: the plane's own),
 // handed out through outBitmap, outMask and outAlpha (NULL out arguments
-// leave those planes to be freed here). A destination size below 1 does
-// nothing and returns 0. The coordinate tables are kept between calls.
-int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane* sourceAlpha, int32_t sx,
-               int32_t sy, zvBitmap* destination, int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth,
-               int32_t destHeight, int32_t sourceAlphaBytesPerRow, int smooth, zvBitmap** outBitmap,
-               zvPlane** outMask, zvPlane** outAlpha);
+// leave those planes to be freed here).
+struct zvScaleSpec {
+  const zvBitmap* source = nullptr;
+  const zvPlane* sourceMask = nullptr;
+  const zvPlane* sourceAlpha = nullptr;
+  int32_t sx = 0, sy = 0;
+  zvBitmap* destination = nullptr;
+  int32_t sourceWidth = 0, sourceHeight = 0, destWidth = 0, destHeight = 0;
+  int32_t sourceAlphaBytesPerRow = 0;
+  int smooth = 0;
+  zvBitmap** outBitmap = nullptr;
+  zvPlane** outMask = nullptr;
+  zvPlane** outAlpha = nullptr;
+};
+// Scales. A destination size below 1 does nothing and returns 0. The
+// coordinate tables are kept between calls.
+int ScaleImage(const zvScaleSpec& spec);
 // Frees the kept coordinate tables (at shutdown).
 void FreeScaleTables();
 
@@ -29,14 +41,22 @@ void FreeScaleTables();
 int TintImage(zvBitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t colour,
               int32_t level);
 
-// Mixes the source rectangle into the destination: each channel becomes
+// A mix of the source rectangle (sx, sy, width x height) into the
+// destination at (dx, dy): each channel becomes
 // s + ((255 - level) * (d - s) >> 8) where the source mask is set (level 255
 // gives the source). With a source alpha the source is drawn through its
 // alpha scaled by level / 255 instead (the alpha plane being alphaWidth x
 // alphaHeight).
-int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourceMask, int32_t dx, int32_t dy,
-             int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t level, const zvPlane* sourceAlpha,
-             int32_t alphaWidth, int32_t alphaHeight);
+struct zvMixSpec {
+  zvBitmap* destination = nullptr;
+  const zvBitmap* source = nullptr;
+  const zvPlane* sourceMask = nullptr;
+  int32_t dx = 0, dy = 0, sx = 0, sy = 0, width = 0, height = 0;
+  int32_t level = 0;
+  const zvPlane* sourceAlpha = nullptr;
+  int32_t alphaWidth = 0, alphaHeight = 0;
+};
+int MixImage(const zvMixSpec& spec);
 
 // A new screen bitmap with copies of the pixels, the mask and the alpha
 // channel (the planes only where given).

@@ -18,18 +18,28 @@ static bool StepRange(int64_t a, int64_t dir, int64_t length, int64_t size, int6
   return *first <= *last;
 }
 
-// Steps first..last along the major axis, one pixel each where the minor
-// coordinate falls inside the bitmap.
+// A line as steps along its major axis: step n of first..last lies at
+// majorStart + majorDir * n on that axis and at minorStart + minorDir times
+// the rounded offset n * minor / major on the other (x is the major axis when
+// xMajor), where minor coordinates run 0..minorSize-1 inside the bitmap.
+struct LineWalk {
+  bool xMajor;
+  int64_t first, last;
+  int64_t major, minor;
+  int64_t majorStart, majorDir;
+  int64_t minorStart, minorDir, minorSize;
+};
+
+// Plots the steps, one pixel each where the minor coordinate falls inside the
+// bitmap.
 template <int BYTES>
-static void PlotSteps(zvBitmap* dst, bool xMajor, int64_t first, int64_t last, int64_t major, int64_t minor,
-                      int64_t majorStart, int64_t majorDir, int64_t minorStart, int64_t minorDir,
-                      int64_t minorSize, uint32_t pixel) {
-  for (int64_t n = first; n <= last; n++) {
-    int64_t offset = major == 0 ? 0 : (int64_t)((2 * (__int128)n * minor + major) / (2 * (__int128)major));
-    int64_t m = minorStart + minorDir * offset;
-    if (m < 0 || m >= minorSize) continue;
-    int64_t a = majorStart + majorDir * n;
-    int32_t x = (int32_t)(xMajor ? a : m), y = (int32_t)(xMajor ? m : a);
+static void PlotSteps(zvBitmap* dst, const LineWalk& w, uint32_t pixel) {
+  for (int64_t n = w.first; n <= w.last; n++) {
+    int64_t offset = w.major == 0 ? 0 : (int64_t)((2 * (__int128)n * w.minor + w.major) / (2 * (__int128)w.major));
+    int64_t m = w.minorStart + w.minorDir * offset;
+    if (m < 0 || m >= w.minorSize) continue;
+    int64_t a = w.majorStart + w.majorDir * n;
+    int32_t x = (int32_t)(w.xMajor ? a : m), y = (int32_t)(w.xMajor ? m : a);
     StorePixelValue(BitmapPixel(dst, x, y), BYTES, pixel);
   }
 }
@@ -46,18 +56,22 @@ void DrawLineRGB(zvBitmap* dst, int32_t x1, int32_t y1, int32_t x2, int32_t y2, 
   int64_t ax = x1 + ox, ay = y1 + oy, bx = x2 + ox, by = y2 + oy;
   int64_t dx = bx - ax, dy = by - ay;
   int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-  bool xMajor = adx >= ady;
-  int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
-  int64_t majorStart = xMajor ? ax : ay, minorStart = xMajor ? ay : ax;
-  int64_t majorDir = (xMajor ? dx : dy) < 0 ? -1 : 1, minorDir = (xMajor ? dy : dx) < 0 ? -1 : 1;
-  int64_t majorSize = xMajor ? dst->Width : dst->Height, minorSize = xMajor ? dst->Height : dst->Width;
-  int64_t first, last;
-  if (!StepRange(majorStart, majorDir, major, majorSize, &first, &last)) return;
+  LineWalk w;
+  w.xMajor = adx >= ady;
+  w.major = w.xMajor ? adx : ady;
+  w.minor = w.xMajor ? ady : adx;
+  w.majorStart = w.xMajor ? ax : ay;
+  w.minorStart = w.xMajor ? ay : ax;
+  w.majorDir = (w.xMajor ? dx : dy) < 0 ? -1 : 1;
+  w.minorDir = (w.xMajor ? dy : dx) < 0 ? -1 : 1;
+  int64_t majorSize = w.xMajor ? dst->Width : dst->Height;
+  w.minorSize = w.xMajor ? dst->Height : dst->Width;
+  if (!StepRange(w.majorStart, w.majorDir, w.major, majorSize, &w.first, &w.last)) return;
   uint32_t pixel = ColorToPixel(colour, dst->Format);
   switch (dst->BytesPerPixel) {
-    case 2: PlotSteps<2>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
-    case 3: PlotSteps<3>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
-    case 4: PlotSteps<4>(dst, xMajor, first, last, major, minor, majorStart, majorDir, minorStart, minorDir, minorSize, pixel); break;
+    case 2: PlotSteps<2>(dst, w, pixel); break;
+    case 3: PlotSteps<3>(dst, w, pixel); break;
+    case 4: PlotSteps<4>(dst, w, pixel); break;
     default: break;
   }
 }

@@ -16,35 +16,34 @@ static bool CanLock(zvBitmap* destination, const zvBitmap* source) {
 }
 
 // Draws the source through its alpha scaled by level / 255.
-static int MixThroughAlpha(zvBitmap* destination, const zvBitmap* source, int32_t dx, int32_t dy, int32_t sx,
-                           int32_t sy, int32_t width, int32_t height, int32_t level, const zvPlane* alpha,
-                           int32_t alphaWidth, int32_t alphaHeight) {
-  if (!CanLock(destination, source)) return ZV_ERR_LOCK_BITMAP;
+static int MixThroughAlpha(const zvMixSpec& spec) {
+  if (!CanLock(spec.destination, spec.source)) return ZV_ERR_LOCK_BITMAP;
+  const zvPlane* alpha = spec.sourceAlpha;
+  int32_t alphaWidth = spec.alphaWidth, alphaHeight = spec.alphaHeight;
   // The plane is read no further than it reaches.
   if (alphaWidth > alpha->Width) alphaWidth = alpha->Width;
   if (alphaWidth > alpha->BytesPerRow) alphaWidth = alpha->BytesPerRow;
   if (alphaHeight > alpha->Height) alphaHeight = alpha->Height;
   if (alphaWidth <= 0 || alphaHeight <= 0 || !alpha->Planes[0]) return 0;
-  zvPlane* scaled = AllocChunkyPlane(alphaWidth, alphaHeight, 0);
+  zvOwnedPlane scaled(AllocChunkyPlane(alphaWidth, alphaHeight, 0));
   if (!scaled) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t i = 0; i < alphaHeight; i++)
     ScaleAlphaPlane(alpha->Planes[0] + (size_t)i * (size_t)alpha->BytesPerRow,
-                    scaled->Planes[0] + (size_t)i * (size_t)alphaWidth, level, alphaWidth, 1);
-  BltAlphaBitMap(source, sx, sy, destination, dx, dy, width, height, scaled);
-  FreePlane(scaled);
+                    scaled->Planes[0] + (size_t)i * (size_t)alphaWidth, spec.level, alphaWidth, 1);
+  BltAlphaBitMap(spec.source, spec.sx, spec.sy, spec.destination, spec.dx, spec.dy, spec.width, spec.height,
+                 scaled.get());
   return 0;
 }
 
-int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourceMask, int32_t dx, int32_t dy,
-             int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t level, const zvPlane* sourceAlpha,
-             int32_t alphaWidth, int32_t alphaHeight) {
-  if (sourceAlpha)
-    return MixThroughAlpha(destination, source, dx, dy, sx, sy, width, height, level, sourceAlpha, alphaWidth,
-                           alphaHeight);
-  zvLockedPixels dl(destination), sl((zvBitmap*)source);
+int MixImage(const zvMixSpec& spec) {
+  if (spec.sourceAlpha) return MixThroughAlpha(spec);
+  const zvBitmap* source = spec.source;
+  const zvPlane* sourceMask = spec.sourceMask;
+  zvLockedPixels dl(spec.destination), sl((zvBitmap*)source);
   if (!dl.lockHandle || !sl.lockHandle) return ZV_ERR_LOCK_BITMAP;
   zvBlitRect r;
-  bool inside = ClipBlit(sx, sy, sl.width, sl.height, dx, dy, dl.width, dl.height, width, height, &r);
+  bool inside = ClipBlit(spec.sx, spec.sy, sl.width, sl.height, spec.dx, spec.dy, dl.width, dl.height, spec.width,
+                         spec.height, &r);
   if (inside && sourceMask)
     inside = sourceMask->Kind == ZV_BITMAP_PLANAR && sourceMask->Planes[0] &&
              ClipBlitSource(&r, sourceMask->Width < sourceMask->BytesPerRow * 8 ? sourceMask->Width
@@ -66,7 +65,7 @@ int MixImage(zvBitmap* destination, const zvBitmap* source, const zvPlane* sourc
     zvBlendJob job = {cl.base + ((size_t)r.sy * (size_t)cl.rowPixels + (size_t)r.sx) * sb,
                       dl.base + ((size_t)r.dy * (size_t)dl.rowPixels + (size_t)r.dx) * db,
                       sourceMask ? sourceMask->Planes[0] + (size_t)r.sy * (size_t)sourceMask->BytesPerRow : nullptr,
-                      r.sx, r.w, r.h, level, cl.rowPixels, dl.rowPixels,
+                      r.sx, r.w, r.h, spec.level, cl.rowPixels, dl.rowPixels,
                       sourceMask ? sourceMask->BytesPerRow : 0, dl.format};
     switch (dl.bytesPerPixel) {
       case 3: BlendPixels24(&job); break;

@@ -49,20 +49,34 @@ struct zvPlotState {
   int32_t limitWidth, limitHeight;
 };
 
-// Draws one outline (count points) or, when a segment is given, one line.
-// Thin segments are drawn with their own coordinates; everything else goes
-// through a width x height coverage mask placed at (x, y), in whose
+// One drawing: an outline (count points) or, when a segment is given, one
+// line. Thin segments are drawn with their own coordinates; everything else
+// goes through a width x height coverage mask placed at (x, y), in whose
 // coordinates the points or the segment are given. thickness is the line or
 // outline width; filled outlines ignore it. transparency 0..255; maskValue 1
 // clears mask bits instead of setting them. Any of bitmap, mask, alpha, clip,
-// texture and segment may be NULL. 0, ZV_ERR_OUT_OF_MEMORY when the coverage
-// mask cannot be had, or ZV_ERR_CANNOT_OPEN when the drawing module cannot
-// be loaded (nothing is drawn then); a bitmap that cannot be locked draws
-// nothing and is no error.
-int32_t PaintShape(int32_t x, int32_t y, int32_t width, int32_t height, zvBitmap* bitmap, const zvPoint* points,
-                int32_t count, uint32_t colour, int32_t transparency, int32_t maskValue, int32_t filled,
-                zvPlane* mask, zvPlane* alpha, const zvPlotClip* clip, zvBitmap* texture, const zvSegment* segment,
-                int32_t thickness, int32_t antialias);
+// texture and segment may be NULL.
+struct zvPaintSpec {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+  zvBitmap* bitmap = nullptr;
+  const zvPoint* points = nullptr;
+  int32_t count = 0;
+  uint32_t colour = 0;
+  int32_t transparency = 0;
+  int32_t maskValue = 0;
+  int32_t filled = 0;
+  zvPlane* mask = nullptr;
+  zvPlane* alpha = nullptr;
+  const zvPlotClip* clip = nullptr;
+  zvBitmap* texture = nullptr;
+  const zvSegment* segment = nullptr;
+  int32_t thickness = 1;
+  int32_t antialias = 0;
+};
+// Draws it: 0, ZV_ERR_OUT_OF_MEMORY when the coverage mask cannot be had, or
+// ZV_ERR_CANNOT_OPEN when the drawing module cannot be loaded (nothing is
+// drawn then); a bitmap that cannot be locked draws nothing and is no error.
+int32_t PaintShape(const zvPaintSpec& spec);
 
 // Writes one pixel with the state's weight (no-op outside the clip region or
 // the destination).

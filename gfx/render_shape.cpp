@@ -62,8 +62,9 @@ struct Painter {
   int32_t w, h, thickness;
   bool filled;
   int32_t Paint(const zvPoint* points, int32_t count, uint32_t rgb, int32_t t, zvBitmap* texture, int32_t antialias) {
-    return PaintShape(0, 0, w, h, pic->bitmap, points, count, rgb, t, 0, filled, pic->mask, pic->alpha, nullptr, texture,
-               nullptr, thickness, antialias);
+    return PaintShape({.width = w, .height = h, .bitmap = pic->bitmap, .points = points, .count = count,
+                       .colour = rgb, .transparency = t, .filled = filled, .mask = pic->mask, .alpha = pic->alpha,
+                       .texture = texture, .thickness = thickness, .antialias = antialias});
   }
 };
 
@@ -170,11 +171,14 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
   zvBitmap* bm = out->bitmap;
   zvPlane* alpha = out->alpha;
   auto blit = [&](const Coverage& c, uint32_t colour, int32_t mode, int32_t intensity, zvBitmap* texture) {
-    BltAlphaChannel(c.plane, 0, 0, bm, 0, 0, iw, ih, iw, ih, iw, ih, colour, mode, alpha, intensity, nullptr, 0,
-                    texture);
+    BltAlphaChannel({.coverage = c.plane, .destination = bm, .area = {.width = iw, .height = ih, .sourceWidth = iw,
+                     .sourceHeight = ih, .destWidth = iw, .destHeight = ih}, .colour = colour, .mode = mode,
+                     .destAlpha = alpha, .intensity = intensity, .texture = texture});
   };
   auto combine = [&](const Coverage& c, int32_t transparency) {
-    CombineAlpha(c.plane, 0, 0, alpha, 0, 0, iw, ih, iw, ih, iw, ih, transparency ? 4 : 1, 255 - transparency);
+    CombineAlpha({.source = c.plane, .destination = alpha, .area = {.width = iw, .height = ih, .sourceWidth = iw,
+                  .sourceHeight = ih, .destWidth = iw, .destHeight = ih}, .mode = transparency ? 4 : 1,
+                  .value = 255 - transparency});
   };
   if (shape->shadowOn) {
     blit(shadowCover, shape->shadowRGB, 0, 255, nullptr);
@@ -191,7 +195,9 @@ int32_t RenderShapePicture(zvShape* shape, const zvDrawStyle* style, int32_t x0,
     if (allOpaque) {
       blit(shapeCover, rgb, 1, 255, fill);
     } else {
-      CombineAlpha(shapeCover.plane, 0, 0, alpha, 0, 0, iw, ih, iw, ih, iw, ih, 2, 0);
+      CombineAlpha({.source = shapeCover.plane, .destination = alpha, .area = {.width = iw, .height = ih,
+                    .sourceWidth = iw, .sourceHeight = ih, .destWidth = iw, .destHeight = ih}, .mode = 2,
+                    .value = 0});
       if (t < 255) blit(shapeCover, rgb, 2, 255 - t, fill);
     }
   } else if (shape->shadowOn) {

@@ -49,65 +49,55 @@ static bool MaskCovers(const zvPlane* mask, const zvClipRect& r) {
          mask->Height >= r.y + r.h;
 }
 
-// The new image of a scaling without a destination.
+// The new image of a scaling without a destination, freed on every way out
+// unless handed on.
 struct NewImage {
-  zvBitmap* bitmap;
-  zvPlane* mask;
-  zvPlane* alpha;
+  zvOwnedBitmap bitmap;
+  zvOwnedMask mask;
+  zvOwnedPlane alpha;
 };
 
-static void FreeNewImage(NewImage* image) {
-  DisposeBitmap(image->bitmap);
-  FreeMaskPlane(image->mask);
-  FreePlane(image->alpha);
-  *image = {};
-}
-
-int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane* sourceAlpha, int32_t sx,
-               int32_t sy, zvBitmap* destination, int32_t sourceWidth, int32_t sourceHeight, int32_t destWidth,
-               int32_t destHeight, int32_t sourceAlphaBytesPerRow, int smooth, zvBitmap** outBitmap,
-               zvPlane** outMask, zvPlane** outAlpha) {
+int ScaleImage(const zvScaleSpec& spec) {
+  const zvPlane* sourceMask = spec.sourceMask;
+  const zvPlane* sourceAlpha = spec.sourceAlpha;
+  zvBitmap* destination = spec.destination;
+  const int32_t destWidth = spec.destWidth, destHeight = spec.destHeight;
+  const int32_t sourceAlphaBytesPerRow = spec.sourceAlphaBytesPerRow;
   zvScaleJob job = {};
   if (destWidth <= 0 || destHeight <= 0) return 0;
   // No bitmap is larger, so no table needs to be.
   if (destWidth > ZV_BITMAP_MAX_SIDE || destHeight > ZV_BITMAP_MAX_SIDE) return ZV_ERR_OUT_OF_MEMORY;
   if (!EnsureTable(&xTable, destWidth) || !EnsureTable(&yTable, destHeight)) return ZV_ERR_OUT_OF_MEMORY;
 
-  NewImage image = {};
+  NewImage image;
   if (!destination) {
-    image.bitmap = AllocScreenBitmap(destWidth, destHeight);
+    image.bitmap.reset(AllocScreenBitmap(destWidth, destHeight));
     if (!image.bitmap) return ZV_ERR_OUT_OF_MEMORY;
-    if (sourceMask && !(image.mask = AllocMaskPlane(image.bitmap, destWidth, destHeight, 0))) {
-      FreeNewImage(&image);
-      return ZV_ERR_OUT_OF_MEMORY;
+    if (sourceMask) {
+      image.mask.reset(AllocMaskPlane(image.bitmap.get(), destWidth, destHeight, 0));
+      if (!image.mask) return ZV_ERR_OUT_OF_MEMORY;
     }
-    if (sourceAlpha && !(image.alpha = AllocChunkyPlane(destWidth, destHeight, 0))) {
-      FreeNewImage(&image);
-      return ZV_ERR_OUT_OF_MEMORY;
+    if (sourceAlpha) {
+      image.alpha.reset(AllocChunkyPlane(destWidth, destHeight, 0));
+      if (!image.alpha) return ZV_ERR_OUT_OF_MEMORY;
     }
   }
-  zvBitmap* target = destination ? destination : image.bitmap;
+  zvBitmap* target = destination ? destination : image.bitmap.get();
 
-  zvLockedPixels sl((zvBitmap*)source), dl(target);
-  if (!sl.lockHandle || !dl.lockHandle) {
-    FreeNewImage(&image);
-    return ZV_ERR_LOCK_BITMAP;
-  }
+  zvLockedPixels sl((zvBitmap*)spec.source), dl(target);
+  if (!sl.lockHandle || !dl.lockHandle) return ZV_ERR_LOCK_BITMAP;
 
   // The source rectangle is cut to the source bitmap; the destination size
   // decides the steps, the destination bitmap how much of it is written.
   zvClipRect r;
-  if (ClipToArea(sx, sy, sourceWidth, sourceHeight, sl.width, sl.height, &r)) {
+  if (ClipToArea(spec.sx, spec.sy, spec.sourceWidth, spec.sourceHeight, sl.width, sl.height, &r)) {
     // A source in another format is scaled in its own format first.
     bool convert = sl.format != dl.format;
     zvOwnedBitmap scratch(convert ? AllocBitmap(destWidth < dl.width ? destWidth : dl.width,
                                                 destHeight < dl.height ? destHeight : dl.height, sl.format)
                                   : nullptr);
     zvLockedPixels scratchPixels(scratch.get());
-    if (convert && !scratchPixels.lockHandle) {
-      FreeNewImage(&image);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
+    if (convert && !scratchPixels.lockHandle) return ZV_ERR_OUT_OF_MEMORY;
     const zvBitmapLock& wl = scratch ? scratchPixels : dl;
     SetPixelView(&job, &sl, nullptr, nullptr, r.x, r.y, &wl, nullptr, nullptr);
     job.sourceWidth = r.w;
@@ -118,7 +108,7 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
     job.bytesPerPixel = sl.bytesPerPixel;
     job.xTable = xTable.entries;
     job.yTable = yTable.entries;
-    job.smooth = smooth;
+    job.smooth = spec.smooth;
     job.visibleWidth = wl.width;
     job.visibleHeight = wl.height;
     if (!destination) {
@@ -142,10 +132,11 @@ int ScaleImage(const zvBitmap* source, const zvPlane* sourceMask, const zvPlane*
     }
   }
 
+  // What the caller does not ask for is freed by its guard.
   if (!destination) {
-    if (outBitmap) *outBitmap = image.bitmap; else DisposeBitmap(image.bitmap);
-    if (outMask) *outMask = image.mask; else FreeMaskPlane(image.mask);
-    if (outAlpha) *outAlpha = image.alpha; else FreePlane(image.alpha);
+    if (spec.outBitmap) *spec.outBitmap = image.bitmap.release();
+    if (spec.outMask) *spec.outMask = image.mask.release();
+    if (spec.outAlpha) *spec.outAlpha = image.alpha.release();
   }
   return 0;
 }

@@ -59,13 +59,17 @@ struct zvShapeOutlines {
   int32_t shadowDX, shadowDY;
 };
 
-// Points of an elliptic arc from start to end degrees (counter-clockwise on
-// the screen from the positive x axis) in steps of `step`, turned by `angle`;
+// An elliptic arc from start to end degrees (counter-clockwise on the
+// screen from the positive x axis) in steps of `step`, turned by `angle`;
 // centre and radii in 16.16 fixed point. With closeToCentre a slice that is
-// not a full turn ends in the centre. Never fewer than two points; at most
-// `capacity`. Returns the count.
-int32_t ArcPoints(int32_t angle, int32_t start, int32_t end, zvPoint* points, int32_t capacity, int32_t step,
-                  int32_t closeToCentre, double cx, double cy, double rx, double ry);
+// not a full turn ends in the centre.
+struct zvArc {
+  int32_t angle = 0, start = 0, end = 0, step = 1;
+  int32_t closeToCentre = 0;
+  double cx = 0, cy = 0, rx = 0, ry = 0;
+};
+// Its points: never fewer than two; at most `capacity`. Returns the count.
+int32_t ArcPoints(const zvArc& arc, zvPoint* points, int32_t capacity);
 
 // The shape's outline for a box of width x height (rotated already for
 // rounded boxes, circles, ellipses and arcs), closed. Returns the count

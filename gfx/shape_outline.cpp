@@ -45,22 +45,21 @@ int32_t Close(zvPointD* points, int32_t count) {
   return count;
 }
 
-int32_t AppendArc(zvPointD* points, int32_t count, int32_t capacity, int32_t angle, int32_t start, int32_t end,
-                  int32_t step, int32_t close, double cx, double cy, double rx, double ry) {
-  zvPoint arc[SHAPE_MAX_POINTS];
-  int32_t n = ArcPoints(angle, start, end, arc, std::min(capacity - count, (int32_t)SHAPE_MAX_POINTS), step, close,
-                        cx, cy, rx, ry);
-  for (int32_t i = 0; i < n; i++) points[count + i] = zvPointD{(double)arc[i].x, (double)arc[i].y};
+int32_t AppendArc(zvPointD* points, int32_t count, int32_t capacity, const zvArc& arc) {
+  zvPoint made[SHAPE_MAX_POINTS];
+  int32_t n = ArcPoints(arc, made, std::min(capacity - count, (int32_t)SHAPE_MAX_POINTS));
+  for (int32_t i = 0; i < n; i++) points[count + i] = zvPointD{(double)made[i].x, (double)made[i].y};
   return count + n;
 }
 
 }  // namespace
 
-int32_t ArcPoints(int32_t angle, int32_t start, int32_t end, zvPoint* points, int32_t capacity, int32_t step,
-                  int32_t closeToCentre, double cx, double cy, double rx, double ry) {
+int32_t ArcPoints(const zvArc& arc, zvPoint* points, int32_t capacity) {
+  const int32_t step = arc.step;
+  const double cx = arc.cx, cy = arc.cy, rx = arc.rx, ry = arc.ry;
   if (capacity < 3 || step < 1) return 0;
-  int64_t a = Degrees(angle);
-  int64_t s = start, e = end;
+  int64_t a = Degrees(arc.angle);
+  int64_t s = arc.start, e = arc.end;
   if (s > e) std::swap(s, e);
   // Raising both by whole turns while the start is negative and lowering them
   // while the end is above 360, done in one step each.
@@ -91,7 +90,7 @@ int32_t ArcPoints(int32_t angle, int32_t start, int32_t end, zvPoint* points, in
     if (n >= capacity - 1) break;
     points[n++] = p;
   }
-  if (closeToCentre && e - s < 360) points[n++] = zvPoint{(int32_t)((int64_t)cx >> 16), (int32_t)((int64_t)cy >> 16)};
+  if (arc.closeToCentre && e - s < 360) points[n++] = zvPoint{(int32_t)((int64_t)cx >> 16), (int32_t)((int64_t)cy >> 16)};
   while (n < 2) {
     points[n] = points[n - 1];
     n++;
@@ -148,15 +147,17 @@ int32_t BuildShapeOutline(const zvShape* shape, int32_t width, int32_t height, z
       for (const Corner& k : corners) {
         zvPointD centre = {(double)k.cx, (double)k.cy};
         if (shape->rotation != 0) RotatePoints(shape->rotation, width, height, &centre, 1, 0, nullptr, nullptr, nullptr, nullptr);
-        count = AppendArc(points, count, SHAPE_MAX_POINTS - 1, shape->rotation, k.from, k.to, step, 0,
-                          centre.x * 65536, centre.y * 65536, r * 65536.0, r * 65536.0);
+        count = AppendArc(points, count, SHAPE_MAX_POINTS - 1,
+                          {.angle = shape->rotation, .start = k.from, .end = k.to, .step = step,
+                           .cx = centre.x * 65536, .cy = centre.y * 65536, .rx = r * 65536.0, .ry = r * 65536.0});
       }
       return Close(points, count);
     }
     case SHAPE_CIRCLE:
     case SHAPE_ELLIPSE:
-      count = AppendArc(points, 0, SHAPE_MAX_POINTS - 1, shape->rotation, 0, 360, ArcStep(std::max(c, e), 3), 0,
-                        c * 65536.0, e * 65536.0, c * 65536.0, e * 65536.0);
+      count = AppendArc(points, 0, SHAPE_MAX_POINTS - 1,
+                        {.angle = shape->rotation, .end = 360, .step = ArcStep(std::max(c, e), 3), .cx = c * 65536.0,
+                         .cy = e * 65536.0, .rx = c * 65536.0, .ry = e * 65536.0});
       return Close(points, count);
     case SHAPE_ARC: {
       int64_t start = shape->arcStart, end = shape->arcEnd;
@@ -177,8 +178,10 @@ int32_t BuildShapeOutline(const zvShape* shape, int32_t width, int32_t height, z
         ns = 0;
         ne = 360;
       }
-      count = AppendArc(points, 0, SHAPE_MAX_POINTS - 1, shape->rotation, (int32_t)ns, (int32_t)ne,
-                        ArcStep(std::max(c, e), 3), 1, c * 65536.0, e * 65536.0, c * 65536.0, e * 65536.0);
+      count = AppendArc(points, 0, SHAPE_MAX_POINTS - 1,
+                        {.angle = shape->rotation, .start = (int32_t)ns, .end = (int32_t)ne,
+                         .step = ArcStep(std::max(c, e), 3), .closeToCentre = 1, .cx = c * 65536.0,
+                         .cy = e * 65536.0, .rx = c * 65536.0, .ry = e * 65536.0});
       return Close(points, count);
     }
     case SHAPE_POLYGON: {

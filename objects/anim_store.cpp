@@ -116,26 +116,27 @@ int32_t GetAnimFrameImage(zvAnim* a, int32_t index, zvBitmap** bitmap, zvPlane**
     *mask = a->masks[index];
     return 0;
   }
-  uint8_t* pixels = ReadAnimFrame(a->file, index);
-  if (pixels == nullptr) return ZV_ERR_ANIM_FRAME;
+  zvOwnedARGB pixels(ReadAnimFrame(a->file, index));
+  if (!pixels) return ZV_ERR_ANIM_FRAME;
   zvBitmap* b = nullptr;
   zvPlane* m = nullptr;
-  int32_t code = ARGBToBitmap(pixels, a->keyColor, a->sourceWidth, a->sourceHeight, &b, &m);
-  FreeARGB(pixels);
+  int32_t code = ARGBToBitmap(pixels.get(), a->keyColor, a->sourceWidth, a->sourceHeight, &b, &m);
+  pixels.reset();
   if (code != 0) return code;
+  zvOwnedBitmap frame(b);
+  zvOwnedMask frameMask(m);
   if (a->width != a->sourceWidth || a->height != a->sourceHeight) {
     zvBitmap* sb = nullptr;
     zvPlane* sm = nullptr;
-    code = ScaleImage(b, m, nullptr, 0, 0, nullptr, a->sourceWidth, a->sourceHeight, a->width, a->height, 0,
-                      a->smooth, &sb, m != nullptr ? &sm : nullptr, nullptr);
-    DisposeBitmap(b);
-    FreeMaskPlane(m);
+    code = ScaleImage({.source = b, .sourceMask = m, .sourceWidth = a->sourceWidth,
+                       .sourceHeight = a->sourceHeight, .destWidth = a->width, .destHeight = a->height,
+                       .smooth = a->smooth, .outBitmap = &sb, .outMask = m != nullptr ? &sm : nullptr});
+    frame.reset(sb);
+    frameMask.reset(sm);
     if (code != 0) return code;
-    b = sb;
-    m = sm;
   }
-  *bitmap = b;
-  *mask = m;
+  *bitmap = frame.release();
+  *mask = frameMask.release();
   *owned = 1;
   return 0;
 }

@@ -14,8 +14,9 @@ int32_t ScaleBGPicRecord(zvBGPic* p, int32_t width, int32_t height, int smooth) 
   int32_t sw = fromUnscaled ? p->unscaledWidth : p->width, sh = fromUnscaled ? p->unscaledHeight : p->height;
   zvBitmap* bitmap = nullptr;
   zvPlane* mask = nullptr;
-  code = ScaleImage(source, sourceMask, nullptr, 0, 0, nullptr, sw, sh, width, height, 0, smooth, &bitmap,
-                    sourceMask != nullptr ? &mask : nullptr, nullptr);
+  code = ScaleImage({.source = source, .sourceMask = sourceMask, .sourceWidth = sw, .sourceHeight = sh,
+                     .destWidth = width, .destHeight = height, .smooth = smooth, .outBitmap = &bitmap,
+                     .outMask = sourceMask != nullptr ? &mask : nullptr});
   if (code != 0) return code;
   if (fromUnscaled) {
     DisposeBitmap(p->bitmap);

@@ -56,13 +56,15 @@ static void CopyBitRun(const uint8_t* src, int64_t srcBytes, int64_t from, uint8
   }
 }
 
-void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane* region, int32_t rx,
-                     int32_t ry, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
-                     int32_t height, const zvPlane* sourceMask, const zvPlane* sourceAlpha) {
-  for (int32_t i = 0; i < height; i++) {
-    const uint8_t* regionRow = region->Planes[0] + (size_t)(dy + i - ry) * (size_t)region->BytesPerRow;
-    uint8_t* out = scratch + (size_t)(sy + i) * (size_t)scratchBytesPerRow;
-    int64_t regionX = (int64_t)dx - rx;
+void CombineClipMask(const zvClipMaskSpec& spec) {
+  const zvPlane* region = spec.region;
+  const zvPlane* sourceMask = spec.sourceMask;
+  const zvPlane* sourceAlpha = spec.sourceAlpha;
+  const int32_t sx = spec.sx, sy = spec.sy, width = spec.width;
+  for (int32_t i = 0; i < spec.height; i++) {
+    const uint8_t* regionRow = region->Planes[0] + (size_t)(spec.dy + i - spec.ry) * (size_t)region->BytesPerRow;
+    uint8_t* out = spec.scratch + (size_t)(sy + i) * (size_t)spec.scratchBytesPerRow;
+    int64_t regionX = (int64_t)spec.dx - spec.rx;
     if (sourceAlpha != nullptr) {
       const uint8_t* a = sourceAlpha->Planes[0] + (size_t)(sy + i) * (size_t)sourceAlpha->BytesPerRow;
       for (int32_t j = 0; j < width; j++) out[sx + j] = MaskBit(regionRow, (int32_t)(regionX + j)) ? a[sx + j] : 0;
@@ -86,9 +88,14 @@ static zvBitmap* WindowDestination(int32_t* dx, int32_t* dy, int32_t width, int3
   return w;
 }
 
-static void Draw(int32_t kind, const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* d, int32_t dx, int32_t dy,
-                 int32_t w, int32_t h, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH,
-                 const zvPlane* mask, const zvPlane* alpha) {
+// Draws the clipped copy into a destination of the given kind.
+static void Draw(int32_t kind, const zvBlitSpec& b) {
+  const zvBitmap* src = b.source;
+  zvBitmap* d = b.destination;
+  const zvBlitArea& a = b.area;
+  const int32_t sx = a.sx, sy = a.sy, dx = a.dx, dy = a.dy, w = a.width, h = a.height;
+  const zvPlane* mask = b.mask;
+  const zvPlane* alpha = b.alpha;
   if (mask != nullptr) {
     switch (kind) {
       case OBJ_MASK: BlitTemplatePen(mask, sx, sy, d, dx, dy, w, h, MaskMode == MASKVISIBLE ? 1 : 0); break;
@@ -105,8 +112,8 @@ static void Draw(int32_t kind, const zvBitmap* src, int32_t sx, int32_t sy, zvBi
         break;
       }
       case OBJ_ALPHACHANNEL:
-        CombineAlpha(alpha, sx, sy, d, dx, dy, w, h, srcW, srcH, dstW, dstH,
-                     AlphaIntensity == VANILLACOPY ? 0 : 6, AlphaIntensity);
+        CombineAlpha({.source = alpha, .destination = d, .area = a, .mode = AlphaIntensity == VANILLACOPY ? 0 : 6,
+                      .value = AlphaIntensity});
         break;
       default: BltAlphaBitMap(src, sx, sy, d, dx, dy, w, h, alpha); break;
     }
@@ -135,13 +142,18 @@ bool DisplayBlitsShareable() {
          (CurrentTarget->clipRegion == nullptr || CurrentTarget->clipRegion->mask == nullptr);
 }
 
-void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_t dx, int32_t dy, int32_t width,
-              int32_t height, int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_t flags,
-              const zvPlane* mask, const zvPlane* alpha) {
+void BlitRect(const zvBlitSpec& spec) {
+  const zvBitmap* src = spec.source;
+  zvBitmap* dst = spec.destination;
+  int32_t sx = spec.area.sx, sy = spec.area.sy, dx = spec.area.dx, dy = spec.area.dy;
+  const int32_t srcW = spec.area.sourceWidth, srcH = spec.area.sourceHeight;
+  const int32_t dstW = spec.area.destWidth, dstH = spec.area.destHeight, flags = spec.flags;
+  const zvPlane* mask = spec.mask;
+  const zvPlane* alpha = spec.alpha;
   if (sx < 0 || sy < 0 || src == nullptr) return;
   // 1. Clip to the target's region, or to the destination size.
   const zvClipRegion* region = !(flags & BLIT_NOCLIP) && CurrentTarget != nullptr ? CurrentTarget->clipRegion : nullptr;
-  int64_t x = dx, y = dy, srcX = sx, srcY = sy, w = width, h = height, limitX, limitY;
+  int64_t x = dx, y = dy, srcX = sx, srcY = sy, w = spec.area.width, h = spec.area.height, limitX, limitY;
   int64_t originX = region != nullptr ? region->x : 0, originY = region != nullptr ? region->y : 0;
   if (x < originX) {
     srcX += originX - x;
@@ -175,17 +187,22 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
     const int32_t passOn = (flags & (BLIT_NOCLIP | BLIT_PIXELS)) | BLIT_NOSPRITES;
     if (flags & BLIT_BACKSTORE) {
       if (DisplayBackStore == nullptr) return;
-      BlitRect(src, sx, sy, DisplayBackStore, dx, dy, bw, bh, srcW, srcH, tw, th, passOn, mask, alpha);
+      BlitRect({.source = src, .destination = DisplayBackStore, .area = {.sx = sx, .sy = sy, .dx = dx, .dy = dy,
+                .width = bw, .height = bh, .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = tw,
+                .destHeight = th}, .flags = passOn, .mask = mask, .alpha = alpha});
       RedrawRect(CurrentTarget, dx, dy, bw, bh, 0);
     } else {
       RedrawRect(CurrentTarget, dx, dy, bw, bh, REDRAW_NOSPRITES);
       if (RedrawBitmap == nullptr) return;
-      BlitRect(src, sx, sy, RedrawBitmap, dx, dy, bw, bh, srcW, srcH, tw, th, passOn, mask, alpha);
+      BlitRect({.source = src, .destination = RedrawBitmap, .area = {.sx = sx, .sy = sy, .dx = dx, .dy = dy,
+                .width = bw, .height = bh, .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = tw,
+                .destHeight = th}, .flags = passOn, .mask = mask, .alpha = alpha});
       RedrawRect(CurrentTarget, dx, dy, bw, bh, REDRAW_SPRITESONLY);
     }
     if (RedrawBitmap == nullptr) return;
-    BlitRect(RedrawBitmap, dx, dy, dst, dx, dy, bw, bh, tw, th, tw, th, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr,
-             nullptr);
+    BlitRect({.source = RedrawBitmap, .destination = dst, .area = {.sx = dx, .sy = dy, .dx = dx, .dy = dy,
+              .width = bw, .height = bh, .sourceWidth = tw, .sourceHeight = th, .destWidth = tw, .destHeight = th},
+              .flags = BLIT_NOCLIP | BLIT_NOSPRITES});
     return;
   }
 
@@ -202,8 +219,9 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
       if (BlitScratch == nullptr) return;
       BlitScratchSize = (uint32_t)need;
     }
-    CombineClipMask(BlitScratch, (int32_t)rowBytes, region->mask, region->x, region->y, sx, sy, dx, dy, bw, bh,
-                    mask, alpha);
+    CombineClipMask({.scratch = BlitScratch, .scratchBytesPerRow = (int32_t)rowBytes, .region = region->mask,
+                     .rx = region->x, .ry = region->y, .sx = sx, .sy = sy, .dx = dx, .dy = dy, .width = bw,
+                     .height = bh, .sourceMask = mask, .sourceAlpha = alpha});
     if (alpha != nullptr) {
       alpha = SetStaticMaskBitmap(BlitScratch, (int32_t)rowBytes, sy + bh);
     } else {
@@ -240,7 +258,9 @@ void BlitRect(const zvBitmap* src, int32_t sx, int32_t sy, zvBitmap* dst, int32_
     return;
   }
   int32_t kind = (flags & BLIT_PIXELS) ? OBJ_BRUSH : DrawTarget.targetKind;
-  Draw(kind, src, sx, sy, d, ddx, ddy, bw, bh, srcW, srcH, dstW, dstH, mask, alpha);
+  zvBlitArea clipped = {.sx = sx, .sy = sy, .dx = ddx, .dy = ddy, .width = bw, .height = bh,
+                        .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = dstW, .destHeight = dstH};
+  Draw(kind, {.source = src, .destination = d, .area = clipped, .mask = mask, .alpha = alpha});
 
   // 6. What went to the back store reaches the window.
   if (viaBackStore) BlitBitmap(DisplayBackStore, dx, dy, nullptr, dx, dy, bw, bh);

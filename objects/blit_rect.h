@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 
 enum : int32_t {
   BLIT_NOCLIP = 1,        // ignore the target's clip region
@@ -16,14 +17,21 @@ enum : int32_t {
   BLIT_PIXELS = 0x10      // draw pixels even while a mask or alpha channel is selected
 };
 
-// Draws width x height of the source from (sx, sy) at (dx, dy) of the
-// destination (null: the display window). The destination size bounds the
-// rectangle unless the target has a clip region. Never fails; an empty or
-// invalid rectangle draws nothing.
-void BlitRect(const zvBitmap* source, int32_t sx, int32_t sy, zvBitmap* destination, int32_t dx,
-              int32_t dy, int32_t width, int32_t height, int32_t sourceWidth, int32_t sourceHeight,
-              int32_t destWidth, int32_t destHeight, int32_t flags, const zvPlane* mask,
-              const zvPlane* alpha);
+// One rectangle copy: the area of the source to the destination (null: the
+// display window), with BLIT_* flags, through the source's 1-bit mask or
+// 8-bit alpha plane when one is given.
+struct zvBlitSpec {
+  const zvBitmap* source = nullptr;
+  zvBitmap* destination = nullptr;
+  zvBlitArea area = {};
+  int32_t flags = 0;
+  const zvPlane* mask = nullptr;
+  const zvPlane* alpha = nullptr;
+};
+
+// Draws the rectangle. The destination size bounds it unless the target has
+// a clip region. Never fails; an empty or invalid rectangle draws nothing.
+void BlitRect(const zvBlitSpec& spec);
 
 // Whether display blits (destination null, flags 0, BLIT_NOSPRITES at most)
 // go straight to the window's pixels as things stand: there is a window, the
@@ -32,11 +40,18 @@ void BlitRect(const zvBitmap* source, int32_t sx, int32_t sy, zvBitmap* destinat
 // run at the same time on several threads.
 bool DisplayBlitsShareable();
 
-// Fills the scratch rows sy .. sy + height - 1 for a blit of that source
-// rectangle to (dx, dy) through a shaped region at (rx, ry): for alpha
-// sources bytes (source alpha where the region bit is set, else 0) in rows
-// of scratchBytesPerRow; otherwise bits (region AND source mask, or the
-// region alone) in mask rows of scratchBytesPerRow.
-void CombineClipMask(uint8_t* scratch, int32_t scratchBytesPerRow, const zvPlane* region, int32_t rx,
-                     int32_t ry, int32_t sx, int32_t sy, int32_t dx, int32_t dy, int32_t width,
-                     int32_t height, const zvPlane* sourceMask, const zvPlane* sourceAlpha);
+// The combined mask of a blit of the source rectangle (sx, sy, width x
+// height) to (dx, dy) through a shaped region at (rx, ry): for alpha sources
+// bytes (source alpha where the region bit is set, else 0) in rows of
+// scratchBytesPerRow; otherwise bits (region AND source mask, or the region
+// alone) in mask rows of scratchBytesPerRow.
+struct zvClipMaskSpec {
+  uint8_t* scratch = nullptr;
+  int32_t scratchBytesPerRow = 0;
+  const zvPlane* region = nullptr;
+  int32_t rx = 0, ry = 0, sx = 0, sy = 0, dx = 0, dy = 0, width = 0, height = 0;
+  const zvPlane* sourceMask = nullptr;
+  const zvPlane* sourceAlpha = nullptr;
+};
+// Fills the scratch rows sy .. sy + height - 1 with it.
+void CombineClipMask(const zvClipMaskSpec& spec);

@@ -57,8 +57,9 @@ int32_t Flip() {
   if (shown->width == r->width && shown->height == r->height) {
     BlitBitmap(DoubleBufferBack, 0, 0, DoubleBufferFront, 0, 0, r->width, r->height);
   } else {
-    int32_t code = ScaleImage(DoubleBufferBack, nullptr, nullptr, 0, 0, DoubleBufferFront, r->width, r->height,
-                              shown->width, shown->height, 0, 0, nullptr, nullptr, nullptr);
+    int32_t code = ScaleImage({.source = DoubleBufferBack, .destination = DoubleBufferFront,
+                               .sourceWidth = r->width, .sourceHeight = r->height, .destWidth = shown->width,
+                               .destHeight = shown->height});
     if (code != 0) return code;
   }
   BlitBitmap(DoubleBufferFront, 0, 0, nullptr, 0, 0, shown->width, shown->height);

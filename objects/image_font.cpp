@@ -20,7 +20,7 @@ int MakeImageFontSheet(const zvTextFont* font, zvBitmap** bitmap, zvPlane** mask
   *bitmap = nullptr;
   *mask = nullptr;
   int32_t width = font->Modulo * 8, height = font->YSize;
-  zvBitmap* planar = AllocPlanarBitmap(width, height, font->Depth);
+  zvOwnedBitmap planar(AllocPlanarBitmap(width, height, font->Depth));
   if (!planar) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t p = 0; p < font->Depth; p++)
     for (int32_t y = 0; y < height; y++)
@@ -28,10 +28,7 @@ int MakeImageFontSheet(const zvTextFont* font, zvBitmap** bitmap, zvPlane** mask
              font->Planes[p] + (size_t)y * (size_t)font->Modulo, (size_t)font->Modulo);
   uint32_t palette[256];
   ImageFontPalette(font, palette);
-  uint8_t* argb = BitmapToARGB(planar, palette, width, height, 0);
-  DisposeBitmap(planar);
+  zvOwnedARGB argb(BitmapToARGB(planar.get(), palette, width, height, 0));
   if (!argb) return ZV_ERR_OUT_OF_MEMORY;
-  int err = ARGBToBitmap(argb, (int32_t)ZV_IMAGE_FONT_KEY, width, height, bitmap, mask);
-  FreeARGB(argb);
-  return err ? ZV_ERR_OUT_OF_MEMORY : 0;
+  return ARGBToBitmap(argb.get(), (int32_t)ZV_IMAGE_FONT_KEY, width, height, bitmap, mask) ? ZV_ERR_OUT_OF_MEMORY : 0;
 }

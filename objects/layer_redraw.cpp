@@ -54,18 +54,25 @@ struct zvCanvas {
   int32_t width, height;
 };
 
-// Mixes a translucent picture into the canvas, cut to the bitmap it reaches.
-static void MixOnto(const zvCanvas& c, const zvBitmap* source, const zvPlane* mask, const zvPlane* alpha,
-                    int32_t sw, int32_t sh, int32_t sx, int32_t sy, int32_t x, int32_t y, int32_t w, int32_t h,
-                    int32_t level) {
-  int64_t dx = x, dy = y;
+// Mixes a translucent picture into the canvas (the mix's destination is the
+// canvas), cut to the bitmap it reaches.
+static void MixOnto(const zvCanvas& c, const zvMixSpec& mix) {
+  int64_t dx = mix.dx, dy = mix.dy;
+  const int32_t w = mix.width, h = mix.height;
   zvBitmap* d = DrawDestinationArea(c.bitmap, &dx, &dy, w, h);
   if (d == nullptr) return;
   int64_t cx = std::max<int64_t>(-dx, 0), cy = std::max<int64_t>(-dy, 0);
   int64_t cw = std::min<int64_t>(w, d->Width - dx) - cx, ch = std::min<int64_t>(h, d->Height - dy) - cy;
   if (cw <= 0 || ch <= 0) return;
-  MixImage(d, source, mask, (int32_t)(dx + cx), (int32_t)(dy + cy), (int32_t)(sx + cx), (int32_t)(sy + cy),
-           (int32_t)cw, (int32_t)ch, level, alpha, sw, sh);
+  zvMixSpec cut = mix;
+  cut.destination = d;
+  cut.dx = (int32_t)(dx + cx);
+  cut.dy = (int32_t)(dy + cy);
+  cut.sx = (int32_t)(mix.sx + cx);
+  cut.sy = (int32_t)(mix.sy + cy);
+  cut.width = (int32_t)cw;
+  cut.height = (int32_t)ch;
+  MixImage(cut);
 }
 
 static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32_t width, int32_t height) {
@@ -85,15 +92,17 @@ static void DrawLayer(zvLayer* l, const zvCanvas& c, int32_t x, int32_t y, int32
   }
   int32_t sx = ox - l->x + l->sourceX, sy = oy - l->y + l->sourceY;
   if (l->transparency == 0) {
-    BlitRect(bitmap, sx, sy, c.bitmap, ox, oy, ow, oh, gw, gh, c.width, c.height, BLIT_NOSPRITES | BLIT_PIXELS, mask,
-             alpha);
+    BlitRect({.source = bitmap, .destination = c.bitmap, .area = {.sx = sx, .sy = sy, .dx = ox, .dy = oy,
+              .width = ow, .height = oh, .sourceWidth = gw, .sourceHeight = gh, .destWidth = c.width,
+              .destHeight = c.height}, .flags = BLIT_NOSPRITES | BLIT_PIXELS, .mask = mask, .alpha = alpha});
     return;
   }
   // Translucent: cut to what the source and the canvas hold, then mix.
   ow = std::min({ow, gw - sx, c.width - ox});
   oh = std::min({oh, gh - sy, c.height - oy});
   if (sx < 0 || sy < 0 || ow <= 0 || oh <= 0) return;
-  MixOnto(c, bitmap, mask, alpha, gw, gh, sx, sy, ox, oy, ow, oh, 255 - l->transparency);
+  MixOnto(c, {.source = bitmap, .sourceMask = mask, .dx = ox, .dy = oy, .sx = sx, .sy = sy, .width = ow, .height = oh,
+             .level = 255 - l->transparency, .sourceAlpha = alpha, .alphaWidth = gw, .alphaHeight = gh});
 }
 
 int RedrawWalksList;
@@ -154,8 +163,9 @@ static void Compose(zvBGPic* bgpic, const zvCanvas& c, int32_t x, int32_t y, int
       bw = DisplayBackStore->Width;
       bh = DisplayBackStore->Height;
     }
-    BlitRect(background, x, y, c.bitmap, x, y, width, height, bw, bh, c.width, c.height,
-             BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+    BlitRect({.source = background, .destination = c.bitmap, .area = {.sx = x, .sy = y, .dx = x, .dy = y,
+              .width = width, .height = height, .sourceWidth = bw, .sourceHeight = bh, .destWidth = c.width,
+              .destHeight = c.height}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS});
 
     int32_t lx = x, ly = y, lw = width, lh = height;
     if (savedRegion != nullptr) {
@@ -188,8 +198,9 @@ static void ComposeTo(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_t 
     return;
   }
   RedrawRect(bgpic, x, y, width, height, 0);
-  BlitRect(RedrawBitmap, x, y, destination, x, y, width, height, targetW, targetH, targetW, targetH,
-           BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+  BlitRect({.source = RedrawBitmap, .destination = destination, .area = {.sx = x, .sy = y, .dx = x, .dy = y,
+            .width = width, .height = height, .sourceWidth = targetW, .sourceHeight = targetH,
+            .destWidth = targetW, .destHeight = targetH}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES});
 }
 
 bool CutToArea(int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t limitW, int32_t limitH) {

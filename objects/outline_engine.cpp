@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 
 namespace {
 
@@ -63,13 +64,12 @@ static void DropMaps(zvOutlineEngine* e) {
 
 int OpenOutlineEngine(uint8_t* data, size_t size, zvOutlineEngine** out) {
   *out = nullptr;
-  zvOutlineEngine* e = (zvOutlineEngine*)calloc(1, sizeof(zvOutlineEngine));
-  if (!e || !AcquireLibrary()) {
-    free(e);
-    free(data);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  e->data = data;
+  zvOwnedMemory<uint8_t> bytes(data);
+  zvOwnedMemory<zvOutlineEngine> record((zvOutlineEngine*)calloc(1, sizeof(zvOutlineEngine)));
+  if (!record || !AcquireLibrary()) return ZV_ERR_OUT_OF_MEMORY;
+  // From here on CloseOutlineEngine frees the engine with its bytes.
+  zvOutlineEngine* e = record.release();
+  e->data = bytes.release();
   if (FT_New_Memory_Face(ftLibrary, data, (FT_Long)size, 0, &e->face) != 0) {
     e->face = nullptr;
     CloseOutlineEngine(e);

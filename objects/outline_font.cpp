@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "objects/font.h"
 #include "objects/font_bytes.h"
 #include "objects/font_match.h"
@@ -78,13 +79,12 @@ int OpenOutlineFont(const char* fontPath, int32_t size, zvFont* font) {
   font->handle = nullptr;
   size_t length = strlen(fontPath);
   if (length < 4) return ZV_ERR_WITH_TEXT;
-  zvOutlineFont* outline = (zvOutlineFont*)calloc(1, sizeof(zvOutlineFont));
-  char* otagPath = (char*)malloc(length + 1);
-  if (!outline || !otagPath) {
-    free(outline);
-    free(otagPath);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  zvOwnedMemory<zvOutlineFont> record((zvOutlineFont*)calloc(1, sizeof(zvOutlineFont)));
+  zvOwnedMemory<char> path = AllocOwned<char>(length + 1);
+  if (!record || !path) return ZV_ERR_OUT_OF_MEMORY;
+  // From here on FreeOutlineFont frees the record with all it holds.
+  zvOutlineFont* outline = record.release();
+  char* otagPath = path.release();
   memcpy(otagPath, fontPath, length - 4);
   strcpy(otagPath + length - 4, "otag");
   outline->otagPath = otagPath;

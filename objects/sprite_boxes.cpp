@@ -85,8 +85,10 @@ static void DrawSprite(const zvSpriteInstance* i, zvBitmap* dst, int32_t dstW, i
   int64_t ox2 = std::min<int64_t>(rx2, (int64_t)i->x + i->width);
   int64_t oy2 = std::min<int64_t>(ry2, (int64_t)i->y + i->height);
   if (ox2 <= ox || oy2 <= oy) return;
-  BlitRect(bitmap, (int32_t)(ox - i->x), (int32_t)(oy - i->y), dst, (int32_t)ox, (int32_t)oy, (int32_t)(ox2 - ox),
-           (int32_t)(oy2 - oy), i->width, i->height, dstW, dstH, BLIT_NOSPRITES | BLIT_PIXELS, i->mask, i->alpha);
+  BlitRect({.source = bitmap, .destination = dst, .area = {.sx = (int32_t)(ox - i->x), .sy = (int32_t)(oy - i->y),
+            .dx = (int32_t)ox, .dy = (int32_t)oy, .width = (int32_t)(ox2 - ox), .height = (int32_t)(oy2 - oy),
+            .sourceWidth = i->width, .sourceHeight = i->height, .destWidth = dstW, .destHeight = dstH},
+            .flags = BLIT_NOSPRITES | BLIT_PIXELS, .mask = i->mask, .alpha = i->alpha});
 }
 
 void DrawSpritesOver(const zvBGPic* bgpic, zvBitmap* dst, int32_t dstW, int32_t dstH, int32_t x, int32_t y,

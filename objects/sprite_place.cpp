@@ -42,8 +42,9 @@ static void RefreshArea(zvBGPic* bgpic, zvBitmap* destination, int32_t x, int32_
   }
   RedrawRectCount++;
   zvClipRegion* savedRegion = t->clipRegion;
-  BlitRect(DisplayBackStore, x, y, nullptr, x, y, width, height, t->width, t->height, t->width, t->height,
-           BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS, nullptr, nullptr);
+  BlitRect({.source = DisplayBackStore, .area = {.sx = x, .sy = y, .dx = x, .dy = y, .width = width,
+            .height = height, .sourceWidth = t->width, .sourceHeight = t->height, .destWidth = t->width,
+            .destHeight = t->height}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES | BLIT_PIXELS});
   DrawSpritesOver(bgpic, nullptr, t->width, t->height, x, y, width, height);
   t->clipRegion = savedRegion;
 }

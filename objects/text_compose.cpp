@@ -13,8 +13,10 @@ namespace {
 uint32_t Transparency(uint32_t colour) { return colour >> 24; }
 
 void Stamp(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, uint32_t colour) {
-  BlitTextPlane(p->plane, 0, 0, s->picture->bitmap, s->picture->mask, s->picture->alpha, x, y, p->t, p->n,
-                colour, p->t, p->n, s->width, s->height);
+  BlitTextPlane(p->plane, s->picture->bitmap, s->picture->mask, s->picture->alpha,
+                {.dx = x, .dy = y, .width = p->t, .height = p->n, .sourceWidth = p->t, .sourceHeight = p->n,
+                 .destWidth = s->width, .destHeight = s->height},
+                colour);
 }
 
 // Stamps at every offset -e..e around (x, y) in one colour: the union of the
@@ -30,19 +32,24 @@ void StampAround(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int
     for (int32_t j = 0; j <= 2 * e; j++)
       OrBitRect(p->plane->Planes[0], (uint32_t)p->plane->BytesPerRow, 0, edge->Planes[0], edge->BytesPerRow, i, j,
                 p->t, p->n);
-  BlitTextPlane(edge, 0, 0, s->picture->bitmap, s->picture->mask, s->picture->alpha, x - e, y - e, w, h, colour, w,
-                h, s->width, s->height);
+  BlitTextPlane(edge, s->picture->bitmap, s->picture->mask, s->picture->alpha,
+                {.dx = x - e, .dy = y - e, .width = w, .height = h, .sourceWidth = w, .sourceHeight = h,
+                 .destWidth = s->width, .destHeight = s->height},
+                colour);
 }
 
 void DrawCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, uint32_t colour, int32_t mode,
                   int32_t intensity) {
-  BltAlphaChannel(s->coverage, 0, 0, s->picture->bitmap, x, y, p->t, p->n, p->t, p->n, s->width, s->height,
-                  colour, mode, s->picture->alpha, intensity, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = s->coverage, .destination = s->picture->bitmap, .area = {.dx = x, .dy = y,
+                   .width = p->t, .height = p->n, .sourceWidth = p->t, .sourceHeight = p->n, .destWidth = s->width,
+                   .destHeight = s->height}, .colour = colour, .mode = mode, .destAlpha = s->picture->alpha,
+                   .intensity = intensity});
 }
 
 void CombineCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, int32_t mode, int32_t value) {
-  CombineAlpha(s->coverage, 0, 0, s->picture->alpha, x, y, p->t, p->n, p->t, p->n, s->width, s->height,
-               mode, value);
+  CombineAlpha({.source = s->coverage, .destination = s->picture->alpha, .area = {.dx = x, .dy = y, .width = p->t,
+                .height = p->n, .sourceWidth = p->t, .sourceHeight = p->n, .destWidth = s->width,
+                .destHeight = s->height}, .mode = mode, .value = value});
 }
 
 // The softened dilation of an edge: the coverage drawn solid at every offset
@@ -51,8 +58,10 @@ void DilateCoverage(zvRunScratch* s, const zvRunPlace* p, int32_t x, int32_t y, 
   for (int32_t i = 0; i <= 2 * e; i++)
     for (int32_t j = 0; j <= 2 * e; j++) DrawCoverage(s, p, x - e + i, y - e + j, colour, 0, 255);
   SumEdgeCoverage(s->coverage, p->t, p->n, e, s->sums, s->edgeCoverage, s->sumStride);
-  WriteCoverageToAlpha(s->edgeCoverage, 0, 0, s->picture->alpha, x - e, y - e, p->t + 2 * e + 1,
-                       p->n + 2 * e + 1, s->sumStride, s->sumRows, s->width, s->height,
+  WriteCoverageToAlpha(s->edgeCoverage, s->picture->alpha,
+                       {.dx = x - e, .dy = y - e, .width = p->t + 2 * e + 1, .height = p->n + 2 * e + 1,
+                        .sourceWidth = s->sumStride, .sourceHeight = s->sumRows, .destWidth = s->width,
+                        .destHeight = s->height},
                        (int32_t)Transparency(colour));
 }
 
@@ -112,10 +121,12 @@ void ComposeAntialiasRun(zvRunScratch* s, const zvRunPlace* p) {
   if (shadow && edge) {
     DilateCoverage(s, p, p->px + p->dx, p->py + p->dy, e, st.shadowColor);
     // The edge reuses the shadow's dilation.
-    BltAlphaChannel(nullptr, 0, 0, s->picture->bitmap, p->px - e, p->py - e, p->t + 2 * e + 1,
-                    p->n + 2 * e + 1, p->t + 2 * e + 1, p->n + 2 * e + 1, s->width, s->height, st.edgeColor, 3,
-                    s->picture->alpha, 255 - (int32_t)Transparency(st.edgeColor), s->edgeCoverage,
-                    s->sumStride, nullptr);
+    BltAlphaChannel({.destination = s->picture->bitmap, .area = {.dx = p->px - e, .dy = p->py - e,
+                     .width = p->t + 2 * e + 1, .height = p->n + 2 * e + 1, .sourceWidth = p->t + 2 * e + 1,
+                     .sourceHeight = p->n + 2 * e + 1, .destWidth = s->width, .destHeight = s->height},
+                     .colour = st.edgeColor, .mode = 3, .destAlpha = s->picture->alpha,
+                     .intensity = 255 - (int32_t)Transparency(st.edgeColor), .coverage16 = s->edgeCoverage,
+                     .coverage16Stride = s->sumStride});
   } else if (shadow) {
     uint32_t t = Transparency(st.shadowColor);
     DrawCoverage(s, p, p->px + p->dx, p->py + p->dy, st.shadowColor, 0, 255);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/position.h"
 
 namespace {
@@ -49,13 +50,10 @@ zvTextRun* NewRun(const char* text, int32_t length, int64_t x, int64_t line, con
 
 // Makes a run of the pending characters at x with style S and moves x on.
 int EmitPending(Layout* s, zvTextRun** made = nullptr) {
-  zvTextRun* run = NewRun(s->copy + s->pending, s->copied - s->pending, s->x, s->line, s->style);
-  if (!run) return ZV_ERR_OUT_OF_MEMORY;
-  int error = Measure(run);
-  if (error) {
-    free(run);
-    return error;
-  }
+  zvOwnedMemory<zvTextRun> fresh(NewRun(s->copy + s->pending, s->copied - s->pending, s->x, s->line, s->style));
+  if (!fresh) return ZV_ERR_OUT_OF_MEMORY;
+  if (int error = Measure(fresh.get())) return error;
+  zvTextRun* run = fresh.release();  // linked in below
   if (s->tail) s->tail->next = run; else s->head = run;
   s->tail = run;
   s->x += run->extent.width;
@@ -125,15 +123,14 @@ int MoveSplitWord(Layout* s, zvTextRun* before, int32_t splitOffset) {
   int64_t nextLine = s->line + s->fontHeight;
   zvTextRun* cut = nullptr;
   if (splitOffset > 0 && splitOffset <= first->length) {
-    cut = NewRun(first->text + first->length - splitOffset, splitOffset, 0, nextLine, first->style);
-    if (!cut) return ZV_ERR_OUT_OF_MEMORY;
+    zvOwnedMemory<zvTextRun> piece(
+        NewRun(first->text + first->length - splitOffset, splitOffset, 0, nextLine, first->style));
+    if (!piece) return ZV_ERR_OUT_OF_MEMORY;
     first->length -= splitOffset;
     int error = Measure(first);
-    if (!error) error = Measure(cut);
-    if (error) {
-      free(cut);
-      return error;
-    }
+    if (!error) error = Measure(piece.get());
+    if (error) return error;
+    cut = piece.release();  // linked in below
     cut->next = first->next;
     first->next = cut;
     if (s->tail == first) s->tail = cut;

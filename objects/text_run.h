@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 #include "objects/text_extent.h"
 #include "objects/text_state.h"
 
@@ -41,14 +42,12 @@ int RenderTextRuns(int32_t startX, int32_t widthLimit, int antialias, int32_t al
                    zvTextGraphics* out);
 void FreeTextGraphics(zvTextGraphics* graphics);
 
-// Stamps the set pixels of a 1-bit plane in a colour: the colour into the
-// bitmap, then 255 - its transparency into alpha when given, else the bits
-// into mask. Clipped to the source size and the target size.
-void BlitTextPlane(const zvPlane* plane, int32_t sx, int32_t sy, zvBitmap* bitmap, zvPlane* mask,
-                   zvPlane* alpha, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour,
-                   int32_t sourceWidth, int32_t sourceHeight, int32_t targetWidth, int32_t targetHeight);
-// Writes every non-zero value v of a 16-bit coverage array into the alpha
-// plane: (255 - transparency) x v / 255, or v when the transparency is 0.
-void WriteCoverageToAlpha(const uint16_t* coverage, int32_t sx, int32_t sy, zvPlane* alpha, int32_t x,
-                          int32_t y, int32_t w, int32_t h, int32_t stride, int32_t rows,
-                          int32_t targetWidth, int32_t targetHeight, int32_t transparency);
+// Stamps the set pixels of the area of a 1-bit plane in a colour: the colour
+// into the bitmap, then 255 - its transparency into alpha when given, else
+// the bits into mask. Clipped to the source size and the target size.
+void BlitTextPlane(const zvPlane* plane, zvBitmap* bitmap, zvPlane* mask, zvPlane* alpha, const zvBlitArea& area,
+                   uint32_t colour);
+// Writes every non-zero value v of the area of a 16-bit coverage array (rows
+// of area.sourceWidth values) into the alpha plane: (255 - transparency) x v
+// / 255, or v when the transparency is 0.
+void WriteCoverageToAlpha(const uint16_t* coverage, zvPlane* alpha, const zvBlitArea& area, int32_t transparency);

@@ -22,8 +22,10 @@ static int DrawText(VmThread*, int32_t layerKind, int32_t x, int32_t y, zvTextGr
   }
   const zvBGPic* t = CurrentTarget;
   if (t != nullptr && g->bitmap != nullptr && DrawTarget.targetKind != OBJ_BGPIC) {
-    BlitRect(g->bitmap, 0, 0, DrawTarget.targetBitmap, x, y, g->visibleWidth, g->height, g->fullWidth, g->height,
-             t->width, t->height, BLIT_BACKSTORE | BLIT_LAYERREDRAW, g->mask, g->alpha);
+    BlitRect({.source = g->bitmap, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y,
+              .width = g->visibleWidth, .height = g->height, .sourceWidth = g->fullWidth,
+              .sourceHeight = g->height, .destWidth = t->width, .destHeight = t->height},
+              .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW, .mask = g->mask, .alpha = g->alpha});
   }
   FreeTextGraphics(g);
   return 0;

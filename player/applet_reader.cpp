@@ -242,9 +242,7 @@ static int32_t CannotOpenApplet(const char* path) {
 }
 
 int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
-  zvChunkFile* file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
-  if (file == nullptr) return CannotOpenApplet(s->scriptFile);
-  CloseChunkFile(file);
+  if (!zvOwnedChunkFile(OpenChunkFile(s->scriptFile, ZV_FILE_READ))) return CannotOpenApplet(s->scriptFile);
   // The name as given, for the reports.
   char given[ZV_PATH_SIZE];
   std::memcpy(given, s->scriptFile, sizeof given);
@@ -262,13 +260,13 @@ int32_t ReadApplet(VmThread* L, zvPlayerState* s) {
   std::snprintf(directory, sizeof directory, "%.*s", int(FilePart(absolute) - absolute), absolute);
   SetProgramDirectory(directory);
 
-  file = OpenChunkFile(s->scriptFile, ZV_FILE_READ);
-  if (file == nullptr) {
+  zvOwnedChunkFile file(OpenChunkFile(s->scriptFile, ZV_FILE_READ));
+  if (!file) {
     SetErrorArgText(s->scriptFile);
     return ZV_ERR_CANNOT_READ_FILE;
   }
-  code = ReadContainer(L, s, file);
-  CloseChunkFile(file);
+  code = ReadContainer(L, s, file.get());
+  file.reset();
   // The container's own errors name no file: the report names the applet.
   if (code == ZV_ERR_UNEXPECTED_END_OF_FILE || code == ZV_ERR_UNKNOWN_APPLET_SECTION)
     std::snprintf(s->errorSubject, sizeof s->errorSubject, "%s", given);

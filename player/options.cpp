@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "player/number_literal.h"
 #include "platform/display/display_host.h"
 
@@ -182,11 +183,10 @@ int ParseOptionString(const char* text, zvOptionValues* values, zvCommandLineArg
       } else if (option != nullptr) {
         values->given[option->slot] = 1;
       } else {
-        zvCommandLineArg* arg = static_cast<zvCommandLineArg*>(std::calloc(1, sizeof *arg));
-        if (arg == nullptr || (arg->name = CopyRange(name, length)) == nullptr) {
-          std::free(arg);
-          return ZV_ERR_OUT_OF_MEMORY;
-        }
+        zvOwnedMemory<zvCommandLineArg> made(
+            static_cast<zvCommandLineArg*>(std::calloc(1, sizeof(zvCommandLineArg))));
+        if (!made || (made->name = CopyRange(name, length)) == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+        zvCommandLineArg* arg = made.release();  // the list holds it now
         *tail = arg;
         tail = &arg->next;
         pendingArg = arg;

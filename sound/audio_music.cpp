@@ -15,18 +15,15 @@
 static int32_t AllocStreamBuffers(int32_t type, int32_t framesPerHalf, int32_t bytesPerFrame) {
   int64_t bytes = int64_t(framesPerHalf) * bytesPerFrame;
   if (bytes <= 0 || bytes > (int64_t(1) << 26)) return ZV_ERR_OUT_OF_MEMORY;
-  zvOwnedMemory<uint8_t> first(static_cast<uint8_t*>(std::calloc(1, size_t(bytes))));
-  zvOwnedMemory<uint8_t> second(static_cast<uint8_t*>(std::calloc(1, size_t(bytes))));
-  zvOwnedMemory<uint8_t> work(static_cast<uint8_t*>(std::calloc(1, size_t(bytes))));
-  if (first == nullptr || second == nullptr || work == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  auto zeroed = [&] { return zvOwnedMemory<uint8_t>(static_cast<uint8_t*>(std::calloc(1, size_t(bytes)))); };
+  zvOwnedMemory<uint8_t> a = zeroed(), b = zeroed(), fill = zeroed();
+  if (!a || !b || !fill) return ZV_ERR_OUT_OF_MEMORY;
   std::lock_guard<std::mutex> hold(Audio.mixer.lock);
-  uint8_t* a = first.release();
-  uint8_t* b = second.release();
-  Audio.halves[0] = a;
-  Audio.halves[1] = b;
-  Audio.fill = work.release();
-  LoadMixerSound(&Audio.mixer, 1, type, a, framesPerHalf);
-  LoadMixerSound(&Audio.mixer, 2, type, b, framesPerHalf);
+  Audio.halves[0] = a.release();
+  Audio.halves[1] = b.release();
+  Audio.fill = fill.release();
+  LoadMixerSound(&Audio.mixer, 1, type, Audio.halves[0], framesPerHalf);
+  LoadMixerSound(&Audio.mixer, 2, type, Audio.halves[1], framesPerHalf);
   return 0;
 }
 

@@ -6,8 +6,9 @@
 
 void DrawIntoWork(const zvTransitionParams* p, const zvBitmap* source, zvBitmap* work, int32_t x, int32_t y,
                   int32_t w, int32_t h, const zvPlane* mask, const zvPlane* alpha) {
-  BlitRect(source, x, y, work, x, y, w, h, p->width, p->height, p->width, p->height, BLIT_NOCLIP | BLIT_NOSPRITES,
-           mask, alpha);
+  BlitRect({.source = source, .destination = work, .area = {.sx = x, .sy = y, .dx = x, .dy = y, .width = w,
+            .height = h, .sourceWidth = p->width, .sourceHeight = p->height, .destWidth = p->width,
+            .destHeight = p->height}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = mask, .alpha = alpha});
 }
 
 static bool Covers(const zvBitmapLock* lock, int32_t format, int32_t width, int32_t height) {
@@ -25,7 +26,8 @@ void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* fra
   for (;;) {
     if (BeginEffectFrame(p)) return;
     if (!frames->advance(frames->context)) {
-      BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .dx = p->x, .dy = p->y, .width = w, .height = h, .sourceWidth = w,
+                        .sourceHeight = h});
       EndEffectFrame();
       return;
     }
@@ -35,7 +37,8 @@ void PlayRenderedFrames(const zvTransitionParams* p, const zvRenderedFrames* fra
       if (PictureLocksFit(&locks, w, h)) drawn = frames->draw(frames->context, p, &locks);
     }
     if (!drawn && !shown && p->oldPicture)
-      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->oldPicture, .dx = p->x, .dy = p->y, .width = w, .height = h, .sourceWidth = w,
+                        .sourceHeight = h});
     shown = shown || drawn || p->oldPicture;
     EndEffectFrame();
   }

@@ -18,9 +18,11 @@ int32_t PlayCrossFade(zvTransitionParams* p) {
     for (int32_t y0 = 0; y0 < h; y0 += bandRows) {
       const int32_t rows = h - y0 < bandRows ? h - y0 : bandRows;
       BlitBitmap(p->newPicture, 0, y0, band, 0, 0, w, rows);
-      if (e != 0 && p->oldPicture) MixImage(band, p->oldPicture, nullptr, 0, 0, 0, y0, w, rows, e, nullptr, 0, 0);
+      if (e != 0 && p->oldPicture) MixImage({.destination = band, .source = p->oldPicture, .sy = y0, .width = w,
+                                             .height = rows, .level = e});
       const zvPlane mask = PlaneRows(p->newMask, y0, rows);
-      BlitToDisplay(p, band, 0, 0, p->x, p->y + y0, w, rows, w, rows, p->newMask ? &mask : nullptr, nullptr);
+      BlitToDisplay(p, {.source = band, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows, .sourceWidth = w,
+                        .sourceHeight = rows, .mask = p->newMask ? &mask : nullptr});
     }
     EndEffectFrame();
     if (e == 0) break;

@@ -16,7 +16,7 @@ int32_t PlayCrush(zvTransitionParams* p) {
     // Reaching the extent counts as passing it: the frame at the full
     // extent would show the new picture whole anyway.
     if (n >= extent) {
-      BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .width = W, .height = H, .sourceWidth = W, .sourceHeight = H});
       EndEffectFrame();
       break;
     }

@@ -34,23 +34,25 @@ struct Gathered {
 Gathered gathered;  // holds no thread; its memory is kept from frame to frame
 
 void DrawNew(const zvTransitionParams* p, const NewRect& r) {
-  BlitRect(p->newPicture, r.sx, r.sy, p->destination, p->x + r.sx, p->y + r.sy, r.w, r.h, p->width, p->height,
-           p->destWidth, p->destHeight, 0, p->newMask, nullptr);
+  BlitRect({.source = p->newPicture, .destination = p->destination, .area = {.sx = r.sx, .sy = r.sy,
+            .dx = p->x + r.sx, .dy = p->y + r.sy, .width = r.w, .height = r.h, .sourceWidth = p->width,
+            .sourceHeight = p->height, .destWidth = p->destWidth, .destHeight = p->destHeight},
+            .mask = p->newMask});
 }
 
 struct RowBlit {
   const zvTransitionParams* p;
-  const zvBitmap* src;
-  int32_t sx, sy, dx, dy, w, srcWidth, srcHeight;
-  const zvPlane* mask;
-  const zvPlane* alpha;
+  zvDisplayBlit b;
 };
 
 void BlitRowRun(void* context, int32_t y0, int32_t rows) {
-  const RowBlit* b = (const RowBlit*)context;
-  const zvTransitionParams* p = b->p;
-  BlitRect(b->src, b->sx, b->sy + y0, p->destination, b->dx, b->dy + y0, b->w, rows, b->srcWidth, b->srcHeight,
-           p->destWidth, p->destHeight, 0, b->mask, b->alpha);
+  const RowBlit* r = (const RowBlit*)context;
+  const zvTransitionParams* p = r->p;
+  const zvDisplayBlit& b = r->b;
+  BlitRect({.source = b.source, .destination = p->destination, .area = {.sx = b.sx, .sy = b.sy + y0, .dx = b.dx,
+            .dy = b.dy + y0, .width = b.width, .height = rows, .sourceWidth = b.sourceWidth,
+            .sourceHeight = b.sourceHeight, .destWidth = p->destWidth, .destHeight = p->destHeight},
+            .mask = b.mask, .alpha = b.alpha});
 }
 
 // Display rows top + y0 .. top + y0 + rows - 1 of every gathered rectangle.
@@ -76,16 +78,15 @@ bool ShareDisplayRows(const zvTransitionParams* p) {
 // Whether drawing that much is worth waking the workers for.
 static bool ShareWork(int64_t work) { return FrameWorkersFor(work); }
 
-void BlitDisplayRows(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx,
-                     int32_t dy, int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                     const zvPlane* alpha) {
+void BlitDisplayRows(const zvTransitionParams* p, const zvDisplayBlit& b) {
   DrawGatheredRects();
-  RowBlit b{p, src, sx, sy, dx, dy, w, srcWidth, srcHeight, mask, alpha};
+  RowBlit r{p, b};
+  const int32_t w = b.width, h = b.height;
   if (h < 2 * kPieceRows || w < 1 || !ShareDisplayRows(p) || !ShareWork(CopyWork(w, h))) {
-    BlitRowRun(&b, 0, h);
+    BlitRowRun(&r, 0, h);
     return;
   }
-  RunRowPieces(h, kPieceRows, CopyWork(w, h), BlitRowRun, &b);
+  RunRowPieces(h, kPieceRows, CopyWork(w, h), BlitRowRun, &r);
 }
 
 void GatherNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h) {

@@ -22,9 +22,7 @@ bool ShareDisplayRows(const zvTransitionParams* p);
 
 // BlitRect of a rectangle to the display (flags 0), in runs of rows on the
 // frame workers when that is shared out, else at once.
-void BlitDisplayRows(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx,
-                     int32_t dy, int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                     const zvPlane* alpha);
+void BlitDisplayRows(const zvTransitionParams* p, const zvDisplayBlit& b);
 
 // The rectangle (sx, sy, w, h) of the new picture, cut to its top-left
 // already, to (X + sx, Y + sy): gathered while drawing is shared out, else

@@ -84,7 +84,8 @@ void BuildDissolveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 void ShowDissolveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   Dissolve* d = (Dissolve*)context;
   const zvTransitionParams* p = d->p;
-  BlitToDisplay(p, d->bands[slot], 0, 0, p->x, p->y + y0, p->width, rows, p->width, rows, nullptr, nullptr);
+  BlitToDisplay(p, {.source = d->bands[slot], .dx = p->x, .dy = p->y + y0, .width = p->width, .height = rows,
+                    .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 }  // namespace

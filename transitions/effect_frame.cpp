@@ -23,10 +23,8 @@ int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_
   return step > 0 ? step : 1;
 }
 
-void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap* dst, int32_t dstX, int32_t dstY,
-                       int32_t width, int32_t height, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-                       int32_t dstHeight) {
-  int64_t sx = srcX, sy = srcY, dx = dstX, dy = dstY, w = width, h = height;
+void CopyBitmapClipped(const zvBitmap* src, zvBitmap* dst, const zvBlitArea& area) {
+  int64_t sx = area.sx, sy = area.sy, dx = area.dx, dy = area.dy, w = area.width, h = area.height;
   if (sx < 0) {
     w += sx;
     if (w < 0) return;
@@ -49,10 +47,10 @@ void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap
     h += dy;
     dy = 0;
   }
-  w = std::min(w, (int64_t)srcWidth - sx);
-  h = std::min(h, (int64_t)srcHeight - sy);
-  w = std::min(w, (int64_t)dstWidth - dx);
-  h = std::min(h, (int64_t)dstHeight - dy);
+  w = std::min(w, (int64_t)area.sourceWidth - sx);
+  h = std::min(h, (int64_t)area.sourceHeight - sy);
+  w = std::min(w, (int64_t)area.destWidth - dx);
+  h = std::min(h, (int64_t)area.destHeight - dy);
   if (w < 1 || h < 1) return;
   BlitBitmap(src, (int32_t)sx, (int32_t)sy, dst, (int32_t)dx, (int32_t)dy, (int32_t)w, (int32_t)h);
 }
@@ -82,8 +80,4 @@ void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w,
   GatherNewRect(p, sx, sy, w, h);
 }
 
-void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
-                   int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                   const zvPlane* alpha) {
-  BlitDisplayRows(p, src, sx, sy, dx, dy, w, h, srcWidth, srcHeight, mask, alpha);
-}
+void BlitToDisplay(const zvTransitionParams* p, const zvDisplayBlit& b) { BlitDisplayRows(p, b); }

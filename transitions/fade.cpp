@@ -32,11 +32,13 @@ void DrawFadeFrame(const zvTransitionParams* p, const FadeBands* b, const zvBitm
     if (layered) {
       const zvPlane mask = PlaneRows(p->newMask, y0, rows), alpha = PlaneRows(p->newAlpha, y0, rows);
       BlitBitmap(background, 0, y0, b->view, 0, 0, w, rows);
-      BlitRect(b->tinted, 0, 0, b->view, 0, 0, w, rows, w, rows, w, rows, BLIT_NOCLIP | BLIT_NOSPRITES,
-               p->newMask ? &mask : nullptr, p->newAlpha ? &alpha : nullptr);
+      BlitRect({.source = b->tinted, .destination = b->view, .area = {.width = w, .height = rows, .sourceWidth = w,
+                .sourceHeight = rows, .destWidth = w, .destHeight = rows}, .flags = BLIT_NOCLIP | BLIT_NOSPRITES,
+                .mask = p->newMask ? &mask : nullptr, .alpha = p->newAlpha ? &alpha : nullptr});
       shown = b->view;
     }
-    BlitToDisplay(p, shown, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = shown, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows, .sourceWidth = w,
+                      .sourceHeight = rows});
   }
 }
 

@@ -78,9 +78,13 @@ void BuildZoomBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   BlitBitmap(f->old, 0, y0, z->composed, 0, 0, w, rows);
   if (f->block <= 1) {
     // The planes are read at the source's rows.
-    BlitRect(p->newPicture, 0, y0, z->composed, 0, 0, w, rows, w, h, w, rows, flags, p->newMask, p->newAlpha);
+    BlitRect({.source = p->newPicture, .destination = z->composed, .area = {.sy = y0, .width = w, .height = rows,
+              .sourceWidth = w, .sourceHeight = h, .destWidth = w, .destHeight = rows}, .flags = flags,
+              .mask = p->newMask, .alpha = p->newAlpha});
   } else {
-    BlitRect(z->sharp, 0, 0, z->composed, 0, 0, w, rows, w, rows, w, rows, flags, z->mask, z->alpha);
+    BlitRect({.source = z->sharp, .destination = z->composed, .area = {.width = w, .height = rows,
+              .sourceWidth = w, .sourceHeight = rows, .destWidth = w, .destHeight = rows}, .flags = flags,
+              .mask = z->mask, .alpha = z->alpha});
   }
 }
 
@@ -90,12 +94,15 @@ void ShowZoomBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   const ZoomWork* z = &f->works[slot];
   const int32_t w = p->width, h = p->height;
   if (f->layered)
-    BlitToDisplay(p, z->composed, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = z->composed, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows,
+                      .sourceWidth = w, .sourceHeight = rows});
   else if (f->block <= 1)
     // Without a mask or alpha the band covers the object's rows whole.
-    BlitToDisplay(p, f->source, 0, y0, p->x, p->y + y0, w, rows, w, h, nullptr, nullptr);
+    BlitToDisplay(p, {.source = f->source, .sy = y0, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows,
+                      .sourceWidth = w, .sourceHeight = h});
   else
-    BlitToDisplay(p, z->sharp, 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = z->sharp, .dx = p->x, .dy = p->y + y0, .width = w, .height = rows,
+                      .sourceWidth = w, .sourceHeight = rows});
 }
 
 // One frame with blocks of the size (1: the source itself), band by band.
@@ -141,7 +148,8 @@ int32_t PlayPixelZoom(zvTransitionParams* p) {
     if (BeginEffectFrame(p)) break;
     if (reverse && !second && i >= 23) {
       // The object has broken up: the old picture comes back whole.
-      BlitToDisplay(p, old, 0, 0, p->x, p->y, w, h, w, h, nullptr, nullptr);
+      BlitToDisplay(p, {.source = old, .dx = p->x, .dy = p->y, .width = w, .height = h, .sourceWidth = w,
+                        .sourceHeight = h});
       EndEffectFrame();
       break;
     }

@@ -60,7 +60,8 @@ void DrawLines(Roll* r, const zvBitmap* source, const zvPlane* mask, const zvPla
     DrawIntoWork(p, source, r->composed, x, y, w, h, mask, alpha);
     source = r->composed;
   }
-  BlitToDisplay(p, source, x, y, p->x + x, p->y + y, w, h, p->width, p->height, nullptr, nullptr);
+  BlitToDisplay(p, {.source = source, .sx = x, .sy = y, .dx = p->x + x, .dy = p->y + y, .width = w, .height = h,
+                    .sourceWidth = p->width, .sourceHeight = p->height});
 }
 
 void DrawFlat(Roll* r, int32_t first, int32_t last) {
@@ -179,7 +180,8 @@ void RollUp(Roll* r, const int32_t* positions, int32_t step) {
   for (int32_t v = r->extent;; v -= step) {
     if (BeginEffectFrame(p)) return;
     if (v < 1) {
-      BlitToDisplay(p, p->oldPicture, 0, 0, p->x, p->y, p->width, p->height, p->width, p->height, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->oldPicture, .dx = p->x, .dy = p->y, .width = p->width, .height = p->height,
+                        .sourceWidth = p->width, .sourceHeight = p->height});
       EndEffectFrame();
       return;
     }

@@ -71,8 +71,9 @@ void RestoreOldDisplay(const zvTransitionParams* p, const ScaledRect& r) {
     y = 0;
   }
   if (w < 1 || h < 1 || x >= old->Width || y >= old->Height) return;
-  BlitToDisplay(p, old, (int32_t)x, (int32_t)y, (int32_t)x, (int32_t)y, (int32_t)w, (int32_t)h, old->Width,
-                old->Height, nullptr, nullptr);
+  BlitToDisplay(p, {.source = old, .sx = (int32_t)x, .sy = (int32_t)y, .dx = (int32_t)x, .dy = (int32_t)y,
+                    .width = (int32_t)w, .height = (int32_t)h, .sourceWidth = old->Width,
+                    .sourceHeight = old->Height});
 }
 
 // The new picture at the rectangle's size on the display, through its mask
@@ -81,10 +82,12 @@ int32_t DrawPicture(const zvTransitionParams* p, zvScaler* scaler, const ScaledR
   if (r.w < 1 || r.h < 1) return 0;
   const int32_t x = p->x + r.x, y = p->y + r.y;
   if (r.w == p->width && r.h == p->height) {
-    BlitToDisplay(p, p->newPicture, 0, 0, x, y, r.w, r.h, r.w, r.h, p->newMask, p->newAlpha);
+    BlitToDisplay(p, {.source = p->newPicture, .dx = x, .dy = y, .width = r.w, .height = r.h, .sourceWidth = r.w,
+                      .sourceHeight = r.h, .mask = p->newMask, .alpha = p->newAlpha});
     return 0;
   }
-  return DrawScaled(p, scaler, p->newPicture, p->newMask, p->newAlpha, 0, 0, p->width, p->height, r.w, r.h, x, y);
+  return DrawScaled(p, scaler, {.source = p->newPicture, .mask = p->newMask, .alpha = p->newAlpha, .sw = p->width,
+                                .sh = p->height, .dw = r.w, .dh = r.h, .x = x, .y = y});
 }
 
 }  // namespace

@@ -12,8 +12,10 @@ namespace {
 int32_t DrawBand(const zvTransitionParams* p, const zvBitmap* picture, bool rows, int32_t from, int32_t size,
                  int32_t to, int32_t at, zvScaler* scaler) {
   if (!picture || size < 1 || to < 1) return 0;
-  if (rows) return DrawScaled(p, scaler, picture, nullptr, nullptr, 0, from, p->width, size, p->width, to, 0, at);
-  return DrawScaled(p, scaler, picture, nullptr, nullptr, from, 0, size, p->height, to, p->height, at, 0);
+  if (rows) return DrawScaled(p, scaler, {.source = picture, .sy = from, .sw = p->width, .sh = size,
+                                          .dw = p->width, .dh = to, .y = at});
+  return DrawScaled(p, scaler, {.source = picture, .sx = from, .sw = size, .sh = p->height, .dw = to,
+                                .dh = p->height, .x = at});
 }
 
 }  // namespace
@@ -51,7 +53,8 @@ int32_t PlayTurnDown(zvTransitionParams* p) {
     if (fromStart) result = DrawBand(p, p->newPicture, rows, half, farHalf, n, half, &scaler);
     else result = DrawBand(p, p->newPicture, rows, 0, farHalf, n, farHalf - n, &scaler);
     if (result != 0) return result;
-    if (last) BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, p->width, p->height, p->width, p->height, nullptr, nullptr);
+    if (last) BlitToDisplay(p, {.source = p->newPicture, .width = p->width, .height = p->height,
+                                .sourceWidth = p->width, .sourceHeight = p->height});
     EndEffectFrame();
     if (last) break;
   }

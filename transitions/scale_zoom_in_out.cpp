@@ -34,8 +34,10 @@ ZoomRect CentredRect(int32_t W, int32_t H, int32_t n) {
 int32_t DrawZoomed(const zvTransitionParams* p, const zvBitmap* picture, const ZoomRect& r, bool zoomIn,
                    zvScaler* scaler) {
   if (!picture || r.w < 1 || r.h < 1) return 0;
-  if (zoomIn) return DrawScaled(p, scaler, picture, nullptr, nullptr, 0, 0, p->width, p->height, r.w, r.h, r.x, r.y);
-  return DrawScaled(p, scaler, picture, nullptr, nullptr, r.x, r.y, r.w, r.h, p->width, p->height, 0, 0);
+  if (zoomIn) return DrawScaled(p, scaler, {.source = picture, .sw = p->width, .sh = p->height, .dw = r.w,
+                                            .dh = r.h, .x = r.x, .y = r.y});
+  return DrawScaled(p, scaler, {.source = picture, .sx = r.x, .sy = r.y, .sw = r.w, .sh = r.h, .dw = p->width,
+                                .dh = p->height});
 }
 
 // The ring between the previous rectangle and the current one, each side
@@ -86,7 +88,7 @@ int32_t PlayZoomInOut(zvTransitionParams* p) {
   for (;; n += s) {
     if (BeginEffectFrame(p)) return 0;
     if (n >= L) {
-      BlitToDisplay(p, p->newPicture, 0, 0, 0, 0, W, H, W, H, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .width = W, .height = H, .sourceWidth = W, .sourceHeight = H});
       EndEffectFrame();
       return 0;
     }

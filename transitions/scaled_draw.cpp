@@ -75,19 +75,20 @@ bool AlphaCovers(const zvPlane* alpha, int32_t sx, int32_t sy, int32_t sw, int32
 // ScaleImage into a new bitmap (with new planes), drawn and freed: for
 // sources in another format than the screen's and planes the bands do not
 // read.
-int32_t DrawScaledCopy(const zvTransitionParams* p, const zvBitmap* source, const zvPlane* mask,
-                       const zvPlane* alpha, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
-                       int32_t x, int32_t y) {
+int32_t DrawScaledCopy(const zvTransitionParams* p, const zvScaledDraw& d) {
   zvBitmap* scaled = nullptr;
   zvPlane* scaledMask = nullptr;
   zvPlane* scaledAlpha = nullptr;
-  int32_t result =
-      ScaleImage(source, mask, alpha, sx, sy, nullptr, sw, sh, dw, dh, 0, 0, &scaled, &scaledMask, &scaledAlpha);
+  int32_t result = ScaleImage({.source = d.source, .sourceMask = d.mask, .sourceAlpha = d.alpha, .sx = d.sx,
+                               .sy = d.sy, .sourceWidth = d.sw, .sourceHeight = d.sh, .destWidth = d.dw,
+                               .destHeight = d.dh, .outBitmap = &scaled, .outMask = &scaledMask,
+                               .outAlpha = &scaledAlpha});
+  zvOwnedBitmap heldBitmap(scaled);
+  zvOwnedMask heldMask(scaledMask);
+  zvOwnedPlane heldAlpha(scaledAlpha);
   if (result != 0) return result;
-  BlitToDisplay(p, scaled, 0, 0, x, y, dw, dh, dw, dh, scaledMask, scaledAlpha);
-  DisposeBitmap(scaled);
-  FreeMaskPlane(scaledMask);
-  FreePlane(scaledAlpha);
+  BlitToDisplay(p, {.source = scaled, .dx = d.x, .dy = d.y, .width = d.dw, .height = d.dh, .sourceWidth = d.dw,
+                    .sourceHeight = d.dh, .mask = scaledMask, .alpha = scaledAlpha});
   return 0;
 }
 
@@ -131,9 +132,12 @@ void CloseScaler(zvScaler* scaler) {
   *scaler = {};
 }
 
-int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap* source, const zvPlane* mask,
-                   const zvPlane* alpha, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
-                   int32_t x, int32_t y) {
+int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvScaledDraw& d) {
+  const zvBitmap* source = d.source;
+  const zvPlane* mask = d.mask;
+  const zvPlane* alpha = d.alpha;
+  const int32_t sx = d.sx, sy = d.sy, dw = d.dw, dh = d.dh, x = d.x, y = d.y;
+  int32_t sw = d.sw, sh = d.sh;
   if (dw < 1 || dh < 1 || !source || sx < 0 || sy < 0) return 0;
   // The source rectangle is cut to the source, which sets the steps.
   sw = (int32_t)std::min<int64_t>(sw, (int64_t)source->Width - sx);
@@ -144,7 +148,9 @@ int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap
   const bool bandsFit = source->Kind == ZV_BITMAP_PIXELS && source->Format == band->Format &&
                         (!mask || (scaler->bandMask && MaskCovers(mask, sx, sy, sw, sh))) &&
                         (!alpha || (scaler->bandAlpha && AlphaCovers(alpha, sx, sy, sw, sh)));
-  if (!bandsFit) return DrawScaledCopy(p, source, mask, alpha, sx, sy, sw, sh, dw, dh, x, y);
+  if (!bandsFit)
+    return DrawScaledCopy(p, {.source = source, .mask = mask, .alpha = alpha, .sx = sx, .sy = sy, .sw = sw,
+                              .sh = sh, .dw = dw, .dh = dh, .x = x, .y = y});
 
   // The columns and rows that can be seen.
   int64_t right, bottom;
@@ -183,8 +189,9 @@ int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap
           GatherBytes(alpha->Planes[0] + (size_t)row * alpha->BytesPerRow + sx, scaler->columns, n,
                       bandAlpha->Planes[0] + (size_t)k * bandAlpha->BytesPerRow);
       }
-      BlitToDisplay(p, band, 0, 0, (int32_t)(x + c0), (int32_t)(y + r0), n, rows, band->Width, band->Height,
-                    bandMask, bandAlpha);
+      BlitToDisplay(p, {.source = band, .dx = (int32_t)(x + c0), .dy = (int32_t)(y + r0), .width = n,
+                        .height = rows, .sourceWidth = band->Width, .sourceHeight = band->Height, .mask = bandMask,
+                        .alpha = bandAlpha});
     }
   }
   return 0;

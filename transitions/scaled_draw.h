@@ -37,10 +37,15 @@ struct zvOwnedScaler : zvScaler {
   zvOwnedScaler& operator=(const zvOwnedScaler&) = delete;
 };
 
-// The source rectangle (sx, sy, sw x sh, cut to the source bitmap) scaled
-// to dw x dh and drawn on the display at (x, y), through the source's mask
-// (which wins) or alpha channel when one is given. A size below 1 draws
-// nothing. 0 or an error.
-int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvBitmap* source, const zvPlane* mask,
-                   const zvPlane* alpha, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh,
-                   int32_t x, int32_t y);
+// A scaled drawing: the source rectangle (sx, sy, sw x sh, cut to the
+// source bitmap) scaled to dw x dh and drawn on the display at (x, y),
+// through the source's mask (which wins) or alpha channel when one is given.
+struct zvScaledDraw {
+  const zvBitmap* source = nullptr;
+  const zvPlane* mask = nullptr;
+  const zvPlane* alpha = nullptr;
+  int32_t sx = 0, sy = 0, sw = 0, sh = 0, dw = 0, dh = 0;
+  int32_t x = 0, y = 0;
+};
+// Draws it; a size below 1 draws nothing. 0 or an error.
+int32_t DrawScaled(const zvTransitionParams* p, zvScaler* scaler, const zvScaledDraw& d);

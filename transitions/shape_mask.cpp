@@ -79,6 +79,8 @@ void ShowThroughMask(const zvTransitionParams* p, zvShapeWork* work, int32_t sx,
                      int32_t h) {
   const int32_t W = p->width, H = p->height;
   const int32_t dx = p->x + sx, dy = p->y + sy;
-  if (p->oldPicture) BlitToDisplay(p, p->oldPicture, sx, sy, dx, dy, w, h, W, H, nullptr, nullptr);
-  BlitToDisplay(p, p->newPicture, sx, sy, dx, dy, w, h, W, H, work->mask, nullptr);
+  if (p->oldPicture) BlitToDisplay(p, {.source = p->oldPicture, .sx = sx, .sy = sy, .dx = dx, .dy = dy, .width = w,
+                                       .height = h, .sourceWidth = W, .sourceHeight = H});
+  BlitToDisplay(p, {.source = p->newPicture, .sx = sx, .sy = sy, .dx = dx, .dy = dy, .width = w, .height = h,
+                    .sourceWidth = W, .sourceHeight = H, .mask = work->mask});
 }

@@ -7,7 +7,8 @@
 // Rows from..from+count-1 of a picture to display row `at`.
 static void Rows(zvTransitionParams* p, const zvBitmap* picture, int32_t from, int32_t count, int32_t at) {
   if (picture == nullptr || count <= 0 || from < 0) return;
-  BlitToDisplay(p, picture, 0, from, 0, at, p->width, count, p->width, p->height, nullptr, nullptr);
+  BlitToDisplay(p, {.source = picture, .sy = from, .dy = at, .width = p->width, .height = count,
+                    .sourceWidth = p->width, .sourceHeight = p->height});
 }
 
 int32_t PlayCard(zvTransitionParams* p) {

@@ -82,29 +82,32 @@ void BuildFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
     else FillRectRGB(band, 0, a - y0, w, b - a, 0);
   } else if (p->oldPicture != nullptr && InBand(f, y0, rows, &a, &b)) {
     if (f->columns)
-      CopyBitmapClipped(p->oldPicture, p->x + a, p->y + y0, band, a, 0, b - a, rows, p->destWidth, p->destHeight, w,
-                        rows);
+      CopyBitmapClipped(p->oldPicture, band, {.sx = p->x + a, .sy = p->y + y0, .dx = a, .width = b - a,
+                                              .height = rows, .sourceWidth = p->destWidth,
+                                              .sourceHeight = p->destHeight, .destWidth = w, .destHeight = rows});
     else
-      CopyBitmapClipped(p->oldPicture, p->x, p->y + a, band, 0, a - y0, w, b - a, p->destWidth, p->destHeight, w,
-                        rows);
+      CopyBitmapClipped(p->oldPicture, band, {.sx = p->x, .sy = p->y + a, .dy = a - y0, .width = w,
+                                              .height = b - a, .sourceWidth = p->destWidth,
+                                              .sourceHeight = p->destHeight, .destWidth = w, .destHeight = rows});
   }
   a = fr.bandFrom, b = fr.bandTo;
   if (InBand(f, y0, rows, &a, &b)) {
     if (f->columns)
-      BlitRect(p->newPicture, a, y0, band, a, 0, b - a, rows, w, p->height, w, rows, kWorkFlags, p->newMask,
-               p->newAlpha);
+      BlitRect({.source = p->newPicture, .destination = band, .area = {.sx = a, .sy = y0, .dx = a, .width = b - a,
+                .height = rows, .sourceWidth = w, .sourceHeight = p->height, .destWidth = w, .destHeight = rows},
+                .flags = kWorkFlags, .mask = p->newMask, .alpha = p->newAlpha});
     else
-      BlitRect(p->newPicture, 0, a, band, 0, a - y0, w, b - a, w, p->height, w, rows, kWorkFlags, p->newMask,
-               p->newAlpha);
+      BlitRect({.source = p->newPicture, .destination = band, .area = {.sy = a, .dy = a - y0, .width = w,
+                .height = b - a, .sourceWidth = w, .sourceHeight = p->height, .destWidth = w, .destHeight = rows},
+                .flags = kWorkFlags, .mask = p->newMask, .alpha = p->newAlpha});
   }
   if (fr.smearLine == kNone) return;
+  const zvSmearSource source = {p->newPicture, w, p->height, p->newMask, p->newAlpha};
   if (f->columns) {
-    SmearColumn(p->newPicture, fr.smearLine, w, p->height, p->newMask, p->newAlpha, band, fr.smearFrom, fr.smearTo,
-                f->rowPictures[slot], f->rowAlphas[slot], y0);
+    SmearColumn(source, fr.smearLine, band, fr.smearFrom, fr.smearTo, f->rowPictures[slot], f->rowAlphas[slot], y0);
   } else {
     const int32_t first = std::max(fr.smearFrom, y0), last = std::min(fr.smearTo, y0 + rows - 1);
-    if (first <= last)
-      SmearRow(p->newPicture, fr.smearLine, w, p->height, p->newMask, p->newAlpha, band, first - y0, last - y0);
+    if (first <= last) SmearRow(source, fr.smearLine, band, first - y0, last - y0);
   }
 }
 
@@ -116,9 +119,11 @@ void ShowFlowBand(void* context, int32_t slot, int32_t r0, int32_t rows) {
   int32_t a = round->frame->showFrom, b = round->frame->showTo;
   if (!InBand(f, y0, rows, &a, &b)) return;
   if (f->columns)
-    BlitToDisplay(p, f->bands[slot], a, 0, p->x + a, p->y + y0, b - a, rows, p->width, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = f->bands[slot], .sx = a, .dx = p->x + a, .dy = p->y + y0, .width = b - a,
+                      .height = rows, .sourceWidth = p->width, .sourceHeight = rows});
   else
-    BlitToDisplay(p, f->bands[slot], 0, a - y0, p->x, p->y + a, p->width, b - a, p->width, rows, nullptr, nullptr);
+    BlitToDisplay(p, {.source = f->bands[slot], .sy = a - y0, .dx = p->x, .dy = p->y + a, .width = p->width,
+                      .height = b - a, .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 // Builds and shows the frame: the bands of F that hold shown lines.

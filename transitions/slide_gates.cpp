@@ -18,9 +18,11 @@ void Lines(zvTransitionParams* p, const zvBitmap* picture, bool columns, int32_t
   }
   if (count <= 0 || picture == nullptr) return;
   if (columns)
-    BlitToDisplay(p, picture, from, 0, at, 0, count, p->height, p->width, p->height, nullptr, nullptr);
+    BlitToDisplay(p, {.source = picture, .sx = from, .dx = at, .width = count, .height = p->height,
+                      .sourceWidth = p->width, .sourceHeight = p->height});
   else
-    BlitToDisplay(p, picture, 0, from, 0, at, p->width, count, p->width, p->height, nullptr, nullptr);
+    BlitToDisplay(p, {.source = picture, .sy = from, .dy = at, .width = p->width, .height = count,
+                      .sourceWidth = p->width, .sourceHeight = p->height});
 }
 
 int32_t OpenGate(zvTransitionParams* p, bool columns) {

@@ -10,20 +10,26 @@
 
 static const int32_t kWorkFlags = BLIT_NOCLIP | BLIT_NOSPRITES;
 
-void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, const zvPlane* mask,
-              const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last) {
+void SmearRow(const zvSmearSource& source, int32_t row, zvBitmap* work, int32_t first, int32_t last) {
+  const zvBitmap* picture = source.picture;
+  const int32_t srcW = source.srcW, srcH = source.srcH;
+  const zvPlane* mask = source.mask;
+  const zvPlane* alpha = source.alpha;
   if (row < 0 || row >= srcH) return;
   first = std::max(first, 0);
   last = std::min(last, work->Height - 1);
   if (first > last) return;
   if (mask != nullptr || alpha != nullptr) {
     for (int32_t r = first; r <= last; r++)
-      BlitRect(picture, 0, row, work, 0, r, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, mask, alpha);
+      BlitRect({.source = picture, .destination = work, .area = {.sy = row, .dy = r, .width = srcW, .height = 1,
+                .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width, .destHeight = work->Height},
+                .flags = kWorkFlags, .mask = mask, .alpha = alpha});
     return;
   }
   // Plain rows: one copy from the picture, then the band doubles itself.
-  BlitRect(picture, 0, row, work, 0, first, srcW, 1, srcW, srcH, work->Width, work->Height, kWorkFlags, nullptr,
-           nullptr);
+  BlitRect({.source = picture, .destination = work, .area = {.sy = row, .dy = first, .width = srcW, .height = 1,
+            .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width, .destHeight = work->Height},
+            .flags = kWorkFlags});
   int32_t done = 1, total = last - first + 1;
   while (done < total) {
     int32_t n = std::min(done, total - done);
@@ -58,9 +64,12 @@ static void FillPixelRun(uint8_t* dst, const uint8_t* src, int32_t bpp, int32_t 
   }
 }
 
-void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
-                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
-                 zvPlane* rowAlpha, int32_t firstRow) {
+void SmearColumn(const zvSmearSource& source, int32_t col, zvBitmap* work, int32_t first, int32_t last,
+                 zvBitmap* rowPicture, zvPlane* rowAlpha, int32_t firstRow) {
+  const zvBitmap* picture = source.picture;
+  const int32_t srcW = source.srcW, srcH = source.srcH;
+  const zvPlane* mask = source.mask;
+  const zvPlane* alpha = source.alpha;
   if (col < 0 || col >= srcW || col >= picture->Width || firstRow < 0) return;
   first = std::max(first, 0);
   last = std::min(last, work->Width - 1);
@@ -75,8 +84,9 @@ void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t src
                                                         : true);
   if (!byRows) {
     for (int32_t c = first; c <= last; c++)
-      BlitRect(picture, col, firstRow, work, c, 0, 1, srcH, srcW, srcH, work->Width, work->Height, kWorkFlags, mask,
-               alpha);
+      BlitRect({.source = picture, .destination = work, .area = {.sx = col, .sy = firstRow, .dx = c, .width = 1,
+                .height = srcH, .sourceWidth = srcW, .sourceHeight = srcH, .destWidth = work->Width,
+                .destHeight = work->Height}, .flags = kWorkFlags, .mask = mask, .alpha = alpha});
     return;
   }
   const int32_t bpp = work->BytesPerPixel;
@@ -95,8 +105,9 @@ void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t src
       FillPixelRun(BitmapPixel(rowPicture, 0, 0), pixel, bpp, count);
       std::memset(rowAlpha->Planes[0], alpha->Planes[0][(size_t)y * (size_t)alpha->BytesPerRow + (size_t)col],
                   (size_t)count);
-      BlitRect(rowPicture, 0, 0, work, first, wy, count, 1, count, 1, work->Width, work->Height, kWorkFlags, nullptr,
-               rowAlpha);
+      BlitRect({.source = rowPicture, .destination = work, .area = {.dx = first, .dy = wy, .width = count,
+                .height = 1, .sourceWidth = count, .sourceHeight = 1, .destWidth = work->Width,
+                .destHeight = work->Height}, .flags = kWorkFlags, .alpha = rowAlpha});
     } else {
       FillPixelRun(BitmapPixel(work, first, wy), pixel, bpp, count);
     }

@@ -6,11 +6,19 @@
 
 #include "gfx/bitmap.h"
 
-// Row row of the picture (source size srcW x srcH) into each row first..last
-// of the work bitmap, through the mask or alpha channel when given (flags 3).
-// Without mask and alpha the rows are copied as one picture row, doubled.
-void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, const zvPlane* mask,
-              const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last);
+// The picture a smear reads: source size srcW x srcH, with its mask or alpha
+// channel when it has one.
+struct zvSmearSource {
+  const zvBitmap* picture;
+  int32_t srcW, srcH;
+  const zvPlane* mask;
+  const zvPlane* alpha;
+};
+
+// Row row of the picture into each row first..last of the work bitmap,
+// through the mask or alpha channel when given (flags 3). Without mask and
+// alpha the rows are copied as one picture row, doubled.
+void SmearRow(const zvSmearSource& source, int32_t row, zvBitmap* work, int32_t first, int32_t last);
 
 // Column col of the picture into each column first..last of the work bitmap,
 // the same way, built row by row, the work bitmap's rows being the picture's
@@ -19,6 +27,5 @@ void SmearRow(const zvBitmap* picture, int32_t row, int32_t srcW, int32_t srcH, 
 // alpha channel a row of rowPicture filled with the pixel goes in through a row
 // of rowAlpha filled with its alpha value (both at least as wide as the work
 // bitmap; without them each column is blitted on its own).
-void SmearColumn(const zvBitmap* picture, int32_t col, int32_t srcW, int32_t srcH, const zvPlane* mask,
-                 const zvPlane* alpha, zvBitmap* work, int32_t first, int32_t last, zvBitmap* rowPicture,
-                 zvPlane* rowAlpha, int32_t firstRow = 0);
+void SmearColumn(const zvSmearSource& source, int32_t col, zvBitmap* work, int32_t first, int32_t last,
+                 zvBitmap* rowPicture, zvPlane* rowAlpha, int32_t firstRow = 0);

@@ -18,8 +18,8 @@ struct Slide {
 void PictureAt(const Slide& sl, const zvBitmap* picture, int32_t pos) {
   zvTransitionParams* p = sl.p;
   if (picture == nullptr) return;
-  BlitToDisplay(p, picture, 0, 0, sl.columns ? pos : 0, sl.columns ? 0 : pos, p->width, p->height, p->width,
-                p->height, nullptr, nullptr);
+  BlitToDisplay(p, {.source = picture, .dx = sl.columns ? pos : 0, .dy = sl.columns ? 0 : pos, .width = p->width,
+                    .height = p->height, .sourceWidth = p->width, .sourceHeight = p->height});
 }
 
 // The band of lines from..from+count-1 filled with the colour.

@@ -16,20 +16,28 @@ int32_t PlayPush(zvTransitionParams* p) {
     if (BeginEffectFrame(p)) return 0;
     switch (p->effect) {
       case ZV_FX_PUSHLEFT:  // from the left
-        BlitToDisplay(p, nw, W - k, 0, 0, 0, k, H, W, H, nullptr, nullptr);
-        if (old != nullptr) BlitToDisplay(p, old, 0, 0, k, 0, W - k, H, W, H, nullptr, nullptr);
+        BlitToDisplay(p, {.source = nw, .sx = W - k, .width = k, .height = H, .sourceWidth = W,
+                          .sourceHeight = H});
+        if (old != nullptr) BlitToDisplay(p, {.source = old, .dx = k, .width = W - k, .height = H,
+                                              .sourceWidth = W, .sourceHeight = H});
         break;
       case ZV_FX_PUSHRIGHT:  // from the right
-        BlitToDisplay(p, nw, 0, 0, W - k, 0, k, H, W, H, nullptr, nullptr);
-        if (old != nullptr) BlitToDisplay(p, old, 0, 0, -k, 0, W, H, W, H, nullptr, nullptr);
+        BlitToDisplay(p, {.source = nw, .dx = W - k, .width = k, .height = H, .sourceWidth = W,
+                          .sourceHeight = H});
+        if (old != nullptr) BlitToDisplay(p, {.source = old, .dx = -k, .width = W, .height = H, .sourceWidth = W,
+                                              .sourceHeight = H});
         break;
       case ZV_FX_PUSHTOP:  // from the top
-        BlitToDisplay(p, nw, 0, H - k, 0, 0, W, k, W, H, nullptr, nullptr);
-        if (old != nullptr) BlitToDisplay(p, old, 0, 0, 0, k, W, H - k, W, H, nullptr, nullptr);
+        BlitToDisplay(p, {.source = nw, .sy = H - k, .width = W, .height = k, .sourceWidth = W,
+                          .sourceHeight = H});
+        if (old != nullptr) BlitToDisplay(p, {.source = old, .dy = k, .width = W, .height = H - k,
+                                              .sourceWidth = W, .sourceHeight = H});
         break;
       default:  // 81, from the bottom
-        BlitToDisplay(p, nw, 0, 0, 0, H - k, W, k, W, H, nullptr, nullptr);
-        if (old != nullptr) BlitToDisplay(p, old, 0, 0, 0, -k, W, H, W, H, nullptr, nullptr);
+        BlitToDisplay(p, {.source = nw, .dy = H - k, .width = W, .height = k, .sourceWidth = W,
+                          .sourceHeight = H});
+        if (old != nullptr) BlitToDisplay(p, {.source = old, .dy = -k, .width = W, .height = H, .sourceWidth = W,
+                                              .sourceHeight = H});
         break;
     }
     EndEffectFrame();

@@ -63,7 +63,9 @@ void BuildPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
                        (int64_t)p->y + y0 >= 0 && (int64_t)p->y + y0 + rows <= p->destHeight;
   if (!covered) FillRectRGB(band, 0, 0, W, rows, 0);
   if (p->oldPicture != nullptr)
-    CopyBitmapClipped(p->oldPicture, p->x, p->y + y0, band, 0, 0, W, rows, p->destWidth, p->destHeight, W, rows);
+    CopyBitmapClipped(p->oldPicture, band, {.sx = p->x, .sy = p->y + y0, .width = W, .height = rows,
+                                            .sourceWidth = p->destWidth, .sourceHeight = p->destHeight,
+                                            .destWidth = W, .destHeight = rows});
   if (s->vertical) SlideColumnsIn(p->newPicture, band, y0, rows, W, H, s->k);
   else SlideRowsIn(p->newPicture, band, y0, rows, W, s->k);
 }
@@ -71,7 +73,8 @@ void BuildPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 void ShowPushBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   StrangePush* s = (StrangePush*)context;
   zvTransitionParams* p = s->p;
-  BlitToDisplay(p, s->bands[slot], 0, 0, p->x, p->y + y0, p->width, rows, p->width, rows, nullptr, nullptr);
+  BlitToDisplay(p, {.source = s->bands[slot], .dx = p->x, .dy = p->y + y0, .width = p->width, .height = rows,
+                    .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 }  // namespace

@@ -81,9 +81,11 @@ void ShowBand(void* context, int32_t slot, int32_t first, int32_t n) {
   const Scaled* s = (const Scaled*)context;
   zvBitmap* band = s->work->bands[slot];
   if (s->work->vertical)
-    BlitToDisplay(s->p, band, 0, 0, s->x + first, s->y, n, s->size, band->Width, band->Height, nullptr, nullptr);
+    BlitToDisplay(s->p, {.source = band, .dx = s->x + first, .dy = s->y, .width = n, .height = s->size,
+                         .sourceWidth = band->Width, .sourceHeight = band->Height});
   else
-    BlitToDisplay(s->p, band, 0, 0, s->x, s->y + first, s->size, n, band->Width, band->Height, nullptr, nullptr);
+    BlitToDisplay(s->p, {.source = band, .dx = s->x, .dy = s->y + first, .width = s->size, .height = n,
+                         .sourceWidth = band->Width, .sourceHeight = band->Height});
 }
 
 // Whether the bands can be scaled on the workers: the picture and the bands
@@ -111,11 +113,15 @@ int32_t ShowScaled(const zvTransitionParams* p, zvSquashWork* work, const zvBitm
     const int32_t n = std::min(work->lines, count - first);
     int32_t code;
     if (work->vertical) {
-      code = ScaleImage(picture, nullptr, nullptr, first, 0, band, n, H, n, size, 0, 0, nullptr, nullptr, nullptr);
-      if (code == 0) BlitToDisplay(p, band, 0, 0, x + first, y, n, size, band->Width, band->Height, nullptr, nullptr);
+      code = ScaleImage({.source = picture, .sx = first, .destination = band, .sourceWidth = n, .sourceHeight = H,
+                         .destWidth = n, .destHeight = size});
+      if (code == 0) BlitToDisplay(p, {.source = band, .dx = x + first, .dy = y, .width = n, .height = size,
+                                       .sourceWidth = band->Width, .sourceHeight = band->Height});
     } else {
-      code = ScaleImage(picture, nullptr, nullptr, 0, first, band, W, n, size, n, 0, 0, nullptr, nullptr, nullptr);
-      if (code == 0) BlitToDisplay(p, band, 0, 0, x, y + first, size, n, band->Width, band->Height, nullptr, nullptr);
+      code = ScaleImage({.source = picture, .sy = first, .destination = band, .sourceWidth = W, .sourceHeight = n,
+                         .destWidth = size, .destHeight = n});
+      if (code == 0) BlitToDisplay(p, {.source = band, .dx = x, .dy = y + first, .width = size, .height = n,
+                                       .sourceWidth = band->Width, .sourceHeight = band->Height});
     }
     if (code != 0) return code;
   }

@@ -37,7 +37,8 @@ int32_t PlayStar(zvTransitionParams* p) {
       bh = std::max(1, (int32_t)((double)H / W * n + 1.0));
     }
     if (bw / 4 > W) {
-      BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, W, H, W, H, nullptr, nullptr);
+      BlitToDisplay(p, {.source = p->newPicture, .dx = p->x, .dy = p->y, .width = W, .height = H, .sourceWidth = W,
+                        .sourceHeight = H});
       EndEffectFrame();
       break;
     }

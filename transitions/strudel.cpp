@@ -60,13 +60,14 @@ void ShowSwirlBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   Strudel* s = (Strudel*)context;
   const zvTransitionParams* p = s->p;
   const int32_t w = p->width, h = p->height, ch = h / 2;
-  BlitToDisplay(p, s->bands[slot], 0, 0, p->x, p->y + y0, w, rows, w, rows, nullptr, nullptr);
+  BlitToDisplay(p, {.source = s->bands[slot], .dx = p->x, .dy = p->y + y0, .width = w, .height = rows,
+                    .sourceWidth = w, .sourceHeight = rows});
   // The mirrored rows: below the centre row, inside the picture.
   const int32_t last = 2 * ch - y0 < h - 1 ? 2 * ch - y0 : h - 1;
   const int32_t first = 2 * ch - (y0 + rows) + 1 > ch + 1 ? 2 * ch - (y0 + rows) + 1 : ch + 1;
   if (last >= first)
-    BlitToDisplay(p, s->mirrors[slot], 0, 0, p->x, p->y + first, w, last - first + 1, w, last - first + 1, nullptr,
-                  nullptr);
+    BlitToDisplay(p, {.source = s->mirrors[slot], .dx = p->x, .dy = p->y + first, .width = w,
+                      .height = last - first + 1, .sourceWidth = w, .sourceHeight = last - first + 1});
 }
 
 bool DrawSwirl(void* context, const zvTransitionParams* p, const zvPictureLocks* locks) {

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "gfx/bitmap.h"
+#include "gfx/clip.h"
 #include "transitions/effect_ids.h"
 
 struct VmThread;
@@ -57,9 +58,7 @@ int32_t SpeedToStep(int32_t speed, int32_t extent, int32_t normalDivisor, int32_
 
 // Copies a rectangle with BlitBitmap after clipping it to both bitmaps' sizes
 // (source offsets first, then destination offsets, then the far edges).
-void CopyBitmapClipped(const zvBitmap* src, int32_t srcX, int32_t srcY, zvBitmap* dst, int32_t dstX, int32_t dstY,
-                       int32_t width, int32_t height, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
-                       int32_t dstHeight);
+void CopyBitmapClipped(const zvBitmap* src, zvBitmap* dst, const zvBlitArea& area);
 
 // The frame loop. BeginEffectFrame runs the event pump and returns 1 when the
 // user asked to quit (the routine then stops drawing and returns 0).
@@ -70,11 +69,19 @@ void EndEffectFrame();
 // Draw (sx, sy, w, h): that rectangle of the new picture to (X + sx, Y + sy)
 // on the display, through the new picture's mask, no alpha channel, flags 0.
 void DrawNewRect(const zvTransitionParams* p, int32_t sx, int32_t sy, int32_t w, int32_t h);
-// BlitRect of a rectangle of any bitmap to the display (flags 0), bounded by
-// the record's destination size.
-void BlitToDisplay(const zvTransitionParams* p, const zvBitmap* src, int32_t sx, int32_t sy, int32_t dx, int32_t dy,
-                   int32_t w, int32_t h, int32_t srcWidth, int32_t srcHeight, const zvPlane* mask,
-                   const zvPlane* alpha);
+// A rectangle of any bitmap for the display: width x height from (sx, sy)
+// of a source of sourceWidth x sourceHeight to (dx, dy), through the
+// source's mask or alpha plane when one is given.
+struct zvDisplayBlit {
+  const zvBitmap* source = nullptr;
+  int32_t sx = 0, sy = 0, dx = 0, dy = 0, width = 0, height = 0;
+  int32_t sourceWidth = 0, sourceHeight = 0;
+  const zvPlane* mask = nullptr;
+  const zvPlane* alpha = nullptr;
+};
+// BlitRect of it to the display (flags 0), bounded by the record's
+// destination size.
+void BlitToDisplay(const zvTransitionParams* p, const zvDisplayBlit& b);
 
 // The runner: 0 or an error code.
 int32_t RunTransition(zvTransitionParams* params);

@@ -30,8 +30,9 @@ int32_t RecordTransitionResult(zvTransitionRun* r) {
   const int32_t tw = CurrentTarget->width, th = CurrentTarget->height;
   bool drawn = p->kind == ZV_FX_KIND_BRUSH || p->kind == ZV_FX_KIND_TEXTOBJECT || p->kind == ZV_FX_KIND_BGPICPART;
   if (!DrawTarget.layersOn && drawn)
-    BlitRect(r->picture, 0, 0, nullptr, p->x, p->y, p->width, p->height, p->width, p->height, tw, th,
-             BLIT_BACKSTORE, r->mask, r->alpha);
+    BlitRect({.source = r->picture, .area = {.dx = p->x, .dy = p->y, .width = p->width, .height = p->height,
+              .sourceWidth = p->width, .sourceHeight = p->height, .destWidth = tw, .destHeight = th},
+              .flags = BLIT_BACKSTORE, .mask = r->mask, .alpha = r->alpha});
   switch (p->kind) {
     case ZV_FX_KIND_BGPIC: DisplayNewBGPic(p, r->bgpic); return 0;
     case ZV_FX_KIND_BRUSH:

@@ -93,20 +93,16 @@ static int32_t ScrollBGPicPart(zvTransitionParams* p) {
   ScrollBrush s;
   int32_t code = CutBGPicPart(bgpic, p->x, p->y, p->width, p->height, p->partWithLayers, &sx, &sy, &w, &h, &s.bitmap);
   if (code != 0) return code;
+  zvOwnedBitmap copy(s.bitmap);  // freed here until the brush or the part's layer takes it
   // With layers the copy goes on to the part's layer afterwards.
   s.owned = !p->partWithLayers;
-  if ((code = AddScrollBrush(&s, w, h)) != 0) {
-    DisposeBitmap(s.bitmap);
-    return code;
-  }
+  if ((code = AddScrollBrush(&s, w, h)) != 0) return code;
+  if (s.owned) copy.release();  // the brush frees it with itself
   int32_t x = ResolveX(p->partX, w, CurrentTarget->width), y = ResolveY(p->partY, h, CurrentTarget->height);
   code = MoveIn(p, OBJ_BRUSH, ZV_TRANSITION_BRUSH_ID, x, y);
   DropScrollBrush(s);
-  if (code != 0) {
-    if (!s.owned) DisposeBitmap(s.bitmap);
-    return code;
-  }
-  if (p->partWithLayers) return AddLayer(OBJ_BGPICPART, -1, x, y, w, h, s.bitmap, nullptr, nullptr, nullptr);
+  if (code != 0) return code;
+  if (p->partWithLayers) return AddLayer(OBJ_BGPICPART, -1, x, y, w, h, copy.release(), nullptr, nullptr, nullptr);
   const int32_t tags[] = {LAYERTAG_SOURCE_X, sx, LAYERTAG_SOURCE_Y, sy, 0};
   return AddLayer(OBJ_BGPICPART, p->id, x, y, w, h, nullptr, nullptr, nullptr, tags);
 }

@@ -51,23 +51,21 @@ int32_t FlattenTransitionObject(zvTransitionRun* r) {
   zvTransitionParams* p = r->p;
   if (p->kind == ZV_FX_KIND_BGPIC || (r->mask == nullptr && r->alpha == nullptr) || KeepsMaskAndAlpha(p->effect))
     return 0;
-  zvBitmap* flat = AllocScreenBitmap(p->width, p->height);
-  if (flat == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedBitmap flat(AllocScreenBitmap(p->width, p->height));
+  if (!flat) return ZV_ERR_OUT_OF_MEMORY;
   int32_t code;
   {
     LayerSetAside aside(r->layer, true);
-    code = CopyComposedArea(flat, p->x, p->y, p->width, p->height);
+    code = CopyComposedArea(flat.get(), p->x, p->y, p->width, p->height);
   }
-  if (code != 0) {
-    DisposeBitmap(flat);
-    return code;
-  }
-  BlitRect(r->picture, 0, 0, flat, 0, 0, p->width, p->height, p->width, p->height, p->width, p->height,
-           BLIT_NOCLIP | BLIT_NOSPRITES, r->mask, r->alpha);
+  if (code != 0) return code;
+  BlitRect({.source = r->picture, .destination = flat.get(), .area = {.width = p->width, .height = p->height,
+            .sourceWidth = p->width, .sourceHeight = p->height, .destWidth = p->width, .destHeight = p->height},
+            .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = r->mask, .alpha = r->alpha});
   if (r->ownsPicture) DisposeBitmap(r->picture);
   if (r->ownsAlpha) FreePlane(r->alpha);
   if (r->ownsMask) FreePlane(r->mask);
-  r->picture = flat;
+  r->picture = flat.release();
   r->ownsPicture = 1;
   r->mask = r->alpha = nullptr;
   r->ownsMask = r->ownsAlpha = 0;

@@ -69,7 +69,8 @@ void BuildWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
 void ShowWaveBand(void* context, int32_t slot, int32_t y0, int32_t rows) {
   Water* water = (Water*)context;
   const zvTransitionParams* p = water->p;
-  BlitToDisplay(p, water->bands[slot], 0, 0, p->x, p->y + y0, p->width, rows, p->width, rows, nullptr, nullptr);
+  BlitToDisplay(p, {.source = water->bands[slot], .dx = p->x, .dy = p->y + y0, .width = p->width, .height = rows,
+                    .sourceWidth = p->width, .sourceHeight = rows});
 }
 
 bool DrawWave(void* context, const zvTransitionParams* p, const zvPictureLocks* locks) {

@@ -81,8 +81,10 @@ void BM_Draw(benchmark::State& state) {
   cv::Scalar colour = bm->BytesPerPixel == 2 ? cv::Scalar((double)(px[1] << 8 | px[0]))
                                              : cv::Scalar(px[0], px[1], px[2], px[3]);
   auto ours = [&] {
-    PaintShape(x, y, w, h, bm, kind == THICK_LINE ? nullptr : pts.data(), (int32_t)pts.size(), kColour, 0, 0, filled,
-               mask, nullptr, nullptr, nullptr, kind == THICK_LINE ? &seg : nullptr, thickness, 0);
+    PaintShape({.x = x, .y = y, .width = w, .height = h, .bitmap = bm,
+                .points = kind == THICK_LINE ? nullptr : pts.data(), .count = (int32_t)pts.size(),
+                .colour = kColour, .filled = filled, .mask = mask, .segment = kind == THICK_LINE ? &seg : nullptr,
+                .thickness = thickness});
   };
   auto theirs = [&] {
     const cv::Point* p = shifted.data();

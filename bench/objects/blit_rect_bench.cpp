@@ -49,7 +49,8 @@ void Blit(benchmark::State& state, bool shaped) {
   CurrentTarget->clipRegion = shaped ? FindClipRegion(1) : nullptr;
   const zvBrush* b = s.picture;
   for (auto _ : state) {
-    BlitRect(b->bitmap, 0, 0, DisplayBackStore, 0, 0, W, H, W, H, W, H, 0, nullptr, nullptr);
+    BlitRect({.source = b->bitmap, .destination = DisplayBackStore, .area = {.width = W, .height = H,
+              .sourceWidth = W, .sourceHeight = H, .destWidth = W, .destHeight = H}});
     benchmark::ClobberMemory();
   }
   CurrentTarget->clipRegion = nullptr;

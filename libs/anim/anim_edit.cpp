@@ -94,8 +94,9 @@ static int32_t ScaleAnimFrames(zvAnim* a, int32_t width, int32_t height, int smo
   int32_t code = bitmaps != nullptr && masks != nullptr ? 0 : ZV_ERR_OUT_OF_MEMORY;
   for (int32_t i = 0; code == 0 && i < a->frameCount; i++) {
     if (a->bitmaps[i] == nullptr) continue;
-    code = ScaleImage(a->bitmaps[i], a->masks[i], nullptr, 0, 0, nullptr, a->width, a->height, width, height, 0,
-                      smooth, &bitmaps[i], a->masks[i] != nullptr ? &masks[i] : nullptr, nullptr);
+    code = ScaleImage({.source = a->bitmaps[i], .sourceMask = a->masks[i], .sourceWidth = a->width,
+                       .sourceHeight = a->height, .destWidth = width, .destHeight = height, .smooth = smooth,
+                       .outBitmap = &bitmaps[i], .outMask = a->masks[i] != nullptr ? &masks[i] : nullptr});
   }
   if (code == 0) {
     FreeFrames(a->frameCount, a->bitmaps, a->masks);

@@ -56,38 +56,34 @@ static int32_t ClipToTarget(int32_t x, int32_t y, int32_t width, int32_t height,
   return 0;
 }
 
+// What a play holds, freed on every way out of it.
 struct PlayState {
-  zvBitmap* background;  // the target's rectangle before the play (key colour only)
-  zvBitmap* work;
-  zvBitmap* lastFrame;   // a from-disk anim's frame that the layer takes over
-  zvPlane* lastMask;
+  zvOwnedBitmap background;  // the target's rectangle before the play (key colour only)
+  zvOwnedBitmap work;
+  zvOwnedBitmap lastFrame;   // a from-disk anim's frame that the layer takes over
+  zvOwnedMask lastMask;
 };
-
-static void EndPlay(PlayState* s) {
-  DisposeBitmap(s->background);
-  DisposeBitmap(s->work);
-  DisposeBitmap(s->lastFrame);
-  FreeMaskPlane(s->lastMask);
-}
 
 // Draws one frame; with a key colour over the saved background so that no
 // earlier frame shows through the transparent pixels.
 static void DrawFrame(const zvAnim* a, PlayState* s, const zvBitmap* frame, const zvPlane* mask, int32_t x,
                       int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
   const zvBGPic* t = CurrentTarget;
-  if (s->work == nullptr) {
-    BlitRect(frame, 0, 0, DrawTarget.targetBitmap, x, y, a->width, a->height, a->width, a->height, t->width,
-             t->height, BLIT_BACKSTORE, nullptr, nullptr);
+  if (!s->work) {
+    BlitRect({.source = frame, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y,
+              .width = a->width, .height = a->height, .sourceWidth = a->width, .sourceHeight = a->height,
+              .destWidth = t->width, .destHeight = t->height}, .flags = BLIT_BACKSTORE});
     return;
   }
-  BlitBitmap(s->background, 0, 0, s->work, 0, 0, w, h);
+  BlitBitmap(s->background.get(), 0, 0, s->work.get(), 0, 0, w, h);
   if (mask != nullptr) {
-    BlitMask(frame, sx, sy, s->work, 0, 0, w, h, mask);
+    BlitMask(frame, sx, sy, s->work.get(), 0, 0, w, h, mask);
   } else {
-    BlitBitmap(frame, sx, sy, s->work, 0, 0, w, h);
+    BlitBitmap(frame, sx, sy, s->work.get(), 0, 0, w, h);
   }
-  BlitRect(s->work, 0, 0, DrawTarget.targetBitmap, x + sx, y + sy, w, h, w, h, t->width, t->height,
-           BLIT_BACKSTORE, nullptr, nullptr);
+  BlitRect({.source = s->work.get(), .destination = DrawTarget.targetBitmap, .area = {.dx = x + sx, .dy = y + sy,
+            .width = w, .height = h, .sourceWidth = w, .sourceHeight = h, .destWidth = t->width,
+            .destHeight = t->height}, .flags = BLIT_BACKSTORE});
 }
 
 int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t delay, int32_t times) {
@@ -104,29 +100,20 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
   PlayState s{};
   if (a->keyColor != -1) {
     RedrawRect(t, x + sx, y + sy, w, h, REDRAW_NOSPRITES);
-    s.background = AllocScreenBitmap(w, h);
-    s.work = AllocScreenBitmap(w, h);
-    if (s.background == nullptr || s.work == nullptr || RedrawBitmap == nullptr) {
-      EndPlay(&s);
-      return ZV_ERR_OUT_OF_MEMORY;
-    }
-    BlitBitmap(RedrawBitmap, x + sx, y + sy, s.background, 0, 0, w, h);
+    s.background.reset(AllocScreenBitmap(w, h));
+    s.work.reset(AllocScreenBitmap(w, h));
+    if (!s.background || !s.work || RedrawBitmap == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+    BlitBitmap(RedrawBitmap, x + sx, y + sy, s.background.get(), 0, 0, w, h);
   }
   int64_t mark = ClockNowUs();
   for (int32_t round = 1;; round++) {
     for (int32_t i = 0; i < a->frameCount; i++) {
       PumpEvents(L, nullptr);
-      if (vmEngine.QuitFlag) {
-        EndPlay(&s);
-        return 0;
-      }
+      if (vmEngine.QuitFlag) return 0;
       zvBitmap* frame = nullptr;
       zvPlane* mask = nullptr;
       int owned = 0;
-      if ((code = GetAnimFrameImage(a, i, &frame, &mask, &owned)) != 0) {
-        EndPlay(&s);
-        return code;
-      }
+      if ((code = GetAnimFrameImage(a, i, &frame, &mask, &owned)) != 0) return code;
       DrawFrame(a, &s, frame, mask, x, y, sx, sy, w, h);
       if (delay > 0) {
         int64_t waited = (ClockNowUs() - mark) / 1000;
@@ -135,10 +122,8 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
         mark = ClockNowUs();
       }
       if (owned) {
-        DisposeBitmap(s.lastFrame);
-        FreeMaskPlane(s.lastMask);
-        s.lastFrame = frame;
-        s.lastMask = mask;
+        s.lastFrame.reset(frame);
+        s.lastMask.reset(mask);
       }
       WaitFrame();
     }
@@ -147,11 +132,9 @@ int32_t PlayAnimCore(VmThread* L, int32_t id, int32_t x, int32_t y, int32_t dela
   if (DrawTarget.layersOn) {
     const int32_t tags[] = {LAYERTAG_FRAME, a->frameCount - 1, LAYERTAG_FRAMES, a->frameCount, 0};
     // The layer takes the last decoded frame over; it is not freed here.
-    code = AddLayer(OBJ_ANIM, id, x, y, a->width, a->height, s.lastFrame, s.lastMask, nullptr, tags);
-    s.lastFrame = nullptr;
-    s.lastMask = nullptr;
+    code = AddLayer(OBJ_ANIM, id, x, y, a->width, a->height, s.lastFrame.release(), s.lastMask.release(), nullptr,
+                    tags);
   }
-  EndPlay(&s);
   return code;
 }
 

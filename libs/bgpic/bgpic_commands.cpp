@@ -49,8 +49,10 @@ VmCommandResult DisplayBGPicPart(VmThread* L) {
       uint64_t composed = RedrawRectCount;
       RedrawRect(p, x, y, width, height, 0);
       if (RedrawRectCount != composed && CurrentTarget != nullptr)
-        BlitRect(RedrawBitmap, x, y, nullptr, x, y, width, height, RedrawBitmap->Width, RedrawBitmap->Height,
-                 CurrentTarget->width, CurrentTarget->height, BLIT_NOCLIP | BLIT_NOSPRITES, nullptr, nullptr);
+        BlitRect({.source = RedrawBitmap, .area = {.sx = x, .sy = y, .dx = x, .dy = y, .width = width,
+                  .height = height, .sourceWidth = RedrawBitmap->Width, .sourceHeight = RedrawBitmap->Height,
+                  .destWidth = CurrentTarget->width, .destHeight = CurrentTarget->height},
+                  .flags = BLIT_NOCLIP | BLIT_NOSPRITES});
       return 0;
     }
     return AddComposedPartLayer(p, dx, dy, width, height, x, y);
@@ -59,8 +61,10 @@ VmCommandResult DisplayBGPicPart(VmThread* L) {
   if (DrawTarget.layersOn) return AddPictureLayer(OBJ_BGPICPART, id, dx, dy, width, height, x, y);
   const zvBGPic* t = CurrentTarget;
   if (t == nullptr || p->bitmap == nullptr || DrawTarget.targetKind == OBJ_BGPIC) return 0;
-  BlitRect(p->bitmap, x, y, DrawTarget.targetBitmap, dx, dy, width, height, p->width, p->height, t->width,
-           t->height, BLIT_BACKSTORE | BLIT_LAYERREDRAW, p->mask, nullptr);
+  BlitRect({.source = p->bitmap, .destination = DrawTarget.targetBitmap, .area = {.sx = x, .sy = y, .dx = dx,
+            .dy = dy, .width = width, .height = height, .sourceWidth = p->width, .sourceHeight = p->height,
+            .destWidth = t->width, .destHeight = t->height}, .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW,
+            .mask = p->mask});
   return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/argb.h"
 #include "gfx/plane.h"
 #include "gfx/position.h"
@@ -50,26 +51,27 @@ VmCommandResult LoadBGPic(VmThread* L) {
   if (FindBGPic(id) != nullptr && (code = FreeBGPicById(id)) != 0) return code;
   if (id == ZV_FREED_BGPIC_ID) return ZV_ERR_WRONG_USAGE;
   ShowStatusLine(LookupCatalogText(MSG_LOADING_BGPIC), file.c_str(), 1);
-  uint8_t* pixels = nullptr;
-  uint32_t* picturePalette = nullptr;
+  uint8_t* loaded = nullptr;
+  uint32_t* loadedPalette = nullptr;
   int32_t width = 0, height = 0;
-  code = LoadPictureDT(file.c_str(), palette, -1, 0, 0, &pixels, nullptr, &picturePalette, nullptr, &width,
+  code = LoadPictureDT(file.c_str(), palette, -1, 0, 0, &loaded, nullptr, &loadedPalette, nullptr, &width,
                        &height);
+  zvOwnedARGB pixels(loaded);
+  zvOwnedMemory<uint32_t> picturePalette(loadedPalette);
   if (code != 0) return code;
   int32_t preloading = 0;
   GetAttribute(L, ZVA_PRELOADING, &preloading);
+  // The record takes the graphics, or frees them when it cannot be made.
   if (preloading) {
-    code = AddBGPicRecord(id, width, height, pixels, nullptr, picturePalette, transparent, nullptr);
+    code = AddBGPicRecord(id, width, height, pixels.release(), nullptr, picturePalette.release(), transparent,
+                          nullptr);
   } else {
     zvBitmap* bitmap = nullptr;
     zvPlane* mask = nullptr;
-    code = ARGBToBitmap(pixels, transparent, width, height, &bitmap, &mask);
-    FreeARGB(pixels);
-    if (code != 0) {
-      std::free(picturePalette);
-      return code;
-    }
-    code = AddBGPicRecord(id, width, height, nullptr, bitmap, picturePalette, transparent, mask);
+    code = ARGBToBitmap(pixels.get(), transparent, width, height, &bitmap, &mask);
+    pixels.reset();
+    if (code != 0) return code;
+    code = AddBGPicRecord(id, width, height, nullptr, bitmap, picturePalette.release(), transparent, mask);
   }
   if (code == 0) ShowStatusDone();
   return code;

@@ -40,8 +40,10 @@ static void DrawBrushPart(const zvBrush* b, int32_t sx, int32_t sy, int32_t x, i
                           int32_t height) {
   const zvBGPic* t = CurrentTarget;
   if (t == nullptr || b->bitmap == nullptr || DrawTarget.targetKind == OBJ_BGPIC) return;
-  BlitRect(b->bitmap, sx, sy, DrawTarget.targetBitmap, x, y, width, height, b->width, b->height, t->width,
-           t->height, BLIT_BACKSTORE | BLIT_LAYERREDRAW, b->mask, b->alpha);
+  BlitRect({.source = b->bitmap, .destination = DrawTarget.targetBitmap, .area = {.sx = sx, .sy = sy, .dx = x,
+            .dy = y, .width = width, .height = height, .sourceWidth = b->width, .sourceHeight = b->height,
+            .destWidth = t->width, .destHeight = t->height}, .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW,
+            .mask = b->mask, .alpha = b->alpha});
 }
 
 VmCommandResult DisplayBrush(VmThread* L) {

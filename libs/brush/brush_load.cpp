@@ -75,7 +75,7 @@ static int32_t ReadOptions(VmThread* L, int args, BrushLoadOptions* o) {
 }
 
 // Cuts the loaded picture (and its alpha plane) to the option rectangle.
-static int32_t CutPicture(const BrushLoadOptions& o, uint8_t** pixels, zvPlane** alpha, int32_t* width,
+static int32_t CutPicture(const BrushLoadOptions& o, zvOwnedARGB* pixels, zvOwnedPlane* alpha, int32_t* width,
                           int32_t* height) {
   int32_t code = CheckInside(o.x, *width);
   if (code == 0) code = CheckInside(o.y, *height);
@@ -84,40 +84,36 @@ static int32_t CutPicture(const BrushLoadOptions& o, uint8_t** pixels, zvPlane**
   if (w > *width - o.x) w = *width - o.x;
   if (h > *height - o.y) h = *height - o.y;
   if (w == *width && h == *height) return 0;
-  uint8_t* cut = AllocARGB(w, h);
-  zvPlane* cutAlpha = *alpha != nullptr ? AllocChunkyPlane(w, h, 0) : nullptr;
-  if (cut == nullptr || (*alpha != nullptr && cutAlpha == nullptr)) {
-    FreeARGB(cut);
-    FreePlane(cutAlpha);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  zvOwnedARGB cut(AllocARGB(w, h));
+  zvOwnedPlane cutAlpha(*alpha ? AllocChunkyPlane(w, h, 0) : nullptr);
+  if (!cut || (*alpha && !cutAlpha)) return ZV_ERR_OUT_OF_MEMORY;
+  const zvPlane* from = alpha->get();
   for (int32_t row = 0; row < h; row++) {
-    std::memcpy(cut + (size_t)row * w * 4, *pixels + ((size_t)(o.y + row) * *width + o.x) * 4, (size_t)w * 4);
-    if (cutAlpha != nullptr)
+    std::memcpy(cut.get() + (size_t)row * w * 4, pixels->get() + ((size_t)(o.y + row) * *width + o.x) * 4,
+                (size_t)w * 4);
+    if (cutAlpha)
       std::memcpy(cutAlpha->Planes[0] + (size_t)row * cutAlpha->BytesPerRow,
-                  (*alpha)->Planes[0] + (size_t)(o.y + row) * (*alpha)->BytesPerRow + o.x, (size_t)w);
+                  from->Planes[0] + (size_t)(o.y + row) * from->BytesPerRow + o.x, (size_t)w);
   }
-  FreeARGB(*pixels);
-  FreePlane(*alpha);
-  *pixels = cut;
-  *alpha = cutAlpha;
+  *pixels = std::move(cut);
+  *alpha = std::move(cutAlpha);
   *width = w;
   *height = h;
   return 0;
 }
 
-static int32_t ApplyGlobalAlpha(int32_t level, zvPlane** alpha, int32_t width, int32_t height) {
+static int32_t ApplyGlobalAlpha(int32_t level, zvOwnedPlane* alpha, int32_t width, int32_t height) {
   if (level < 0) level = 0;
   if (level > 255) level = 255;
-  if (*alpha != nullptr) {
+  if (zvPlane* a = alpha->get()) {
     for (int32_t row = 0; row < height; row++) {
-      uint8_t* p = (*alpha)->Planes[0] + (size_t)row * (*alpha)->BytesPerRow;
+      uint8_t* p = a->Planes[0] + (size_t)row * a->BytesPerRow;
       ScaleAlphaPlane(p, p, level, width, 1);
     }
     return 0;
   }
-  *alpha = AllocChunkyPlane(width, height, 0);
-  if (*alpha == nullptr) return ZV_ERR_OUT_OF_MEMORY;
+  alpha->reset(AllocChunkyPlane(width, height, 0));
+  if (!*alpha) return ZV_ERR_OUT_OF_MEMORY;
   std::memset((*alpha)->Planes[0], level, (size_t)(*alpha)->BytesPerRow * (size_t)height);
   return 0;
 }
@@ -168,30 +164,23 @@ VmCommandResult LoadBrush(VmThread* L) {
   code = LoadOptionPicture(file.c_str(), preloading, o.pen, o.makeKey, o.loadAlpha, o.cacheAlpha, o.cache,
                            o.cachedLoad, &picture);
   if (code != 0) return code;
-  uint8_t* pixels = picture.pixels;
-  zvPlane* alpha = picture.alpha;
+  zvOwnedARGB pixels(picture.pixels);
+  zvOwnedPlane alpha(picture.alpha);
   int32_t width = picture.width, height = picture.height, key = picture.key;
-  if (code == 0) code = CutPicture(o, &pixels, &alpha, &width, &height);
-  if (code == 0 && o.globalAlpha != -1) code = ApplyGlobalAlpha(o.globalAlpha, &alpha, width, height);
-  if (code != 0) {
-    FreeARGB(pixels);
-    FreePlane(alpha);
-    return code;
-  }
+  if ((code = CutPicture(o, &pixels, &alpha, &width, &height)) != 0) return code;
+  if (o.globalAlpha != -1 && (code = ApplyGlobalAlpha(o.globalAlpha, &alpha, width, height)) != 0) return code;
   int32_t transparency = key != -1 ? key : o.transparency;
+  // The brush record takes the graphics, or frees them when it cannot be made.
   if (preloading) {
-    code = AddBrushRecord(id, width, height, pixels, nullptr, transparency, nullptr, alpha);
+    code = AddBrushRecord(id, width, height, pixels.release(), nullptr, transparency, nullptr, alpha.release());
   } else {
     zvBitmap* bitmap = nullptr;
     zvPlane* mask = nullptr;
     // A brush has a mask or an alpha channel, never both.
-    code = ARGBToBitmap(pixels, alpha != nullptr ? -1 : transparency, width, height, &bitmap, &mask);
-    FreeARGB(pixels);
-    if (code != 0) {
-      FreePlane(alpha);
-      return code;
-    }
-    code = AddBrushRecord(id, width, height, nullptr, bitmap, transparency, mask, alpha);
+    code = ARGBToBitmap(pixels.get(), alpha ? -1 : transparency, width, height, &bitmap, &mask);
+    pixels.reset();
+    if (code != 0) return code;
+    code = AddBrushRecord(id, width, height, nullptr, bitmap, transparency, mask, alpha.release());
   }
   if (code == 0) ShowStatusDone();
   return code;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "base/error_codes.h"
 #include "base/owned_memory.h"
@@ -33,8 +34,10 @@ static int32_t ScaleGraphics(const zvBrush* b, int32_t width, int32_t height, in
                              zvPlane** mask, zvPlane** alpha) {
   *bitmap = nullptr;
   *mask = *alpha = nullptr;
-  return ScaleImage(b->bitmap, b->mask, b->alpha, 0, 0, nullptr, b->width, b->height, width, height, b->width,
-                    smooth, bitmap, mask, alpha);
+  return ScaleImage({.source = b->bitmap, .sourceMask = b->mask, .sourceAlpha = b->alpha, .sourceWidth = b->width,
+                     .sourceHeight = b->height, .destWidth = width, .destHeight = height,
+                     .sourceAlphaBytesPerRow = b->width, .smooth = smooth, .outBitmap = bitmap, .outMask = mask,
+                     .outAlpha = alpha});
 }
 
 static int32_t ScaleBrushTo(zvBrush* b, int32_t width, int32_t height, int smooth) {
@@ -89,27 +92,22 @@ VmCommandResult CropBrush(VmThread* L) {
   if ((code = CheckInside(x, b->width)) != 0 || (code = CheckInside(y, b->height)) != 0) return code;
   if (width > b->width - x) width = b->width - x;
   if (height > b->height - y) height = b->height - y;
-  zvBitmap* bitmap = AllocScreenBitmap(width, height);
-  zvPlane* mask = bitmap != nullptr && b->mask != nullptr ? AllocMaskPlane(bitmap, width, height, 1) : nullptr;
-  zvPlane* alpha = b->alpha != nullptr ? AllocChunkyPlane(width, height, 1) : nullptr;
-  if (bitmap == nullptr || (b->mask != nullptr && mask == nullptr) || (b->alpha != nullptr && alpha == nullptr)) {
-    DisposeBitmap(bitmap);
-    FreeMaskPlane(mask);
-    FreePlane(alpha);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  BlitBitmap(b->bitmap, x, y, bitmap, 0, 0, width, height);
+  zvOwnedBitmap bitmap(AllocScreenBitmap(width, height));
+  zvOwnedMask mask(bitmap && b->mask != nullptr ? AllocMaskPlane(bitmap.get(), width, height, 1) : nullptr);
+  zvOwnedPlane alpha(b->alpha != nullptr ? AllocChunkyPlane(width, height, 1) : nullptr);
+  if (!bitmap || (b->mask != nullptr && !mask) || (b->alpha != nullptr && !alpha)) return ZV_ERR_OUT_OF_MEMORY;
+  BlitBitmap(b->bitmap, x, y, bitmap.get(), 0, 0, width, height);
   for (int32_t row = 0; row < height; row++) {
-    if (mask != nullptr) {
+    if (mask) {
       const uint8_t* from = b->mask->Planes[0] + (size_t)(y + row) * b->mask->BytesPerRow;
       uint8_t* to = mask->Planes[0] + (size_t)row * mask->BytesPerRow;
       for (int32_t col = 0; col < width; col++) SetMaskBit(to, col, MaskBit(from, x + col));
     }
-    if (alpha != nullptr)
+    if (alpha)
       std::memcpy(alpha->Planes[0] + (size_t)row * alpha->BytesPerRow,
                   b->alpha->Planes[0] + (size_t)(y + row) * b->alpha->BytesPerRow + x, (size_t)width);
   }
-  ReplaceGraphics(b, bitmap, mask, alpha, width, height);
+  ReplaceGraphics(b, bitmap.release(), mask.release(), alpha.release(), width, height);
   return 0;
 }
 
@@ -125,32 +123,33 @@ static int32_t RotatedExtent(double a, double b, double c, double d) {
   return 2 * (int32_t)(half < 1 ? 1 : half);
 }
 
+// Graphics made by a rotation, freed unless handed on: the bitmap with a
+// mask or an alpha channel, width x height.
+struct RotatedGraphics {
+  zvOwnedBitmap bitmap;
+  zvOwnedMask mask;
+  zvOwnedPlane alpha;
+  int32_t width = 0, height = 0;
+};
+
 // Rotates the graphics (bitmap, mask, alpha of width x height) by the angle in
 // radians at scale s into new ones.
 static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPlane* alpha, int32_t width,
-                              int32_t height, double angle, double s, int smooth, zvBitmap** outBitmap,
-                              zvPlane** outMask, zvPlane** outAlpha, int32_t* outWidth, int32_t* outHeight) {
+                              int32_t height, double angle, double s, int smooth, RotatedGraphics* out) {
   double halfW = (double)(width / 2), halfH = (double)(height / 2);
   double sc = s * std::cos(angle), ss = s * std::sin(angle);
   int32_t dw = RotatedExtent(sc * halfW, ss * halfH, ss * halfH, sc * halfW);
   int32_t dh = RotatedExtent(ss * halfW, sc * halfH, sc * halfH, ss * halfW);
-  zvBitmap* dest = AllocScreenBitmap(dw, dh);
-  zvPlane* destAlpha = dest != nullptr && alpha != nullptr ? AllocChunkyPlane(dw, dh, 1) : nullptr;
-  zvPlane* destMask = dest != nullptr && alpha == nullptr ? AllocMaskPlane(dest, dw, dh, 1) : nullptr;
-  if (dest == nullptr || (destAlpha == nullptr && destMask == nullptr)) {
-    DisposeBitmap(dest);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
-  zvLockedPixels from(bitmap), to(dest);
-  if (!from.lockHandle || !to.lockHandle) {
-    DisposeBitmap(dest);
-    FreePlane(destAlpha);
-    FreeMaskPlane(destMask);
-    return ZV_ERR_LOCK_BITMAP;
-  }
+  RotatedGraphics made;
+  made.bitmap.reset(AllocScreenBitmap(dw, dh));
+  if (made.bitmap && alpha != nullptr) made.alpha.reset(AllocChunkyPlane(dw, dh, 1));
+  if (made.bitmap && alpha == nullptr) made.mask.reset(AllocMaskPlane(made.bitmap.get(), dw, dh, 1));
+  if (!made.bitmap || (!made.alpha && !made.mask)) return ZV_ERR_OUT_OF_MEMORY;
+  zvLockedPixels from(bitmap), to(made.bitmap.get());
+  if (!from.lockHandle || !to.lockHandle) return ZV_ERR_LOCK_BITMAP;
   double k = 65536.0 / (s * s);
   zvRotateJob job{};
-  SetPixelView(&job, &from, mask, alpha, 0, 0, &to, destMask, destAlpha);
+  SetPixelView(&job, &from, mask, alpha, 0, 0, &to, made.mask.get(), made.alpha.get());
   job.sourceWidth = width;
   job.sourceHeight = height;
   job.destWidth = dw;
@@ -161,11 +160,9 @@ static int32_t RotateGraphics(zvBitmap* bitmap, const zvPlane* mask, const zvPla
   job.cosineStep = (int32_t)(k * sc);
   job.sineStep = (int32_t)(k * ss);
   RotatePixels(&job);
-  *outBitmap = dest;
-  *outMask = destMask;
-  *outAlpha = destAlpha;
-  *outWidth = dw;
-  *outHeight = dh;
+  made.width = dw;
+  made.height = dh;
+  *out = std::move(made);
   return 0;
 }
 
@@ -192,24 +189,23 @@ VmCommandResult RotateBrush(VmThread* L) {
   zvPlane* mask = b->mask;
   zvPlane* alpha = b->alpha;
   int32_t width = b->width, height = b->height;
-  bool scaledFirst = std::fabs(scaleX - scaleY) > 0.001;
-  if (scaledFirst) {
+  // A picture scaled first is freed once it is rotated.
+  zvOwnedBitmap scaledBitmap;
+  zvOwnedMask scaledMask;
+  zvOwnedPlane scaledAlpha;
+  if (std::fabs(scaleX - scaleY) > 0.001) {
     s = 1;
     if ((code = ScaleGraphics(b, sw, sh, smooth, &bitmap, &mask, &alpha)) != 0) return code;
+    scaledBitmap.reset(bitmap);
+    scaledMask.reset(mask);
+    scaledAlpha.reset(alpha);
     width = sw;
     height = sh;
   }
-  zvBitmap* newBitmap = nullptr;
-  zvPlane *newMask = nullptr, *newAlpha = nullptr;
-  int32_t newWidth = 0, newHeight = 0;
-  code = RotateGraphics(bitmap, mask, alpha, width, height, degrees * 0.017453292519943295, s, smooth,
-                        &newBitmap, &newMask, &newAlpha, &newWidth, &newHeight);
-  if (scaledFirst) {
-    DisposeBitmap(bitmap);
-    FreeMaskPlane(mask);
-    FreePlane(alpha);
-  }
+  RotatedGraphics rotated;
+  code = RotateGraphics(bitmap, mask, alpha, width, height, degrees * 0.017453292519943295, s, smooth, &rotated);
   if (code != 0) return code;
-  ReplaceGraphics(b, newBitmap, newMask, newAlpha, newWidth, newHeight);
+  ReplaceGraphics(b, rotated.bitmap.release(), rotated.mask.release(), rotated.alpha.release(), rotated.width,
+                  rotated.height);
   return 0;
 }

@@ -102,7 +102,8 @@ VmCommandResult MixBrush(VmThread* L) {
   const zvBrush* o = FindBrush(otherId);
   if (o == nullptr) return ZV_ERR_NO_BRUSH;
   int32_t w = b->width < o->width ? b->width : o->width, h = b->height < o->height ? b->height : o->height;
-  return MixImage(b->bitmap, o->bitmap, o->mask, 0, 0, 0, 0, w, h, level, o->alpha, o->width, o->height);
+  return MixImage({.destination = b->bitmap, .source = o->bitmap, .sourceMask = o->mask, .width = w, .height = h,
+                   .level = level, .sourceAlpha = o->alpha, .alphaWidth = o->width, .alphaHeight = o->height});
 }
 
 VmCommandResult FloodFill(VmThread* L) {

@@ -315,13 +315,15 @@ VmCommandResult DrawLine(VmThread* L) {
   if (thickness == 1 && (kind == OBJ_BRUSH || kind == OBJ_MASK || kind == OBJ_ALPHACHANNEL)) {
     zvSegment seg = {x1, y1, x2, y2};
     if (kind == OBJ_BRUSH)
-      PaintShape(0, 0, 0, 0, target, nullptr, 0, rgb, t, 0, 0, nullptr, nullptr, &clip, nullptr, &seg, 1, antialias);
+      PaintShape({.bitmap = target, .colour = rgb, .transparency = t, .clip = &clip, .segment = &seg,
+                  .antialias = antialias});
     else if (kind == OBJ_MASK)
-      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, 0, MaskTargetBit() ? 0 : 1, 0, target, nullptr, &clip, nullptr,
-                 &seg, 1, 0);
+      PaintShape({.colour = rgb, .maskValue = MaskTargetBit() ? 0 : 1, .mask = target, .clip = &clip,
+                  .segment = &seg});
     else
-      PaintShape(0, 0, 0, 0, nullptr, nullptr, 0, rgb, AlphaIntensity == VANILLACOPY ? 0 : 255 - AlphaIntensity, 0,
-                 0, nullptr, target, &clip, nullptr, &seg, 1, antialias && AlphaIntensity == VANILLACOPY);
+      PaintShape({.colour = rgb, .transparency = AlphaIntensity == VANILLACOPY ? 0 : 255 - AlphaIntensity,
+                  .alpha = target, .clip = &clip, .segment = &seg,
+                  .antialias = antialias && AlphaIntensity == VANILLACOPY});
     return 0;
   }
   // A picture of the segment's box (grown for thick and antialiased lines).
@@ -341,19 +343,17 @@ VmCommandResult DrawLine(VmThread* L) {
   }
   if (!BitmapSizeAllowed(w, h) || left < INT32_MIN || top < INT32_MIN) return ZV_ERR_OUT_OF_MEMORY;
   zvShapePicture picture = {};
+  zvOwnedShapePicture pending(&picture);  // freed on every failure
   picture.bitmap = AllocFriendBitmap((int32_t)w, (int32_t)h);
   if (t > 0 || antialias) picture.alpha = AllocChunkyPlane((int32_t)w, (int32_t)h, 1);
   else picture.mask = AllocMaskPlane(picture.bitmap, (int32_t)w, (int32_t)h, 1);
-  if (!picture.bitmap || (!picture.alpha && !picture.mask)) {
-    FreeShapePicture(&picture);
-    return ZV_ERR_OUT_OF_MEMORY;
-  }
+  if (!picture.bitmap || (!picture.alpha && !picture.mask)) return ZV_ERR_OUT_OF_MEMORY;
   zvSegment seg = {(int32_t)(x1 - left), (int32_t)(y1 - top), (int32_t)(x2 - left), (int32_t)(y2 - top)};
   zvPlotClip inside = {0, 0, (int32_t)w, (int32_t)h, nullptr, 0};
-  if (int32_t err = PaintShape(0, 0, (int32_t)w, (int32_t)h, picture.bitmap, nullptr, 0, rgb, t, 0, 0, picture.mask,
-                                picture.alpha, &inside, nullptr, &seg, thickness, antialias)) {
-    FreeShapePicture(&picture);
+  if (int32_t err = PaintShape({.width = (int32_t)w, .height = (int32_t)h, .bitmap = picture.bitmap, .colour = rgb,
+                                .transparency = t, .mask = picture.mask, .alpha = picture.alpha, .clip = &inside,
+                                .segment = &seg, .thickness = thickness, .antialias = antialias}))
     return DrawingError(err);
-  }
+  pending.release();  // placed, or freed by PlaceDrawnPicture
   return PlaceDrawnPicture(OBJ_LINE, (int32_t)left, (int32_t)top, &picture);
 }

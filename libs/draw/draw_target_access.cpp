@@ -53,8 +53,10 @@ int32_t PlaceDrawnPicture(int32_t kind, int32_t x, int32_t y, zvShapePicture* pi
   bool bgpicSelected = DrawTarget.targetKind == OBJ_BGPIC;
   if (t && !(bgpicSelected && DrawTarget.layersOn)) {
     int32_t w = picture->bitmap->Width, h = picture->bitmap->Height;
-    BlitRect(picture->bitmap, 0, 0, DrawTarget.targetBitmap, x, y, w, h, w, h, t->width, t->height,
-             BLIT_BACKSTORE | BLIT_LAYERREDRAW, picture->mask, picture->alpha);
+    BlitRect({.source = picture->bitmap, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y,
+              .width = w, .height = h, .sourceWidth = w, .sourceHeight = h, .destWidth = t->width,
+              .destHeight = t->height}, .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW, .mask = picture->mask,
+              .alpha = picture->alpha});
   }
   FreeShapePicture(picture);
   return 0;

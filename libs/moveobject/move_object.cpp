@@ -126,8 +126,10 @@ static void DropTemporaryLayer(zvLayer* l) {
   int32_t code = GetLayerGraphics(l, &bitmap, &mask, &alpha, &width, &height);
   UnlinkLayer(t, l);
   if (code == 0 && bitmap != nullptr)
-    BlitRect(bitmap, 0, 0, DrawTarget.targetBitmap, l->x, l->y, width, height, width, height, t->width, t->height,
-             BLIT_BACKSTORE, mask, alpha);
+    BlitRect({.source = bitmap, .destination = DrawTarget.targetBitmap, .area = {.dx = l->x, .dy = l->y,
+              .width = width, .height = height, .sourceWidth = width, .sourceHeight = height,
+              .destWidth = t->width, .destHeight = t->height}, .flags = BLIT_BACKSTORE, .mask = mask,
+              .alpha = alpha});
   FreeLayerContents(l, 0);
   std::free(l);
 }

@@ -37,8 +37,9 @@ int32_t AddComposedPartLayer(zvBGPic* bgpic, int32_t x, int32_t y, int32_t width
     // Drawn as it is composed; the layers stay with their picture.
     const zvBGPic* t = CurrentTarget;
     if (t != nullptr && DrawTarget.targetKind != OBJ_BGPIC)
-      BlitRect(part, 0, 0, DrawTarget.targetBitmap, x, y, width, height, width, height, t->width, t->height,
-               BLIT_BACKSTORE | BLIT_LAYERREDRAW, nullptr, nullptr);
+      BlitRect({.source = part, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y, .width = width,
+                .height = height, .sourceWidth = width, .sourceHeight = height, .destWidth = t->width,
+                .destHeight = t->height}, .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW});
     DisposeBitmap(part);
     return 0;
   }

@@ -50,7 +50,9 @@ static int32_t CutCell(const SheetSource& src, int32_t fx, int32_t fy, zvSprite*
   if (src.alpha != nullptr) {
     s->frameAlphas[f] = AllocChunkyPlane(w, h, 1);
     if (s->frameAlphas[f] == nullptr) return ZV_ERR_OUT_OF_MEMORY;
-    CombineAlpha(src.alpha, fx, fy, s->frameAlphas[f], 0, 0, w, h, src.width, src.height, w, h, 0, 0);
+    CombineAlpha({.source = src.alpha, .destination = s->frameAlphas[f], .area = {.sx = fx, .sy = fy, .width = w,
+                  .height = h, .sourceWidth = src.width, .sourceHeight = src.height, .destWidth = w,
+                  .destHeight = h}, .mode = 0, .value = 0});
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/error_codes.h"
+#include "base/owned_memory.h"
 #include "gfx/geometry.h"
 #include "gfx/image_ops.h"
 #include "gfx/plane.h"
@@ -44,8 +45,11 @@ static int32_t ScaleFrames(zvSprite* s, int32_t width, int32_t height, int smoot
   for (int32_t f = 0; code == 0 && f < s->frameCount; f++) {
     if (s->frameBitmaps[f] == nullptr) continue;
     const zvPlane* alpha = s->frameAlphas[f];
-    code = ScaleImage(s->frameBitmaps[f], s->frameMasks[f], alpha, 0, 0, nullptr, s->width, s->height, width, height,
-                      alpha != nullptr ? alpha->BytesPerRow : s->width, smooth, &bitmaps[f], &masks[f], &alphas[f]);
+    code = ScaleImage({.source = s->frameBitmaps[f], .sourceMask = s->frameMasks[f], .sourceAlpha = alpha,
+                       .sourceWidth = s->width, .sourceHeight = s->height, .destWidth = width,
+                       .destHeight = height,
+                       .sourceAlphaBytesPerRow = alpha != nullptr ? alpha->BytesPerRow : s->width,
+                       .smooth = smooth, .outBitmap = &bitmaps[f], .outMask = &masks[f], .outAlpha = &alphas[f]});
   }
   if (code != 0) {
     FreeFrameSet(s->frameCount, bitmaps, masks, alphas);
@@ -84,20 +88,14 @@ VmCommandResult FlipSprite(VmThread* L) {
   for (int32_t f = 0; f < s->frameCount; f++) {
     if (s->frameMasks[f] != nullptr) rowBytes = std::max(rowBytes, s->frameMasks[f]->BytesPerRow);
   }
-  uint8_t* row = nullptr;
-  if (mirror && rowBytes > 0 && (row = (uint8_t*)std::malloc((size_t)rowBytes)) == nullptr)
-    return ZV_ERR_OUT_OF_MEMORY;
+  zvOwnedMemory<uint8_t> row;
+  if (mirror && rowBytes > 0 && !(row = AllocOwned<uint8_t>((size_t)rowBytes))) return ZV_ERR_OUT_OF_MEMORY;
   for (int32_t f = 0; f < s->frameCount; f++) {
     zvBitmap* bitmap = s->frameBitmaps[f];
     if (bitmap == nullptr) continue;
-    zvBitmapLock lock{};
-    if (!LockBitmapPixels(bitmap, &lock)) {
-      code = ZV_ERR_LOCK_BITMAP;
-      break;
-    }
-    FlipLockedPicture(&lock, s->width, s->height, s->frameMasks[f], s->frameAlphas[f], mirror, row);
-    UnlockBitmapPixels(&lock);
+    zvLockedPixels lock(bitmap);
+    if (!lock.lockHandle) return ZV_ERR_LOCK_BITMAP;
+    FlipLockedPicture(&lock, s->width, s->height, s->frameMasks[f], s->frameAlphas[f], mirror, row.get());
   }
-  std::free(row);
-  return code;
+  return 0;
 }

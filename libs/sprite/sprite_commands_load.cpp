@@ -61,45 +61,48 @@ VmCommandResult LoadSprite(VmThread* L) {
   code = LoadOptionPicture(file.c_str(), preloading, -1, 0, o.loadAlpha, o.cacheAlpha, o.cache, o.cachedLoad,
                            &picture);
   if (code != 0) return code;
-  uint8_t* pixels = picture.pixels;
-  zvPlane* alpha = picture.alpha;
+  zvOwnedARGB pixels(picture.pixels);
+  zvOwnedPlane alpha(picture.alpha);
   int32_t width = picture.width, height = picture.height, key = picture.key;
   int32_t transparency = key != -1 ? key : o.transparency;
-  zvBitmap* bitmap = nullptr;
-  zvPlane* mask = nullptr;
+  zvOwnedBitmap bitmap;
+  zvOwnedMask mask;
   if (!preloading) {
+    zvBitmap* made = nullptr;
+    zvPlane* madeMask = nullptr;
     // A frame has a mask or an alpha channel, never both.
-    code = ARGBToBitmap(pixels, alpha != nullptr ? -1 : transparency, width, height, &bitmap, &mask);
-    FreeARGB(pixels);
-    pixels = nullptr;
+    code = ARGBToBitmap(pixels.get(), alpha ? -1 : transparency, width, height, &made, &madeMask);
+    bitmap.reset(made);
+    mask.reset(madeMask);
+    pixels.reset();
+    if (code != 0) return code;
   }
+  zvSpriteParams p{};
+  p.id = id;
+  p.type = OBJ_BRUSH;
+  p.source = -1;
+  p.frameWidth = o.width;
+  p.frameHeight = o.height;
+  p.frameCount = o.frames;
+  p.framesPerRow = o.framesPerRow;
+  p.sheetX = o.x;
+  p.sheetY = o.y;
+  p.sourceWidth = width;
+  p.sourceHeight = height;
+  p.argCount = o.width > 0 && o.height > 0 ? 7 : 3;
+  p.keyColor = transparency;
+  p.picture = pixels.get();
+  p.bitmap = bitmap.get();
+  p.mask = mask.get();
+  p.alpha = alpha.get();
   int taken = 0;
-  if (code == 0) {
-    zvSpriteParams p{};
-    p.id = id;
-    p.type = OBJ_BRUSH;
-    p.source = -1;
-    p.frameWidth = o.width;
-    p.frameHeight = o.height;
-    p.frameCount = o.frames;
-    p.framesPerRow = o.framesPerRow;
-    p.sheetX = o.x;
-    p.sheetY = o.y;
-    p.sourceWidth = width;
-    p.sourceHeight = height;
-    p.argCount = o.width > 0 && o.height > 0 ? 7 : 3;
-    p.keyColor = transparency;
-    p.picture = pixels;
-    p.bitmap = bitmap;
-    p.mask = mask;
-    p.alpha = alpha;
-    code = CreateSpriteFrom(&p, &taken);
-  }
-  if (!taken) {
-    FreeARGB(pixels);
-    DisposeBitmap(bitmap);
-    FreeMaskPlane(mask);
-    FreePlane(alpha);
+  code = CreateSpriteFrom(&p, &taken);
+  if (taken) {
+    // The sprite holds them now.
+    pixels.release();
+    bitmap.release();
+    mask.release();
+    alpha.release();
   }
   if (code == 0) ShowStatusDone();
   return code;

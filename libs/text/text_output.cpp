@@ -87,8 +87,10 @@ VmCommandResult TextDisplayTextObject(VmThread* L) {
   // Without layers the object is drawn straight into the target.
   const zvBGPic* t = CurrentTarget;
   if (t && object->bitmap && DrawTarget.targetKind != OBJ_BGPIC)
-    BlitRect(object->bitmap, 0, 0, DrawTarget.targetBitmap, x, y, object->width, object->height, object->width,
-             object->height, t->width, t->height, BLIT_BACKSTORE | BLIT_LAYERREDRAW, object->mask, object->alpha);
+    BlitRect({.source = object->bitmap, .destination = DrawTarget.targetBitmap, .area = {.dx = x, .dy = y,
+              .width = object->width, .height = object->height, .sourceWidth = object->width,
+              .sourceHeight = object->height, .destWidth = t->width, .destHeight = t->height},
+              .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW, .mask = object->mask, .alpha = object->alpha});
   return 0;
 }
 

@@ -114,13 +114,15 @@ TEST(AlphaChannel, ModesZeroAndOneWithACoverageByte) {
     zvPlane* cov = AllocChunkyPlane(4, 1, 1);
     const uint8_t c[4] = {0, 1, 128, 255};
     memcpy(cov->Planes[0], c, 4);
-    BltAlphaChannel(cov, 0, 0, bm, 0, 0, 4, 1, 4, 1, 4, 1, 0xFFFFFF, 0, nullptr, 255, nullptr, 0, nullptr);
+    BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.width = 4, .height = 1, .sourceWidth = 4,
+                     .sourceHeight = 1, .destWidth = 4, .destHeight = 1}, .colour = 0xFFFFFF, .mode = 0});
     RefColour white = RefQuantise(f, RefColour{0, 255, 255, 255}), black = {0, 0, 0, 0};
     EXPECT_TRUE(PixelAt(bm, 0, 0) == black);
     EXPECT_TRUE(PixelAt(bm, 1, 0) == white);
     EXPECT_TRUE(PixelAt(bm, 3, 0) == white);
     FillRectRGB(bm, 0, 0, 4, 1, 0);
-    BltAlphaChannel(cov, 0, 0, bm, 0, 0, 4, 1, 4, 1, 4, 1, 0xFFFFFF, 1, nullptr, 255, nullptr, 0, nullptr);
+    BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.width = 4, .height = 1, .sourceWidth = 4,
+                     .sourceHeight = 1, .destWidth = 4, .destHeight = 1}, .colour = 0xFFFFFF, .mode = 1});
     EXPECT_TRUE(PixelAt(bm, 3, 0) == white) << f;
     EXPECT_TRUE(PixelAt(bm, 0, 0) == black);
     if (RefBytes(f) != 2) {
@@ -140,15 +142,21 @@ TEST(AlphaChannel, ModeTwoMergesIntoTheDestinationAlpha) {
   zvPlane* cov = AllocChunkyPlane(1, 1, 1);
   zvPlane* alpha = AllocChunkyPlane(1, 1, 1);
   cov->Planes[0][0] = 100;
-  BltAlphaChannel(cov, 0, 0, bm, 0, 0, 1, 1, 1, 1, 1, 1, 0xC8C8C8, 2, alpha, 255, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.width = 1, .height = 1, .sourceWidth = 1,
+                   .sourceHeight = 1, .destWidth = 1, .destHeight = 1}, .colour = 0xC8C8C8, .mode = 2,
+                   .destAlpha = alpha});
   EXPECT_EQ(alpha->Planes[0][0], 100);
   EXPECT_TRUE(PixelAt(bm, 0, 0) == (RefColour{0, 200, 200, 200}));
   SetPixelAt(bm, 0, 0, RefColour{0, 0, 0, 0});
-  BltAlphaChannel(cov, 0, 0, bm, 0, 0, 1, 1, 1, 1, 1, 1, 0xC8C8C8, 2, alpha, 255, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.width = 1, .height = 1, .sourceWidth = 1,
+                   .sourceHeight = 1, .destWidth = 1, .destHeight = 1}, .colour = 0xC8C8C8, .mode = 2,
+                   .destAlpha = alpha});
   EXPECT_EQ(alpha->Planes[0][0], 100);  // 255 * (100 + (0 * 100 >> 8)) / 255
   EXPECT_TRUE(PixelAt(bm, 0, 0) == (RefColour{0, 78, 78, 78}));  // 200 * 100 >> 8
   alpha->Planes[0][0] = 0;
-  BltAlphaChannel(cov, 0, 0, bm, 0, 0, 1, 1, 1, 1, 1, 1, 0xC8C8C8, 2, alpha, 128, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.width = 1, .height = 1, .sourceWidth = 1,
+                   .sourceHeight = 1, .destWidth = 1, .destHeight = 1}, .colour = 0xC8C8C8, .mode = 2,
+                   .destAlpha = alpha, .intensity = 128});
   EXPECT_EQ(alpha->Planes[0][0], 50);  // 128 * 100 / 255
   FreePlane(cov);
   FreePlane(alpha);
@@ -160,7 +168,9 @@ TEST(AlphaChannel, ModeThreeReadsSixteenBitCoverage) {
   zvPlane* alpha = AllocChunkyPlane(3, 1, 1);
   const uint16_t cov16[3] = {0, 0x0180, 0x0140};
   alpha->Planes[0][2] = 200;
-  BltAlphaChannel(nullptr, 0, 0, bm, 0, 0, 3, 1, 3, 1, 3, 1, 0xFF0000, 3, alpha, 255, cov16, 3, nullptr);
+  BltAlphaChannel({.destination = bm, .area = {.width = 3, .height = 1, .sourceWidth = 3, .sourceHeight = 1,
+                   .destWidth = 3, .destHeight = 1}, .colour = 0xFF0000, .mode = 3, .destAlpha = alpha,
+                   .coverage16 = cov16, .coverage16Stride = 3});
   EXPECT_TRUE(PixelAt(bm, 0, 0) == (RefColour{0, 0, 0, 0}));
   EXPECT_TRUE(PixelAt(bm, 1, 0) == (RefColour{0, 255, 0, 0}));
   EXPECT_EQ(alpha->Planes[0][1], (uint8_t)(255 * 0x180 / 255));
@@ -182,8 +192,9 @@ TEST(AlphaChannel, TexturesAndLayouts) {
         EXPECT_TRUE(SameAsCanonical(f, [&](zvBitmap* d, zvBitmap* s) {
           zvPlane* a = calls++ == 0 ? alphaA : alphaB;
           memcpy(a->Planes[0], destAlpha->Planes[0], 37 * 9);
-          BltAlphaChannel(cov, 0, 0, d, 0, 0, 37, 9, 37, 9, 37, 9, 0x19A4E7, mode, a, 200, nullptr, 0,
-                          texture ? s : nullptr);
+          BltAlphaChannel({.coverage = cov, .destination = d, .area = {.width = 37, .height = 9, .sourceWidth = 37,
+                           .sourceHeight = 9, .destWidth = 37, .destHeight = 9}, .colour = 0x19A4E7, .mode = mode,
+                           .destAlpha = a, .intensity = 200, .texture = texture ? s : nullptr});
         })) << "mode " << mode;
         EXPECT_EQ(memcmp(alphaA->Planes[0], alphaB->Planes[0], 37 * 9), 0);
         FreePlane(alphaA);
@@ -200,8 +211,9 @@ TEST(AlphaChannel, ClipsToTheGivenSizesAndThePlanes) {
   zvPlane* cov = AllocChunkyPlane(5, 5, 1);
   memset(cov->Planes[0], 255, 25);
   // A negative destination x moves the source; widths larger than everything.
-  BltAlphaChannel(cov, 0, 0, bm, -2, 4, 1000, 1000, 1000, 1000, 6, 1000, 0x000000, 0, nullptr, 255, nullptr, 0,
-                  nullptr);
+  BltAlphaChannel({.coverage = cov, .destination = bm, .area = {.dx = -2, .dy = 4, .width = 1000, .height = 1000,
+                   .sourceWidth = 1000, .sourceHeight = 1000, .destWidth = 6, .destHeight = 1000},
+                   .colour = 0x000000, .mode = 0});
   for (int32_t y = 0; y < 6; y++)
     for (int32_t x = 0; x < 8; x++) {
       bool drawn = x < 3 && y >= 4;  // source columns 2..4, destination width 6, bitmap rows 4..5
@@ -210,7 +222,8 @@ TEST(AlphaChannel, ClipsToTheGivenSizesAndThePlanes) {
     }
   EXPECT_TRUE(PaddingIntact(bm));
   testing::internal::CaptureStdout();
-  BltAlphaChannel(cov, 0, 0, nullptr, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, nullptr, 255, nullptr, 0, nullptr);
+  BltAlphaChannel({.coverage = cov, .destination = nullptr, .area = {.width = 1, .height = 1, .sourceWidth = 1,
+                   .sourceHeight = 1, .destWidth = 1, .destHeight = 1}, .colour = 0, .mode = 0});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR! BLTALPHACHANNEL() CALLED WITH DST=NULL!\n");
   FreePlane(cov);
   DisposeBitmap(bm);
@@ -230,7 +243,9 @@ TEST(AlphaPlanes, CombineModes) {
     zvPlane* d = AllocChunkyPlane(2, 2, 1);
     s->Planes[0][3] = c.s;
     d->Planes[0][3] = c.d;
-    CombineAlpha(s, 1, 1, d, 1, 1, 1, 1, 2, 2, 2, 2, c.mode, c.value);
+    CombineAlpha({.source = s, .destination = d, .area = {.sx = 1, .sy = 1, .dx = 1, .dy = 1, .width = 1,
+                  .height = 1, .sourceWidth = 2, .sourceHeight = 2, .destWidth = 2, .destHeight = 2},
+                  .mode = c.mode, .value = c.value});
     EXPECT_EQ(d->Planes[0][3], c.want) << "mode " << c.mode;
     FreePlane(s);
     FreePlane(d);
@@ -242,7 +257,8 @@ TEST(AlphaPlanes, CombineClipsANegativeDestination) {
   zvPlane* d = AllocChunkyPlane(4, 1, 1);
   const uint8_t src[4] = {1, 2, 3, 4};
   memcpy(s->Planes[0], src, 4);
-  CombineAlpha(s, 0, 0, d, -1, 0, 10, 10, 4, 1, 3, 1, 0, 0);
+  CombineAlpha({.source = s, .destination = d, .area = {.dx = -1, .width = 10, .height = 10, .sourceWidth = 4,
+                .sourceHeight = 1, .destWidth = 3, .destHeight = 1}, .mode = 0, .value = 0});
   const uint8_t want[4] = {2, 3, 4, 0};  // width cut to the destination width 3
   EXPECT_EQ(memcmp(d->Planes[0], want, 4), 0);
   FreePlane(s);

@@ -32,8 +32,10 @@ bool SameBytes(const zvBitmap* a, int32_t ax, int32_t ay, const zvBitmap* b, int
 TEST_F(ImageOps, ScaleToNothingAllocatesNothing) {
   zvBitmap* src = MakeRandomBitmap(PIXFMT_BGRA32, 4, 4, 1);
   zvBitmap* out = (zvBitmap*)0x1;
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 0, 5, 0, 0, &out, nullptr, nullptr), 0);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 5, -1, 0, 0, &out, nullptr, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 0, .destHeight = 5,
+                        .outBitmap = &out}), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 5, .destHeight = -1,
+                        .outBitmap = &out}), 0);
   EXPECT_EQ(out, (zvBitmap*)0x1);
   DisposeBitmap(src);
 }
@@ -49,7 +51,9 @@ TEST_F(ImageOps, ScaleIntoANewImageWithMaskAndAlphaFromASourceRectangle) {
     zvPlane* outAlpha = nullptr;
     // Twice the size of the rectangle at (5, 3), without smoothing: every
     // destination pixel (j, i) shows source (5 + j / 2, 3 + i / 2).
-    ASSERT_EQ(ScaleImage(src, mask, nullptr, 5, 3, nullptr, 9, 6, 18, 12, 0, 0, &out, &outMask, &outAlpha), 0);
+    ASSERT_EQ(ScaleImage({.source = src, .sourceMask = mask, .sx = 5, .sy = 3, .sourceWidth = 9, .sourceHeight = 6,
+                          .destWidth = 18, .destHeight = 12, .outBitmap = &out, .outMask = &outMask,
+                          .outAlpha = &outAlpha}), 0);
     ASSERT_NE(out, nullptr);
     ASSERT_NE(outMask, nullptr);
     EXPECT_EQ(outAlpha, nullptr);
@@ -62,8 +66,10 @@ TEST_F(ImageOps, ScaleIntoANewImageWithMaskAndAlphaFromASourceRectangle) {
     DisposeBitmap(out);
     FreeMaskPlane(outMask);
     out = nullptr;
-    ASSERT_EQ(ScaleImage(src, nullptr, alpha, 5, 3, nullptr, 9, 6, 18, 12, alpha->BytesPerRow, 0, &out, &outMask,
-                         &outAlpha),
+    ASSERT_EQ(ScaleImage({.source = src, .sourceAlpha = alpha, .sx = 5, .sy = 3, .sourceWidth = 9,
+                          .sourceHeight = 6, .destWidth = 18, .destHeight = 12,
+                          .sourceAlphaBytesPerRow = alpha->BytesPerRow, .outBitmap = &out, .outMask = &outMask,
+                          .outAlpha = &outAlpha}),
               0);
     ASSERT_NE(outAlpha, nullptr);
     for (int32_t i = 0; i < 12; i++)
@@ -82,14 +88,17 @@ TEST_F(ImageOps, ScaleIntoAGivenBitmapMakesNoPlanesAndStaysInside) {
   zvBitmap* dst = MakeTestBitmap(PIXFMT_BGRA32, 10, 5);
   zvPlane* outMask = nullptr;
   // Twice the size, larger than the destination: only what fits is written.
-  EXPECT_EQ(ScaleImage(src, mask, nullptr, 0, 0, dst, 8, 8, 16, 16, 0, 1, nullptr, &outMask, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .sourceMask = mask, .destination = dst, .sourceWidth = 8, .sourceHeight = 8,
+                        .destWidth = 16, .destHeight = 16, .smooth = 1, .outMask = &outMask}), 0);
   EXPECT_EQ(outMask, nullptr);
   EXPECT_TRUE(PaddingIntact(dst));
   // A source in another format is converted on the way.
   zvBitmap* src24 = ConvertBitmap(src, PIXFMT_RGB24);
   zvBitmap* dst2 = MakeTestBitmap(PIXFMT_BGRA32, 10, 5);
-  EXPECT_EQ(ScaleImage(src24, nullptr, nullptr, 0, 0, dst2, 8, 8, 16, 16, 0, 0, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, dst, 8, 8, 16, 16, 0, 0, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(ScaleImage({.source = src24, .destination = dst2, .sourceWidth = 8, .sourceHeight = 8, .destWidth = 16,
+                        .destHeight = 16}), 0);
+  EXPECT_EQ(ScaleImage({.source = src, .destination = dst, .sourceWidth = 8, .sourceHeight = 8, .destWidth = 16,
+                        .destHeight = 16}), 0);
   for (int32_t i = 0; i < 5; i++)
     for (int32_t j = 0; j < 10; j++) {
       RefColour a = PixelAt(dst2, j, i), b = PixelAt(dst, j, i);
@@ -107,15 +116,19 @@ TEST_F(ImageOps, ScaleReportsLockFailuresAndKeepsItsTablesUsable) {
   zvBitmap* planar = AllocPlanarBitmap(4, 4, 2);
   zvBitmap* src = MakeRandomBitmap(PIXFMT_BGRA32, 4, 4, 1);
   zvBitmap* out = nullptr;
-  EXPECT_EQ(ScaleImage(planar, nullptr, nullptr, 0, 0, nullptr, 4, 4, 8, 8, 0, 0, &out, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = planar, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 8, .destHeight = 8,
+                        .outBitmap = &out}),
             ZV_ERR_LOCK_BITMAP);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, planar, 4, 4, 8, 8, 0, 0, nullptr, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = src, .destination = planar, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 8,
+                        .destHeight = 8}),
             ZV_ERR_LOCK_BITMAP);
   // A size no bitmap can have fails without keeping a table of that size.
-  EXPECT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 40000, 2, 0, 0, &out, nullptr, nullptr),
+  EXPECT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 40000, .destHeight = 2,
+                        .outBitmap = &out}),
             ZV_ERR_OUT_OF_MEMORY);
-  ASSERT_EQ(ScaleImage(src, nullptr, nullptr, 0, 0, nullptr, 4, 4, 4, 4, 0, 0, &out, nullptr, nullptr), 0);
+  ASSERT_EQ(ScaleImage({.source = src, .sourceWidth = 4, .sourceHeight = 4, .destWidth = 4, .destHeight = 4,
+                        .outBitmap = &out}), 0);
   EXPECT_TRUE(SamePixels(out, src));
   DisposeBitmap(out);
   DisposeBitmap(src);
@@ -151,7 +164,8 @@ TEST_F(ImageOps, MixAtFullLevelCopiesTheSourceInsideTheMask) {
     zvBitmap* dst = MakeRandomBitmap(f, 12, 6, 2, false);
     zvBitmap* before = ConvertBitmap(dst, f);
     zvPlane* mask = RandomMask(12, 6, 3);
-    EXPECT_EQ(MixImage(dst, src, mask, 3, 1, 2, 0, 8, 5, 255, nullptr, 0, 0), 0);
+    EXPECT_EQ(MixImage({.destination = dst, .source = src, .sourceMask = mask, .dx = 3, .dy = 1, .sx = 2,
+                        .width = 8, .height = 5, .level = 255}), 0);
     for (int32_t y = 0; y < 6; y++)
       for (int32_t x = 0; x < 12; x++) {
         bool inside = x >= 3 && x < 11 && y >= 1 && y < 6 && MaskBitAt(mask, x - 1, y - 1);
@@ -173,7 +187,8 @@ TEST_F(ImageOps, MixThroughAlphaScalesTheAlphaByTheLevel) {
   zvPlane* scaled = AllocChunkyPlane(7, 5, 1);
   ScaleAlphaPlane(alpha->Planes[0], scaled->Planes[0], 100, 7, 5);
   BltAlphaBitMap(src, 1, 1, expected, 0, 0, 6, 4, scaled);
-  EXPECT_EQ(MixImage(dst, src, nullptr, 0, 0, 1, 1, 6, 4, 100, alpha, 7, 5), 0);
+  EXPECT_EQ(MixImage({.destination = dst, .source = src, .sx = 1, .sy = 1, .width = 6, .height = 4, .level = 100,
+                      .sourceAlpha = alpha, .alphaWidth = 7, .alphaHeight = 5}), 0);
   EXPECT_TRUE(SamePixels(dst, expected));
   DisposeBitmap(src);
   DisposeBitmap(dst);
@@ -187,10 +202,14 @@ TEST_F(ImageOps, MixReportsALockFailureInBothPaths) {
   zvBitmap* bm = MakeRandomBitmap(PIXFMT_RGB16, 4, 4, 1);
   zvBitmap* before = ConvertBitmap(bm, PIXFMT_RGB16);
   zvPlane* alpha = RandomAlpha(4, 4, 2);
-  EXPECT_EQ(MixImage(planar, bm, nullptr, 0, 0, 0, 0, 4, 4, 128, nullptr, 0, 0), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(bm, planar, nullptr, 0, 0, 0, 0, 4, 4, 128, nullptr, 0, 0), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(planar, bm, nullptr, 0, 0, 0, 0, 4, 4, 128, alpha, 4, 4), ZV_ERR_LOCK_BITMAP);
-  EXPECT_EQ(MixImage(bm, planar, nullptr, 0, 0, 0, 0, 4, 4, 128, alpha, 4, 4), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = planar, .source = bm, .width = 4, .height = 4,
+                      .level = 128}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = bm, .source = planar, .width = 4, .height = 4,
+                      .level = 128}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = planar, .source = bm, .width = 4, .height = 4, .level = 128,
+                      .sourceAlpha = alpha, .alphaWidth = 4, .alphaHeight = 4}), ZV_ERR_LOCK_BITMAP);
+  EXPECT_EQ(MixImage({.destination = bm, .source = planar, .width = 4, .height = 4, .level = 128,
+                      .sourceAlpha = alpha, .alphaWidth = 4, .alphaHeight = 4}), ZV_ERR_LOCK_BITMAP);
   EXPECT_TRUE(SamePixels(bm, before));
   DisposeBitmap(planar);
   DisposeBitmap(bm);

@@ -327,10 +327,12 @@ TEST(PaintShape, DirectDrawingMatchesTheCoveragePath) {
       zvBitmap* masked = ConvertBitmap(direct, f);
       zvPlane* mask = AllocMaskPlane(masked, 40, 26, 1);
       const zvSegment* s = c.segment ? &seg : nullptr;
-      PaintShape(4, 3, 32, 21, direct, star, 6, 0xC0FFEE, 0, 0, c.filled, nullptr, nullptr, nullptr, nullptr, s,
-                 c.thickness, c.antialias);
-      PaintShape(4, 3, 32, 21, masked, star, 6, 0xC0FFEE, 0, 0, c.filled, mask, nullptr, nullptr, nullptr, s,
-                 c.thickness, c.antialias);
+      PaintShape({.x = 4, .y = 3, .width = 32, .height = 21, .bitmap = direct, .points = star, .count = 6,
+                  .colour = 0xC0FFEE, .filled = c.filled, .segment = s, .thickness = c.thickness,
+                  .antialias = c.antialias});
+      PaintShape({.x = 4, .y = 3, .width = 32, .height = 21, .bitmap = masked, .points = star, .count = 6,
+                  .colour = 0xC0FFEE, .filled = c.filled, .mask = mask, .segment = s, .thickness = c.thickness,
+                  .antialias = c.antialias});
       EXPECT_TRUE(SamePixels(direct, masked)) << f << " " << c.segment << c.filled << c.thickness;
       int drawn = 0;
       for (int32_t y = 0; y < 26; y++)
@@ -349,7 +351,8 @@ TEST(PaintShape, TextureTransparencyAndClip) {
   zvBitmap* before = ConvertBitmap(bm, PIXFMT_ARGB32);
   zvPoint box[5] = {{0, 0}, {19, 0}, {19, 11}, {0, 11}, {0, 0}};
   zvPlotClip clip = {5, 2, 6, 4, nullptr, 0};
-  PaintShape(0, 0, 20, 12, bm, box, 5, 0, 0, 0, 1, nullptr, nullptr, &clip, texture, nullptr, 1, 0);
+  PaintShape({.width = 20, .height = 12, .bitmap = bm, .points = box, .count = 5, .filled = 1, .clip = &clip,
+              .texture = texture});
   for (int32_t y = 0; y < 12; y++)
     for (int32_t x = 0; x < 20; x++) {
       bool in = x >= 5 && x < 11 && y >= 2 && y < 6;
@@ -358,11 +361,12 @@ TEST(PaintShape, TextureTransparencyAndClip) {
   // Transparency 128 blends the colour by 127 into every covered pixel.
   zvBitmap* blend = ConvertBitmap(before, PIXFMT_RGB24);
   zvBitmap* orig = ConvertBitmap(before, PIXFMT_RGB24);
-  PaintShape(0, 0, 20, 12, blend, box, 5, 0x102030, 128, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0);
+  PaintShape({.width = 20, .height = 12, .bitmap = blend, .points = box, .count = 5, .colour = 0x102030,
+              .transparency = 128, .filled = 1});
   EXPECT_TRUE(PixelAt(blend, 7, 7) == RefMove(PIXFMT_RGB24, PixelAt(orig, 7, 7), RefColour{0, 0x10, 0x20, 0x30}, 127));
   // A texture smaller than the picture is never read past its end.
   zvBitmap* small = MakeRandomBitmap(PIXFMT_ARGB32, 4, 3, 6);
-  PaintShape(0, 0, 20, 12, bm, box, 5, 0, 0, 0, 1, nullptr, nullptr, nullptr, small, nullptr, 1, 0);
+  PaintShape({.width = 20, .height = 12, .bitmap = bm, .points = box, .count = 5, .filled = 1, .texture = small});
   EXPECT_TRUE(PixelAt(bm, 2, 1) == PixelAt(small, 2, 1));
   EXPECT_TRUE(PixelAt(bm, 10, 8) == PixelAt(texture, 10, 8) || PixelAt(bm, 10, 8) == PixelAt(before, 10, 8));
   for (zvBitmap* b : {texture, bm, before, blend, orig, small}) DisposeBitmap(b);
@@ -378,8 +382,8 @@ TEST(PaintShape, ACoverageMaskThatCannotBeHadIsReported) {
   } cases[] = {{40000, 8, 1, 1000}, {8, 1 << 20, 0, 1000}, {0, 8, 1, 0}, {8, 8, 1, 0}};
   for (const Case& c : cases) {
     // An alpha plane keeps the drawing off the direct path.
-    EXPECT_EQ(PaintShape(0, 0, c.w, c.h, bm, box, 5, 0xFFFFFF, 0, 0, c.filled, nullptr, alpha, nullptr, nullptr,
-                         nullptr, 1, 0),
+    EXPECT_EQ(PaintShape({.width = c.w, .height = c.h, .bitmap = bm, .points = box, .count = 5, .colour = 0xFFFFFF,
+                          .filled = c.filled, .alpha = alpha}),
               c.result)
         << c.w << "x" << c.h;
     if (c.result) { EXPECT_TRUE(SamePixels(bm, before)); }

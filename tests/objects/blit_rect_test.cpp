@@ -33,8 +33,9 @@ class BlitRectTest : public StoreTest {
         ASSERT_EQ(PixelAt(bm, x, y), fore(x, y) ? foreColour : backColour) << "at " << x << "," << y;
   }
   void Draw(const zvBrush* b, int32_t x, int32_t y, int32_t flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW) {
-    BlitRect(b->bitmap, 0, 0, nullptr, x, y, b->width, b->height, b->width, b->height, display->width,
-             display->height, flags, b->mask, b->alpha);
+    BlitRect({.source = b->bitmap, .area = {.dx = x, .dy = y, .width = b->width, .height = b->height,
+              .sourceWidth = b->width, .sourceHeight = b->height, .destWidth = display->width,
+              .destHeight = display->height}, .flags = flags, .mask = b->mask, .alpha = b->alpha});
   }
   zvBGPic* display = nullptr;
 };
@@ -65,7 +66,9 @@ TEST_P(BlitClip, PaintsExactlyTheClippedRectangle) {
     ASSERT_EQ(CreateClipRegionRecord(1, ZV_REGION_BOX, c.rx, c.ry, c.rw, c.rh, 0), 0);
     CurrentTarget->clipRegion = FindClipRegion(1);
   }
-  BlitRect(b->bitmap, c.sx, c.sy, nullptr, c.dx, c.dy, c.w, c.h, 20, 12, 20, 12, BLIT_BACKSTORE, nullptr, nullptr);
+  BlitRect({.source = b->bitmap, .area = {.sx = c.sx, .sy = c.sy, .dx = c.dx, .dy = c.dy, .width = c.w,
+            .height = c.h, .sourceWidth = 20, .sourceHeight = 12, .destWidth = 20, .destHeight = 12},
+            .flags = BLIT_BACKSTORE});
   auto inside = [&](int32_t x, int32_t y) { return x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1; };
   ExpectPicture(DisplayBackStore, inside);
   ExpectPicture(window, inside);
@@ -85,7 +88,8 @@ TEST_F(BlitRectTest, SourcePositionFollowsTheRegionClip) {
   for (int32_t x = 0; x < 20; x++) FillRectRGB(b->bitmap, x, 0, 1, 12, 0x010000u * (uint32_t)(x + 1));
   ASSERT_EQ(CreateClipRegionRecord(1, ZV_REGION_BOX, 5, 0, 4, 12, 0), 0);
   CurrentTarget->clipRegion = FindClipRegion(1);
-  BlitRect(b->bitmap, 0, 0, nullptr, 2, 0, 20, 12, 20, 12, 20, 12, BLIT_BACKSTORE, nullptr, nullptr);
+  BlitRect({.source = b->bitmap, .area = {.dx = 2, .width = 20, .height = 12, .sourceWidth = 20,
+            .sourceHeight = 12, .destWidth = 20, .destHeight = 12}, .flags = BLIT_BACKSTORE});
   EXPECT_EQ(PixelAt(DisplayBackStore, 4, 0), kBack);
   EXPECT_EQ(PixelAt(DisplayBackStore, 5, 0), 0x040000u);
   EXPECT_EQ(PixelAt(DisplayBackStore, 8, 0), 0x070000u);
@@ -214,8 +218,9 @@ TEST_P(BlitTargetKind, WritesThePlane) {
   AlphaIntensity = c.intensity;
   ASSERT_EQ(SelectTarget(c.kind, 5), 0);
   ASSERT_EQ(PrepareDrawing(), 0);
-  BlitRect(src->bitmap, 0, 0, DrawTarget.targetBitmap, 0, 0, 2, 1, 2, 1, 8, 1, BLIT_BACKSTORE | BLIT_LAYERREDRAW,
-           src->mask, src->alpha);
+  BlitRect({.source = src->bitmap, .destination = DrawTarget.targetBitmap, .area = {.width = 2, .height = 1,
+            .sourceWidth = 2, .sourceHeight = 1, .destWidth = 8, .destHeight = 1},
+            .flags = BLIT_BACKSTORE | BLIT_LAYERREDRAW, .mask = src->mask, .alpha = src->alpha});
   auto value = [&](int32_t x) -> int32_t {
     return c.kind == OBJ_MASK ? MaskBit(target->mask->Planes[0], x) : target->alpha->Planes[0][x];
   };
@@ -223,7 +228,8 @@ TEST_P(BlitTargetKind, WritesThePlane) {
   EXPECT_EQ(value(1), c.expectSecond);
   EXPECT_EQ(value(3), c.expectOutside);
   // BLIT_PIXELS draws the brush's pixels instead.
-  BlitRect(src->bitmap, 0, 0, target->bitmap, 4, 0, 2, 1, 2, 1, 8, 1, BLIT_PIXELS, nullptr, nullptr);
+  BlitRect({.source = src->bitmap, .destination = target->bitmap, .area = {.dx = 4, .width = 2, .height = 1,
+            .sourceWidth = 2, .sourceHeight = 1, .destWidth = 8, .destHeight = 1}, .flags = BLIT_PIXELS});
   EXPECT_EQ(PixelAt(target->bitmap, 4, 0), kFore);
   MaskMode = savedMode;
   AlphaIntensity = savedIntensity;
@@ -256,8 +262,9 @@ TEST(CombineClipMask, MatchesBitByBitForEveryAlignment) {
       for (int32_t shift = 0; shift < 9; shift++)
         for (int32_t w = 1; w <= 40; w++) {
           std::fill(scratch.begin(), scratch.end(), 0xA5);
-          CombineClipMask(scratch.data(), source->BytesPerRow, region, 0, 0, sx, 1, shift, 1, w, 2,
-                          withMask ? source : nullptr, nullptr);
+          CombineClipMask({.scratch = scratch.data(), .scratchBytesPerRow = source->BytesPerRow, .region = region,
+                           .sx = sx, .sy = 1, .dx = shift, .dy = 1, .width = w, .height = 2,
+                           .sourceMask = withMask ? source : nullptr});
           for (int32_t y = 1; y < 3; y++)
             for (int32_t j = 0; j < w; j++) {
               bool want = MaskBit(region->Planes[0] + y * region->BytesPerRow, shift + j) &&

@@ -164,7 +164,8 @@ TEST_F(SpriteStoreTest, DrawingsUnderASpriteKeepItOnTop) {
   for (int32_t flags : {BLIT_BACKSTORE | BLIT_LAYERREDRAW, 0}) {
     SCOPED_TRACE(flags);
     FillRectRGB(window, 0, 0, 40, 24, kBack);
-    BlitRect(b->bitmap, 0, 0, nullptr, 4, 8, 20, 8, 20, 8, 40, 24, flags, nullptr, nullptr);
+    BlitRect({.source = b->bitmap, .area = {.dx = 4, .dy = 8, .width = 20, .height = 8, .sourceWidth = 20,
+              .sourceHeight = 8, .destWidth = 40, .destHeight = 24}, .flags = flags});
     ExpectWindow([&](int32_t x, int32_t y) {
       if (In(x, y, 11, 10, 5, 4)) return kFrameColour[0];
       return In(x, y, 4, 8, 20, 8) ? kDrawn : kBack;
@@ -173,7 +174,8 @@ TEST_F(SpriteStoreTest, DrawingsUnderASpriteKeepItOnTop) {
   // The back store holds the drawing, not the sprite.
   EXPECT_EQ(PixelAt(DisplayBackStore, 12, 11), kDrawn);
   uint64_t before = RedrawRectCount;
-  BlitRect(b->bitmap, 0, 0, nullptr, 30, 0, 4, 4, 20, 8, 40, 24, BLIT_BACKSTORE, nullptr, nullptr);
+  BlitRect({.source = b->bitmap, .area = {.dx = 30, .width = 4, .height = 4, .sourceWidth = 20, .sourceHeight = 8,
+            .destWidth = 40, .destHeight = 24}, .flags = BLIT_BACKSTORE});
   EXPECT_EQ(RedrawRectCount, before);
 }
 

@@ -367,7 +367,10 @@ TEST(TextBlitTest, CoverageToAlphaScalesAndClips) {
   for (const Case& c : cases) {
     zvPlane* alpha = AllocChunkyPlane(3, 2, 1);
     memset(alpha->Planes[0], 9, 6);
-    WriteCoverageToAlpha(&values[0][0], 0, 0, alpha, c.x, c.y, 3, 2, 3, 2, 3, 2, c.transparency);
+    WriteCoverageToAlpha(&values[0][0], alpha,
+                         {.dx = c.x, .dy = c.y, .width = 3, .height = 2, .sourceWidth = 3, .sourceHeight = 2,
+                          .destWidth = 3, .destHeight = 2},
+                         c.transparency);
     std::vector<int> got(alpha->Planes[0], alpha->Planes[0] + 6);
     EXPECT_EQ(got, c.want) << c.x << "," << c.y << " t " << c.transparency;
     FreePlane(alpha);
@@ -386,7 +389,10 @@ TEST(TextBlitTest, StampsClipAndMoveTheSource) {
   for (const Case& c : cases) {
     zvBitmap* bitmap = AllocScreenBitmap(4, 1);
     zvPlane* mask = AllocMaskPlane(nullptr, 4, 1, 1);
-    BlitTextPlane(plane, 0, 0, bitmap, mask, nullptr, c.x, 0, 4, 1, RED, 4, 1, 4, 1);
+    BlitTextPlane(plane, bitmap, mask, nullptr,
+                  {.dx = c.x, .width = 4, .height = 1, .sourceWidth = 4, .sourceHeight = 1, .destWidth = 4,
+                   .destHeight = 1},
+                  RED);
     std::string got;
     for (int x = 0; x < 4; x++) {
       bool set = MaskBit(mask->Planes[0], x);

@@ -148,7 +148,8 @@ class BlocksTest : public EffectTest {
   // (pixels only), kept until the test ends.
   zvBitmap* Scaled(const zvBitmap* pic, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dw, int32_t dh) {
     zvBitmap* out = nullptr;
-    EXPECT_EQ(ScaleImage(pic, nullptr, nullptr, sx, sy, nullptr, sw, sh, dw, dh, 0, 0, &out, nullptr, nullptr), 0);
+    EXPECT_EQ(ScaleImage({.source = pic, .sx = sx, .sy = sy, .sourceWidth = sw, .sourceHeight = sh,
+                          .destWidth = dw, .destHeight = dh, .outBitmap = &out}), 0);
     owned.push_back(out);
     return out;
   }

@@ -35,7 +35,8 @@ TEST_F(CopyClippedTest, NegativeOffsetsAndFarEdgesAreCutInOrder) {
   for (const Case& c : cases) {
     zvBitmap* dst = AllocScreenBitmap(16, 8);
     FillRectRGB(dst, 0, 0, 16, 8, 0x123456);
-    CopyBitmapClipped(src, c.sx, c.sy, dst, c.dx, c.dy, c.w, c.h, 20, 10, 16, 8);
+    CopyBitmapClipped(src, dst, {.sx = c.sx, .sy = c.sy, .dx = c.dx, .dy = c.dy, .width = c.w, .height = c.h,
+                                  .sourceWidth = 20, .sourceHeight = 10, .destWidth = 16, .destHeight = 8});
     for (int32_t y = 0; y < 8; y++)
       for (int32_t x = 0; x < 16; x++) {
         bool inside = x >= c.toX && x < c.toX + c.cw && y >= c.toY && y < c.toY + c.ch;
@@ -47,7 +48,8 @@ TEST_F(CopyClippedTest, NegativeOffsetsAndFarEdgesAreCutInOrder) {
   // A source start that removes the whole width draws nothing.
   zvBitmap* dst = AllocScreenBitmap(16, 8);
   FillRectRGB(dst, 0, 0, 16, 8, 0x123456);
-  CopyBitmapClipped(src, -30, 0, dst, 0, 0, 20, 10, 20, 10, 16, 8);
+  CopyBitmapClipped(src, dst, {.sx = -30, .width = 20, .height = 10, .sourceWidth = 20, .sourceHeight = 10,
+                                .destWidth = 16, .destHeight = 8});
   EXPECT_EQ(PixelAt(dst, 0, 0), 0x123456u);
   DisposeBitmap(dst);
 }

@@ -193,11 +193,13 @@ class ScalingMaskTest : public ScalingTest {
     zvBitmap* scaled = nullptr;
     zvPlane* mask = nullptr;
     zvPlane* alpha = nullptr;
-    EXPECT_EQ(ScaleImage(m.bitmap, m.mask, m.alpha, 0, 0, nullptr, m.bitmap->Width, m.bitmap->Height, w, h, 0, 0,
-                         &scaled, &mask, &alpha),
+    EXPECT_EQ(ScaleImage({.source = m.bitmap, .sourceMask = m.mask, .sourceAlpha = m.alpha,
+                          .sourceWidth = m.bitmap->Width, .sourceHeight = m.bitmap->Height, .destWidth = w,
+                          .destHeight = h, .outBitmap = &scaled, .outMask = &mask, .outAlpha = &alpha}),
               0);
-    BlitRect(scaled, 0, 0, out, x, y, w, h, w, h, displayWidth, displayHeight, BLIT_NOCLIP | BLIT_NOSPRITES, mask,
-             alpha);
+    BlitRect({.source = scaled, .destination = out, .area = {.dx = x, .dy = y, .width = w, .height = h,
+              .sourceWidth = w, .sourceHeight = h, .destWidth = displayWidth, .destHeight = displayHeight},
+              .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = mask, .alpha = alpha});
     DisposeBitmap(scaled);
     FreeMaskPlane(mask);
     FreePlane(alpha);
@@ -370,7 +372,8 @@ TEST_F(ScalingTest, BandedScalingSamplesAsScaleImageDoes) {
     zvTransitionParams p = ParamsFor(61, pic, 0, 0, -1);
     zvScaler scaler;
     ASSERT_EQ(OpenScaler(&p, 97, &scaler), 0);
-    EXPECT_EQ(DrawScaled(&p, &scaler, pic, nullptr, nullptr, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh, c.x, c.y), 0);
+    EXPECT_EQ(DrawScaled(&p, &scaler, {.source = pic, .sx = c.sx, .sy = c.sy, .sw = c.sw, .sh = c.sh, .dw = c.dw,
+                                       .dh = c.dh, .x = c.x, .y = c.y}), 0);
     CloseScaler(&scaler);
     zvBitmap* want = Scaled(pic, c.sx, c.sy, c.sw, c.sh, c.dw, c.dh);
     EXPECT_TRUE(WindowShows(want, c.x, c.y));
@@ -398,7 +401,8 @@ TEST_F(ScalingMaskTest, BandedScalingSamplesMasksAndAlphaAsScaleImageDoes) {
     p.newAlpha = m.alpha;
     zvScaler scaler;
     ASSERT_EQ(OpenScaler(&p, 53, &scaler), 0);
-    EXPECT_EQ(DrawScaled(&p, &scaler, m.bitmap, m.mask, m.alpha, 0, 0, 53, 37, c.dw, c.dh, c.x, c.y), 0);
+    EXPECT_EQ(DrawScaled(&p, &scaler, {.source = m.bitmap, .mask = m.mask, .alpha = m.alpha, .sw = 53, .sh = 37,
+                                       .dw = c.dw, .dh = c.dh, .x = c.x, .y = c.y}), 0);
     CloseScaler(&scaler);
     EXPECT_TRUE(WindowShows(Expected(old, m, c.dw, c.dh, c.x, c.y), 0, 0));
   }
@@ -425,7 +429,8 @@ TEST_P(ScalingFormatTest, BandsScaleThePixelsOfEveryWidth) {
   p.newMask = m.mask;
   zvScaler scaler;
   ASSERT_EQ(OpenScaler(&p, 47, &scaler), 0);
-  EXPECT_EQ(DrawScaled(&p, &scaler, m.bitmap, m.mask, nullptr, 0, 0, 47, 33, 90, 29, -5, 40), 0);
+  EXPECT_EQ(DrawScaled(&p, &scaler, {.source = m.bitmap, .mask = m.mask, .sw = 47, .sh = 33, .dw = 90, .dh = 29,
+                                     .x = -5, .y = 40}), 0);
   CloseScaler(&scaler);
   EXPECT_TRUE(WindowShows(Expected(old, m, 90, 29, -5, 40), 0, 0));
 }

@@ -368,8 +368,8 @@ TEST_F(ShapesTest, FlipCoinNarrowsTheOldPictureOverTheFillColour) {
 ::testing::AssertionResult ShowsScaled(const std::vector<uint32_t>& frame, int32_t frameWidth, const zvBitmap* pic,
                                        int32_t x, int32_t y, int32_t w, int32_t h) {
   zvBitmap* scaled = nullptr;
-  int code = ScaleImage(pic, nullptr, nullptr, 0, 0, nullptr, pic->Width, pic->Height, w, h, 0, 0, &scaled, nullptr,
-                        nullptr);
+  int code = ScaleImage({.source = pic, .sourceWidth = pic->Width, .sourceHeight = pic->Height, .destWidth = w,
+                         .destHeight = h, .outBitmap = &scaled});
   if (code != 0 || scaled == nullptr) return ::testing::AssertionFailure() << "no reference scaling: " << code;
   ::testing::AssertionResult result = ::testing::AssertionSuccess();
   for (int32_t j = 0; j < h && result; j++)

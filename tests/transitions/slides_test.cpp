@@ -227,7 +227,9 @@ TEST_F(SlidesTest, FlowsComposeThroughTheMaskOrAlphaChannel) {
       // picture line composed onto the old display at any place.
       zvBitmap* composed = Keep(AllocScreenBitmap(80, 60));
       BlitBitmap(before, 0, 0, composed, 0, 0, 80, 60);
-      BlitRect(pic, 0, 0, composed, X, Y, W, H, W, H, 80, 60, BLIT_NOCLIP | BLIT_NOSPRITES, mask, alpha);
+      BlitRect({.source = pic, .destination = composed, .area = {.dx = X, .dy = Y, .width = W, .height = H,
+                .sourceWidth = W, .sourceHeight = H, .destWidth = 80, .destHeight = 60},
+                .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = mask, .alpha = alpha});
       zvEffectRecording rec = Play(&p, true);
       EXPECT_EQ(rec.result, 0);
       EXPECT_TRUE(WindowShows(composed, 0, 0));
@@ -246,7 +248,9 @@ TEST_F(SlidesTest, FlowsComposeThroughTheMaskOrAlphaChannel) {
           // The source pixel (si, sj) composed onto the old pixel under (i, j).
           zvBitmap* one = AllocScreenBitmap(1, 1);
           BlitBitmap(before, X + i, Y + j, one, 0, 0, 1, 1);
-          BlitRect(pic, si, sj, one, 0, 0, 1, 1, W, H, 1, 1, BLIT_NOCLIP | BLIT_NOSPRITES, mask, alpha);
+          BlitRect({.source = pic, .destination = one, .area = {.sx = si, .sy = sj, .width = 1, .height = 1,
+                    .sourceWidth = W, .sourceHeight = H, .destWidth = 1, .destHeight = 1},
+                    .flags = BLIT_NOCLIP | BLIT_NOSPRITES, .mask = mask, .alpha = alpha});
           uint32_t want = PixelAt(one, 0, 0);
           DisposeBitmap(one);
           ASSERT_EQ(FramePixel(rec.frames[1], 80, X + i, Y + j), want) << "object pixel " << i << ", " << j;

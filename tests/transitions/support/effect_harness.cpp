@@ -76,8 +76,12 @@ zvTransitionParams EffectTest::MakeParams(int32_t effect, zvBitmap* newPicture, 
   p.destHeight = displayHeight;
   int32_t sw = wholeSnapshot ? displayWidth : p.width, sh = wholeSnapshot ? displayHeight : p.height;
   zvBitmap* snap = AllocScreenBitmap(sw, sh);
-  if (wholeSnapshot) BlitBitmap(window, 0, 0, snap, 0, 0, sw, sh);
-  else CopyBitmapClipped(window, x, y, snap, 0, 0, sw, sh, displayWidth, displayHeight, sw, sh);
+  if (wholeSnapshot) {
+    BlitBitmap(window, 0, 0, snap, 0, 0, sw, sh);
+  } else {
+    CopyBitmapClipped(window, snap, {.sx = x, .sy = y, .width = sw, .height = sh, .sourceWidth = displayWidth,
+                                     .sourceHeight = displayHeight, .destWidth = sw, .destHeight = sh});
+  }
   owned.push_back(snap);
   p.oldPicture = snap;
   return p;

@@ -35,8 +35,8 @@ int32_t ProbeEffect(zvTransitionParams* p) {
     probeCalls->push_back(std::move(call));
   }
   if (BeginEffectFrame(p)) return 0;
-  BlitToDisplay(p, p->newPicture, 0, 0, p->x, p->y, p->width, p->height, p->width, p->height, p->newMask,
-                p->newAlpha);
+  BlitToDisplay(p, {.source = p->newPicture, .dx = p->x, .dy = p->y, .width = p->width, .height = p->height,
+                    .sourceWidth = p->width, .sourceHeight = p->height, .mask = p->newMask, .alpha = p->newAlpha});
   EndEffectFrame();
   return 0;
 }
