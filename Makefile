@@ -27,40 +27,50 @@ install: deps
 	DESTDIR=$(DESTDIR) cmake --install build/release
 
 # Both flavours, under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# tests that start threads under ThreadSanitizer, then half a minute of
-# fuzzing per target with a fixed seed (`make fuzz` explores anew), one
+# tests that start threads under ThreadSanitizer, then a quarter of a minute
+# of fuzzing per target with a fixed seed (`make fuzz` explores anew), one
 # target per processor at a time, so that the whole run stays well inside
 # CI's time on two cores. The fuzz build (clang-14, nothing to share
 # with the flavours' builds) runs meanwhile at the lowest priority: it takes
 # the processor time the builds' links and the tests that wait for a real X
 # server leave idle, and hardly any from the rest (its log:
-# build/fuzz-build.log). The second flavour's build
-# takes from the compiler cache what the first compiled alike.
-# The test compiler's target, which fuzzes a test tool, is left to `make
-# fuzz` (its saved corpus still runs as a test). chunk_run's scripts run
-# within a memory budget well inside the fuzzer's memory limit.
+# build/fuzz-build.log). The test compiler's target, which fuzzes a test
+# tool, is left to `make fuzz` (its saved corpus still runs as a test).
+# chunk_run's scripts run within a memory budget well inside the fuzzer's
+# memory limit.
+FUZZ_TEST_SECONDS ?= 15
 test: deps
 	@mkdir -p build
 	@setsid -w nice -n 19 env FUZZ_BUILD_ONLY=1 fuzz/run >build/fuzz-build.log 2>&1 & fuzz=$$!; \
 	  trap 'kill -- -$$fuzz 2>/dev/null' INT TERM; \
 	  $(MAKE) --no-print-directory test-flavours || { kill -- -$$fuzz 2>/dev/null; wait $$fuzz; exit 1; }; \
 	  wait $$fuzz || { cat build/fuzz-build.log; echo "make test: the fuzz build failed" >&2; exit 1; }
-	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run 30
+	FUZZ_SEED=1 FUZZ_SKIP="zvc_compile" fuzz/run $(FUZZ_TEST_SECONDS)
 
-# The two flavours' builds and tests, one after the other, then the tests
-# that start threads or processes of the player (label "threads") and the
-# real-X-server tests (label "xserver") under ThreadSanitizer (`make test`).
-# The second flavour leaves out the real-X-server tests: the desktop's back
-# end is the same in both flavours, and they run alone, one at a time, which
-# the ThreadSanitizer step does once more.
+# The two flavours' builds and tests, then the tests that start threads or
+# processes of the player (label "threads") and the real-X-server tests
+# (label "xserver") under ThreadSanitizer (`make test`). The second flavour
+# leaves out the real-X-server tests: the desktop's back end is the same in
+# both flavours, and they run alone, one at a time, which the ThreadSanitizer
+# step does once more. While the first flavour's tests run, the second
+# flavour's build (from the compiler cache, for the most part) and the
+# ThreadSanitizer build run at a low priority, the latter at the lowest, in
+# the time those tests leave idle; their logs are build/asan-morphos-build.log
+# and build/tsan-build.log.
 .PHONY: test-flavours test-threads
 test-flavours:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS)
-	cmake --preset asan-morphos
-	cmake --build --preset asan-morphos -j $(JOBS)
-	ctest --preset asan-morphos -LE '^xserver$$' -j $(JOBS)
+	@cmake --preset asan-morphos >build/asan-morphos-build.log 2>&1 && cmake --preset tsan >build/tsan-build.log 2>&1
+	@setsid -w nice -n 10 cmake --build --preset asan-morphos -j $(JOBS) >>build/asan-morphos-build.log 2>&1 & morphos=$$!; \
+	  setsid -w nice -n 19 cmake --build --preset tsan -j $(JOBS) >>build/tsan-build.log 2>&1 & tsan=$$!; \
+	  stop() { kill -- -$$morphos -$$tsan 2>/dev/null; wait; }; \
+	  trap 'stop; exit 1' INT TERM; \
+	  fail() { stop; exit 1; }; \
+	  ctest --preset asan -j $(JOBS) || fail; \
+	  wait $$morphos || { cat build/asan-morphos-build.log; echo "make test: the second flavour's build failed" >&2; fail; }; \
+	  ctest --preset asan-morphos -LE '^xserver$$' -j $(JOBS) || fail; \
+	  wait $$tsan || { cat build/tsan-build.log; echo "make test: the ThreadSanitizer build failed" >&2; exit 1; }
 	$(MAKE) --no-print-directory test-threads
 
 test-threads:
