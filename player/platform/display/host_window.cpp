@@ -275,8 +275,10 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   }
   if (v.window == nullptr) return ZV_ERR_OPEN_WINDOW;
   // A borderless window is dragged and sized by the player itself, which
-  // ends each where the button was let go (window_drag.cpp).
-  X11WatchRelease(!v.composed && WindowStyle.borderless);
+  // ends each where the button was let go (window_drag.cpp); every press
+  // in a window is taken where the server saw it (a window may have moved
+  // under a pointer that stayed where it was).
+  X11WatchRelease(!v.composed);
   v.screenDepth = 0;
   if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode itself: its size, refresh rate and a format of the depth

@@ -90,7 +90,7 @@ bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour);
 // whether the left button is down, as the server has it now (SDL's own
 // answer may lag behind while a button is held); false when not on X11.
 bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
-// While a borderless window is open, SDL passes on its X events too
+// While a window that is not composed is open, SDL passes on its X events too
 // (NoteWindowSystemEvent, display_host.h), each just before the event SDL
 // makes of it: the left button's release brings its place on the screen
 // (root coordinates), which SDL's own release event lacks (it carries the
@@ -104,6 +104,11 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
 void X11WatchRelease(bool on);
 bool X11ReleasePlace(int* x, int* y);
 bool X11PressPlace(int* x, int* y);
+// X11TakeButtonPlace says where in the window the press or release of the
+// left or right button that SDL's event now handled came from, once (an
+// event the input script pushed has none): SDL's own carries the last
+// place SDL saw.
+bool X11TakeButtonPlace(int* x, int* y);
 
 // Whether a window manager runs on the window's screen (one that minimises
 // windows); false when not on X11.

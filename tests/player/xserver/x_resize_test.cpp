@@ -7,7 +7,9 @@
 // - a window resized by hand never shows a colour the display does not have;
 // - the bottom-right corner of a -BORDERLESS -SIZEABLE window resizes it,
 //   and the script gets its SizeWindow events;
-// - a fast drag of the corner or the strip ends where the button was let go.
+// - a fast drag of the corner or the strip ends where the button was let go;
+// - a click in a window moved under a pointer that stayed is where the
+//   pointer is in the window now.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -408,6 +410,34 @@ TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
         << look.Place();
   }
   EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
+}
+
+// A window moved under a pointer that stays where it is: a click without a
+// move since is the display's click where the pointer is now in the window,
+// not where it was before the window moved.
+TEST_P(ResizedWindow, AClickAfterTheWindowMovedIsWhereThePointerIs) {
+  Player player(dir, "ZvMoved", {});
+  ASSERT_NE(player.window, 0u) << "step: the player's window";
+  XConnection server(TestDisplay);
+  ASSERT_NE(server.display, nullptr);
+  Window w = Window(player.window);
+  Look look;
+  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  // The pointer 100,60 into the window, then the window 40,30 further.
+  RunOnDisplay(TestDisplay, "xdotool " + PointerMoveWords(TestDisplay, look.x + 100, look.y + 60) + " 2>&1; true");
+  int startX = look.x, startY = look.y;
+  // The frame around it, where a window manager draws one.
+  Window top = Window(TopLevelWindowOf(server.display, w));
+  XWindowAttributes frame{};
+  ASSERT_NE(XGetWindowAttributes(server.display, top, &frame), 0);
+  XMoveWindow(server.display, top, frame.x - 40, frame.y - 30);
+  XFlush(server.display);
+  ASSERT_TRUE(WaitUntil([&] {
+    look = LookAt(server.display, w);
+    return look.x == startX - 40 && look.y == startY - 30;
+  })) << "step: the moved window, at " << look.Place();
+  RunOnDisplay(TestDisplay, "xdotool click 1 2>&1; true");
+  EXPECT_TRUE(player.Says("down 140 90\n")) << player.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ResizedWindow, ::testing::Values(false, true),
