@@ -333,17 +333,26 @@ bool AwaitLookOfSize(Display* d, Window w, const std::string& size, Look* look) 
   });
 }
 
+// The player's window (*w) at the display's first size, looked at over
+// the server connection (*look).
+::testing::AssertionResult AwaitFirstLook(const Player& player, const XConnection& server, Window* w, Look* look) {
+  if (player.window == 0) return ::testing::AssertionFailure() << "step: the player's window";
+  if (server.display == nullptr) return ::testing::AssertionFailure() << "step: a connection to the server";
+  *w = Window(player.window);
+  if (!AwaitLookOfSize(server.display, *w, "160x100", look))
+    return ::testing::AssertionFailure() << "step: the first look, " << look->Size();
+  return ::testing::AssertionSuccess();
+}
+
 // Dragging the bottom-right corner of a -BORDERLESS -SIZEABLE window
 // resizes it by as much as the pointer moved; the script gets SizeWindow
 // with the new size, and the press is no click of the display's.
 TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
   Player player(dir, "ZvCorner", {"-BORDERLESS", "-SIZEABLE"});
-  ASSERT_NE(player.window, 0u) << "step: the player's window";
   XConnection server(TestDisplay);
-  ASSERT_NE(server.display, nullptr);
-  Window w = Window(player.window);
+  Window w = None;
   Look look;
-  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
   // The pointer 3 pixels inside the corner, then held while it moves.
   int px = look.x + kWidth - 3, py = look.y + kHeight - 3;
   auto At = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
@@ -368,14 +377,15 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
 // as the pointer moved, and the strip's drag moves it by as much, growing
 // and shrinking, there and back.
 TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
+  // Without a window manager the pointer's hold from the press at times
+  // ends in the middle of a fast drag (the window gets a leave of mode
+  // NotifyUngrab before the release, which it never gets).
   if (!GetParam()) GTEST_SKIP() << "without a window manager, a fresh window's first fast drag is at times not taken";
   Player player(dir, "ZvFast", {"-BORDERLESS", "-SIZEABLE"});
-  ASSERT_NE(player.window, 0u) << "step: the player's window";
   XConnection server(TestDisplay);
-  ASSERT_NE(server.display, nullptr);
-  Window w = Window(player.window);
+  Window w = None;
   Look look;
-  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
   const struct {
     bool corner;  // else the strip
     int dx, dy;
@@ -417,12 +427,10 @@ TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
 // not where it was before the window moved.
 TEST_P(ResizedWindow, AClickAfterTheWindowMovedIsWhereThePointerIs) {
   Player player(dir, "ZvMoved", {});
-  ASSERT_NE(player.window, 0u) << "step: the player's window";
   XConnection server(TestDisplay);
-  ASSERT_NE(server.display, nullptr);
-  Window w = Window(player.window);
+  Window w = None;
   Look look;
-  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
   // The pointer 100,60 into the window, then the window 40,30 further.
   RunOnDisplay(TestDisplay, "xdotool " + PointerMoveWords(TestDisplay, look.x + 100, look.y + 60) + " 2>&1; true");
   int startX = look.x, startY = look.y;
