@@ -160,6 +160,7 @@ int OpenDisplayHost(zvDisplaySettings* state, int32_t width, int32_t height, uin
   SetWindowBitmap(picture, 0, 0);
   TraceHost("open %d %d %d %d\n", int(width), int(height), int(x), int(y));
   PresentDisplay(1);
+  SettleHostWindow();
   return 0;
 }
 

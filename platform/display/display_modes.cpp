@@ -182,7 +182,10 @@ static int ReopenPreviousWindow(int32_t ownScreen, const zvWindowStyle& style, i
   OwnScreenOpen = ownScreen;
   WindowStyle = style;
   int code = OpenHostWindow(x, y, HostView.picture->Width, HostView.picture->Height);
-  if (code == 0) PresentDisplay(1);
+  if (code == 0) {
+    PresentDisplay(1);
+    SettleHostWindow();
+  }
   return code;
 }
 
@@ -237,6 +240,8 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
   TraceHost("mode %d\n", int(fullScreen));
   if (redraw) RedrawDisplay(thread);
   else PresentDisplay(1);
+  // The window left goes once the new one shows the picture.
+  SettleHostWindow();
   // HIDEPOINTER hides the pointer on a screen of the display's own (and on
   // the borderless window of a fake full screen it started as); every other
   // window shows it.

@@ -50,7 +50,10 @@ bool PointerHeld(int* x, int* y);
 
 // Opens the SDL window for the inner area at outer position x, y, by
 // OwnScreenOpen and WindowStyle; fills WindowGeometry. 0 or 1010.
+// A window open before stays on the screen until SettleHostWindow, which
+// the caller calls once it has presented the new window's first picture.
 int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height);
+void SettleHostWindow();
 void CloseHostWindow();
 // The picture's size changed: the texture follows at once; with recentre
 // (the player's own change) the window is moved and resized at the next

@@ -152,9 +152,81 @@ static SDL_Window* CreateWindow(int32_t x, int32_t y, int32_t w, int32_t h, uint
   return SDL_CreateWindow(title, x, y, w, h, flags);
 }
 
+// SDL_FilterEvents keeps the events this returns 1 for.
+static int KeepAllButWindowEvents(void* window, SDL_Event* e) {
+  return e->type != SDL_WINDOWEVENT || e->window.windowID != *static_cast<uint32_t*>(window) ||
+         e->window.event == SDL_WINDOWEVENT_CLOSE;
+}
+
+// Takes the window off the screen at once, with its last picture, and
+// destroys it. What SDL queued about it (shown, hidden, focus) would reach
+// the next window's pump as its own; a close the user asked for stays.
+static void DestroyHostWindow(SDL_Window* window) {
+  X11WithdrawWindow(window);
+  SDL_HideWindow(window);
+  uint32_t id = SDL_GetWindowID(window);
+  SDL_DestroyWindow(window);
+  SDL_FilterEvents(KeepAllButWindowEvents, &id);
+}
+
+// The window a new one replaces (a mode switch): it stays on the screen
+// with its last picture until the new window has shown its first.
+static SDL_Window* RetiredWindow = nullptr;
+
+static void RetireHostWindow() {
+  zvHostView& v = HostView;
+  if (v.window == nullptr || DisplayServerLost() || RetiredWindow != nullptr) {
+    CloseHostWindow();
+    return;
+  }
+  SetRequesterWindow(nullptr);
+  FreeScreenTitle(&v, true);
+  FreeRenderer(&v);
+  X11WatchRelease(false);
+  RetiredWindow = v.window;
+  v.window = nullptr;
+  MainWindow = nullptr;
+}
+
+// Before the window is shown: the server paints it with what the player
+// will present into it (the picture where it will lie, around it the
+// backdrop), so that neither a plain colour nor black shows between the
+// map and the first presentation, nor where the window it replaces leaves.
+static void PaintBeforeShow(zvHostView* v, int32_t width, int32_t height) {
+  uint32_t colour = v->composed ? BackdropColour(v) : v->colour;
+  int32_t x = 0, y = 0;
+  if (v->composed) {
+    x = v->viewX;
+    y = v->viewY;
+    if (OwnScreenOpen) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(v->window, &ww, &wh);
+      x = (ww - width) / 2;
+      y = (wh - height) / 2;
+    }
+  }
+  const zvBitmap* back = v->composed && BackfillShown() ? ShownBackfill : nullptr;
+  SDL_Rect backArea = back != nullptr ? BackdropRect(v) : SDL_Rect{0, 0, 0, 0};
+  if (v->picture == nullptr || !X11SetWindowPicture(v->window, colour, back, backArea, v->picture, x, y))
+    X11SetWindowBackground(v->window, colour);
+}
+
+void SettleHostWindow() {
+  zvHostView& v = HostView;
+  if (RetiredWindow != nullptr) {
+    DestroyHostWindow(RetiredWindow);
+    RetiredWindow = nullptr;
+  }
+  if (v.window == nullptr || DisplayServerLost()) return;
+  // From now on what the server exposes before the next frame is the
+  // display's colour; a user's resize keeps the picture at the top left.
+  if (v.composed) X11SetWindowBackground(v.window, BackdropColour(&v));
+  else X11KeepContentOnResize(v.window, v.colour);
+}
+
 int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   zvHostView& v = HostView;
-  CloseHostWindow();
+  RetireHostWindow();
   v.screenMode = -1;
   v.composed = 0;
   v.resizePending = 0;
@@ -203,8 +275,10 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   }
   if (v.window == nullptr) return ZV_ERR_OPEN_WINDOW;
   // A borderless window is dragged and sized by the player itself, which
-  // ends each where the button was let go (window_drag.cpp).
-  X11WatchRelease(!v.composed && WindowStyle.borderless);
+  // ends each where the button was let go (window_drag.cpp); every press
+  // in a window is taken where the server saw it (a window may have moved
+  // under a pointer that stayed where it was).
+  X11WatchRelease(!v.composed);
   v.screenDepth = 0;
   if (OwnScreenOpen && v.screenMode >= 0 && (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN) {
     // The mode itself: its size, refresh rate and a format of the depth
@@ -212,11 +286,12 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     v.screenDepth = ApplyScreenMode(v.window, v.screenMode, OwnScreenAtStart ? v.chosenDepth : StartDepth);
   }
   WatchWindowConnection(v.window);
-  // From the moment the server maps the window it paints it in the colour
-  // of the display's first picture (around the display when composed), so
-  // that what lay on the screen beneath never shows in it, however long the
-  // renderer and the first picture take.
-  X11SetWindowBackground(v.window, v.composed ? BackdropColour(&v) : v.colour);
+  // From the moment the server maps the window it paints it with the
+  // display's picture (around it the backdrop when composed), so that what
+  // lay on the screen beneath never shows in it, however long the renderer
+  // and the first presentation take.
+  PaintBeforeShow(&v, width, height);
+  if (v.composed) X11AskFullScreenAtMap(v.window);
   SDL_ShowWindow(v.window);
   if (OwnScreenOpen) {
     // The own screen is what the window covers; the display sits in its middle.
@@ -238,7 +313,6 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!WindowStyle.borderless && SDL_GetWindowBordersSize(v.window, &top, &left, &bottom, &right) == 0)
       SDL_SetWindowPosition(v.window, HostScreen.x + x + left, HostScreen.y + y + top);
     if (!WindowStyle.borderless && WindowStyle.fixed) X11KeepWindowInPlace(v.window, WindowStyle.sizeable);
-    X11KeepContentOnResize(v.window, v.colour);
     SDL_SetWindowMinimumSize(v.window, 1, 1);
     // The user may make the window as large as the screen, never smaller
     // than the display's own size.
@@ -262,12 +336,6 @@ int OpenHostWindow(int32_t x, int32_t y, int32_t width, int32_t height) {
   return 0;
 }
 
-// SDL_FilterEvents keeps the events this returns 1 for.
-static int KeepAllButWindowEvents(void* window, SDL_Event* e) {
-  return e->type != SDL_WINDOWEVENT || e->window.windowID != *static_cast<uint32_t*>(window) ||
-         e->window.event == SDL_WINDOWEVENT_CLOSE;
-}
-
 void CloseHostWindow() {
   zvHostView& v = HostView;
   if (v.window != nullptr) SetRequesterWindow(nullptr);
@@ -279,23 +347,22 @@ void CloseHostWindow() {
     FreeScreenTitle(&v, false);
     v.renderer = nullptr;
     v.window = nullptr;
+    RetiredWindow = nullptr;
     MainWindow = nullptr;
     return;
   }
+  if (RetiredWindow != nullptr) DestroyHostWindow(RetiredWindow);
+  RetiredWindow = nullptr;
   // Off the screen first, with its last picture: the window goes at once,
   // and nothing beneath shows in its place while it is taken apart.
-  if (v.window != nullptr) SDL_HideWindow(v.window);
+  if (v.window != nullptr) {
+    X11WithdrawWindow(v.window);
+    SDL_HideWindow(v.window);
+  }
   FreeScreenTitle(&v, true);
   FreeRenderer(&v);
   X11WatchRelease(false);
-  if (v.window != nullptr) {
-    uint32_t id = SDL_GetWindowID(v.window);
-    SDL_DestroyWindow(v.window);
-    // What SDL queued about the window that is gone (shown, hidden, focus)
-    // would reach the next window's pump as its own; a close the user asked
-    // for stays.
-    SDL_FilterEvents(KeepAllButWindowEvents, &id);
-  }
+  if (v.window != nullptr) DestroyHostWindow(v.window);
   v.window = nullptr;
   MainWindow = nullptr;
 }

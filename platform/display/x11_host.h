@@ -29,6 +29,25 @@ void FlushWindowConnection(SDL_Window* window);
 // False when not on X11 or on a visual without colour masks.
 bool X11SetWindowBackground(SDL_Window* window, uint32_t colour);
 
+// What the server paints the window in until the player presents into it,
+// for a new window that replaces another: the colour 0xRRGGBB over the whole
+// window, the backdrop picture back (when not NULL) at backArea and the
+// picture with its top left corner at x, y, all in window coordinates, so
+// that the window shows what the player will show from its first map on.
+// False when not on X11, for a visual other than 8 bits a channel, or when
+// the server refused; the caller then gives it a plain colour.
+bool X11SetWindowPicture(SDL_Window* window, uint32_t colour, const zvBitmap* back, SDL_Rect backArea,
+                         const zvBitmap* picture, int32_t x, int32_t y);
+// A window made to cover the screen (not mapped yet) says so in its state,
+// so that a window manager maps it as such, never framed. Nothing when not
+// on X11 or once mapped.
+void X11AskFullScreenAtMap(SDL_Window* window);
+// Takes the window off the screen at once, as it is: a full-screen window
+// leaves without going back to a window first (SDL would ask the window
+// manager for that, which then shows it framed a moment). Nothing when not
+// on X11 or not mapped.
+void X11WithdrawWindow(SDL_Window* window);
+
 // Makes exactly the rectangles of the window visible: inclusive corners in
 // coordinates whose point (originX, originY) is the window's own top left
 // corner, clipped to the window's width x height (what lies outside, like a
@@ -71,7 +90,7 @@ bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour);
 // whether the left button is down, as the server has it now (SDL's own
 // answer may lag behind while a button is held); false when not on X11.
 bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
-// While a borderless window is open, SDL passes on its X events too
+// While a window that is not composed is open, SDL passes on its X events too
 // (NoteWindowSystemEvent, display_host.h), each just before the event SDL
 // makes of it: the left button's release brings its place on the screen
 // (root coordinates), which SDL's own release event lacks (it carries the
@@ -85,6 +104,11 @@ bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
 void X11WatchRelease(bool on);
 bool X11ReleasePlace(int* x, int* y);
 bool X11PressPlace(int* x, int* y);
+// X11TakeButtonPlace says where in the window the press or release of the
+// left or right button that SDL's event now handled came from, once (an
+// event the input script pushed has none): SDL's own carries the last
+// place SDL saw.
+bool X11TakeButtonPlace(int* x, int* y);
 
 // Whether a window manager runs on the window's screen (one that minimises
 // windows); false when not on X11.

@@ -25,11 +25,12 @@ struct zvReleaseWatch {
   bool on;
   zvButtonPlace press;    // in the window
   zvButtonPlace release;  // on the screen
+  zvButtonPlace click;    // the last press or release of the left or right button, in the window
 };
 static zvReleaseWatch Release;
 
 void X11WatchRelease(bool on) {
-  Release.press.fresh = Release.release.fresh = false;
+  Release.press.fresh = Release.release.fresh = Release.click.fresh = false;
   if (on == Release.on || (on && !X11Video())) return;
   Release.on = on;
   // Off again, SDL drops the X events it still holds.
@@ -39,12 +40,24 @@ void X11WatchRelease(bool on) {
 void NoteWindowSystemEvent(const SDL_SysWMmsg* msg) {
   if (!Release.on || msg == nullptr || msg->subsystem != SDL_SYSWM_X11) return;
   const XEvent& x = msg->msg.x11.event;
-  if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.button != Button1) return;
+  // The buttons the display takes.
+  if ((x.type != ButtonPress && x.type != ButtonRelease) || (x.xbutton.button != Button1 && x.xbutton.button != Button3))
+    return;
+  Release.click = zvButtonPlace{true, x.xbutton.x, x.xbutton.y};
+  if (x.xbutton.button != Button1) return;
   if (x.type == ButtonPress) {
     Release.press = zvButtonPlace{true, x.xbutton.x, x.xbutton.y};
   } else {
     Release.release = zvButtonPlace{true, x.xbutton.x_root, x.xbutton.y_root};
   }
+}
+
+bool X11TakeButtonPlace(int* x, int* y) {
+  if (!Release.on || !Release.click.fresh) return false;
+  Release.click.fresh = false;
+  *x = Release.click.x;
+  *y = Release.click.y;
+  return true;
 }
 
 bool X11PressPlace(int* x, int* y) {

@@ -31,36 +31,97 @@ static bool PlainTrueColour(Display* d, Window w, XWindowAttributes* a) {
          (a->depth == 24 || a->depth == 32);
 }
 
-// The picture as a pixmap of the window's depth; None when it cannot be.
-static Pixmap PictureAsPixmap(Display* d, Window w, const XWindowAttributes& a, const zvBitmap* picture) {
+// The picture as an image of the window's depth over the picture's bytes,
+// which *argb holds (freed by the caller); NULL when it cannot be.
+static XImage* PictureImage(Display* d, const XWindowAttributes& a, const zvBitmap* picture, uint8_t** argb) {
   int32_t width = picture->Width, height = picture->Height;
-  uint8_t* argb = ReadBitmapARGB(picture, width, height);
-  if (argb == nullptr) return None;
+  *argb = ReadBitmapARGB(picture, width, height);
+  if (*argb == nullptr) return nullptr;
   // Opaque, whatever the picture's alpha bytes say (a 32-bit visual reads them).
-  for (size_t i = 0; i < size_t(width) * size_t(height); i++) argb[i * 4] = 0xFF;
-  XImage* image = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, reinterpret_cast<char*>(argb),
+  for (size_t i = 0; i < size_t(width) * size_t(height); i++) (*argb)[i * 4] = 0xFF;
+  XImage* image = XCreateImage(d, a.visual, unsigned(a.depth), ZPixmap, 0, reinterpret_cast<char*>(*argb),
                                unsigned(width), unsigned(height), 32, width * 4);
   if (image == nullptr) {
-    FreeARGB(argb);
-    return None;
+    FreeARGB(*argb);
+    *argb = nullptr;
+    return nullptr;
   }
   // The words are stored high byte first: A, R, G, B.
   image->byte_order = MSBFirst;
-  Pixmap pixmap = XCreatePixmap(d, w, unsigned(width), unsigned(height), unsigned(a.depth));
-  GC gc = XCreateGC(d, pixmap, 0, nullptr);
-  XPutImage(d, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-  XFreeGC(d, gc);
+  return image;
+}
+
+// Puts the picture into the drawable with its top left corner at x, y.
+static bool PutPicture(Display* d, Drawable to, GC gc, const XWindowAttributes& a, const zvBitmap* picture,
+                       int32_t x, int32_t y) {
+  uint8_t* argb = nullptr;
+  XImage* image = PictureImage(d, a, picture, &argb);
+  if (image == nullptr) return false;
+  XPutImage(d, to, gc, image, 0, 0, x, y, unsigned(picture->Width), unsigned(picture->Height));
   image->data = nullptr;  // ours, freed below
   XDestroyImage(image);
   FreeARGB(argb);
+  return true;
+}
+
+// The picture as a pixmap of the window's depth; None when it cannot be.
+static Pixmap PictureAsPixmap(Display* d, Window w, const XWindowAttributes& a, const zvBitmap* picture) {
+  Pixmap pixmap = XCreatePixmap(d, w, unsigned(picture->Width), unsigned(picture->Height), unsigned(a.depth));
+  GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  bool put = PutPicture(d, pixmap, gc, a, picture, 0, 0);
+  XFreeGC(d, gc);
+  if (!put) {
+    XFreePixmap(d, pixmap);
+    return None;
+  }
   return pixmap;
+}
+
+// A colour 0xRRGGBB as a pixel of a plain true-colour visual (opaque on a
+// 32-bit one).
+static unsigned long PlainPixel(const XWindowAttributes& a, uint32_t colour) {
+  unsigned long pixel = colour & 0xFFFFFF;
+  if (a.depth == 32) pixel |= 0xFF000000ul;
+  return pixel;
+}
+
+bool X11SetWindowPicture(SDL_Window* window, uint32_t colour, const zvBitmap* back, SDL_Rect backArea,
+                         const zvBitmap* picture, int32_t x, int32_t y) {
+  zvX11Link link;
+  if (window == nullptr || picture == nullptr || !OpenX11Link(window, &link)) return false;
+  Display* d = link.display;
+  Window w = link.window;
+  XWindowAttributes a{};
+  if (!PlainTrueColour(d, w, &a) || a.width < 1 || a.height < 1) {
+    CloseX11Link(&link);
+    return false;
+  }
+  BeginX11Trap(d);
+  Pixmap pixmap = XCreatePixmap(d, w, unsigned(a.width), unsigned(a.height), unsigned(a.depth));
+  GC gc = XCreateGC(d, pixmap, 0, nullptr);
+  XSetForeground(d, gc, PlainPixel(a, colour));
+  XFillRectangle(d, pixmap, gc, 0, 0, unsigned(a.width), unsigned(a.height));
+  bool put = true;
+  if (back != nullptr && back->Width == backArea.w && back->Height == backArea.h)
+    put = PutPicture(d, pixmap, gc, a, back, backArea.x, backArea.y);
+  put = put && PutPicture(d, pixmap, gc, a, picture, x, y);
+  XFreeGC(d, gc);
+  if (put) {
+    XSetWindowAttributes set{};
+    set.background_pixmap = pixmap;
+    set.bit_gravity = ForgetGravity;
+    XChangeWindowAttributes(d, w, CWBackPixmap | CWBitGravity, &set);
+  }
+  XFreePixmap(d, pixmap);  // the window keeps it while it is its background
+  bool failed = EndX11Trap(d);
+  CloseX11Link(&link);
+  return put && !failed;
 }
 
 static void KeepContent(Display* d, Window w, const XWindowAttributes& a, uint32_t colour) {
   XSetWindowAttributes set{};
   set.bit_gravity = NorthWestGravity;
-  set.background_pixel = colour & 0xFFFFFF;
-  if (a.depth == 32) set.background_pixel |= 0xFF000000ul;
+  set.background_pixel = PlainPixel(a, colour);
   XChangeWindowAttributes(d, w, CWBitGravity | CWBackPixel, &set);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/display/display_host.h"
 #include "platform/display/host_values.h"
+#include "platform/display/x11_host.h"
 #include "platform/input/event_kinds.h"
 #include "platform/input/host_keys.h"
 #include "platform/locale/graphic_chars.h"
@@ -212,11 +213,15 @@ static void TextInput(const char* text, zvPumpPass* pass) {
 
 static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   int32_t pressed = b.type == SDL_MOUSEBUTTONDOWN;
+  // A click where the server saw it: SDL's own carries the last place it
+  // saw, which is stale once the window moved under a pointer that stayed.
+  int x = b.x, y = b.y;
+  if (b.button == SDL_BUTTON_LEFT || b.button == SDL_BUTTON_RIGHT) X11TakeButtonPlace(&x, &y);
   if (b.button == SDL_BUTTON_LEFT && WindowDragActive()) {
     // The drag strip's release is not the display's (a press means the
     // release went astray: it starts anew).
     if (!pressed) {
-      EndWindowDrag(b.x, b.y);
+      EndWindowDrag(x, y);
       return;
     }
     CancelWindowDrag();
@@ -224,7 +229,7 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
   if (b.button == SDL_BUTTON_LEFT && WindowSizingActive()) {
     // The same for the size gadget.
     if (!pressed) {
-      EndWindowSizing(b.x, b.y);
+      EndWindowSizing(x, y);
       return;
     }
     CancelWindowSizing();
@@ -235,9 +240,9 @@ static void MouseButton(const SDL_MouseButtonEvent& b, zvPumpPass* pass) {
     if (!pressed && b.button == SDL_BUTTON_RIGHT) SetButtonState(16, 0);
     return;
   }
-  if (pressed && b.button == SDL_BUTTON_LEFT && (StartWindowSizing(b.x, b.y) || StartWindowDrag(b.x, b.y))) return;
-  MouseX = b.x - DisplayViewX();
-  MouseY = b.y - DisplayViewY();
+  if (pressed && b.button == SDL_BUTTON_LEFT && (StartWindowSizing(x, y) || StartWindowDrag(x, y))) return;
+  MouseX = x - DisplayViewX();
+  MouseY = y - DisplayViewY();
   // Where the window covers the screen (own screen, backdrop), a click
   // beside the display hits the backdrop, which gives no input: only the
   // release of a button pressed on the display still reaches it.

@@ -183,6 +183,23 @@ static std::string Property(Display* d, Window w, Atom property, Atom type) {
 
 static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
+unsigned long WindowPidOf(Display* d, unsigned long window) {
+  std::string pid = Property(d, window, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL);
+  return pid.empty() ? 0 : std::stoul(pid);
+}
+
+unsigned long TopLevelWindowOf(Display* d, unsigned long window) {
+  Window w = window;
+  Window root = None, parent = None, *children = nullptr;
+  unsigned int count = 0;
+  while (XQueryTree(d, w, &root, &parent, &children, &count) != 0) {
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == None) return w;
+    w = parent;
+  }
+  return None;
+}
+
 // The first viewable window under top (depth first) that matches.
 static Window FindViewable(Display* d, Window top, const std::function<bool(Window)>& matches) {
   XWindowAttributes a{};

@@ -77,6 +77,11 @@ bool AwaitWindowDrawn(const char* display, unsigned long window, int seconds = 6
 // The X server's time (milliseconds, as its events are stamped) at the
 // moment it handles this request; 0 when the display cannot be opened.
 unsigned long ServerTime(const char* display);
+// The _NET_WM_PID of the window on the open connection; 0 when it has none.
+unsigned long WindowPidOf(struct _XDisplay* d, unsigned long window);
+// The child of the root that holds the window (a window manager's frame, or
+// the window itself when it is one); 0 when the window is gone.
+unsigned long TopLevelWindowOf(struct _XDisplay* d, unsigned long window);
 // Whether the window is viewable (mapped, and its parents too).
 bool WindowViewable(const char* display, unsigned long window);
 

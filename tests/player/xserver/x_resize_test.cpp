@@ -7,7 +7,9 @@
 // - a window resized by hand never shows a colour the display does not have;
 // - the bottom-right corner of a -BORDERLESS -SIZEABLE window resizes it,
 //   and the script gets its SizeWindow events;
-// - a fast drag of the corner or the strip ends where the button was let go.
+// - a fast drag of the corner or the strip ends where the button was let go;
+// - a click in a window moved under a pointer that stayed is where the
+//   pointer is in the window now.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -331,17 +333,26 @@ bool AwaitLookOfSize(Display* d, Window w, const std::string& size, Look* look) 
   });
 }
 
+// The player's window (*w) at the display's first size, looked at over
+// the server connection (*look).
+::testing::AssertionResult AwaitFirstLook(const Player& player, const XConnection& server, Window* w, Look* look) {
+  if (player.window == 0) return ::testing::AssertionFailure() << "step: the player's window";
+  if (server.display == nullptr) return ::testing::AssertionFailure() << "step: a connection to the server";
+  *w = Window(player.window);
+  if (!AwaitLookOfSize(server.display, *w, "160x100", look))
+    return ::testing::AssertionFailure() << "step: the first look, " << look->Size();
+  return ::testing::AssertionSuccess();
+}
+
 // Dragging the bottom-right corner of a -BORDERLESS -SIZEABLE window
 // resizes it by as much as the pointer moved; the script gets SizeWindow
 // with the new size, and the press is no click of the display's.
 TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
   Player player(dir, "ZvCorner", {"-BORDERLESS", "-SIZEABLE"});
-  ASSERT_NE(player.window, 0u) << "step: the player's window";
   XConnection server(TestDisplay);
-  ASSERT_NE(server.display, nullptr);
-  Window w = Window(player.window);
+  Window w = None;
   Look look;
-  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
   // The pointer 3 pixels inside the corner, then held while it moves.
   int px = look.x + kWidth - 3, py = look.y + kHeight - 3;
   auto At = [](int x, int y) { return " mousemove --sync " + std::to_string(x) + " " + std::to_string(y); };
@@ -366,14 +377,15 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
 // as the pointer moved, and the strip's drag moves it by as much, growing
 // and shrinking, there and back.
 TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
+  // Without a window manager the pointer's hold from the press at times
+  // ends in the middle of a fast drag (the window gets a leave of mode
+  // NotifyUngrab before the release, which it never gets).
   if (!GetParam()) GTEST_SKIP() << "without a window manager, a fresh window's first fast drag is at times not taken";
   Player player(dir, "ZvFast", {"-BORDERLESS", "-SIZEABLE"});
-  ASSERT_NE(player.window, 0u) << "step: the player's window";
   XConnection server(TestDisplay);
-  ASSERT_NE(server.display, nullptr);
-  Window w = Window(player.window);
+  Window w = None;
   Look look;
-  ASSERT_TRUE(AwaitLookOfSize(server.display, w, "160x100", &look)) << look.Size();
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
   const struct {
     bool corner;  // else the strip
     int dx, dy;
@@ -408,6 +420,32 @@ TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
         << look.Place();
   }
   EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
+}
+
+// A window moved under a pointer that stays where it is: a click without a
+// move since is the display's click where the pointer is now in the window,
+// not where it was before the window moved.
+TEST_P(ResizedWindow, AClickAfterTheWindowMovedIsWhereThePointerIs) {
+  Player player(dir, "ZvMoved", {});
+  XConnection server(TestDisplay);
+  Window w = None;
+  Look look;
+  ASSERT_TRUE(AwaitFirstLook(player, server, &w, &look));
+  // The pointer 100,60 into the window, then the window 40,30 further.
+  RunOnDisplay(TestDisplay, "xdotool " + PointerMoveWords(TestDisplay, look.x + 100, look.y + 60) + " 2>&1; true");
+  int startX = look.x, startY = look.y;
+  // The frame around it, where a window manager draws one.
+  Window top = Window(TopLevelWindowOf(server.display, w));
+  XWindowAttributes frame{};
+  ASSERT_NE(XGetWindowAttributes(server.display, top, &frame), 0);
+  XMoveWindow(server.display, top, frame.x - 40, frame.y - 30);
+  XFlush(server.display);
+  ASSERT_TRUE(WaitUntil([&] {
+    look = LookAt(server.display, w);
+    return look.x == startX - 40 && look.y == startY - 30;
+  })) << "step: the moved window, at " << look.Place();
+  RunOnDisplay(TestDisplay, "xdotool click 1 2>&1; true");
+  EXPECT_TRUE(player.Says("down 140 90\n")) << player.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, ResizedWindow, ::testing::Values(false, true),

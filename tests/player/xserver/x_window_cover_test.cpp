@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -41,20 +40,6 @@ bool PaintRoot(Display* d, uint32_t colour) {
   return true;
 }
 
-unsigned long PidOf(Display* d, Window w) {
-  Atom atom = XInternAtom(d, "_NET_WM_PID", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  unsigned long pid = 0;
-  if (XGetWindowProperty(d, w, atom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
-      data != nullptr && format == 32 && count == 1)
-    pid = *reinterpret_cast<unsigned long*>(data);
-  if (data != nullptr) XFree(data);
-  return pid;
-}
-
 // What the looks at the player's windows found.
 struct Looks {
   long viewable = 0;  // looks at a viewable window of the player
@@ -77,18 +62,6 @@ struct Watched {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The child of the root that holds w (w itself when it is one).
-Window TopLevelOf(Display* d, Window w) {
-  Window root = None, parent = None, *children = nullptr;
-  unsigned int count = 0;
-  while (XQueryTree(d, w, &root, &parent, &children, &count) != 0) {
-    if (children != nullptr) XFree(children);
-    if (parent == root || parent == None) return w;
-    w = parent;
-  }
-  return None;
-}
-
 // Looks at the player's window while the server is grabbed, so that what
 // is asked (viewable? its pixels) is one moment. While it is viewable its
 // pixels are read; once it is not, but the frame around it still is, the
@@ -102,7 +75,7 @@ bool LookAt(Display* d, Window w, Watched* seen, bool* found) {
   XImage* image = nullptr;
   if (XGetWindowAttributes(d, w, &a) != 0 && a.map_state == IsViewable) {
     image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    Window top = TopLevelOf(d, w), child = None;
+    Window top = TopLevelWindowOf(d, w), child = None;
     int x = 0, y = 0;
     if (top != None && XTranslateCoordinates(d, w, top, 0, 0, &x, &y, &child))
       *seen = Watched{top, x, y, a.width, a.height};
@@ -152,7 +125,7 @@ Looks WatchPlayer(const char* display, const std::string& folder, const std::vec
         // Its process is known once it is viewable (it is set before the map).
         XWindowAttributes a{};
         if (XGetWindowAttributes(d, w, &a) == 0 || a.map_state != IsViewable) continue;
-        if (PidOf(d, w) != static_cast<unsigned long>(pid)) {
+        if (WindowPidOf(d, w) != static_cast<unsigned long>(pid)) {
           others.insert(w);
           continue;
         }
