@@ -237,11 +237,12 @@ int SwitchDisplayMode(VmThread* thread, int32_t width, int32_t height, int32_t f
     TraceHost("mode-switch-failed\n");
     return ZV_ERR_OPEN_WINDOW;
   }
-  TraceHost("mode %d\n", int(fullScreen));
   if (redraw) RedrawDisplay(thread);
   else PresentDisplay(1);
-  // The window left goes once the new one shows the picture.
+  // The window left goes once the new one shows the picture; the trace
+  // names the mode once its window is the only one.
   SettleHostWindow();
+  TraceHost("mode %d\n", int(fullScreen));
   // HIDEPOINTER hides the pointer on a screen of the display's own (and on
   // the borderless window of a fake full screen it started as); every other
   // window shows it.
