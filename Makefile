@@ -52,25 +52,15 @@ test: deps
 # (label "xserver") under ThreadSanitizer (`make test`). The second flavour
 # leaves out the real-X-server tests: the desktop's back end is the same in
 # both flavours, and they run alone, one at a time, which the ThreadSanitizer
-# step does once more. While the first flavour's tests run, the second
-# flavour's build (from the compiler cache, for the most part) and the
-# ThreadSanitizer build run at a low priority, the latter at the lowest, in
-# the time those tests leave idle; their logs are build/asan-morphos-build.log
-# and build/tsan-build.log.
+# step does once more.
 .PHONY: test-flavours test-threads
 test-flavours:
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	@cmake --preset asan-morphos >build/asan-morphos-build.log 2>&1 && cmake --preset tsan >build/tsan-build.log 2>&1
-	@setsid -w nice -n 10 cmake --build --preset asan-morphos -j $(JOBS) >>build/asan-morphos-build.log 2>&1 & morphos=$$!; \
-	  setsid -w nice -n 19 cmake --build --preset tsan -j $(JOBS) >>build/tsan-build.log 2>&1 & tsan=$$!; \
-	  stop() { kill -- -$$morphos -$$tsan 2>/dev/null; wait; }; \
-	  trap 'stop; exit 1' INT TERM; \
-	  fail() { stop; exit 1; }; \
-	  ctest --preset asan -j $(JOBS) || fail; \
-	  wait $$morphos || { cat build/asan-morphos-build.log; echo "make test: the second flavour's build failed" >&2; fail; }; \
-	  ctest --preset asan-morphos -LE '^xserver$$' -j $(JOBS) || fail; \
-	  wait $$tsan || { cat build/tsan-build.log; echo "make test: the ThreadSanitizer build failed" >&2; exit 1; }
+	ctest --preset asan -j $(JOBS)
+	cmake --preset asan-morphos
+	cmake --build --preset asan-morphos -j $(JOBS)
+	ctest --preset asan-morphos -LE '^xserver$$' -j $(JOBS)
 	$(MAKE) --no-print-directory test-threads
 
 test-threads:
