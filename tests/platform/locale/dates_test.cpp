@@ -118,10 +118,17 @@ TEST(DateTexts, TheCurrentDateIsLocalTime) {
   // Far from UTC and not on a whole hour, so that local and UTC texts differ.
   for (const char* tz : {"ZVT-13:45", "ZVT+11:30"}) {
     TimeZone zone(tz);
-    time_t before = time(nullptr);
+    // The clock the dates are read from: time() reads a coarser one that
+    // may still show the second before.
+    auto Now = [] {
+      struct timespec t;
+      clock_gettime(CLOCK_REALTIME, &t);
+      return t.tv_sec;
+    };
+    time_t before = Now();
     char date[ZV_DATE_TEXT_SIZE], clock[ZV_DATE_TEXT_SIZE];
     FormatCurrentDate(ZV_DATE_USA_TIME, date, clock);
-    time_t after = time(nullptr);
+    time_t after = Now();
     std::string got = std::string(date) + " " + clock;
     auto expected = [](time_t t) {
       struct tm local;
