@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gfx/argb.h"
@@ -145,6 +146,23 @@ static bool WindowIs(Display* d, Window w, int32_t width, int32_t height) {
   return XGetWindowAttributes(d, w, &a) != 0 && a.width == width && a.height == height;
 }
 
+// The window's size limits for a manager: min_width x min_height to
+// max_width x max_height.
+static void SetSizeLimits(Display* d, Window w, int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+                          int32_t maxHeight) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  XGetWMNormalHints(d, w, hints, &supplied);
+  hints->min_width = minWidth;
+  hints->min_height = minHeight;
+  hints->max_width = maxWidth;
+  hints->max_height = maxHeight;
+  hints->flags |= PMinSize | PMaxSize;
+  XSetWMNormalHints(d, w, hints);
+  XFree(hints);
+}
+
 bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
                          int32_t sizeable, const zvBitmap* picture, uint32_t colour) {
   zvX11Link link;
@@ -166,19 +184,12 @@ bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width
     XFreePixmap(d, pixmap);  // the window keeps it while it is its background
   }
   // A window the user may not resize says so by its limits, which must
-  // allow the new size first, or the manager keeps the old one.
-  if (!sizeable) {
-    XSizeHints* hints = XAllocSizeHints();
-    long supplied = 0;
-    if (hints != nullptr) {
-      XGetWMNormalHints(d, w, hints, &supplied);
-      hints->min_width = hints->max_width = width;
-      hints->min_height = hints->max_height = height;
-      hints->flags |= PMinSize | PMaxSize;
-      XSetWMNormalHints(d, w, hints);
-      XFree(hints);
-    }
-  }
+  // allow the new size first, or the manager keeps the old one. They allow
+  // the old size too until the new one is there: limits that exclude the
+  // window's present size make a manager resize it where it stands, before
+  // it has read the request that moves it.
+  if (!sizeable) SetSizeLimits(d, w, std::min(a.width, width), std::min(a.height, height),
+                               std::max(a.width, width), std::max(a.height, height));
   XMoveResizeWindow(d, w, x, y, unsigned(width), unsigned(height));
   bool failed = EndX11Trap(d);  // waits for the server: without a manager the size is there now
   bool done = !failed && WindowIs(d, w, width, height);
@@ -189,9 +200,12 @@ bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width
   }
   // Once the size is there, the next strips a user's drag opens keep what
   // shows (a manager that has not answered yet still paints the picture).
-  if (done) {
+  // The limits then hold the new size alone (a manager that has not
+  // answered yet will keep to them).
+  if (!failed) {
     BeginX11Trap(d);
-    KeepContent(d, w, a, colour);
+    if (done) KeepContent(d, w, a, colour);
+    if (!sizeable) SetSizeLimits(d, w, width, height, width, height);
     EndX11Trap(d);
   }
   CloseX11Link(&link);

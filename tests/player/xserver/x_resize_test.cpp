@@ -250,6 +250,16 @@ TEST_P(ResizedWindow, ChangeDisplaySizeShowsTheNewPictureAtOnce) {
       faults++;
     }
     EXPECT_TRUE(changed) << step << ": the new picture never showed";
+    if (faults == 0) return;
+    // What the window went through, each state once: size, place, and
+    // whether it showed the new picture.
+    std::string seen, last;
+    for (const Look& l : looks) {
+      std::string state = l.Size() + " at " + l.Place() + (l.pixels == now ? " (new)" : "");
+      if (state != last) seen += (seen.empty() ? "" : ", ") + state;
+      last = state;
+    }
+    ADD_FAILURE() << step << ": the window went " << seen;
   };
   Check(growing, first, big, grown, "growing");
   Check(shrinking, big, small, shrunk, "shrinking");
