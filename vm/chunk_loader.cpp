@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/error_codes.h"
+#include "vm/divisor_magic.h"
 #include "vm/error.h"
 #include "vm/gc.h"
 #include "vm/string.h"
@@ -225,7 +226,8 @@ static void LoadUpvalueNames(VmLoadState* S, VmProto* f) {
 
 // The divisor a constant offers the interpreter's quick remainder, kept in
 // its aux: its value truncated toward zero when that is a whole number from 1
-// to INT32_MAX, else 0 (for every value that is no number too).
+// to INT32_MAX, else 0 (for every value that is no number too). Its magic goes
+// to the proto's quick divisors.
 static int32_t QuickDivisorOf(const VmValue* k) {
   return k->tag == VM_TNUMBER && k->n >= 1 && k->n < 2147483648.0 ? int32_t(k->n) : 0;
 }
@@ -235,6 +237,7 @@ static void LoadConstants(VmLoadState* S, VmProto* f) {
   f->constants = static_cast<VmValue*>(LoadArray(S, n, sizeof(VmValue)));
   for (int32_t i = 0; i < n; i++) VmSetNil(&f->constants[i]);
   f->constantCount = n;
+  f->quickDivisors = static_cast<VmQuickDivisor*>(LoadArray(S, n, sizeof(VmQuickDivisor)));
   for (int32_t i = 0; i < n; i++) {
     VmValue* k = &f->constants[i];
     switch (LoadByte(S)) {
@@ -254,6 +257,8 @@ static void LoadConstants(VmLoadState* S, VmProto* f) {
         LoadError(S, ZV_ERR_CHUNK_CONSTANT);
     }
     k->aux = QuickDivisorOf(k);
+    f->quickDivisors[i].magic = k->aux != 0 ? VmDivisorMagic(k->aux) : 0;
+    f->quickDivisors[i].bound = k->aux != 0 ? uint64_t(INT32_MAX) + 1 : 0;
   }
 }
 

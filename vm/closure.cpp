@@ -86,6 +86,7 @@ VmProto* VmNewProto(VmThread* L) {
 // count only once its array is allocated.
 void VmFreeProto(VmThread* L, VmProto* p) {
   VmFree(L, p->constants, size_t(p->constantCount) * sizeof(VmValue));
+  if (p->quickDivisors != nullptr) VmFree(L, p->quickDivisors, size_t(p->constantCount) * sizeof(VmQuickDivisor));
   VmFree(L, p->code, size_t(p->codeCount) * sizeof(VmInstruction));
   VmFree(L, p->nested, size_t(p->nestedCount) * sizeof(VmProto*));
   VmFree(L, p->lineInfo, size_t(p->lineInfoCount) * sizeof(int32_t));

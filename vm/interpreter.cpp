@@ -10,6 +10,7 @@
 #include "base/error_codes.h"
 #include "vm/call.h"
 #include "vm/debug.h"
+#include "vm/divisor_magic.h"
 #include "vm/error.h"
 #include "vm/field_access.h"
 #include "vm/gc.h"
@@ -117,6 +118,17 @@ static inline int32_t TruncateOrMin(double d) {
 #endif
 }
 
+// A number truncated toward zero when that is a whole number from 0 to
+// INT32_MAX; a greater one for every other number, NaN included. Where the
+// processor's conversion to 64 bits behaves so, it is that one instruction.
+static inline uint64_t TruncateOrAbove(double d) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  return uint64_t(_mm_cvttsd_si64(_mm_set_sd(d)));
+#else
+  return d > -1.0 && d < 2147483648.0 ? uint64_t(int32_t(d)) : UINT64_MAX;
+#endif
+}
+
 // Whether a number is an integer key n of a table's array part.
 static inline bool IsArrayIndex(const VmTable* t, double key, uint32_t* n) {
   *n = uint32_t(TruncateOrMin(key));
@@ -138,6 +150,12 @@ static inline bool IsArrayIndex(const VmTable* t, double key, uint32_t* n) {
 // on integers: the start itself points at no value.
 static inline uintptr_t ConstantsForOperands(const VmValue* k) {
   return reinterpret_cast<uintptr_t>(k) - uintptr_t(VM_RK_CONSTANT) * sizeof(VmValue);
+}
+// The constants' quick divisors the same way: an RK operand's scaled offset
+// finds a constant's quick divisor from there.
+static inline uintptr_t QuickDivisorsForOperands(const VmQuickDivisor* q) {
+  static_assert(sizeof(VmQuickDivisor) == sizeof(VmValue), "indexed as the constants are");
+  return reinterpret_cast<uintptr_t>(q) - uintptr_t(VM_RK_CONSTANT) * sizeof(VmQuickDivisor);
 }
 // RK[x]: the start is chosen without a branch (the many uses of one opcode
 // would make one hard to predict), then x slots are added.
@@ -340,6 +358,7 @@ VmValue* ExecuteFunction(VmThread* L) {
   const ptrdiff_t entry = L->frame - L->frames;
   VmScriptClosure* cl;
   uintptr_t constants;  // see ConstantsForOperands
+  uintptr_t quickDivisors;  // see QuickDivisorsForOperands
   const VmInstruction* pc;
   const VmInstruction* livePc;
   VmValue* base;
@@ -355,6 +374,7 @@ retentry:
   pc = L->frame->savedPc;
   cl = AsScript(L->frame->closure);
   constants = ConstantsForOperands(cl->proto->constants);
+  quickDivisors = QuickDivisorsForOperands(cl->proto->quickDivisors);
   base = L->base;
 
   for (;;) {
@@ -518,15 +538,19 @@ retentry:
         // division here; a constant divisor's value as such was found when
         // its chunk was loaded (VmValue::aux, 0 for any other constant).
         // The common form, a register by a constant, comes first: its
-        // operands are found without the register-or-constant choice.
+        // operands are found without the register-or-constant choice, and
+        // for a dividend from 0 to INT32_MAX the divisor's magic, found at
+        // the load too, takes the place of the division.
         uint32_t b = (i >> (VM_POS_B - 4)) & (0x1FFu << 4);
         uint32_t c = (i >> (VM_POS_C - 4)) & (0x1FFu << 4);
         int32_t x, d;
         if (VM_LIKELY(b < VM_RK_CONSTANT * sizeof(VmValue) && c >= VM_RK_CONSTANT * sizeof(VmValue))) {
           const VmValue* rb = reinterpret_cast<const VmValue*>(reinterpret_cast<uintptr_t>(base) + b);
-          d = reinterpret_cast<const VmValue*>(constants + c)->aux;
-          if (VM_LIKELY(rb->tag == VM_TNUMBER && (x = TruncateOrMin(rb->n)) != INT32_MIN && d >= 1)) {
-            VmSetNumber(ra, double(x % d));
+          const VmQuickDivisor* q = reinterpret_cast<const VmQuickDivisor*>(quickDivisors + c);
+          uint64_t n = TruncateOrAbove(rb->n);
+          uint64_t divisor = uint32_t(reinterpret_cast<const VmValue*>(constants + c)->aux);
+          if (VM_LIKELY(rb->tag == VM_TNUMBER && n < q->bound)) {
+            VmSetNumber(ra, double(int32_t(VmRemainderByMagic(n, divisor, q->magic))));
             vmbreak;
           }
         }
@@ -641,6 +665,7 @@ retentry:
             L->top = frame->top;
             cl = callee;
             constants = ConstantsForOperands(p->constants);
+            quickDivisors = QuickDivisorsForOperands(p->quickDivisors);
             pc = p->code;
             vmbreak;
           }
@@ -756,6 +781,7 @@ retentry:
         pc = caller->savedPc;
         cl = AsScript(caller->closure);
         constants = ConstantsForOperands(cl->proto->constants);
+        quickDivisors = QuickDivisorsForOperands(cl->proto->quickDivisors);
         base = L->base = caller->base;
         vmbreak;
       }

@@ -74,8 +74,19 @@ struct VmLocalVar {
   int32_t endPc;    // first instruction where it is dead
 };
 
+// What the interpreter's quick remainder keeps for a constant: the magic of
+// the divisor it offers (vm/divisor_magic.h; the divisor is the constant's
+// aux) and the bound a dividend stays below to take it, 2^31 for a divisor
+// and 0 (none) for every other constant. As large as a value, so that both
+// arrays are indexed alike.
+struct VmQuickDivisor {
+  uint64_t magic;
+  uint64_t bound;
+};
+
 struct VmProto : VmObject {
   VmValue* constants;
+  VmQuickDivisor* quickDivisors;  // parallel to constants; null when no chunk filled them
   VmInstruction* code;
   VmProto** nested;
   int32_t* lineInfo;

@@ -282,7 +282,8 @@ TEST_F(Interpreter, TheRemainderOfNumbersIsTheGeneralPathsForEveryOperand) {
                              -7,     6.9,          -6.9,       0.5,         -0.5,        2147483647.0,
                              -2147483647.0,        kMin32,     2147483648.0, -2147483649.0, 1e10,
                              -1e10,  9007199254740993.0,       -9007199254740993.0,      1.8e19,
-                             inf,    -inf,         nan};
+                             inf,    -inf,         nan,        3,           1073741824.0, 1000000007.0,
+                             2147483646.0,         -2147483646.0};
   for (double a : operands) {
     for (double b : operands) {
       SCOPED_TRACE(NumberText(a) + " % " + NumberText(b));
