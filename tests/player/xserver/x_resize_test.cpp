@@ -375,12 +375,11 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
 // A fast drag (the moves and the release with no pause between them) ends
 // where the button was let go: the corner's drag sizes the window by as much
 // as the pointer moved, and the strip's drag moves it by as much, growing
-// and shrinking, there and back.
+// and shrinking, there and back. Each drag starts as the pointer comes into
+// the window, so that the player may handle the crossing only after the
+// press (SDL then lets go of the pointer's hold, and the release goes
+// astray), and the pointer leaves the window and comes back while held.
 TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
-  // Without a window manager the pointer's hold from the press at times
-  // ends in the middle of a fast drag (the window gets a leave of mode
-  // NotifyUngrab before the release, which it never gets).
-  if (!GetParam()) GTEST_SKIP() << "without a window manager, a fresh window's first fast drag is at times not taken";
   Player player(dir, "ZvFast", {"-BORDERLESS", "-SIZEABLE"});
   XConnection server(TestDisplay);
   Window w = None;
