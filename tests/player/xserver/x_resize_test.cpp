@@ -333,6 +333,16 @@ bool AwaitLookOfSize(Display* d, Window w, const std::string& size, Look* look) 
   });
 }
 
+// Whether no client holds the pointer: a hold of our own is taken and let
+// go at once.
+bool PointerFree(Display* d) {
+  bool free = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime) == GrabSuccess;
+  if (free) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return free;
+}
+
 // The player's window (*w) at the display's first size, looked at over
 // the server connection (*look).
 ::testing::AssertionResult AwaitFirstLook(const Player& player, const XConnection& server, Window* w, Look* look) {
@@ -417,6 +427,9 @@ TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
       return look.Size() == want.Size() && look.Place() == want.Place();
     })) << "wanted " << want.Size() << " at " << want.Place() << ", ended at " << look.Size() << " at "
         << look.Place();
+    // The player held the pointer while the window followed it; the drag
+    // over, it lets go again.
+    EXPECT_TRUE(WaitUntil([&] { return PointerFree(server.display); })) << "the pointer stays held";
   }
   EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
 }
