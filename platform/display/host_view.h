@@ -47,6 +47,16 @@ enum { ZV_SIZE_GADGET = 10 };
 // the left button is held, as the X server has it now (window_drag.cpp; the
 // drag strip and the size gadget follow only a held button).
 bool PointerHeld(int* x, int* y);
+// For the drag strip and the size gadget once PointerHeld found the left
+// button up: whether its release is lost, so that the follower ends by
+// itself at the pointer's place. SDL lets go of the pointer's hold from
+// the press when it handles a crossing into the window from before the
+// press only after it, and the moves and the release that follow go to
+// what lies under the pointer. Such a release is sent to the window again
+// from the pointer's place now (once: *resent), which SDL, holding the
+// button down until a release comes, and the follower take as the
+// server's own.
+bool ReleaseLost(bool* resent);
 
 // Opens the SDL window for the inner area at outer position x, y, by
 // OwnScreenOpen and WindowStyle; fills WindowGeometry. 0 or 1010.

@@ -4,6 +4,10 @@
 // after a quick click's release and then keeps the window on the pointer
 // until the next click. The release's own place on the screen is where the
 // window ends, however fast the pointer went and whatever it did after.
+// While the drag lasts the player holds the pointer (X11HoldPointer), so
+// that the moves and the release come to the window wherever the pointer
+// goes; a release lost all the same is sent again from the pointer's place
+// (ReleaseLost).
 #include "platform/display/display_host.h"
 #include "platform/display/host_view.h"
 #include "platform/display/x11_host.h"
@@ -15,6 +19,7 @@ enum { ZV_DRAG_STRIP_HEIGHT = 11 };
 struct zvWindowDrag {
   bool active;
   bool moved;            // the window has followed the held button
+  bool resent;           // a release that went astray was sent again
   int offsetX, offsetY;  // the pointer's place in the window at the press
 };
 static zvWindowDrag Drag;
@@ -31,7 +36,8 @@ bool StartWindowDrag(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= w || y >= ZV_DRAG_STRIP_HEIGHT) return false;
   // The strip's own corner belongs to the size gadget.
   if (WindowStyle.sizeable && x >= w - ZV_SIZE_GADGET && y >= h - ZV_SIZE_GADGET) return false;
-  Drag = zvWindowDrag{true, false, x, y};
+  Drag = zvWindowDrag{true, false, false, x, y};
+  X11HoldPointer(v.window, true);
   return true;
 }
 
@@ -49,15 +55,34 @@ bool PointerHeld(int* x, int* y) {
   return down;
 }
 
+bool ReleaseLost(bool* resent) {
+  // A release the server sent to the window came before its answer to
+  // PointerHeld: it waits in the connection's queue or in SDL's.
+  if (X11ReleaseQueued(HostView.window)) return false;
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONUP) > 0) return false;
+  // One that went astray comes again, from the pointer's place now; should
+  // SDL not pass that on either, the follower ends by itself.
+  if (*resent || !X11SendRelease(HostView.window)) return true;
+  *resent = true;
+  return false;
+}
+
 void FollowWindowDrag() {
   if (!Drag.active) return;
   if (HostView.window == nullptr || DisplayHidden) {
     Drag.active = false;
+    X11HoldPointer(HostView.window, false);
     return;
   }
-  // The pointer now: a button already let go leaves the place to its release.
+  // The pointer now: a button already let go leaves the place to its
+  // release, or, with the release lost, to the pointer's place now.
   int px = 0, py = 0;
-  if (!PointerHeld(&px, &py)) return;
+  bool held = PointerHeld(&px, &py);
+  if (!held) {
+    if (!ReleaseLost(&Drag.resent)) return;
+    Drag.active = false;
+    X11HoldPointer(HostView.window, false);
+  }
   PlaceWindow(px - Drag.offsetX, py - Drag.offsetY);
   Drag.moved = true;
 }
@@ -65,6 +90,7 @@ void FollowWindowDrag() {
 void EndWindowDrag(int32_t x, int32_t y) {
   if (!Drag.active) return;
   Drag.active = false;
+  X11HoldPointer(HostView.window, false);
   if (HostView.window == nullptr || DisplayHidden) return;
   // The release's place on the screen, as the server saw it: the last moves
   // and the release may have come in one go, before the window could
@@ -84,4 +110,8 @@ void EndWindowDrag(int32_t x, int32_t y) {
   PlaceWindow(wx + x - Drag.offsetX, wy + y - Drag.offsetY);
 }
 
-void CancelWindowDrag() { Drag.active = false; }
+void CancelWindowDrag() {
+  if (!Drag.active) return;
+  Drag.active = false;
+  X11HoldPointer(HostView.window, false);
+}

@@ -4,7 +4,8 @@
 // only while the server says the left button is down. Each new size comes
 // back as the window's size event, which the pump turns into the display's
 // resize and the script's SizeWindow, as for a framed window's gadget. The
-// release's own place on the screen gives the last size (window_drag.cpp).
+// release's own place on the screen gives the last size, and the pointer is
+// held while it lasts, as for the strip (window_drag.cpp).
 #include "platform/display/display_host.h"
 #include "platform/display/host_view.h"
 #include "platform/display/x11_host.h"
@@ -12,6 +13,7 @@
 struct zvWindowSizing {
   bool active;
   bool sized;            // the window has followed the held button
+  bool resent;           // a release that went astray was sent again
   int offsetX, offsetY;  // from the pointer to the window's bottom-right corner at the press
   int askedW, askedH;    // the size asked last
 };
@@ -28,7 +30,8 @@ bool StartWindowSizing(int32_t x, int32_t y) {
   int w = 0, h = 0;
   SDL_GetWindowSize(v.window, &w, &h);
   if (x < w - ZV_SIZE_GADGET || y < h - ZV_SIZE_GADGET || x >= w || y >= h) return false;
-  Sizing = zvWindowSizing{true, false, w - x, h - y, w, h};
+  Sizing = zvWindowSizing{true, false, false, w - x, h - y, w, h};
+  X11HoldPointer(v.window, true);
   return true;
 }
 
@@ -61,20 +64,28 @@ void FollowWindowSizing() {
   if (!Sizing.active) return;
   if (HostView.window == nullptr || DisplayHidden) {
     Sizing.active = false;
+    X11HoldPointer(HostView.window, false);
     return;
   }
-  // The pointer now: a button already let go leaves the size to its release.
+  // The pointer now: a button already let go leaves the size to its
+  // release, or, with the release lost, to the pointer's place now.
   int px = 0, py = 0;
-  if (!PointerHeld(&px, &py)) return;
+  bool held = PointerHeld(&px, &py);
+  if (!held) {
+    if (!ReleaseLost(&Sizing.resent)) return;
+    Sizing.active = false;
+    X11HoldPointer(HostView.window, false);
+  }
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(HostView.window, &wx, &wy);
-  SizeWindowTo(px - wx, py - wy, false);
+  SizeWindowTo(px - wx, py - wy, !held);
   Sizing.sized = true;
 }
 
 void EndWindowSizing(int32_t x, int32_t y) {
   if (!Sizing.active) return;
   Sizing.active = false;
+  X11HoldPointer(HostView.window, false);
   if (HostView.window == nullptr || DisplayHidden) return;
   // The release's place on the screen, as the server saw it, gives the size
   // (the window's top left corner has not moved): the last moves and the
@@ -95,4 +106,8 @@ void EndWindowSizing(int32_t x, int32_t y) {
   else SizeWindowTo(Sizing.askedW - Sizing.offsetX, Sizing.askedH - Sizing.offsetY, true);
 }
 
-void CancelWindowSizing() { Sizing.active = false; }
+void CancelWindowSizing() {
+  if (!Sizing.active) return;
+  Sizing.active = false;
+  X11HoldPointer(HostView.window, false);
+}

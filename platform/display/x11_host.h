@@ -90,6 +90,20 @@ bool X11KeepContentOnResize(SDL_Window* window, uint32_t colour);
 // whether the left button is down, as the server has it now (SDL's own
 // answer may lag behind while a button is held); false when not on X11.
 bool X11PointerPlace(SDL_Window* window, int* x, int* y, bool* leftDown);
+// While the window follows the held left button (the drag strip, the size
+// gadget), the player holds the pointer itself: the moves and the release
+// come to the window wherever the pointer goes, and no crossing reaches
+// SDL, which would let go of the hold the press gave (as it does whenever
+// the pointer enters the window, also when it handles a crossing from
+// before the press only after it). Letting go is left to the player.
+void X11HoldPointer(SDL_Window* window, bool on);
+// Whether a release of the left button in the window waits in the
+// connection's queue, not read by SDL yet; false when not on X11.
+bool X11ReleaseQueued(SDL_Window* window);
+// Sends the window a release of the left button where the pointer is now,
+// for one that went astray (ReleaseLost, host_view.h). False when not on
+// X11.
+bool X11SendRelease(SDL_Window* window);
 // While a window that is not composed is open, SDL passes on its X events too
 // (NoteWindowSystemEvent, display_host.h), each just before the event SDL
 // makes of it: the left button's release brings its place on the screen

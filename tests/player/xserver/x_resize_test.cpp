@@ -343,6 +343,16 @@ bool AwaitLookOfSize(Display* d, Window w, const std::string& size, Look* look) 
   });
 }
 
+// Whether no client holds the pointer: a hold of our own is taken and let
+// go at once.
+bool PointerFree(Display* d) {
+  bool free = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                           CurrentTime) == GrabSuccess;
+  if (free) XUngrabPointer(d, CurrentTime);
+  XSync(d, False);
+  return free;
+}
+
 // The player's window (*w) at the display's first size, looked at over
 // the server connection (*look).
 ::testing::AssertionResult AwaitFirstLook(const Player& player, const XConnection& server, Window* w, Look* look) {
@@ -385,12 +395,11 @@ TEST_P(ResizedWindow, TheCornerOfABorderlessSizeableWindowResizesIt) {
 // A fast drag (the moves and the release with no pause between them) ends
 // where the button was let go: the corner's drag sizes the window by as much
 // as the pointer moved, and the strip's drag moves it by as much, growing
-// and shrinking, there and back.
+// and shrinking, there and back. Each drag starts as the pointer comes into
+// the window, so that the player may handle the crossing only after the
+// press (SDL then lets go of the pointer's hold, and the release goes
+// astray), and the pointer leaves the window and comes back while held.
 TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
-  // Without a window manager the pointer's hold from the press at times
-  // ends in the middle of a fast drag (the window gets a leave of mode
-  // NotifyUngrab before the release, which it never gets).
-  if (!GetParam()) GTEST_SKIP() << "without a window manager, a fresh window's first fast drag is at times not taken";
   Player player(dir, "ZvFast", {"-BORDERLESS", "-SIZEABLE"});
   XConnection server(TestDisplay);
   Window w = None;
@@ -428,6 +437,9 @@ TEST_P(ResizedWindow, AFastDragEndsWhereTheButtonWasLetGo) {
       return look.Size() == want.Size() && look.Place() == want.Place();
     })) << "wanted " << want.Size() << " at " << want.Place() << ", ended at " << look.Size() << " at "
         << look.Place();
+    // The player held the pointer while the window followed it; the drag
+    // over, it lets go again.
+    EXPECT_TRUE(WaitUntil([&] { return PointerFree(server.display); })) << "the pointer stays held";
   }
   EXPECT_EQ(player.Output().find("down"), std::string::npos) << player.Output();
 }
