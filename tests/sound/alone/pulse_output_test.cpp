@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/module_writer.h"
-#include "support/spectrum.h"
+#include "tests/sound/support/module_writer.h"
+#include "tests/sound/support/spectrum.h"
 #include "tests/player/support/player_run.h"
 #include "tests/player/support/pulse_server.h"
 
