@@ -254,6 +254,10 @@ static inline uint64_t TrapWord() {
       } else if (vmEngine.HookTrap.load(std::memory_order_relaxed) & VM_TRAP_REQUEST) {  \
         DropHookRequest();                                                              \
       }                                                                                 \
+      /* A hook that quit (the pump took a break) stops the step it came  */            \
+      /* before: a command that waits for the break would wait for ever.  */            \
+      if (vmEngine.QuitFlag.load(std::memory_order_relaxed) != 0)                      \
+        return StopActivation(L, L->frames + entry);                                    \
     } else {                                                                            \
       i = *pc++;                                                                        \
     }                                                                                   \

@@ -38,6 +38,12 @@ void OnRequest(VmThread*, VmDebugRecord* ar) {
   if (quitInHook) vmEngine.QuitFlag = 1;
 }
 
+// request(): asks for a hook call, as a signal handler marking the pump does.
+VmCommandResult Request(VmThread*) {
+  VmRequestHookCall();
+  return 0;
+}
+
 void WaitUntilLooping() {
   while (looping.load() == 0) std::this_thread::yield();
 }
@@ -47,6 +53,7 @@ class HookRequests : public ZvcMachine {
   void SetUp() override {
     ZvcMachine::SetUp();
     Register("started", Started);
+    Register("request", Request);
     looping.store(0);
     hookCalls = 0;
     hookLines.clear();
@@ -145,6 +152,18 @@ TEST_F(HookRequests, AQuitFromAnotherThreadEndsABusyLoop) {
       EXPECT_EQ(hookCalls, 0);
     }
   }
+}
+
+// A hook that quits (the pump taking a break) stops the script before the
+// instruction it was called for: that one may be the call of a command that
+// waits for a break, which the pump has taken already.
+TEST_F(HookRequests, AQuitInTheHookStopsTheInstructionItCameBefore) {
+  quitInHook = true;
+  VmSetHook(L, OnRequest, VM_MASK_LINE | VM_MASK_ON_REQUEST, 0);
+  ASSERT_EQ(Run(Compile("local a = 5\nrequest()\ng = a\n")), 0);
+  EXPECT_EQ(hookLines, std::vector<int>{3});
+  EXPECT_EQ(Global("g"), ZNil()) << "the instruction after the quit ran";
+  vmEngine.QuitFlag = 0;
 }
 
 TEST_F(HookRequests, AThreadWithoutHooksDropsARequest) {

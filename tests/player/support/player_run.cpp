@@ -131,12 +131,15 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
   const auto signalAt = start + std::chrono::milliseconds(launch.signalAfterMs < 0 ? 0 : launch.signalAfterMs);
   while (std::chrono::steady_clock::now() < deadline) {
     if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
-    if (launch.whenReady && !acted && (!ready || ready()) && FileHolds(outFd, launch.waitFor)) {
+    // Looked at once a round: the player may make the condition true at any
+    // moment, and the signal must not go before whenReady has run (the
+    // condition false for the one, true for the other).
+    const bool isReady = (!ready || ready()) && FileHolds(outFd, launch.waitFor);
+    if (launch.whenReady && !acted && isReady) {
       launch.whenReady();
       acted = true;
     }
-    bool due = signal != 0 && (launch.repeatSignal || !sent) && (!ready || ready()) &&
-               FileHolds(outFd, launch.waitFor) && std::chrono::steady_clock::now() >= signalAt;
+    bool due = signal != 0 && (launch.repeatSignal || !sent) && isReady && std::chrono::steady_clock::now() >= signalAt;
     if (due && (HandlesSignal(pid, signal) || (launch.signalAfterMs >= 0 && HoldsSignal(pid, signal)))) {
       kill(pid, signal);
       sent = true;

@@ -74,7 +74,7 @@ struct PlayerLaunch {
   bool closedOutput = false;         // standard output is a pipe nobody reads
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
   int deadlineSeconds = 120;         // a player still running then is killed (a failure of the test)
-  std::function<void()> whenReady;   // run once, when the signal would be due
+  std::function<void()> whenReady;   // run once, when the signal would be due, before it goes
   // peakKilobytes is the player's own, measured by a program (GNU time)
   // that runs it from a process of its own; no signal may be given.
   bool ownPeak = false;
