@@ -267,6 +267,7 @@ TEST(PresentedWindow, AWaitingPlayerWithAWindowSleeps) {
     unsigned long window = AwaitWindowNamed(TestDisplay, "ZvIdle");
     ASSERT_NE(window, 0u) << "step: the window";
     XConnection server(TestDisplay);
+    ASSERT_NE(server.display, nullptr) << "step: connecting to the server";
     ASSERT_TRUE(WaitUntil([&] {
       return std::filesystem::exists(dir.File("ready")) &&
              WindowRGB(server.display, Window(window)).compare(0, 3, "\x20\x30\x40") == 0;
