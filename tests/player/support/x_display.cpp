@@ -14,11 +14,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
+#include "tests/player/support/player_run.h"
 #include "tests/player/support/spawn_signals.h"
 
 extern char** environ;
@@ -112,6 +116,44 @@ void XvfbServer::Stop() {
 void XvfbServer::Continue() {
   if (pid_ > 0 && stopped_) kill(pid_, SIGCONT);
   stopped_ = false;
+}
+
+std::string XvfbServer::Describe() const {
+  std::string out = "server " + name_ + ", process state ";
+  std::string stat = ReadFileText("/proc/" + std::to_string(pid_) + "/stat");
+  size_t close = stat.rfind(')');
+  out += close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "unknown";
+  if (name_.size() < 2) return out;
+  // Listening sockets (state 01) on the display's file and abstract names,
+  // and how many of them are this server's own (by the sockets' inodes).
+  const std::string file = "/tmp/.X11-unix/X" + name_.substr(1);
+  std::set<std::string> own;
+  std::error_code error;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/fd", error)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+    if (target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
+  }
+  int onFile = 0, onName = 0, ours = 0;
+  std::string table = ReadFileText("/proc/net/unix");
+  size_t at = 0;
+  while (at < table.size()) {
+    size_t end = table.find('\n', at);
+    if (end == std::string::npos) end = table.size();
+    std::string line = table.substr(at, end - at);
+    at = end + 1;
+    size_t path = line.rfind(' ');
+    if (path == std::string::npos || line.find(" 01 ") == std::string::npos) continue;
+    std::string bound = line.substr(path + 1);
+    if (bound != file && bound != "@" + file) continue;
+    onFile += bound == file;
+    onName += bound != file;
+    std::istringstream fields(line);
+    std::string field, inode;
+    for (int i = 0; i < 7 && fields >> field; i++) inode = field;
+    ours += own.count(inode) != 0;
+  }
+  return out + ", " + file + " bound " + std::to_string(onFile) + " times, @" + file + " bound " +
+         std::to_string(onName) + " times, " + std::to_string(ours) + " of them by this server";
 }
 
 pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::vector<std::string>& env,

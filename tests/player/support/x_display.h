@@ -39,6 +39,10 @@ class XvfbServer {
   // continues a stopped server before it ends it.
   void Stop();
   void Continue();
+  // For a failure's message: the server's process state from /proc ("T"
+  // when stopped) and the sockets listening on its display's names, each
+  // as "name (bound N times)".
+  std::string Describe() const;
 
  private:
   std::string name_;

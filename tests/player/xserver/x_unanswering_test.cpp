@@ -112,8 +112,9 @@ TEST(UnansweringServer, ASignalEndsAPlayerWhoseServerStopsMidRun) {
       launch.whenReady = [&server] { server.Stop(); };
       launch.deadlineSeconds = 90;
       PlayerRun run = LaunchPlayer(launch);
+      std::string state = server.Describe();
       server.Continue();
-      EXPECT_EQ(run.status, 10) << what << "\n" << run.errors;
+      EXPECT_EQ(run.status, 10) << what << " (" << state << ")\n" << run.errors;
       EXPECT_EQ(run.output, "") << what;
       EXPECT_NE(run.errors.find("ending at once"), std::string::npos) << what << "\n" << run.errors;
       EXPECT_TRUE(IsEmptyDirectory(scratch)) << what << ": the temporary folder is left behind";
