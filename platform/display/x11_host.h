@@ -77,8 +77,9 @@ bool X11KeepWindowInPlace(SDL_Window* window, int32_t sizeable);
 // width x height in one request, the picture (of that size) painted by the
 // server as the size changes. Waits until the size is there (a manager is
 // given half a second); a window the user may not resize gets limits of
-// the new size (allowing the old one too until the new is there). False when not on X11, for a visual other than 8 bits
-// a channel, or when the server refused; the caller then resizes as it can.
+// the new size (allowing the old one too until the new is there). False
+// when not on X11, for a visual other than 8 bits a channel, or when the
+// server refused; the caller then resizes as it can.
 bool X11MoveResizeWindow(SDL_Window* window, int32_t x, int32_t y, int32_t width, int32_t height,
                          int32_t sizeable, const zvBitmap* picture, uint32_t colour);
 // While the user changes the size, the window keeps its content at the top

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -110,7 +111,13 @@ void XvfbServer::Kill() {
 }
 
 void XvfbServer::Stop() {
-  if (pid_ > 0 && kill(pid_, SIGSTOP) == 0) stopped_ = true;
+  if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0) return;
+  stopped_ = true;
+  // kill returns before the server has stopped: until it is scheduled it
+  // still answers. Waiting for the stop makes "stopped" mean stopped.
+  int status = 0;
+  while (waitpid(pid_, &status, WUNTRACED) < 0 && errno == EINTR) {
+  }
 }
 
 void XvfbServer::Continue() {
@@ -134,13 +141,9 @@ std::string XvfbServer::Describe() const {
     if (target.rfind("socket:[", 0) == 0) own.insert(target.substr(8, target.size() - 9));
   }
   int onFile = 0, onName = 0, ours = 0;
-  std::string table = ReadFileText("/proc/net/unix");
-  size_t at = 0;
-  while (at < table.size()) {
-    size_t end = table.find('\n', at);
-    if (end == std::string::npos) end = table.size();
-    std::string line = table.substr(at, end - at);
-    at = end + 1;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  while (std::getline(table, line)) {
     size_t path = line.rfind(' ');
     if (path == std::string::npos || line.find(" 01 ") == std::string::npos) continue;
     std::string bound = line.substr(path + 1);

@@ -34,9 +34,9 @@ class XvfbServer {
   const char* display() const { return name_.c_str(); }
   // Ends the server at once, as a crash would, and waits for its end.
   void Kill();
-  // Stops the server (SIGSTOP): it still takes connections, as the kernel
-  // queues them, but answers nothing until Continue. The destructor
-  // continues a stopped server before it ends it.
+  // Stops the server (SIGSTOP) and returns once it has stopped: it still
+  // takes connections, as the kernel queues them, but answers nothing until
+  // Continue. The destructor continues a stopped server before it ends it.
   void Stop();
   void Continue();
   // For a failure's message: the server's process state from /proc ("T"
