@@ -203,9 +203,18 @@ static int32_t CopyWalkFile(zvCopyWalk* c, const zvWalkEntry* entry, bool isLink
 
 static int32_t CopyTree(zvCopyWalk* c, const zvLock* source, const zvLock* target, const zvWalkEntry* targetEntry);
 
-// The target directory of a subdirectory: made when missing; it must be a
-// real directory.
-static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, int32_t* code) {
+// A directory the copy made for a source directory is no more open to
+// other users than that source (less the umask), as a copied file is not:
+// a private directory's copy keeps the files it holds private too.
+static void TakeSourceDirectoryModes(const zvLock* made, const zvLock* source, bool keepFewer) {
+  struct stat st;
+  if (fstat(source->fd, &st) == 0) TakeGroupAndOtherModes(made->fd, st.st_mode, keepFewer);
+}
+
+// The target directory of a subdirectory: made when missing, and then made
+// private before it is given the source's modes; it must be a real
+// directory.
+static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, const zvLock* source, int32_t* code) {
   char path[ZV_HOST_PATH_SIZE], full[ZV_HOST_PATH_SIZE];
   WalkEntryFullName(targetEntry, full, sizeof full);
   *code = ZV_ERR_CANNOT_MAKE_DIRECTORY;
@@ -214,9 +223,14 @@ static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, int32_t* co
     return nullptr;
   }
   zvOwnedLock lock(LockPath(path, 0));
-  if (lock == nullptr && CreateDirectory(path) == 0) lock.reset(LockPath(path, 0));
+  bool made = false;
+  if (lock == nullptr && CreateDirectory(path, S_IRWXU) == 0) {
+    made = true;
+    lock.reset(LockPath(path, 0));
+  }
   zvFileInfo info;
   if (lock != nullptr && !lock->viaLink && ExamineLock(lock.get(), &info) == 0 && info.isDirectory) {
+    if (made) TakeSourceDirectoryModes(lock.get(), source, false);
     *code = 0;
     return lock.release();
   }
@@ -238,7 +252,7 @@ static int32_t CopySubtree(zvCopyWalk* c, const zvWalkEntry* entry, const zvLock
   }
   if (code == 0 && SameObject(source.get(), c->destination)) code = ZV_ERR_WRONG_USAGE;  // into its own tree
   zvWalkEntry targetEntry = {targetDir, entry->name};
-  zvOwnedLock target(code == 0 ? SecureTargetDirectory(&targetEntry, &code) : nullptr);
+  zvOwnedLock target(code == 0 ? SecureTargetDirectory(&targetEntry, source.get(), &code) : nullptr);
   if (code == 0) code = CopyTree(c, source.get(), target.get(), &targetEntry);
   return code;
 }
@@ -332,10 +346,12 @@ static bool WalkReachesDestination(const zvDosWalk* w, const char* destination, 
   return reached;
 }
 
-// The destination directory, made when missing; null with the code.
-static zvLock* LockDestination(const char* destination, int32_t* code) {
+// The destination directory, made when missing (*made then set); null
+// with the code.
+static zvLock* LockDestination(const char* destination, int32_t* code, bool* made) {
   zvLock* lock = LockPath(destination, 0);
   if (lock != nullptr) return lock;
+  *made = true;
   *code = MakePath(destination);
   if (*code != 0) return nullptr;
   lock = LockPath(destination, 0);
@@ -366,8 +382,11 @@ static int32_t CopyTopFile(zvCopyWalk* c, const zvLock* source, const char* sour
 static int32_t CopyToDestination(zvCopyWalk* c, const zvLock* source, const char* treeTop, const char* sourcePath,
                                  const char* destination, const char* newName) {
   int32_t code = 0;
-  zvLock* target = LockDestination(destination, &code);
+  bool made = false;
+  zvLock* target = LockDestination(destination, &code, &made);
   if (target == nullptr) return code;
+  // A destination made for a directory's contents is that directory's copy.
+  if (made && treeTop != nullptr) TakeSourceDirectoryModes(target, source, true);
   char targetFull[ZV_HOST_PATH_SIZE];
   if (!GetLockName(target, targetFull, sizeof targetFull)) {
     SetErrorArgText(destination);

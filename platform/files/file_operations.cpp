@@ -47,9 +47,9 @@ bool RenamePath(const char* oldPath, const char* newPath) {
   return rename(from, to) == 0;
 }
 
-int32_t CreateDirectory(const char* path) {
+int32_t CreateDirectory(const char* path, mode_t mode) {
   char host[ZV_HOST_PATH_SIZE];
-  if (!ResolveAssignPath(path, host, sizeof host) || mkdir(host, 0777) != 0) return ZV_ERR_CANNOT_MAKE_DIRECTORY;
+  if (!ResolveAssignPath(path, host, sizeof host) || mkdir(host, mode) != 0) return ZV_ERR_CANNOT_MAKE_DIRECTORY;
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -123,5 +124,12 @@ bool TakeGroupAndOtherModes(int fd, mode_t sourceMode, bool keepFewer) {
   if (fstat(fd, &st) != 0) return false;
   mode_t shared = sourceMode & (S_IRWXG | S_IRWXO) & ~ProcessUmask();
   if (keepFewer) shared &= st.st_mode;
-  return fchmod(fd, (st.st_mode & S_IRWXU) | shared) == 0;
+  // A folder keeps its set-group bit, which names the group of what it holds.
+  mode_t mode = (st.st_mode & (S_ISDIR(st.st_mode) ? S_IRWXU | S_ISGID : S_IRWXU)) | shared;
+  if (fchmod(fd, mode) == 0) return true;
+  if (errno != EBADF) return false;
+  // A descriptor that only names its object (a lock): through its own entry.
+  char pinned[ZV_DESCRIPTOR_PATH_SIZE];
+  DescriptorPath(fd, pinned, sizeof pinned);
+  return chmod(pinned, mode) == 0;
 }

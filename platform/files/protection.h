@@ -66,7 +66,8 @@ mode_t ProcessUmask();
 // permission bits of sourceMode, less the umask, and with keepFewer only
 // those of them that it has already (a file that replaces another has
 // that one's modes); its owner's bits stay. A copy is never readable by
-// more users than its source, nor than the file it replaces. False on
+// more users than its source, nor than the file it replaces. The
+// descriptor may be a lock's, which only names its object. False on
 // failure.
 bool TakeGroupAndOtherModes(int fd, mode_t sourceMode, bool keepFewer);
 

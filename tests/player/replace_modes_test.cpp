@@ -2,7 +2,7 @@
 // replaces, so that a private file stays private; a new file gets those of
 // any new file. A copy takes its source's group and other bits, less the
 // umask, and no more than the file it replaces had: a private file's copy
-// is private too. The player runs as an unprivileged user over files of its own
+// is private too, and so is a private directory's, with what it holds. The player runs as an unprivileged user over files of its own
 // (a file it may not write is not replaced at all: replace_protected_test).
 #include <gtest/gtest.h>
 
@@ -106,6 +106,50 @@ TEST(ReplaceModes, ACopyTakesItsSourcesGroupAndOtherBits) {
     ASSERT_EQ(stat(dir.File("out/source.bin").c_str(), &st), 0);
     EXPECT_EQ(ReadFileText(dir.File("out/source.bin")), "new");
     EXPECT_EQ(st.st_mode & 07777, mode_t(c.copy));
+  }
+}
+
+// CopyFile of a directory: each directory it makes takes its source
+// directory's group and other bits less the umask, as cp -r gives them, so
+// that files a private directory keeps from other users stay out of their
+// reach in the copy. A destination that was there already keeps its own.
+TEST(ReplaceModes, ACopiedDirectoryIsNoMoreOpenThanItsSource) {
+  struct Case {
+    mode_t umask;
+    int top, sub;     // the source directory and the directory inside it
+    int destination;  // -1: made by the copy
+    int topCopy, subCopy;
+  } cases[] = {
+      {022, 0700, 0700, -1, 0700, 0700},
+      {022, 0750, 0710, -1, 0750, 0710},
+      {022, 0755, 0777, -1, 0755, 0755},
+      {000, 0700, 0750, -1, 0700, 0750},
+      {077, 0755, 0755, -1, 0700, 0700},
+      {022, 0700, 0700, 0755, 0755, 0700},
+  };
+  for (const Case& c : cases) {
+    char label[96];
+    std::snprintf(label, sizeof label, "umask %03o, source %04o with %04o, destination %04o (0: made)",
+                  unsigned(c.umask), unsigned(c.top), unsigned(c.sub), unsigned(c.destination < 0 ? 0 : c.destination));
+    SCOPED_TRACE(label);
+    TempDir dir;
+    ScopedUmask mask(c.umask);
+    dir.Write("source/sub/held", {'h', 'e', 'l', 'd'});
+    if (c.destination >= 0) dir.Write("out/other", {});
+    WriteFileBytes(dir.File("copy.zva"), SimpleApplet("CopyFile(\"source\", \"out\")\nDebugPrint(\"copied\")\n", "copy.zvs"));
+    GiveToUnprivilegedUser(dir.path());
+    ASSERT_EQ(chmod(dir.File("source/sub/held").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.File("source/sub").c_str(), mode_t(c.sub)), 0);
+    ASSERT_EQ(chmod(dir.File("source").c_str(), mode_t(c.top)), 0);
+    if (c.destination >= 0) { ASSERT_EQ(chmod(dir.File("out").c_str(), mode_t(c.destination)), 0); }
+    PlayerRun run = RunAppletUnprivileged(dir.File("copy.zva"), dir.path());
+    ASSERT_EQ(run.output, "copied\n") << run.errors;
+    EXPECT_EQ(ReadFileText(dir.File("out/sub/held")), "held");
+    struct stat top, sub;
+    ASSERT_EQ(stat(dir.File("out").c_str(), &top), 0);
+    ASSERT_EQ(stat(dir.File("out/sub").c_str(), &sub), 0);
+    EXPECT_EQ(top.st_mode & 07777, mode_t(c.topCopy));
+    EXPECT_EQ(sub.st_mode & 07777, mode_t(c.subCopy));
   }
 }
 
