@@ -64,15 +64,30 @@ static void Clear(zvReplacement* r) {
 }
 
 // What may stand at a target's name: nothing, a file or a symbolic link to
-// replace, or a device or FIFO to write into. Anything else is refused.
+// replace, or a device or FIFO to write into (not another user's in a
+// shared folder). Anything else is refused.
 enum zvTargetKind { ZV_TARGET_NEW, ZV_TARGET_FILE, ZV_TARGET_IN_PLACE, ZV_TARGET_REFUSED };
+
+// A device or FIFO in a folder that everyone may write to and only owners
+// may delete from (as /tmp), which belongs neither to this user nor to the
+// folder's owner, was put there by another user: what is written into it
+// goes to them. It is refused, as the system refuses opening it to make a
+// file there and as the user's own save is refused over another user's
+// file there.
+static bool PutThereByAnotherUser(int directory, const struct stat* st) {
+  if (st->st_uid == geteuid()) return false;
+  struct stat folder;
+  if (fstat(directory, &folder) != 0) return true;
+  return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) && st->st_uid != folder.st_uid;
+}
 
 static zvTargetKind KindOfTarget(int directory, const char* name, struct stat* st) {
   if (fstatat(directory, name, st, AT_SYMLINK_NOFOLLOW) != 0) return ZV_TARGET_NEW;
   if (S_ISREG(st->st_mode)) return ZV_TARGET_FILE;
   if (S_ISLNK(st->st_mode)) return ZV_TARGET_NEW;
-  if (S_ISCHR(st->st_mode) || S_ISFIFO(st->st_mode)) return ZV_TARGET_IN_PLACE;
-  errno = S_ISDIR(st->st_mode) ? EISDIR : EINVAL;
+  if ((S_ISCHR(st->st_mode) || S_ISFIFO(st->st_mode)) && !PutThereByAnotherUser(directory, st))
+    return ZV_TARGET_IN_PLACE;
+  errno = S_ISDIR(st->st_mode) ? EISDIR : S_ISCHR(st->st_mode) || S_ISFIFO(st->st_mode) ? EACCES : EINVAL;
   return ZV_TARGET_REFUSED;
 }
 

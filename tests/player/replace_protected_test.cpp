@@ -7,6 +7,7 @@
 // them. The player runs as an unprivileged user.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,6 +120,20 @@ struct ReplaceProtected : testing::Test {
     launch.deadlineSeconds = 60;
     return LaunchPlayer(launch);
   }
+
+  // Runs the script, with source.bin beside it, and gives the lines it
+  // printed; a run that hung or failed fails the test.
+  std::vector<std::string> RunScript(const std::string& source) {
+    dir.Write("source.bin", std::vector<uint8_t>(100, 'n'));
+    WriteFileBytes(dir.File("s.zva"), SimpleApplet(source, "s.zvs"));
+    PlayerRun run = Run({dir.File("s.zva"), "-DEBUGDEVICE", "1"}, {});
+    EXPECT_NE(run.status, 128 + SIGKILL) << "a writer hung";
+    EXPECT_EQ(run.status, 0) << run.output << run.errors;
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
 };
 
 TEST_F(ReplaceProtected, ScriptWritersRefuseAFileTheUserMayNotWrite) {
@@ -139,19 +154,10 @@ TEST_F(ReplaceProtected, ScriptWritersRefuseAFileTheUserMayNotWrite) {
     }
   }
   source += "DebugPrint(\"done\")\n";
-  dir.Write("source.bin", std::vector<uint8_t>(100, 'n'));
-  WriteFileBytes(dir.File("w.zva"), SimpleApplet(source, "w.zvs"));
-  PlayerRun run = Run({dir.File("w.zva"), "-DEBUGDEVICE", "1"}, {});
-  ASSERT_NE(run.status, 128 + SIGKILL) << "a writer hung";
-  ASSERT_EQ(run.status, 0) << run.output << run.errors;
-  std::istringstream lines(run.output);
-  std::string line;
-  for (size_t i = 0; i < labels.size(); i++) {
-    ASSERT_TRUE(std::getline(lines, line)) << run.output;
-    EXPECT_EQ(line, std::to_string(expected[i])) << labels[i];
-  }
-  ASSERT_TRUE(std::getline(lines, line));
-  EXPECT_EQ(line, "done");
+  std::vector<std::string> lines = RunScript(source);
+  ASSERT_EQ(lines.size(), labels.size() + 1);
+  for (size_t i = 0; i < labels.size(); i++) EXPECT_EQ(lines[i], std::to_string(expected[i])) << labels[i];
+  EXPECT_EQ(lines.back(), "done");
   ExpectTargetsKept("the script");
 }
 
@@ -194,6 +200,57 @@ TEST_F(ReplaceProtected, ACopyReplacesTheUsersOwnFileOnceTheScriptUnprotectsIt) 
   struct stat st;
   ASSERT_EQ(stat((folder + "/mine_ro").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, user);
+}
+
+// In a folder everyone may write to and only owners delete from (as /tmp),
+// a FIFO that belongs neither to the user nor to the folder's owner was put
+// there by another user, who reads what goes into it: a save or a copy onto
+// its name is refused (1052) as over that user's file, and nothing reaches
+// it. The user's own FIFO there is written into as anywhere.
+TEST_F(ReplaceProtected, AnotherUsersFifoInASharedFolderTakesNothing) {
+  if (UnprivilegedWrapper().empty()) GTEST_SKIP() << "needs root to be two users";
+  const std::string sticky = dir.File("sticky");
+  ASSERT_EQ(mkdir(sticky.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);  // the test's (root's), as /tmp
+  const uid_t other = 4242;                     // neither the player's user nor the folder's owner
+  struct Fifo {
+    const char* name;
+    bool theirs;
+  } fifos[] = {{"theirs", true}, {"mine", false}};
+  const char* writers[] = {"SaveBrush(1, \"%s\")", "SaveBrush(1, \"%s\", 0, #IMGFMT_PNG)",
+                           "CopyFile(\"source.bin\", \"%d\", \"%n\")"};
+  std::string source = "ExitOnError(False)\nCreateBrush(1, 4, 4, $123456)\n";
+  std::vector<int> readers;
+  for (const Fifo& f : fifos) {
+    std::string path = sticky + "/" + f.name;
+    ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+    ASSERT_EQ(chown(path.c_str(), f.theirs ? other : user, f.theirs ? other : group), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    // Held open for reading, so that a write into it would succeed.
+    readers.push_back(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(readers.back(), 0);
+    for (const char* w : writers) source += Fill(w, sticky, f.name) + "\nDebugPrint(GetLastError())\n";
+  }
+  std::vector<std::string> lines = RunScript(source);
+  const size_t perFifo = sizeof writers / sizeof writers[0];
+  ASSERT_EQ(lines.size(), perFifo * (sizeof fifos / sizeof fifos[0]));
+  for (size_t i = 0; i < sizeof fifos / sizeof fifos[0]; i++) {
+    SCOPED_TRACE(fifos[i].name);
+    for (size_t w = 0; w < perFifo; w++) EXPECT_EQ(lines[i * perFifo + w], fifos[i].theirs ? "1052" : "0") << writers[w];
+    char buffer[65536];
+    ssize_t got = read(readers[i], buffer, sizeof buffer);
+    close(readers[i]);
+    if (fifos[i].theirs) {
+      EXPECT_LE(got, 0) << "bytes went into another user's FIFO";
+    } else {
+      EXPECT_GT(got, 0);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat((sticky + "/" + fifos[i].name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+  std::vector<std::string> names = {"mine", "theirs"};
+  EXPECT_EQ(DirectoryEntries(sticky), names) << "something was left beside the FIFOs";
 }
 
 }  // namespace
