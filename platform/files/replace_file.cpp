@@ -4,6 +4,7 @@
 #include "platform/files/replace_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,11 +138,17 @@ static bool TakeOwnerAndModes(int fd, const struct stat* old) {
 static bool FolderRefusesNewFile(int error) { return error == EACCES || error == EPERM; }
 
 // Opens the regular file at the target's name, which this user may write
-// though its folder takes no new file, and empties it. -1 when the name has
-// become something else since it was looked at.
+// though its folder takes no new file, and empties it. It is held locked
+// (flock) while it is written: a file that another writer holds, such as
+// another player saving to the same name at once, is left alone and the
+// write fails (EWOULDBLOCK), for two writers at once would leave it holding
+// parts of both. A file system without such locks writes it all the same.
+// -1 when the name has become something else since it was looked at.
 static int OpenFileInPlace(int directory, const char* name, const struct stat* seen) {
   zvOwnedDescriptor fd(OpenInPlace(directory, name, seen));
-  if (fd.get() >= 0 && ftruncate(fd.get(), 0) != 0) return -1;
+  if (fd.get() < 0) return -1;
+  if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return -1;
+  if (ftruncate(fd.get(), 0) != 0) return -1;
   return fd.release();
 }
 

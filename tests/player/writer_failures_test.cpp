@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -206,6 +207,31 @@ TEST(WriterFailures, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(DirectoryEntries(dir.File("out")), std::vector<std::string>{"target"});
+  }
+}
+
+// Written in place, a file another writer holds locked at the moment (as
+// another player saving to the same name does) is left alone: the write
+// fails at once, naming the file, rather than mix its bytes with the other
+// writer's.
+TEST(WriterFailures, AFileAnotherWriterHoldsIsNotWrittenInPlaceToo) {
+  for (const Writer& w : Writers()) {
+    SCOPED_TRACE(w.what);
+    TempDir dir;
+    dir.Write("source.bin", std::vector<uint8_t>(100, 'n'));
+    std::string target = dir.Write("out/target", {'o', 'l', 'd'});
+    LockOutFolder(dir);
+    int held = open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    PlayerRun run = RunWriter(dir, w, target, UnprivilegedWrapper());
+    close(held);
+    chmod(dir.File("out").c_str(), 0755);
+    EXPECT_NE(run.status, 128 + SIGKILL) << "the writer waited for the lock";
+    EXPECT_NE((run.output + run.errors).find(target), std::string::npos) << run.output << run.errors;
+    std::string kept = ReadFileText(target);
+    EXPECT_TRUE(kept == "old") << "written while held: " << kept.size() << " bytes now";
     EXPECT_EQ(DirectoryEntries(dir.File("out")), std::vector<std::string>{"target"});
   }
 }
