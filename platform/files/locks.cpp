@@ -36,7 +36,12 @@ static zvLock* LockHostObject(const char* host, int32_t access) {
   zvOwnedMemory<zvLock> lock(fstat(fd.get(), &st) == 0 ? static_cast<zvLock*>(std::calloc(1, sizeof(zvLock))) : nullptr);
   if (lock == nullptr) return nullptr;
   lock->access = access;
-  lock->viaLink = lstat(host, &link) == 0 && S_ISLNK(link.st_mode) ? 1 : 0;
+  // The name is looked at after the open: one that no longer names what was
+  // opened (a link put in its place, or taken away, in between) counts as a
+  // link too, so that nothing reached through one is ever taken for the
+  // object the name stands for.
+  bool named = lstat(host, &link) == 0 && !S_ISLNK(link.st_mode) && link.st_dev == st.st_dev && link.st_ino == st.st_ino;
+  lock->viaLink = named ? 0 : 1;
   lock->device = st.st_dev;
   lock->inode = st.st_ino;
   std::lock_guard<std::mutex> guard(LiveLocksMutex);

@@ -17,7 +17,7 @@ struct zvLock {
   zvLock* next;     // the live locks of the player
   int fd;           // an O_PATH descriptor of the object
   int32_t access;   // ZV_ACCESS_WRITE is exclusive, any other value shared
-  int32_t viaLink;  // 1 when the path named a symbolic link
+  int32_t viaLink;  // 1 when the path named a symbolic link (or no longer names the object)
   dev_t device;
   ino_t inode;
 };

@@ -5,17 +5,21 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <linux/fs.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/assigns.h"
@@ -192,6 +196,42 @@ TEST_F(PathsFiles, LockNamesAreFullHostPaths) {
   EXPECT_EQ(std::string(name), RealPath(root + "/a.txt"));
   EXPECT_FALSE(GetFileFullName("sub", name, sizeof name));  // a directory is no file
   EXPECT_FALSE(GetFileFullName("nothing", name, sizeof name));
+}
+
+// Another user who may write the folder swaps a real directory and a link
+// to a folder elsewhere (the victim's) at one name, over and over. A lock
+// of that name that reached the folder elsewhere must say so (viaLink),
+// whatever the name held when it was looked at: a walk that deletes or
+// copies a tree goes into a locked directory only when it came by no link.
+TEST_F(PathsFiles, ALockReachedThroughALinkSaysSoWhenTheNameIsSwapped) {
+  const std::string name = root + "/flip", swap = root + "/flip-link";
+  ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(outside.c_str(), swap.c_str()), 0);
+  struct stat elsewhere;
+  ASSERT_EQ(stat(outside.c_str(), &elsewhere), 0);
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0) return;
+      swaps++;
+    }
+  });
+  int reachedElsewhere = 0, takenForTheName = 0;
+  for (int i = 0; i < 20000; i++) {
+    zvLock* lock = LockPath(name.c_str(), 0);
+    if (lock == nullptr) continue;
+    if (lock->device == elsewhere.st_dev && lock->inode == elsewhere.st_ino) {
+      reachedElsewhere++;
+      if (lock->viaLink == 0) takenForTheName++;
+    }
+    UnlockPath(lock);
+  }
+  stop = true;
+  swapper.join();
+  ASSERT_GT(swaps.load(), 0) << "this file system cannot exchange names";
+  EXPECT_GT(reachedElsewhere, 0);
+  EXPECT_EQ(takenForTheName, 0) << "of " << reachedElsewhere << " locks that reached the folder through the link";
 }
 
 TEST_F(PathsFiles, ChangeCurrentDirHandsBackThePreviousDirectory) {
