@@ -211,9 +211,9 @@ static void TakeSourceDirectoryModes(const zvLock* made, const zvLock* source, b
   if (fstat(source->fd, &st) == 0) TakeGroupAndOtherModes(made->fd, st.st_mode, keepFewer);
 }
 
-// The target directory of a subdirectory: made when missing, and then made
-// private before it is given the source's modes; it must be a real
-// directory.
+// The target directory of a subdirectory: made when missing, private until
+// it is given the source's modes (one that another program made meanwhile
+// is taken as it is); it must be a real directory.
 static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, const zvLock* source, int32_t* code) {
   char path[ZV_HOST_PATH_SIZE], full[ZV_HOST_PATH_SIZE];
   WalkEntryFullName(targetEntry, full, sizeof full);
@@ -224,8 +224,8 @@ static zvLock* SecureTargetDirectory(const zvWalkEntry* targetEntry, const zvLoc
   }
   zvOwnedLock lock(LockPath(path, 0));
   bool made = false;
-  if (lock == nullptr && CreateDirectory(path, S_IRWXU) == 0) {
-    made = true;
+  if (lock == nullptr) {
+    made = CreateDirectory(path, S_IRWXU) == 0;
     lock.reset(LockPath(path, 0));
   }
   zvFileInfo info;

@@ -195,10 +195,13 @@ VmCommandResult DosChangeDirectory(VmThread* L) {
 // ---- Making directories ---------------------------------------------------------------
 
 // The prefix as a directory: one that exists must be a directory, a missing
-// one is made.
+// one is made. One that another program made between the look and the make
+// is there as asked.
 static int32_t SecureDirectory(const char* prefix) {
   zvLock* lock = LockPath(prefix, 0);
-  if (lock == nullptr) return CreateDirectory(prefix);
+  if (lock == nullptr && CreateDirectory(prefix) == 0) return 0;
+  if (lock == nullptr) lock = LockPath(prefix, 0);
+  if (lock == nullptr) return ZV_ERR_CANNOT_MAKE_DIRECTORY;
   zvFileInfo info;
   int32_t code = ExamineLock(lock, &info);
   UnlockPath(lock);

@@ -8,7 +8,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "libs/dos/dos_commands.h"
+#include "libs/dos/dos_paths.h"
 #include "platform/files/date_stamps.h"
 #include "player/player_state.h"
 #include "player/runtime.h"
@@ -179,6 +182,41 @@ TEST_F(DosPaths, MakeDirectoryMakesEveryMissingLevel) {
   EXPECT_EQ(Tree().at("x/file").data, "data");
   EXPECT_EQ(Tree().count("x/file/c"), 0u);
   ExpectError("MakeDirectory('')", 1055);
+}
+
+// Two programs making the same path at once (two players, or a player and
+// mkdir -p): a level the other made between the look and the make is there
+// as asked, and neither fails. Each pair of forked makers starts together
+// on fresh paths.
+TEST_F(DosPaths, MakeDirectoryMakesAPathAnotherProgramMakesAtOnce) {
+  const int kPairs = 200;
+  int failed = 0;
+  for (int pair = 0; pair < kPairs; pair++) {
+    const std::string path = dir.File("race" + std::to_string(pair) + "/a/b");
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    start.tv_nsec += 2000000;  // 2 ms on: both are forked by then
+    if (start.tv_nsec >= 1000000000) {
+      start.tv_sec++;
+      start.tv_nsec -= 1000000000;
+    }
+    pid_t makers[2];
+    for (pid_t& maker : makers) {
+      maker = fork();
+      if (maker == 0) {
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &start, nullptr);
+        _exit(MakePath(path.c_str()) == 0 ? 0 : 1);
+      }
+      ASSERT_GT(maker, 0);
+    }
+    for (pid_t maker : makers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(maker, &status, 0), maker);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failed++;
+    }
+    EXPECT_TRUE(IsDirectoryOnHost(path)) << path;
+  }
+  EXPECT_EQ(failed, 0) << "makers failed of " << 2 * kPairs;
 }
 
 TEST_F(DosPaths, ReadDirectoryListsFilesAndDirectoriesApartInNameOrder) {
