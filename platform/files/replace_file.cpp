@@ -72,9 +72,9 @@ enum zvTargetKind { ZV_TARGET_NEW, ZV_TARGET_FILE, ZV_TARGET_IN_PLACE, ZV_TARGET
 // A device or FIFO in a folder that everyone may write to and only owners
 // may delete from (as /tmp), which belongs neither to this user nor to the
 // folder's owner, was put there by another user: what is written into it
-// goes to them. It is refused, as the system refuses opening it to make a
-// file there and as the user's own save is refused over another user's
-// file there.
+// goes to them. It is refused, as a system that protects such folders
+// (fs.protected_fifos) refuses opening it to make a file there, and as a
+// save over another user's file there is refused.
 static bool PutThereByAnotherUser(int directory, const struct stat* st) {
   if (st->st_uid == geteuid()) return false;
   struct stat folder;
