@@ -116,7 +116,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     if (type == VM_TTABLE) {
       VmPushString(L, "rotate");
       VmGetTable(L, 6);
-      if (VmType(L, -1) != VM_TNIL) rotation = (int32_t)(std::fmod(CheckNumberField(L, -1, "rotate"), 360.0));
+      if (VmType(L, -1) != VM_TNIL) rotation = SaturateToInt32(std::fmod(CheckNumberField(L, -1, "rotate"), 360.0));
       VmPop(L, 1);
       VmPushString(L, "scale");
       VmGetTable(L, 6);
