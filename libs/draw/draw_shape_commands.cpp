@@ -167,8 +167,8 @@ VmCommandResult DrawPolygon(VmThread* L) {
   if (points[n - 1].x != points[0].x || points[n - 1].y != points[0].y) points[n++] = points[0];
   zvShape s = {};
   s.kind = SHAPE_POLYGON;
-  s.x = x + (int32_t)std::round(minX);
-  s.y = y + (int32_t)std::round(minY);
+  s.x = SaturateToInt32(x + std::round(minX));
+  s.y = SaturateToInt32(y + std::round(minY));
   s.width = width;
   s.height = height;
   s.points = points.data();

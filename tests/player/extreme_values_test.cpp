@@ -49,6 +49,16 @@ TEST_F(ExtremeValuesApplet, TableNumbersBeyondEveryRangeAreTakenByTheIntegerRule
       {"SetFillStyle(#FILLCOLOR) Polygon(0, 0, {0, 0, 9, 0, 9, 9, 0, 9}, 4, #RED, {rotate = 1e308}) "
        "DebugPrint(GetLastError())",
        "0"},
+      // Points of a small polygon far beyond the coordinate range (or a
+      // place that takes it there): it lies outside every picture and
+      // nothing is drawn.
+      {"Polygon(0, 0, {1e308, 1e308, 1e308, 1e308, 1e308, 1e308}, 3, #RED) DebugPrint(GetLastError(), ReadPixel(0, 0))",
+       "0 0"},
+      {"Polygon(0, 0, {-3e9, -3e9, -3e9 + 5, -3e9, -3e9, -3e9 + 5}, 3, #RED) "
+       "DebugPrint(GetLastError(), ReadPixel(0, 0))",
+       "0 0"},
+      {"Polygon(2147483647, 0, {5, 0, 10, 0, 5, 5}, 3, #RED) DebugPrint(GetLastError(), ReadPixel(0, 0))", "0 0"},
+      {"Polygon(-2147483648, 0, {-5, 0, -10, 0, -5, 5}, 3, #RED) DebugPrint(GetLastError(), ReadPixel(0, 0))", "0 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
