@@ -79,18 +79,20 @@ class LongSearchApplet : public AppletTest {
 };
 
 // A search for a long text that almost matches at every place of a longer
-// one (a MiB of "a" and a "b", in 16 MiB of "a") ends: it takes time in
-// proportion to the lengths, not to their product.
+// one (a MiB of "a" and a "b", in 16 MiB of "a") ends, with regard to case
+// or without: it takes time in proportion to the lengths, not to their
+// product.
 TEST_F(LongSearchApplet, ALongAlmostMatchingSearchEnds) {
   PlayerRun run = PlayApplet(
       "local s = \"a\"\n"
       "for i = 1, 24 do s = s .. s end\n"
       "local sub = LeftStr(s, 1048576) .. \"b\"\n"
-      "DebugPrint(FindStr(s, sub), FindStr(s .. \"b\", sub), StrLen(ReplaceStr(s .. \"b\", sub, \"x\")))\n",
+      "DebugPrint(FindStr(s, sub), FindStr(s .. \"b\", sub), StrLen(ReplaceStr(s .. \"b\", sub, \"x\")))\n"
+      "DebugPrint(FindStr(s .. \"B\", UpperStr(sub), False))\n",
       {.width = 40, .height = 30, .colour = 0x000000});
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.output, "-1 " + std::to_string((1 << 24) - (1 << 20)) + " " + std::to_string((1 << 24) - (1 << 20) + 1) +
-                            "\n")
+                            "\n" + std::to_string((1 << 24) - (1 << 20)) + "\n")
       << run.errors;
 }
 
