@@ -34,6 +34,8 @@ double CheckNumberArg(VmThread* L, int index);
 // limits (NaN gives -2147483648), from 2^31 to 2^32-1 the unsigned bit
 // pattern, above that -1.
 int32_t CheckIntArg(VmThread* L, int index);
+// The same conversion for a number read elsewhere (a table field's).
+int32_t NumberToIntArg(double d);
 double GetOptionalNumberArg(VmThread* L, int index, double def);
 int32_t GetOptionalIntArg(VmThread* L, int index, int32_t def);
 // Strings; numbers and nil are converted in place. Else 1138. length may be null.

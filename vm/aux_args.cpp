@@ -27,7 +27,7 @@ static bool ReadNumber(VmThread* L, int index, double* n) {
 
 static bool IsAbsent(VmThread* L, int index) { return VmType(L, index) == VM_TNONE; }
 
-static int32_t NumberToIntArg(double d) {
+int32_t NumberToIntArg(double d) {
   if (!(d >= 2147483648.0)) return VmToInt32(d);  // also NaN
   if (d < 4294967296.0) return static_cast<int32_t>(static_cast<uint32_t>(d));
   return -1;

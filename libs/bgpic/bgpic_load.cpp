@@ -24,7 +24,7 @@ static int32_t ReadPalette(VmThread* L, int index, uint32_t* palette) {
   int32_t count = 0;
   for (; count < ZV_PICTURE_PALETTE_SIZE; count++) {
     VmRawGetInt(L, index, count);
-    uint32_t colour = (uint32_t)(int64_t)CheckNumberField(L, -1, "palette");
+    uint32_t colour = (uint32_t)NumberToIntArg(CheckNumberField(L, -1, "palette"));
     VmPop(L, 1);
     if (colour == 0xFFFFFFFFu) break;
     palette[count] = colour;

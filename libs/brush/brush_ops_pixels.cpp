@@ -46,7 +46,7 @@ static int32_t ReadColourPairs(VmThread* L, std::vector<int32_t>* pairs) {
     double replacement = CheckNumberField(L, -1, "colortable");
     VmPop(L, 1);
     pairs->push_back(oldColour);
-    pairs->push_back((int32_t)(uint32_t)(int64_t)replacement);
+    pairs->push_back(NumberToIntArg(replacement));
   }
 }
 

@@ -116,7 +116,7 @@ VmCommandResult DrawPolygon(VmThread* L) {
     if (type == VM_TTABLE) {
       VmPushString(L, "rotate");
       VmGetTable(L, 6);
-      if (VmType(L, -1) != VM_TNIL) rotation = (int32_t)(std::fmod(CheckNumberField(L, -1, "rotate"), 360.0));
+      if (VmType(L, -1) != VM_TNIL) rotation = SaturateToInt32(std::fmod(CheckNumberField(L, -1, "rotate"), 360.0));
       VmPop(L, 1);
       VmPushString(L, "scale");
       VmGetTable(L, 6);
@@ -167,8 +167,8 @@ VmCommandResult DrawPolygon(VmThread* L) {
   if (points[n - 1].x != points[0].x || points[n - 1].y != points[0].y) points[n++] = points[0];
   zvShape s = {};
   s.kind = SHAPE_POLYGON;
-  s.x = x + (int32_t)std::round(minX);
-  s.y = y + (int32_t)std::round(minY);
+  s.x = SaturateToInt32(x + std::round(minX));
+  s.y = SaturateToInt32(y + std::round(minY));
   s.width = width;
   s.height = height;
   s.points = points.data();
