@@ -43,7 +43,12 @@ static void ReapLater(pid_t pid) {
   if (pthread_attr_init(&attr) == 0) {
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_attr_setstacksize(&attr, 64 * 1024);
+    // The reaper may outlive the player's signal handlers: it never takes
+    // one of the host's signals.
+    sigset_t mask;
+    HoldHostSignals(&mask);
     started = pthread_create(&thread, &attr, ReapChild, reinterpret_cast<void*>(intptr_t(pid))) == 0;
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     pthread_attr_destroy(&attr);
   }
   if (started) return;

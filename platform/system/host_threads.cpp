@@ -2,12 +2,15 @@
 #include "platform/system/host_threads.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "platform/system/signals.h"
 
 struct zvHostThread {
   std::thread thread;
@@ -58,15 +61,21 @@ int StartHostThread(zvHostThread** thread, void (*main)(void*), void* data) {
   if (t == nullptr) {
     t = new (std::nothrow) zvHostThread;
     if (t == nullptr) return -1;
+    // The thread waits for its next task after the end has put the host
+    // signals' handlers back: it never takes one of them.
+    sigset_t mask;
+    HoldHostSignals(&mask);
     try {
       t->thread = std::thread(ThreadMain, t);
       // Named before the task is given: it shows as the player's in a
       // process listing from its start.
       pthread_setname_np(t->thread.native_handle(), ZV_HOST_THREAD_NAME);
     } catch (const std::system_error&) {
+      pthread_sigmask(SIG_SETMASK, &mask, nullptr);
       delete t;
       return -1;
     }
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   }
   {
     std::lock_guard<std::mutex> hold(t->lock);

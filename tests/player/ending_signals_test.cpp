@@ -172,6 +172,56 @@ TEST(PlayerSignals, ASignalThePlayerWasStartedToIgnoreStaysIgnored) {
   }
 }
 
+// Signals that come again and again through the end of a run, while a
+// thread of the player's own still waits (the sound's streaming task, the
+// reaper of a program run in the background): the end puts the handlers
+// back, and none of them may then end the process as the system does. The
+// signal itself ends the script (a hide its handler answers, a quit, a
+// break), so the signals still come while the run ends. The run ends as it
+// would have: status 0, its output whole, T: removed.
+TEST(PlayerSignals, AStormThroughTheEndLeavesTheRunItsStatus) {
+  const char* const sample =
+      "local t = {}\n"
+      "for i = 0, 99 do t[i] = Int(100 * Sin(2 * 3.14159265358979 * i / 100)) end\n"
+      "CreateSample(1, t, 44000)\n"
+      "PlaySample(1, {time = 2000})\n";
+  const char* const background = "Run(\"sleep 1\")\n";
+  const char* const waiting =
+      "function hidden(m) done = 1 end\n"
+      "InstallEventHandler({HideWindow = hidden})\n"
+      "done = 0\nDebugPrint(\"ending\")\n"
+      "while done == 0 do WaitEvent() end\n";
+  const struct {
+    const char* what;
+    const char* start;
+    int signal;
+  } cases[] = {
+      {"USR1, a sample playing", sample, SIGUSR1},
+      {"TERM, a sample playing", sample, SIGTERM},
+      {"USR1, a program in the background", background, SIGUSR1},
+      {"TERM, a program in the background", background, SIGTERM},
+      {"HUP, a program in the background", background, SIGHUP},
+      {"INT, a program in the background", background, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SignalScratch s;
+    WriteFileBytes(s.dir.File("storm.zva"), SimpleApplet(std::string(c.start) + waiting, "storm.zvs"));
+    PlayerLaunch launch;
+    launch.args = {s.dir.File("storm.zva"), "-DEBUGDEVICE", "1"};
+    launch.env = {"TMPDIR=" + s.tmp, "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+    launch.cwd = s.dir.path();
+    launch.signal = c.signal;
+    launch.waitFor = "ending\n";
+    launch.stormSignal = true;
+    launch.deadlineSeconds = 60;
+    PlayerRun run = LaunchPlayer(launch);
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.errors;
+    EXPECT_EQ(run.output, "ending\n") << c.what;
+    EXPECT_EQ(run.errors, "") << c.what;
+    EXPECT_TRUE(IsEmptyDirectory(s.tmp)) << c.what << ": " << Listing(s.tmp);
+  }
+}
+
 // Standard output into a pipe that nobody reads: the writes fail, the
 // player goes on to the end of the script.
 TEST(PlayerSignals, AClosedPipeOnStandardOutputDoesNotEndThePlayer) {

@@ -144,6 +144,13 @@ static int WaitSignalling(pid_t pid, const PlayerLaunch& launch, int outFd, stru
       kill(pid, signal);
       sent = true;
       lastSignal = signal;
+      if (launch.stormSignal) {
+        while (std::chrono::steady_clock::now() < deadline) {
+          if (wait4(pid, &status, WNOHANG, usage) == pid) return status;
+          kill(pid, signal);
+        }
+        break;
+      }
     }
     if ((signal == 0 || sent) && step < steps.size()) {
       const PlayerSignalStep& next = steps[step];

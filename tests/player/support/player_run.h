@@ -71,6 +71,8 @@ struct PlayerLaunch {
   int signalAfterMs = -1;            // when given, the signal waits that long after the start, and goes
                                      // while the player holds it (blocked) too, not only once it handles it
   bool repeatSignal = true;          // sent again every 20 ms until the player ends
+  bool stormSignal = false;          // once due, sent again with no pause until the player has ended,
+                                     // through its end too (whether it still handles the signal or not)
   bool closedOutput = false;         // standard output is a pipe nobody reads
   std::vector<PlayerSignalStep> steps;  // signals sent one after the other (after signal, if any)
   int deadlineSeconds = 120;         // a player still running then is killed (a failure of the test)
