@@ -12,6 +12,7 @@
 #include "platform/display/frame_pacing.h"
 #include "platform/display/host_values.h"
 #include "platform/display/pointer.h"
+#include "platform/files/child_reaper.h"
 #include "platform/files/temporary_dir.h"
 #include "platform/input/host_events.h"
 #include "platform/locale/catalogs.h"
@@ -97,6 +98,7 @@ void ClosePlatform() {
   CloseHostEvents();
   ResetHostTick();
   StopWaitTask();
+  CloseChildReaper();
   CloseHostThreads();
   ClosePlayerCatalog();
   CloseTimerRequests();

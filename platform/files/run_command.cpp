@@ -1,10 +1,9 @@
 // Starting programs with posix_spawn through the shell; the children of
-// asynchronous runs are reaped by a detached thread each, so none is left
-// behind as a zombie.
+// asynchronous runs are handed to the child reaper, so none is left behind
+// as a zombie.
 #include "platform/files/run_command.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,49 +15,12 @@
 #include <initializer_list>
 
 #include "platform/files/assigns.h"
+#include "platform/files/child_reaper.h"
 #include "platform/system/signals.h"
 
 extern char** environ;
 
-// Pending children whose reaper thread could not be started.
-enum { ZV_PENDING_CHILDREN = 64, ZV_CHILD_POLL_MS = 20 };
-static pid_t PendingChildren[ZV_PENDING_CHILDREN];
-
-static void ReapPendingChildren() {
-  for (pid_t& pid : PendingChildren)
-    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) != 0) pid = 0;
-}
-
-static void* ReapChild(void* argument) {
-  pid_t pid = pid_t(reinterpret_cast<intptr_t>(argument));
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-  return nullptr;
-}
-
-static void ReapLater(pid_t pid) {
-  pthread_attr_t attr;
-  pthread_t thread;
-  bool started = false;
-  if (pthread_attr_init(&attr) == 0) {
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setstacksize(&attr, 64 * 1024);
-    // The reaper may outlive the player's signal handlers: it never takes
-    // one of the host's signals.
-    sigset_t mask;
-    HoldHostSignals(&mask);
-    started = pthread_create(&thread, &attr, ReapChild, reinterpret_cast<void*>(intptr_t(pid))) == 0;
-    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
-    pthread_attr_destroy(&attr);
-  }
-  if (started) return;
-  for (pid_t& slot : PendingChildren) {
-    if (slot == 0) {
-      slot = pid;
-      return;
-    }
-  }
-}
+enum { ZV_CHILD_POLL_MS = 20 };
 
 // Waits for a child in the foreground. Each break while it runs is handed
 // on to the child's process group as the signal that brought it, as a
@@ -116,7 +78,6 @@ char* BuildCommandLine(const char* program, const char* arguments) {
 }
 
 pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchronous) {
-  ReapPendingChildren();
   char* line = BuildCommandLine(program, arguments);
   if (line == nullptr) return -1;
   posix_spawn_file_actions_t actions;
@@ -145,7 +106,7 @@ pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchro
   std::free(line);
   if (failed != 0) return -1;
   if (asynchronous) {
-    ReapLater(pid);
+    ReapChildLater(pid);
   } else {
     WaitForeground(pid);
   }

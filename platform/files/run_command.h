@@ -10,7 +10,8 @@
 // the shell; the arguments are shell text.
 char* BuildCommandLine(const char* program, const char* arguments);
 // Runs the command line in a process group of its own. Asynchronous:
-// returns at once, and a thread reaps the program when it ends; otherwise
+// returns at once, and the child reaper reaps the program when it ends
+// (CloseChildReaper stops it); otherwise
 // returns when it has ended, and a break meanwhile is passed on to its
 // process group. The process id, or -1 when nothing was run.
 pid_t SpawnCommandLine(const char* program, const char* arguments, bool asynchronous);

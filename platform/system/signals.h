@@ -33,11 +33,11 @@ void CloseSignals();
 // the commodity's). Threads started meanwhile keep them held, so the main
 // thread takes them. *previous (when given): the mask as it was. Children
 // the player starts set their own mask and handling (run_command.cpp,
-// requester_process.cpp). A thread that may outlive the handlers (a host
-// thread waits for its next task until after the end has put them back; a
-// reaper outlives the end) is started while they are held, and the mask is
-// put back after: one of these signals that came to it would end the
-// process by the default action once the handlers are gone.
+// requester_process.cpp). A host thread, which waits for its next task
+// until after the end has put the handlers back, is started while they are
+// held, and the mask is put back after: one of these signals that came to
+// it would end the process by the default action once the handlers are
+// gone.
 void HoldHostSignals(sigset_t* previous);
 // Lets a held signal through (a pending one is taken now); 1 when it was held.
 int ReleaseHostSignal(int number);

@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/files/assigns.h"
+#include "platform/files/child_reaper.h"
 #include "platform/files/run_command.h"
+#include "platform/system/host_threads.h"
 #include "player/support/temp_dir.h"
 #include "tests/player/support/x_display.h"
 
@@ -72,6 +77,34 @@ TEST(PathsRun, TheChildOfAnAsynchronousRunIsReaped) {
   // Once reaped the process id is gone; a zombie would still answer.
   EXPECT_TRUE(WaitUntil([&] { return kill(pid, 0) != 0 && errno == ESRCH; }, 120))
       << "step: the child's process id going with its reaping";
+}
+
+// The threads of this process.
+int ThreadCount() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) n++;
+  return n;
+}
+
+TEST(PathsRun, TheReaperIsJoinedByItsCloseWhileAChildRunsOn) {
+  TempDir dir;
+  std::string fifo = dir.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  CloseChildReaper();
+  CloseHostThreads();
+  const int before = ThreadCount();
+  pid_t pid = SpawnCommandLine("sh", ("-c 'read line < " + fifo + "'").c_str(), true);
+  ASSERT_GT(pid, 0);
+  CloseChildReaper();
+  CloseHostThreads();
+  EXPECT_EQ(ThreadCount(), before) << "a thread still waits for the child";
+  // The child runs on, and is the test's to reap.
+  EXPECT_EQ(kill(pid, 0), 0);
+  FILE* f = std::fopen(fifo.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("go\n", f);
+  std::fclose(f);
+  EXPECT_EQ(waitpid(pid, nullptr, 0), pid);
 }
 
 }  // namespace
