@@ -1,9 +1,10 @@
 // The search compares the bytes themselves, or, without regard to case, the
-// bytes after lower-case conversion. Either way it takes time linear in the
-// lengths: the C library's search for the bytes themselves, the two-way
-// search below (the same method, over converted bytes) for the other. Trying
-// each candidate in turn would take the product of the lengths for a long sub
-// that almost matches everywhere.
+// bytes after lower-case conversion. Either way it is the two-way search,
+// whose time is linear in the lengths and, from one match to the next, in
+// the distance between them (ReplaceStr searches again after every match):
+// trying each candidate in turn would take the product of the lengths for a
+// long sub that almost matches everywhere. A single byte is found by the C
+// library's memchr.
 #include "libs/string/string_search.h"
 
 #include <algorithm>
@@ -11,14 +12,19 @@
 
 #include "base/name_case.h"
 
-static unsigned char Folded(unsigned char c) { return static_cast<unsigned char>(NameLowerCase(c)); }
+// A byte as compared: itself, or its lower-case form.
+template <bool ignoreCase>
+static inline unsigned char Folded(unsigned char c) {
+  return ignoreCase ? static_cast<unsigned char>(NameLowerCase(c)) : c;
+}
 
 // The start (minus one, wrapping) of the largest suffix of n under the byte
 // order (reversed with greater), and its period.
+template <bool ignoreCase>
 static size_t MaximalSuffix(const unsigned char* n, size_t l, bool greater, size_t* period) {
   size_t ip = SIZE_MAX, jp = 0, k = 1, p = 1;
   while (jp + k < l) {
-    unsigned char a = Folded(n[ip + k]), b = Folded(n[jp + k]);
+    unsigned char a = Folded<ignoreCase>(n[ip + k]), b = Folded<ignoreCase>(n[jp + k]);
     if (a == b) {
       if (k == p) {
         jp += p;
@@ -39,14 +45,14 @@ static size_t MaximalSuffix(const unsigned char* n, size_t l, bool greater, size
   return ip;
 }
 
-// The first place of n (l bytes, l > 0) in h (hl bytes), bytes compared
-// after lower-case conversion, or -1.
-static int64_t TwoWaySearchIgnoringCase(const unsigned char* h, size_t hl, const unsigned char* n, size_t l) {
+// The first place of n (l bytes, l > 0) in h (hl bytes), or -1.
+template <bool ignoreCase>
+static int64_t TwoWaySearch(const unsigned char* h, size_t hl, const unsigned char* n, size_t l) {
   size_t shift[256] = {};
-  for (size_t i = 0; i < l; i++) shift[Folded(n[i])] = i + 1;
+  for (size_t i = 0; i < l; i++) shift[Folded<ignoreCase>(n[i])] = i + 1;
   size_t p0 = 0, p = 0;
-  size_t ms = MaximalSuffix(n, l, false, &p0);
-  size_t ip = MaximalSuffix(n, l, true, &p);
+  size_t ms = MaximalSuffix<ignoreCase>(n, l, false, &p0);
+  size_t ip = MaximalSuffix<ignoreCase>(n, l, true, &p);
   if (ip + 1 > ms + 1) {
     ms = ip;
   } else {
@@ -55,7 +61,7 @@ static int64_t TwoWaySearchIgnoringCase(const unsigned char* h, size_t hl, const
   // A periodic sub remembers how much of its left part already matched.
   bool periodic = true;
   for (size_t i = 0; i < ms + 1; i++) {
-    if (Folded(n[i]) != Folded(n[i + p])) {
+    if (Folded<ignoreCase>(n[i]) != Folded<ignoreCase>(n[i + p])) {
       periodic = false;
       break;
     }
@@ -68,7 +74,7 @@ static int64_t TwoWaySearchIgnoringCase(const unsigned char* h, size_t hl, const
   size_t mem = 0;
   for (size_t at = 0; at <= hl && hl - at >= l;) {
     const unsigned char* w = h + at;
-    size_t k = shift[Folded(w[l - 1])];
+    size_t k = shift[Folded<ignoreCase>(w[l - 1])];
     if (k == 0) {
       at += l;
       mem = 0;
@@ -80,14 +86,14 @@ static int64_t TwoWaySearchIgnoringCase(const unsigned char* h, size_t hl, const
       mem = 0;
       continue;
     }
-    for (k = std::max(ms + 1, mem); k < l && Folded(n[k]) == Folded(w[k]); k++) {
+    for (k = std::max(ms + 1, mem); k < l && Folded<ignoreCase>(n[k]) == Folded<ignoreCase>(w[k]); k++) {
     }
     if (k < l) {
       at += k - ms;
       mem = 0;
       continue;
     }
-    for (k = ms + 1; k > mem && Folded(n[k - 1]) == Folded(w[k - 1]); k--) {
+    for (k = ms + 1; k > mem && Folded<ignoreCase>(n[k - 1]) == Folded<ignoreCase>(w[k - 1]); k--) {
     }
     if (k <= mem) return int64_t(at);
     at += p;
@@ -100,11 +106,16 @@ int64_t FindBytes(const char* text, size_t length, const char* sub, size_t subLe
                   bool caseSensitive) {
   if (length == 0 || subLength == 0 || subLength > length) return -1;
   if (from > length - subLength) return -1;
-  if (!caseSensitive) {
-    int64_t at = TwoWaySearchIgnoringCase(reinterpret_cast<const unsigned char*>(text) + from, length - from,
-                                          reinterpret_cast<const unsigned char*>(sub), subLength);
-    return at < 0 ? -1 : at + int64_t(from);
+  const unsigned char* h = reinterpret_cast<const unsigned char*>(text) + from;
+  const unsigned char* n = reinterpret_cast<const unsigned char*>(sub);
+  int64_t at;
+  if (caseSensitive && subLength == 1) {
+    const void* found = std::memchr(h, n[0], length - from);
+    at = found != nullptr ? static_cast<const unsigned char*>(found) - h : -1;
+  } else if (caseSensitive) {
+    at = TwoWaySearch<false>(h, length - from, n, subLength);
+  } else {
+    at = TwoWaySearch<true>(h, length - from, n, subLength);
   }
-  const void* found = memmem(text + from, length - from, sub, subLength);
-  return found != nullptr ? int64_t(static_cast<const char*>(found) - text) : -1;
+  return at < 0 ? -1 : at + int64_t(from);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/files/assigns.h"
 #include "platform/files/child_reaper.h"
@@ -92,6 +93,9 @@ TEST(PathsRun, TheReaperIsJoinedByItsCloseWhileAChildRunsOn) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   CloseChildReaper();
   CloseHostThreads();
+  // A sanitizer's own thread, which starts with the first other thread, is
+  // there before the count.
+  std::thread([] {}).join();
   const int before = ThreadCount();
   pid_t pid = SpawnCommandLine("sh", ("-c 'read line < " + fifo + "'").c_str(), true);
   ASSERT_GT(pid, 0);
