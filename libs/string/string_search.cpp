@@ -1,10 +1,10 @@
 // The search compares the bytes themselves, or, without regard to case, the
-// bytes after lower-case conversion. Either way it is the two-way search,
-// whose time is linear in the lengths and, from one match to the next, in
-// the distance between them (ReplaceStr searches again after every match):
-// trying each candidate in turn would take the product of the lengths for a
-// long sub that almost matches everywhere. A single byte is found by the C
-// library's memchr.
+// bytes after lower-case conversion. A short sub is tried candidate by
+// candidate; a longer one by the two-way search, whose time is linear in the
+// lengths and, from one match to the next, in the distance between them
+// (ReplaceStr searches again after every match). Trying each candidate in
+// turn would take the product of the lengths for a long sub that almost
+// matches everywhere.
 #include "libs/string/string_search.h"
 
 #include <algorithm>
@@ -102,20 +102,40 @@ static int64_t TwoWaySearch(const unsigned char* h, size_t hl, const unsigned ch
   return -1;
 }
 
+// A sub of at most this many bytes is searched candidate by candidate: at
+// most that many comparisons a place, and nothing to prepare, which a
+// ReplaceStr of many short matches would otherwise pay again for each.
+enum { ZV_SHORT_SUB = 32 };
+
+// The first place of n (l bytes, 0 < l <= hl) in h (hl bytes), or -1; the
+// candidates for the bytes themselves found by memchr.
+template <bool ignoreCase>
+static int64_t ShortSearch(const unsigned char* h, size_t hl, const unsigned char* n, size_t l) {
+  const size_t last = hl - l;
+  for (size_t at = 0; at <= last; at++) {
+    if (!ignoreCase) {
+      const void* found = std::memchr(h + at, n[0], last - at + 1);
+      if (found == nullptr) return -1;
+      at = size_t(static_cast<const unsigned char*>(found) - h);
+    }
+    size_t k = 0;
+    while (k < l && Folded<ignoreCase>(h[at + k]) == Folded<ignoreCase>(n[k])) k++;
+    if (k == l) return int64_t(at);
+  }
+  return -1;
+}
+
 int64_t FindBytes(const char* text, size_t length, const char* sub, size_t subLength, size_t from,
                   bool caseSensitive) {
   if (length == 0 || subLength == 0 || subLength > length) return -1;
   if (from > length - subLength) return -1;
   const unsigned char* h = reinterpret_cast<const unsigned char*>(text) + from;
   const unsigned char* n = reinterpret_cast<const unsigned char*>(sub);
+  size_t hl = length - from;
   int64_t at;
-  if (caseSensitive && subLength == 1) {
-    const void* found = std::memchr(h, n[0], length - from);
-    at = found != nullptr ? static_cast<const unsigned char*>(found) - h : -1;
-  } else if (caseSensitive) {
-    at = TwoWaySearch<false>(h, length - from, n, subLength);
-  } else {
-    at = TwoWaySearch<true>(h, length - from, n, subLength);
-  }
+  if (subLength <= ZV_SHORT_SUB)
+    at = caseSensitive ? ShortSearch<false>(h, hl, n, subLength) : ShortSearch<true>(h, hl, n, subLength);
+  else
+    at = caseSensitive ? TwoWaySearch<false>(h, hl, n, subLength) : TwoWaySearch<true>(h, hl, n, subLength);
   return at < 0 ? -1 : at + int64_t(from);
 }

@@ -33,10 +33,11 @@ struct zvWatchedChild {
   int descriptor;  // its pidfd, or -1
 };
 
+// Children of a time when no thread could be started, reaped by a later call.
+static std::vector<zvWatchedChild> Unwatched;
+
 static std::mutex ReaperLock;
 static zvChildReaper* Reaper = nullptr;
-// Children of a time when no thread could be started, reaped by a later call.
-static std::vector<pid_t> Unwatched;
 
 static int OpenProcessDescriptor(pid_t pid) {
 #if defined(SYS_pidfd_open)
@@ -95,17 +96,6 @@ static void ReaperMain(void* data) {
     if (c.descriptor >= 0) close(c.descriptor);
 }
 
-static void ReapUnwatched() {
-  for (size_t i = 0; i < Unwatched.size();) {
-    if (waitpid(Unwatched[i], nullptr, WNOHANG) != 0) {
-      Unwatched[i] = Unwatched.back();
-      Unwatched.pop_back();
-    } else {
-      i++;
-    }
-  }
-}
-
 // The reaper, started when there is none; null when it cannot be.
 static zvChildReaper* StartReaper() {
   if (Reaper != nullptr) return Reaper;
@@ -129,11 +119,11 @@ static void Wake(zvChildReaper* r) {
 
 void ReapChildLater(pid_t pid) {
   std::lock_guard<std::mutex> hold(ReaperLock);
-  ReapUnwatched();
+  ReapEnded(&Unwatched);
   zvChildReaper* r = StartReaper();
   if (r == nullptr) {
     try {
-      Unwatched.push_back(pid);
+      Unwatched.push_back({pid, -1});
     } catch (const std::bad_alloc&) {
       // left to the system once the player has ended
     }
@@ -152,7 +142,7 @@ void ReapChildLater(pid_t pid) {
 
 void CloseChildReaper() {
   std::lock_guard<std::mutex> hold(ReaperLock);
-  ReapUnwatched();
+  ReapEnded(&Unwatched);
   zvChildReaper* r = Reaper;
   if (r == nullptr) return;
   {

@@ -51,14 +51,31 @@ TEST(StringSearch, FindsWhatEachCandidateInTurnFinds) {
     EXPECT_EQ(Find(c.text, c.sub, c.from, false), c.insensitive);
   }
   // Texts and subs of few letters (periodic and not, matching almost
-  // everywhere), in both cases, from every place.
+  // everywhere), in both cases, from every place; short subs and subs
+  // longer than 32 bytes, which are searched differently.
   std::mt19937 random(12345);
   const char letters[] = "aAbB";
   for (int round = 0; round < 20000; round++) {
     std::string text, sub;
-    size_t textLength = random() % 40, subLength = 1 + random() % 9;
+    bool longSub = round % 3 == 2;
+    size_t textLength = random() % (longSub ? 160 : 40), subLength = 1 + random() % 9 + (longSub ? 32 : 0);
     for (size_t i = 0; i < textLength; i++) text += letters[random() % (round % 2 ? 4 : 2)];
     for (size_t i = 0; i < subLength; i++) sub += letters[random() % (round % 2 ? 4 : 2)];
+    if (longSub) {
+      // A long random sub would hardly ever match: every other one repeats
+      // a short unit but for its last byte, and every other text holds the
+      // sub (some letters in the other case) somewhere.
+      if (random() % 2) {
+        size_t unit = 1 + random() % 3;
+        for (size_t i = unit; i + 1 < subLength; i++) sub[i] = sub[i - unit];
+      }
+      if (random() % 2) {
+        std::string copy = sub;
+        for (char& ch : copy)
+          if (random() % 4 == 0) ch = char(ch ^ 0x20);
+        text.insert(random() % (text.size() + 1), copy);
+      }
+    }
     size_t from = textLength ? random() % textLength : 0;
     for (bool caseSensitive : {true, false})
       ASSERT_EQ(Find(text, sub, from, caseSensitive), CandidateByCandidate(text, sub, from, caseSensitive))
